@@ -1,0 +1,57 @@
+#include "foundation/NameCompare.h"
+
+#include <QCollator>
+
+bool gbCaseInsensitiveNames = false;
+
+namespace {
+
+QCollator& Collator(Qt::CaseSensitivity cs) {
+  thread_local QCollator sensitive = [] {
+    QCollator c;
+    c.setCaseSensitivity(Qt::CaseSensitive);
+    return c;
+  }();
+  thread_local QCollator insensitive = [] {
+    QCollator c;
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+  }();
+  return cs == Qt::CaseSensitive ? sensitive : insensitive;
+}
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+int CompareOrdinal(const QString& a, const QString& b) {
+  return Sign(QStringView(a).compare(QStringView(b), Qt::CaseSensitive));
+}
+
+}  // namespace
+
+int CompareNamesCaseSensitive(const QString& S1, const QString& S2) {
+  const int locale = Collator(Qt::CaseSensitive).compare(S1, S2);
+  return locale != 0 ? Sign(locale) : CompareOrdinal(S1, S2);
+}
+
+int CompareNamesCaseInsensitive(const QString& S1, const QString& S2) {
+  const int locale = Collator(Qt::CaseInsensitive).compare(S1, S2);
+  return locale != 0 ? Sign(locale) : CompareOrdinal(AsciiUpperCase(S1), AsciiUpperCase(S2));
+}
+
+QString AsciiUpperCase(const QString& S) {
+  qsizetype i = 0;
+  const qsizetype n = S.size();
+  while (i < n && !(S[i] >= u'a' && S[i] <= u'z')) ++i;
+  if (i == n) return S;  // shares the data: nothing to change
+  QString out = S;
+  QChar* d = out.data();
+  for (; i < n; ++i)
+    if (d[i] >= u'a' && d[i] <= u'z') d[i] = QChar(d[i].unicode() - 32);
+  return out;
+}
+
+QString NameKey(const QString& Name) { return gbCaseInsensitiveNames ? AsciiUpperCase(Name) : Name; }
+
+TCompareFunc EntryNameCompare() {
+  return gbCaseInsensitiveNames ? CompareNamesCaseInsensitive : CompareNamesCaseSensitive;
+}

@@ -1,0 +1,92 @@
+#include "foundation/SortStringList.h"
+
+#include "foundation/NameCompare.h"
+
+#include <algorithm>
+
+TSortStringList::~TSortStringList() { Clear(); }
+
+void TSortStringList::SetSorted(bool value) {
+  if (value && !FSorted) Sort();
+  FSorted = value;
+}
+
+void TSortStringList::SetCaseSensitive(bool value) {
+  if (value == FCaseSensitive) return;
+  FCaseSensitive = value;
+  if (FSorted) Sort();
+}
+
+int TSortStringList::CompareStrings(const QString& S1, const QString& S2) const {
+  return FCaseSensitive ? CompareNamesCaseSensitive(S1, S2) : CompareNamesCaseInsensitive(S1, S2);
+}
+
+bool TSortStringList::Find(const QString& S, int& index) const {
+  int low = 0;
+  int high = Count() - 1;
+  bool found = false;
+  while (low <= high) {
+    const int mid = (low + high) / 2;
+    const int c = CompareStrings(FItems[std::size_t(mid)].String, S);
+    if (c < 0) {
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+      if (c == 0) {
+        found = true;
+        if (Duplicates != TDuplicates::dupAccept) low = mid;
+      }
+    }
+  }
+  index = low;
+  return found;
+}
+
+int TSortStringList::IndexOf(const QString& S) const {
+  if (FSorted) {
+    int index;
+    return Find(S, index) ? index : -1;
+  }
+  for (int i = 0; i < Count(); ++i)
+    if (CompareStrings(FItems[std::size_t(i)].String, S) == 0) return i;
+  return -1;
+}
+
+int TSortStringList::AddObject(const QString& S, TObject* object) {
+  int index = Count();
+  if (FSorted && Find(S, index)) {
+    if (Duplicates == TDuplicates::dupIgnore) return index;
+    if (Duplicates == TDuplicates::dupError)
+      throw EStringListError(QStringLiteral("String list does not allow duplicates"));
+  }
+  FItems.insert(FItems.begin() + index, Item{S, object});
+  return index;
+}
+
+void TSortStringList::InsertObject(int index, const QString& S, TObject* object) {
+  if (FSorted) throw EStringListError(QStringLiteral("Operation not allowed on sorted list"));
+  if (index < 0 || index > Count()) throw EStringListError(QStringLiteral("List index out of bounds"));
+  FItems.insert(FItems.begin() + index, Item{S, object});
+}
+
+void TSortStringList::FreeObject(Item& item) {
+  if (OwnsObjects) delete item.Object;
+  item.Object = nullptr;
+}
+
+void TSortStringList::Delete(int index) {
+  if (index < 0 || index >= Count()) throw EStringListError(QStringLiteral("List index out of bounds"));
+  FreeObject(FItems[std::size_t(index)]);
+  FItems.erase(FItems.begin() + index);
+}
+
+void TSortStringList::Clear() {
+  for (Item& item : FItems) FreeObject(item);
+  FItems.clear();
+}
+
+void TSortStringList::Sort() {
+  std::stable_sort(FItems.begin(), FItems.end(), [this](const Item& a, const Item& b) {
+    return CompareStrings(a.String, b.String) < 0;
+  });
+}
