@@ -20,6 +20,8 @@ QCollator& Collator(Qt::CaseSensitivity cs) {
   return cs == Qt::CaseSensitive ? sensitive : insensitive;
 }
 
+bool IsCLocale(const QCollator& c) { return c.locale().language() == QLocale::C; }
+
 int Sign(int v) { return (v > 0) - (v < 0); }
 
 int CompareOrdinal(const QString& a, const QString& b) {
@@ -54,4 +56,21 @@ QString NameKey(const QString& Name) { return gbCaseInsensitiveNames ? AsciiUppe
 
 TCompareFunc EntryNameCompare() {
   return gbCaseInsensitiveNames ? CompareNamesCaseInsensitive : CompareNamesCaseSensitive;
+}
+
+// In the C locale QCollator compares code units (folded when case-insensitive) but its sort keys
+// are never folded, so the key is built here from the same rule.
+TNameSortKey TNameSortKey::Make(const QString& S, bool caseSensitive) {
+  const QCollator& collator = Collator(caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+  TNameSortKey key;
+  if (IsCLocale(collator))
+    key.FPlainKey = caseSensitive ? S : S.toCaseFolded();
+  else
+    key.FCollationKey = collator.sortKey(S);
+  return key;
+}
+
+int TNameSortKey::Compare(const TNameSortKey& other) const {
+  if (FCollationKey && other.FCollationKey) return Sign(FCollationKey->compare(*other.FCollationKey));
+  return Sign(QStringView(FPlainKey).compare(QStringView(other.FPlainKey), Qt::CaseSensitive));
 }

@@ -3,7 +3,10 @@
 // so two names compare equal only when they are the same code units (case-sensitive) or the same
 // after ASCII upper-casing (case-insensitive). Safe on any thread.
 
+#include <QCollatorSortKey>
 #include <QString>
+
+#include <optional>
 
 using TCompareFunc = int (*)(const QString& S1, const QString& S2);
 
@@ -22,3 +25,16 @@ QString NameKey(const QString& Name);
 
 // The comparer that goes with the key rule in force: case-insensitive exactly when the keys are.
 TCompareFunc EntryNameCompare();
+
+// A key made once per name whose Compare orders exactly as the comparer's locale step does, for
+// hot paths that sort or merge many names (a collator call per comparison is far slower).
+// Equal keys still need the comparer's tie-break.
+class TNameSortKey {
+ public:
+  static TNameSortKey Make(const QString& S, bool caseSensitive);
+  int Compare(const TNameSortKey& other) const;
+
+ private:
+  std::optional<QCollatorSortKey> FCollationKey;  // the user's locale
+  QString FPlainKey;                              // the C locale: the text, case-folded when insensitive
+};

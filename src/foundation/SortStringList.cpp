@@ -3,6 +3,7 @@
 #include "foundation/NameCompare.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 TSortStringList::~TSortStringList() { Clear(); }
 
@@ -89,4 +90,37 @@ void TSortStringList::Sort() {
   std::stable_sort(FItems.begin(), FItems.end(), [this](const Item& a, const Item& b) {
     return CompareStrings(a.String, b.String) < 0;
   });
+}
+
+void TSortStringList::FinishBulk() {
+  std::vector<std::size_t> order(FItems.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  constexpr std::size_t SmallList = 64;
+  if (order.size() <= SmallList || typeid(*this) != typeid(TSortStringList)) {
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+      return CompareStrings(FItems[a].String, FItems[b].String) < 0;
+    });
+  } else {
+    // One collation key per item instead of a collator call per comparison.
+    std::vector<TNameSortKey> keys;
+    keys.reserve(FItems.size());
+    for (const Item& item : FItems) keys.push_back(TNameSortKey::Make(item.String, FCaseSensitive));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const int c = keys[a].Compare(keys[b]);
+      return c != 0 ? c < 0 : CompareStrings(FItems[a].String, FItems[b].String) < 0;
+    });
+  }
+  std::vector<Item> sorted;
+  sorted.reserve(FItems.size());
+  for (std::size_t i : order) {
+    Item& item = FItems[i];
+    if (!sorted.empty() && CompareStrings(sorted.back().String, item.String) == 0 &&
+        Duplicates != TDuplicates::dupAccept) {
+      FreeObject(item);
+      continue;
+    }
+    sorted.push_back(std::move(item));
+  }
+  FItems = std::move(sorted);
+  FSorted = true;
 }

@@ -45,6 +45,12 @@ class TSortStringList {
   void Sort();
   void Reserve(int capacity) { FItems.reserve(std::size_t(capacity)); }
 
+  // Bulk filling of a sorted list: append in any order, then FinishBulk sorts once and drops the
+  // later of two equal keys, which gives the list that AddObject one at a time would have given
+  // (with dupError caught) without its quadratic cost on large directories.
+  void AppendForBulk(const QString& S, TObject* object) { FItems.push_back(Item{S, object}); }
+  void FinishBulk();
+
   // Binary search (sorted lists); true when found. Index is where S is, or where it would go.
   bool Find(const QString& S, int& index) const;
   int IndexOf(const QString& S) const;

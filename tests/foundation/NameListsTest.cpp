@@ -2,6 +2,8 @@
 #include "foundation/FileOpRecords.h"
 #include "foundation/NameCompare.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -115,4 +117,29 @@ TEST(FileOpRecords, StatusMaskTakesCodesUpTo31) {
   EXPECT_TRUE(StatusInMask(1, 0x2));
   EXPECT_FALSE(StatusInMask(2, 0x2));
   EXPECT_FALSE(StatusInMask(32, 0xFFFFFFFF));
+}
+
+TEST(EntryList, BulkFillingGivesTheListOfSingleInserts) {
+  // Enough names to take the collation-key path, with case variants, accents and repeats.
+  QStringList names;
+  const char* stems[] = {"readme", "README", "Readme", "a-b", "a_b", "ab", "e\xcc\x81", "\xc3\xa9", "\xc3\x89", "z", "10", "9"};
+  for (int i = 0; i < 300; ++i) names << QString::fromUtf8(stems[i % 12]) + QString::number(i % 37);
+  for (bool caseSensitive : {true, false}) {
+    TSortStringList single, bulk;
+    for (TSortStringList* list : {&single, &bulk}) {
+      list->SetCaseSensitive(caseSensitive);
+      list->SetSorted(true);
+      list->Duplicates = TDuplicates::dupError;
+    }
+    for (const QString& name : names) {
+      try {
+        single.Add(name);
+      } catch (const EStringListError&) {
+      }
+      bulk.AppendForBulk(name, nullptr);
+    }
+    bulk.FinishBulk();
+    ASSERT_EQ(bulk.Count(), single.Count()) << "case-sensitive: " << caseSensitive;
+    for (int i = 0; i < single.Count(); ++i) EXPECT_EQ(bulk.Strings(i), single.Strings(i)) << i;
+  }
 }
