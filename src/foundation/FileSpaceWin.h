@@ -1,0 +1,79 @@
+#pragma once
+// TFileSpaceWin: the file space of local folders and mounted network shares, kind name
+// "Windows File Space". Paths are complete; RootDir (LocalRoot, RemoteRoot) only tells whether a
+// path lies below a network root "//server/share" (LocalPathAt.h). On Linux:
+// - Listings (LocalDirReader.h): a last name "*.*" or "*" lists its folder, read whole when the
+//   listing opens, "." and ".." first, so an existing empty folder still gives a handle; any other
+//   path is looked up as one entry (a file literally named "*" or "*.*" is listed with its folder
+//   but cannot be looked up alone). Handles are numbers of this object, never -1; bUseCache is
+//   ignored. An entry whose name comes back empty is listed as "??? NO NAME ???".
+// - Copies (GetLocalCopyOfFile with a LocalName, AddLocalFileToFileSpace) go through a temporary
+//   file and a rename (LocalFileCopy.h) and report the transfer speed on the status panel and
+//   bytes / ProgressBarScaling + 1 per file to the progress sink.
+// - A rename never replaces an existing target; across file systems a file is copied and then
+//   deleted, a directory fails. It reports (FileSize + 1) / ProgressBarScaling, also on failure.
+// - DeleteFile refuses a directory and, as Windows does, a read-only file (owner write bit clear);
+//   with FSendDeletedFilesToRecycleBin the file goes to the freedesktop trash instead and the
+//   delete fails when no trash takes it.
+// - Creation times cannot be set on Linux: they are ignored and the operation still succeeds.
+//   Directory attributes are not applied: hidden is a matter of the name, and a directory never
+//   loses its write bit (that would stop every later change inside it).
+// - Once interrupted, RenameFileOrDir, DeleteFile, DeleteEmptyDir and copies return false.
+// Listing calls touch nothing but the object's own handles and may run on a fetch thread; copies,
+// renames and deletes process messages and belong to the GUI thread.
+
+#include "foundation/FileSpace.h"
+
+#include <map>
+#include <vector>
+
+class TFileSpaceWin : public TFileSpace {
+ public:
+  TFileSpaceWin();
+
+  // DeleteFile moves files to the trash; the creator copies the user's option into it.
+  bool FSendDeletedFilesToRecycleBin = false;
+
+  TFindHandle FileNameFindFirst(const QString& lpFileName, const QString& RootDir, WIN32_FIND_DATAW& lpFindFileData,
+                                QString& MD5, bool bUseCache) override;
+  bool FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) override;
+  bool FileNameFindClose(TFindHandle hFindFile) override;
+  bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;
+  // Raises EInOutError("Unable to create directory", 3) for an empty path.
+  bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) override;
+  bool DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& RootDir,
+                                          const FILETIME& CreationTime, const FILETIME& FileTime,
+                                          DWORD Attributes) override;
+  bool PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t FileSize,
+                         const FILETIME& FileTime, DWORD Attributes) override;
+  // LocalName empty: LocalName := FullPathName (the file itself). LocalName equal to FullPathName:
+  // false. Otherwise a copy, as AddLocalFileToFileSpace.
+  bool GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t& FileSize,
+                          FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes, QString& LocalName,
+                          QString& LocalRoot, bool bFailIfExists) override;
+  bool AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot, const QString& RemoteName,
+                               const QString& RemoteRoot, std::int64_t& FileSize, FILETIME& CreationTime,
+                               FILETIME& FileTime, DWORD& Attributes, bool bFailIfExists) override;
+  bool RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir, const QString& lpNewFileName,
+                       std::int64_t& FileSize, const FILETIME& CreationTime, const FILETIME& FileTime,
+                       DWORD& Attributes) override;
+  bool DeleteFile(const QString& lpExistingFileName, const QString& RootDir) override;
+  // Removes the empty directory. A directory's own mode never stops its removal on Linux, so
+  // there are no attributes to clear and no second try.
+  bool DeleteEmptyDir(const QString& lpDirName, const QString& RootDir) override;
+
+  // The type of the file system that holds sPath ("ext4", "cifs", ...), "Unknown" when the path
+  // cannot be resolved.
+  QString GetFileSystem(const QString& sPath);
+
+ private:
+  struct TListing {
+    std::vector<WIN32_FIND_DATAW> Entries;
+    std::size_t Next = 1;
+  };
+  bool Copy(const QString& Source, const QString& SourceRoot, const QString& Target, const QString& TargetRoot,
+            bool bFailIfExists, const FILETIME& FileTime, std::int64_t& FileSize, DWORD Attributes);
+
+  std::map<TFindHandle, TListing> FListings;
+  TFindHandle FNextHandle = 1;
+};

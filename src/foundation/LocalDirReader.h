@@ -1,0 +1,33 @@
+#pragma once
+// Reads local directories and single entries into find data shaped as the Windows find functions
+// give it:
+// - times as UTC FILETIME: last write = mtime, creation = btime when the file system knows it,
+//   else mtime, last access = atime;
+// - attributes: 0x10 directory, 0x20 regular file, 0x1 a file whose owner write bit is clear,
+//   0x2 a name that begins with ".";
+// - a link to a file is listed as that file (its size, times and write bit) under the link's
+//   name; a link to a directory as 0x416 (directory, hidden, system, reparse point) with the
+//   link's own times, so that no walk ever follows it; a link whose target cannot be reached
+//   (dangling, a loop, no permission) is left out with a log line;
+// - FIFOs, sockets and devices, and links to them, are left out;
+// - dwReserved1 is 0 when the entry occupies no blocks on disk, else 1; directories have size 0;
+// - names are the bytes on disk, decoded reversibly (FileNameCodec.h).
+// A directory is read whole, "." and ".." first and then the entries in the file system's order;
+// the read fails as a whole (false, errno set) when the directory cannot be opened or read or an
+// entry cannot be examined. Entries that vanish meanwhile are simply not listed. Paths of any
+// length (LocalPathAt.h). Any thread.
+
+#include "foundation/WinTypes.h"
+
+#include <QByteArray>
+#include <functional>
+#include <vector>
+
+using TDirLog = std::function<void(const QString& Line)>;
+
+bool ReadLocalDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries, const TDirLog& Log);
+// The entry that Path names (its last name as cFileName); false when there is none to list.
+bool ReadLocalEntry(const QByteArray& Path, WIN32_FIND_DATAW& Entry, const TDirLog& Log);
+
+// Test seam: runs after a directory's names are read and before they are examined.
+void SetDirReadHookForTests(std::function<void()> Hook);

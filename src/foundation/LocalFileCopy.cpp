@@ -1,0 +1,242 @@
+#include "foundation/LocalFileCopy.h"
+
+#include "foundation/FileSpace.h"
+#include "foundation/LocalPathAt.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kMaxChunk = 262144;
+constexpr int kMaxFailedReadsWithoutDisplay = 10;
+constexpr std::int64_t kSpeedInMegabytesFrom = 2097152;
+
+TCopyReadFunc gReadFunc = nullptr;
+std::uint64_t (*gTicks)() = nullptr;
+
+std::uint64_t Ticks() {
+  if (gTicks) return gTicks();
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+}
+
+ssize_t ReadAt(int Fd, void* Buffer, size_t Count, off_t Offset) {
+  return gReadFunc ? gReadFunc(Fd, Buffer, Count, Offset) : pread(Fd, Buffer, Count, Offset);
+}
+
+bool WriteAll(int Fd, const char* Data, std::int64_t Count) {
+  while (Count > 0) {
+    const ssize_t n = write(Fd, Data, size_t(Count));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    Data += n;
+    Count -= n;
+  }
+  return true;
+}
+
+// renameat2 without replacing; where the file system lacks the flag, a hard link (which never
+// replaces either) for files, else a test just before a plain rename.
+bool RenameNoReplace(int OldDir, const char* OldName, int NewDir, const char* NewName) {
+  if (renameat2(OldDir, OldName, NewDir, NewName, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  struct stat st{};
+  if (fstatat(OldDir, OldName, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    if (linkat(OldDir, OldName, NewDir, NewName, 0) == 0) {
+      unlinkat(OldDir, OldName, 0);
+      return true;
+    }
+    if (errno == EEXIST) return false;
+  }
+  if (fstatat(NewDir, NewName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return renameat(OldDir, OldName, NewDir, NewName) == 0;
+}
+
+// One copy. Every way out but the final rename leaves the target alone and removes the
+// temporary file (the destructor).
+class TChunkedCopy {
+ public:
+  TChunkedCopy(TFileSpace* Space, bool bFailIfExists, const FILETIME& LastWriteTime, DWORD Attributes)
+      : FSpace(Space), FFailIfExists(bFailIfExists), FLastWriteTime(LastWriteTime), FAttributes(Attributes) {}
+  TChunkedCopy(const TChunkedCopy&) = delete;
+  TChunkedCopy& operator=(const TChunkedCopy&) = delete;
+  ~TChunkedCopy() {
+    if (FSource >= 0) close(FSource);
+    if (FTemp >= 0) close(FTemp);
+    if (!FTempName.isEmpty()) unlinkat(FTarget.Dir(), FTempName.constData(), 0);
+  }
+
+  bool Run(const QByteArray& Source, const QByteArray& Target, std::int64_t& Size) {
+    return OpenSource(Source) && OpenTarget(Target) && CreateTemp() && CopyData(Size) && Finish();
+  }
+
+ private:
+  bool OpenSource(const QByteArray& Source) {
+    // O_NONBLOCK: a FIFO must not hang the open; it is refused below.
+    FSource = OpenLongPath(Source, O_RDONLY | O_NONBLOCK);
+    return FSource >= 0 && fstat(FSource, &FSourceStat) == 0 && S_ISREG(FSourceStat.st_mode);
+  }
+
+  bool OpenTarget(const QByteArray& Target) {
+    if (!FTarget.Open(Target)) return false;
+    struct stat st{};
+    if (fstatat(FTarget.Dir(), FTarget.Name(), &st, 0) != 0) return errno == ENOENT;
+    const bool sameFile = st.st_dev == FSourceStat.st_dev && st.st_ino == FSourceStat.st_ino;
+    return !FFailIfExists && !S_ISDIR(st.st_mode) && !sameFile && (st.st_mode & S_IWUSR);
+  }
+
+  bool CreateTemp() {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      QByteArray leaf = ".~forvik-";
+      for (int i = 0; i < 8; ++i) leaf += kLetters[QRandomGenerator::global()->bounded(36)];
+      leaf += ".tmp";
+      const QByteArray name = FTarget.Sibling(leaf);
+      FTemp = openat(FTarget.Dir(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (FTemp >= 0) {
+        FTempName = name;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+
+  // The rounds of reading and writing; Size: the listed size in, the bytes copied out.
+  bool CopyData(std::int64_t& Size) {
+    std::int64_t size = std::max<std::int64_t>(Size, 0);
+    const std::int64_t chunk = size >= kMaxChunk ? kMaxChunk : size + 1;
+    std::vector<char> buffer(size_t(chunk), 0);
+    TPanel* panel = FSpace ? FSpace->StatusPanel() : nullptr;
+    const QString baseText = panel ? panel->Caption() : QString();
+    const std::uint64_t start = Ticks();
+    std::uint64_t lastDisplay = start;
+    std::int64_t copied = 0;
+    int failedReads = 0;
+    int round = 0;
+    do {
+      // One byte more than what is left, so that a short read tells the end.
+      const std::int64_t remaining = size - copied, bufferSize = std::int64_t(buffer.size());
+      const std::int64_t wanted = remaining < bufferSize ? remaining + 1 : bufferSize;
+      ssize_t n = ReadAt(FSource, buffer.data(), size_t(wanted), off_t(copied));
+      if (n >= 0) {
+        failedReads = 0;
+        copied += n;
+        if (n > 0 && !WriteAll(FTemp, buffer.data(), n)) return false;
+        if (n < wanted) {
+          size = copied;
+        } else if (copied > size || size % chunk == 0) {
+          // Longer than listed, or an exact number of chunks: read on until a short read.
+          buffer.resize(size_t(kMaxChunk));
+          size = std::numeric_limits<std::int64_t>::max();
+        }
+      } else {
+        n = 0;
+        if (++failedReads >= kMaxFailedReadsWithoutDisplay && RunWithoutDisplay()) return false;
+      }
+      const std::uint64_t now = Ticks();
+      if (FSpace) {
+        ProcessMessages();
+        FSpace->Snooze();
+        if (FSpace->Interrupting()) return false;
+      }
+      if (panel && now - lastDisplay > 1000) {
+        panel->SetCaption(baseText + SpeedText(copied, now - start));
+        panel->Repaint();
+        lastDisplay = now;
+      }
+      if (FSpace) FSpace->ReportProgress(double(n), round == 0 ? 1 : 0);
+      ++round;
+    } while (copied < size);
+    Size = copied;
+    return true;
+  }
+
+  static QString SpeedText(std::int64_t Copied, std::uint64_t Milliseconds) {
+    if (Copied < kSpeedInMegabytesFrom)
+      return QStringLiteral(" (%1 KB/sec)").arg(std::uint64_t(Copied) / Milliseconds);
+    return QStringLiteral(" (%1 MB/sec)").arg(std::uint64_t(Copied) / (Milliseconds * 1024));
+  }
+
+  // Time, mode and data on disk, then into place.
+  bool Finish() {
+    const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FLastWriteTime)};
+    mode_t mode = FSourceStat.st_mode & 0777;
+    mode = (FAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+    if (futimens(FTemp, times) != 0 || fchmod(FTemp, mode) != 0 || fsync(FTemp) != 0) return false;
+    const int temp = FTemp;
+    FTemp = -1;
+    if (close(temp) != 0) return false;
+    const bool placed = FFailIfExists
+                            ? RenameNoReplace(FTarget.Dir(), FTempName.constData(), FTarget.Dir(), FTarget.Name())
+                            : renameat(FTarget.Dir(), FTempName.constData(), FTarget.Dir(), FTarget.Name()) == 0;
+    if (placed) FTempName.clear();
+    return placed;
+  }
+
+  TFileSpace* FSpace;
+  bool FFailIfExists;
+  FILETIME FLastWriteTime;
+  DWORD FAttributes;
+  int FSource = -1;
+  struct stat FSourceStat{};
+  TPathAt FTarget;
+  int FTemp = -1;
+  QByteArray FTempName;
+};
+
+}  // namespace
+
+bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
+                   const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes) {
+  try {
+    TChunkedCopy copy(Space, bFailIfExists, LastWriteTime, Attributes);
+    return copy.Run(Source, Target, Size);
+  } catch (const std::exception&) {
+    return false;  // out of memory: the copy's destructor has removed the temporary file
+  }
+}
+
+bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To) {
+  TPathAt from, to;
+  if (!from.Open(From) || !to.Open(To)) return false;
+  if (RenameNoReplace(from.Dir(), from.Name(), to.Dir(), to.Name())) return true;
+  if (errno != EXDEV) return false;
+  struct stat st{};
+  if (fstatat(from.Dir(), from.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+    errno = EXDEV;
+    return false;
+  }
+  std::int64_t size = st.st_size;
+  const FILETIME time = UnixTimeToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  const DWORD attributes = (st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
+  if (!CopyLocalFile(nullptr, From, To, true, time, size, attributes)) return false;
+  if (unlinkat(from.Dir(), from.Name(), 0) == 0) return true;
+  const int saved = errno;
+  unlinkat(to.Dir(), to.Name(), 0);
+  errno = saved;
+  return false;
+}
+
+timespec FileTimeToTimespec(const FILETIME& Time) {
+  const std::uint64_t ticks = Time.ticks();
+  return {time_t(std::int64_t(ticks / FileTimeTicksPerSecond) - FileTimeUnixEpochSeconds),
+          long(ticks % FileTimeTicksPerSecond) * 100};
+}
+
+void SetCopyReadFuncForTests(TCopyReadFunc Func) { gReadFunc = Func; }
+void SetCopyTickSourceForTests(std::uint64_t (*Ticks)()) { gTicks = Ticks; }

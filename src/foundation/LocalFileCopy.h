@@ -1,0 +1,52 @@
+#pragma once
+// Copies and moves of local files that never leave a partial file under a real name.
+// - A copy writes a hidden temporary file (".~forvik-" + 8 characters + ".tmp") beside the
+//   target and renames it into place only once all of it is written and its time, mode and data
+//   are on disk. A failed, stopped or interrupted copy removes the temporary file, so a target
+//   keeps its old contents or gets all of the new ones; a process killed outright can leave the
+//   temporary file behind, never a truncated target.
+// - Refused as on Windows: a source that is not a regular file, a target that is a directory, a
+//   read-only target (owner write bit clear; also when running as root) and a target that is the
+//   source itself under another name (same device and inode).
+// - With fail-if-exists the last step is a rename that cannot replace (renameat2 NOREPLACE, else
+//   a hard link), so even a target that appears during the copy is never replaced.
+// - A target that is a symbolic link is replaced by the copied file; nothing is written through it.
+// - A source that changes during the copy is read to where it ends when the copy gets there (the
+//   size comes back as the bytes copied). The target takes the time it is given (the source's
+//   listed time), so a source changed meanwhile looks newer at the next comparison and is copied
+//   again; a copy never looks newer than the source it came from.
+// Paths are local bytes of any length (LocalPathAt.h). Runs on the thread that owns Space.
+
+#include "foundation/WinTypes.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <ctime>
+#include <sys/types.h>
+
+class TFileSpace;
+
+// Copies Source to Target in chunks of at most 262144 bytes. Size goes in as the listed size and
+// comes back as the bytes copied. The target gets LastWriteTime (the access time is left alone;
+// a creation time cannot be set on Linux) and the source's permission bits, without any write
+// bit when Attributes has 0x1, with the owner write bit otherwise. Space, when given, supplies
+// the status panel (transfer speed), the progress sink, pause and stop; without it the copy
+// reports nothing and cannot be stopped. A read that keeps failing is retried after each round
+// (the user's stop ends it); in a run without a display the copy gives up after 10 failed reads
+// in a row. False on any failure, with the target as it was.
+bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
+                   const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes);
+
+// Renames From to To, never replacing an existing To. A file on another file system is copied
+// (keeping its time and mode) and then deleted; when the source cannot be deleted the copy is
+// removed again and the result is false. A directory across file systems fails (errno EXDEV).
+bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To);
+
+// A UTC FILETIME as the kernel's time (seconds and nanoseconds since 1970).
+timespec FileTimeToTimespec(const FILETIME& Time);
+
+// Test seams: the read the copy uses (nullptr: pread) and its millisecond clock (nullptr: the
+// steady clock).
+using TCopyReadFunc = ssize_t (*)(int Fd, void* Buffer, size_t Count, off_t Offset);
+void SetCopyReadFuncForTests(TCopyReadFunc Func);
+void SetCopyTickSourceForTests(std::uint64_t (*Ticks)());

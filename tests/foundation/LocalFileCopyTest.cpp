@@ -1,0 +1,364 @@
+#include "LocalTreeFixture.h"
+#include "ScopedEnv.h"
+#include "foundation/FileSpaceWin.h"
+#include "foundation/LocalFileCopy.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int gReads = 0;
+int gFailuresLeft = 0;  // reads to fail before reading for real; -1: fail them all
+std::uint64_t gTick = 0, gTickStep = 0;
+
+ssize_t CountingRead(int Fd, void* Buffer, size_t Count, off_t Offset) {
+  ++gReads;
+  if (gFailuresLeft != 0) {
+    if (gFailuresLeft > 0) --gFailuresLeft;
+    errno = EIO;
+    return -1;
+  }
+  return pread(Fd, Buffer, Count, Offset);
+}
+
+std::uint64_t SteppingTicks() {
+  const std::uint64_t now = gTick;
+  gTick += gTickStep;
+  return now;
+}
+
+class RecordingPanel : public TPanel {
+ public:
+  QString Text = QStringLiteral("Copying");
+  int Repaints = 0;
+  QString Caption() const override { return Text; }
+  void SetCaption(const QString& Value) override { Text = Value; }
+  void Repaint() override { ++Repaints; }
+};
+
+class LocalFileCopyTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gReads = 0;
+    gFailuresLeft = 0;
+    SetCopyReadFuncForTests(&CountingRead);
+    Space.SetProgressBarScaling(1.0);
+  }
+  void TearDown() override {
+    SetCopyReadFuncForTests(nullptr);
+    SetCopyTickSourceForTests(nullptr);
+  }
+  bool Copy(const QByteArray& From, const QByteArray& To, bool bFailIfExists, std::int64_t& Size,
+            DWORD Attributes = FILE_ATTRIBUTE_ARCHIVE) {
+    return CopyLocalFile(&Space, Dir / From, Dir / To, bFailIfExists, SampleTime(9), Size, Attributes);
+  }
+  // Every name in the folder that is not one of Expected must be a leftover temporary file.
+  void ExpectOnly(std::vector<QByteArray> Expected, bool LeftoversAllowed = false) {
+    std::sort(Expected.begin(), Expected.end());
+    std::vector<QByteArray> names;
+    for (const QByteArray& name : NamesIn(Dir.Path())) {
+      if (LeftoversAllowed && name.startsWith(".~forvik-") && name.endsWith(".tmp")) continue;
+      names.push_back(name);
+    }
+    EXPECT_EQ(names, Expected);
+  }
+
+  TTestDir Dir;
+  TFileSpaceWin Space;
+  const ScopedEnv Offscreen{"QT_QPA_PLATFORM", "offscreen"};
+};
+
+}  // namespace
+
+TEST_F(LocalFileCopyTest, EmptySourceTakesOneReadAndOneProgressUnit) {
+  ASSERT_TRUE(WriteBytes(Dir / "empty", ""));
+  int units = 0;
+  Space.SetProgressBar([&units](int Delta) { units += Delta; });
+  std::int64_t size = 0;
+  ASSERT_TRUE(Copy("empty", "copy", true, size));
+  EXPECT_EQ(gReads, 1);
+  EXPECT_EQ(units, 1);
+  EXPECT_EQ(size, 0);
+  EXPECT_TRUE(Exists(Dir / "copy"));
+  EXPECT_EQ(LastWrite(Dir / "copy"), SampleTime(9));
+  ExpectOnly({"copy", "empty"});
+}
+
+TEST_F(LocalFileCopyTest, ReadsUntilAShortReadAndReturnsTheLengthFound) {
+  const struct {
+    std::int64_t Real, Listed;
+    int Reads;
+  } cases[] = {
+      {1000, 1000, 1},      // one read of size + 1 meets the end
+      {262144, 262144, 2},  // exactly one chunk: the end needs a read of 0 bytes
+      {524288, 524288, 3},
+      {262145, 262145, 2},
+      {1000, 10, 2},  // grew since it was listed: copied whole
+      {10, 1000, 1},  // shrank: copied as it is now
+  };
+  int seed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Real);
+    SCOPED_TRACE(c.Listed);
+    const QByteArray contents = Pattern(c.Real, ++seed);
+    ASSERT_TRUE(WriteBytes(Dir / "source", contents));
+    gReads = 0;
+    std::int64_t size = c.Listed;
+    ASSERT_TRUE(Copy("source", "copy", false, size));
+    EXPECT_EQ(size, c.Real);
+    EXPECT_EQ(gReads, c.Reads);
+    EXPECT_EQ(ReadBytes(Dir / "copy"), contents);
+  }
+}
+
+TEST_F(LocalFileCopyTest, SourceChangingDuringTheCopyIsCopiedToWhereItEnds) {
+  // The target takes the listed time, so the changed source looks newer at the next comparison.
+  const struct {
+    const char* Change;
+    std::int64_t FinalSize;
+  } cases[] = {{"grows", 700000}, {"shrinks", 300000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Change);
+    const QByteArray contents = Pattern(700000, 3);
+    ASSERT_TRUE(WriteBytes(Dir / "source", contents.left(600000)));
+    bool changed = false;
+    const QByteArray source = Dir / "source";
+    Space.SetProgressBar([&](int) {
+      if (changed) return;
+      changed = true;
+      if (c.FinalSize > 600000) {
+        ASSERT_TRUE(WriteBytes(source, contents));
+      } else {
+        ASSERT_EQ(truncate(source.constData(), c.FinalSize), 0);
+      }
+    });
+    std::int64_t size = 600000;
+    ASSERT_TRUE(Copy("source", "copy", false, size));
+    EXPECT_EQ(size, c.FinalSize);
+    EXPECT_EQ(ReadBytes(Dir / "copy"), contents.left(c.FinalSize));
+    EXPECT_EQ(LastWrite(Dir / "copy"), SampleTime(9));
+  }
+}
+
+TEST_F(LocalFileCopyTest, RefusedCopiesLeaveEverythingAsItWas) {
+  // Also when running as root: these are explicit checks, not permission errors.
+  ASSERT_TRUE(WriteBytes(Dir / "source", "new contents"));
+  ASSERT_TRUE(WriteBytes(Dir / "readonly", "old"));
+  chmod((Dir / "readonly").constData(), 0444);
+  ASSERT_TRUE(WriteBytes(Dir / "existing", "old"));
+  ASSERT_EQ(link((Dir / "source").constData(), (Dir / "hardlink").constData()), 0);
+  MakeDirs(Dir / "folder");
+  symlink(".", (Dir / "same").constData());
+  ASSERT_EQ(mkfifo((Dir / "fifo").constData(), 0644), 0);
+  SetLastWrite(Dir / "existing", SampleTime(1));
+  const struct {
+    const char* Why;
+    QByteArray From, To;
+    bool FailIfExists;
+  } cases[] = {
+      {"read-only target", "source", "readonly", false},
+      {"the source under a second name (hard link)", "source", "hardlink", false},
+      {"the source through a linked folder", "source", "same/source", false},
+      {"a folder", "source", "folder", false},
+      {"fail-if-exists", "source", "existing", true},
+      {"a FIFO as source (must not hang)", "fifo", "copy", false},
+      {"a missing source", "missing", "copy", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Why);
+    std::int64_t size = 12;
+    EXPECT_FALSE(Copy(c.From, c.To, c.FailIfExists, size));
+  }
+  EXPECT_EQ(ReadBytes(Dir / "readonly"), "old");
+  EXPECT_EQ(ReadBytes(Dir / "existing"), "old");
+  EXPECT_EQ(LastWrite(Dir / "existing"), SampleTime(1));
+  EXPECT_EQ(ReadBytes(Dir / "source"), "new contents");
+  ExpectOnly({"existing", "fifo", "folder", "hardlink", "readonly", "same", "source"});
+}
+
+TEST_F(LocalFileCopyTest, FailedOrStoppedCopyLeavesTheTargetAsItWas) {
+  const QByteArray contents = Pattern(600000, 4);
+  ASSERT_TRUE(WriteBytes(Dir / "source", contents));
+  const struct {
+    const char* How;
+    bool Stop;
+    int FailingReads;
+  } ways[] = {{"stopped after the first chunk", true, 0}, {"reads failing for good (no display)", false, -1}};
+  for (const auto& way : ways) {
+    for (const bool targetExists : {false, true}) {
+      SCOPED_TRACE(way.How);
+      SCOPED_TRACE(targetExists ? "over an existing target" : "to a new target");
+      if (targetExists) {
+        ASSERT_TRUE(WriteBytes(Dir / "target", "old"));
+        SetLastWrite(Dir / "target", SampleTime(1));
+      }
+      gFailuresLeft = way.FailingReads;
+      Space.SetProgressBar([&](int) {
+        if (way.Stop) Space.InterruptCurrentAction();
+      });
+      std::int64_t size = contents.size();
+      EXPECT_FALSE(Copy("source", "target", false, size));
+      Space.InterruptHandled();
+      if (targetExists) {
+        EXPECT_EQ(ReadBytes(Dir / "target"), "old");
+        EXPECT_EQ(LastWrite(Dir / "target"), SampleTime(1));
+        ExpectOnly({"source", "target"});
+        unlink((Dir / "target").constData());
+      } else {
+        ExpectOnly({"source"});
+      }
+    }
+  }
+}
+
+TEST_F(LocalFileCopyTest, ReadsThatFailForAWhileAreRetried) {
+  const QByteArray contents = Pattern(300000, 5);
+  ASSERT_TRUE(WriteBytes(Dir / "source", contents));
+  gFailuresLeft = 3;
+  int units = 0;
+  Space.SetProgressBar([&units](int Delta) { units += Delta; });
+  std::int64_t size = contents.size();
+  ASSERT_TRUE(Copy("source", "copy", true, size));
+  EXPECT_EQ(ReadBytes(Dir / "copy"), contents);
+  EXPECT_EQ(units, contents.size() + 1) << "failed reads count no bytes";
+}
+
+TEST_F(LocalFileCopyTest, TargetAppearingDuringTheCopyIsNeverReplacedWithFailIfExists) {
+  ASSERT_TRUE(WriteBytes(Dir / "source", Pattern(600000, 6)));
+  const QByteArray target = Dir / "target";
+  Space.SetProgressBar([&](int) {
+    if (!Exists(target)) {
+      ASSERT_TRUE(WriteBytes(target, "intruder"));
+    }
+  });
+  std::int64_t size = 600000;
+  EXPECT_FALSE(Copy("source", "target", true, size));
+  EXPECT_EQ(ReadBytes(target), "intruder");
+  ExpectOnly({"source", "target"});
+}
+
+TEST_F(LocalFileCopyTest, TargetTakesTheSourceModeAndReplacesALinkWithoutWritingThroughIt) {
+  ASSERT_TRUE(WriteBytes(Dir / "source", "run me"));
+  chmod((Dir / "source").constData(), 0750);
+  ASSERT_TRUE(WriteBytes(Dir / "outside", "elsewhere"));
+  symlink("outside", (Dir / "link").constData());
+  const struct {
+    const char* Target;
+    DWORD Attributes;
+    mode_t Mode;
+  } cases[] = {{"plain", FILE_ATTRIBUTE_ARCHIVE, 0750}, {"readonly", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 0550},
+               {"link", FILE_ATTRIBUTE_ARCHIVE, 0750}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Target);
+    std::int64_t size = 6;
+    ASSERT_TRUE(Copy("source", c.Target, false, size, c.Attributes));
+    struct stat st{};
+    ASSERT_EQ(lstat((Dir / c.Target).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, c.Mode);
+  }
+  EXPECT_EQ(ReadBytes(Dir / "outside"), "elsewhere");
+}
+
+TEST_F(LocalFileCopyTest, FullDiskDuringACopyLeavesNothingBehind) {
+  // A file-size limit with SIGXFSZ ignored makes writes fail with EFBIG, as a full disk does.
+  ASSERT_TRUE(WriteBytes(Dir / "source", Pattern(1 << 20, 7)));
+  for (const bool targetExists : {false, true}) {
+    SCOPED_TRACE(targetExists ? "over an existing target" : "to a new target");
+    if (targetExists) {
+      ASSERT_TRUE(WriteBytes(Dir / "target", "old"));
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit limit{100000, 100000};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_IGN);
+      std::int64_t size = 1 << 20;
+      _exit(CopyLocalFile(nullptr, Dir / "source", Dir / "target", false, SampleTime(), size, 0x20) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy must report failure";
+    if (targetExists) {
+      EXPECT_EQ(ReadBytes(Dir / "target"), "old");
+    }
+    ExpectOnly(targetExists ? std::vector<QByteArray>{"source", "target"} : std::vector<QByteArray>{"source"});
+  }
+}
+
+TEST_F(LocalFileCopyTest, CopyKilledMidwayLeavesNothingUnderTheRealName) {
+  ASSERT_TRUE(WriteBytes(Dir / "source", Pattern(4 << 20, 8)));
+  for (const bool targetExists : {false, true}) {
+    SCOPED_TRACE(targetExists ? "over an existing target" : "to a new target");
+    if (targetExists) {
+      ASSERT_TRUE(WriteBytes(Dir / "target", "old"));
+    }
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipeFds[0]);
+      TFileSpaceWin space;
+      space.SetProgressBarScaling(1.0);
+      space.SetProgressBar([&](int) {
+        const char written = 1;  // the first chunk is in the temporary file: tell the parent, then wait
+        if (write(pipeFds[1], &written, 1) == 1) pause();
+      });
+      std::int64_t size = 4 << 20;
+      CopyLocalFile(&space, Dir / "source", Dir / "target", false, SampleTime(), size, 0x20);
+      _exit(0);
+    }
+    close(pipeFds[1]);
+    char signal = 0;
+    ASSERT_EQ(read(pipeFds[0], &signal, 1), 1);
+    close(pipeFds[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    if (targetExists) {
+      EXPECT_EQ(ReadBytes(Dir / "target"), "old");
+    }
+    // Only a hidden temporary file may stay behind.
+    ExpectOnly(targetExists ? std::vector<QByteArray>{"source", "target"} : std::vector<QByteArray>{"source"}, true);
+    EXPECT_EQ(NamesIn(Dir.Path()).size(), targetExists ? 3u : 2u);
+    for (const QByteArray& name : NamesIn(Dir.Path()))
+      if (name.startsWith(".~forvik-")) unlink((Dir / name).constData());
+  }
+}
+
+TEST_F(LocalFileCopyTest, ShowsTheTransferSpeedAndKeepsTheLastFigure) {
+  const struct {
+    std::int64_t Size;
+    std::uint64_t Step;
+    const char* Caption;
+  } cases[] = {
+      // Rounds end at 1500, 3000, 4500 ms: 600000 bytes / 4500 ms.
+      {600000, 1500, "Copying (133 KB/sec)"},
+      // 8 MiB in 32 chunks and a last empty read, 100 ms each: shown at 1100, 2200, 3300 ms.
+      {8 << 20, 100, "Copying (2 MB/sec)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Caption);
+    ASSERT_TRUE(WriteBytes(Dir / "source", Pattern(c.Size)));
+    RecordingPanel panel;
+    Space.SetStatusPanel(&panel);
+    gTick = 0;
+    gTickStep = c.Step;
+    SetCopyTickSourceForTests(&SteppingTicks);
+    std::int64_t size = c.Size;
+    ASSERT_TRUE(Copy("source", "copy", false, size));
+    EXPECT_EQ(panel.Text, QLatin1String(c.Caption));
+    EXPECT_GT(panel.Repaints, 0);
+    Space.SetStatusPanel(nullptr);
+  }
+}
