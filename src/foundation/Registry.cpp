@@ -1,6 +1,7 @@
 #include "foundation/Registry.h"
 
 #include "foundation/NameCompare.h"
+#include "foundation/StrUtil.h"
 
 #include <cstdint>
 
@@ -23,45 +24,6 @@ QString UnquoteRegValue(QString S) {
     }
   }
   return out;
-}
-
-int DigitValue(QChar c) {
-  const char16_t u = c.unicode();
-  if (u >= u'0' && u <= u'9') return u - u'0';
-  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-  return 99;
-}
-
-// The integer conversion of the settings texts: leading blanks, an optional sign, "$", "0x" or
-// "x" for hexadecimal (up to 32 bits, two's complement: $FFFFFFFF is -1), else decimal within
-// the 32-bit range. Nothing may follow the digits.
-bool TextToInteger(const QString& S, int& Value) {
-  qsizetype i = 0;
-  const qsizetype n = S.size();
-  while (i < n && S[i] == u' ') ++i;
-  bool negative = false;
-  if (i < n && (S[i] == u'+' || S[i] == u'-')) negative = S[i++] == u'-';
-  int base = 10;
-  if (i < n && (S[i] == u'$' || S[i] == u'x' || S[i] == u'X')) {
-    base = 16;
-    ++i;
-  } else if (i + 1 < n && S[i] == u'0' && (S[i + 1] == u'x' || S[i + 1] == u'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i == n) return false;
-  const std::uint64_t limit = base == 16 ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
-  std::uint64_t v = 0;
-  for (; i < n; ++i) {
-    const int d = DigitValue(S[i]);
-    if (d >= base) return false;
-    v = v * std::uint64_t(base) + std::uint64_t(d);
-    if (v > limit) return false;
-  }
-  const auto bits = std::uint32_t(v);
-  Value = int(negative ? 0u - bits : bits);
-  return true;
 }
 
 }  // namespace
@@ -119,7 +81,7 @@ int TRegistry::ReadInteger(const QString& Name) const {
   const qsizetype at = text.indexOf(QStringLiteral("dword:"));
   if (at >= 0) text.replace(at, 6, u'$');
   int value = 0;
-  if (!TextToInteger(text, value)) throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(Name));
+  if (!TryStrToInt(text, value)) throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(Name));
   return value;
 }
 
