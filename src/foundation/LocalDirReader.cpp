@@ -69,7 +69,7 @@ TExamined Examine(int Dir, const char* Name, const QByteArray& EntryName, const 
 }
 
 bool ReadNames(int Dir, std::vector<QByteArray>& Names) {
-  std::vector<char> buffer(64 * 1024);
+  thread_local std::vector<char> buffer(64 * 1024);  // one per thread, not per directory
   for (;;) {
     const ssize_t n = getdents64(Dir, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
