@@ -1,0 +1,91 @@
+#include "mainwindow/WindowPlacement.h"
+
+#include "foundation/WindowPositions.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// Far beyond any desktop, and small enough that a rectangle's edges never overflow an int.
+constexpr int CoordinateLimit = 1 << 24;
+
+int Bounded(int V) { return std::clamp(V, -CoordinateLimit, CoordinateLimit); }
+
+QString WindowPosFileSection() { return WindowPosSection(ProgramFileBaseName()); }
+
+// A window of fixed size keeps its designed size and only moves.
+bool IsSizeable(const QWidget* Form) {
+  return Form->minimumSize() != Form->maximumSize() && !Form->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint);
+}
+
+int StateOrdinal(Qt::WindowStates States) {
+  if (States & Qt::WindowMinimized) return 1;
+  if (States & (Qt::WindowMaximized | Qt::WindowFullScreen)) return 2;
+  return 0;
+}
+
+Qt::WindowStates StatesOf(int Ordinal) {
+  switch (Ordinal) {
+    case 1: return Qt::WindowMinimized;
+    case 2: return Qt::WindowMaximized;
+    default: return Qt::WindowNoState;
+  }
+}
+
+QList<QRect> WorkAreas() {
+  QList<QRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) areas.append(screen->availableGeometry());
+  return areas;
+}
+
+// Squared distance between two rectangles; 0 when they touch or overlap.
+std::int64_t Distance2(const QRect& A, const QRect& B) {
+  const std::int64_t dx = std::max({std::int64_t(0), std::int64_t(B.left()) - A.right(), std::int64_t(A.left()) - B.right()});
+  const std::int64_t dy = std::max({std::int64_t(0), std::int64_t(B.top()) - A.bottom(), std::int64_t(A.top()) - B.bottom()});
+  return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+QRect KeepOnScreens(const QRect& Bounds, const QList<QRect>& WorkAreas, bool Resizable) {
+  if (WorkAreas.isEmpty()) return Bounds;
+  for (const QRect& area : WorkAreas)
+    if (area.intersects(Bounds)) return Bounds;
+  const QRect area = *std::min_element(WorkAreas.begin(), WorkAreas.end(), [&](const QRect& A, const QRect& B) {
+    return Distance2(A, Bounds) < Distance2(B, Bounds);
+  });
+  const QSize size = Resizable ? Bounds.size().boundedTo(area.size()) : Bounds.size();
+  // A window larger than the area starts at its top-left corner.
+  const int left = std::max(area.left(), std::min(Bounds.left(), area.left() + area.width() - size.width()));
+  const int top = std::max(area.top(), std::min(Bounds.top(), area.top() + area.height() - size.height()));
+  return QRect(QPoint(left, top), size);
+}
+
+bool SaveWindowPos(QWidget* Form, const QString& FileName) {
+  if (!Form) return false;
+  QRect bounds = Form->normalGeometry();
+  if (!bounds.isValid()) bounds = Form->geometry();
+  const TWindowPos pos{bounds.left(), bounds.top(), bounds.width(), bounds.height(), StateOrdinal(Form->windowState())};
+  return WriteWindowPos(FileName, WindowPosFileSection(), Form->objectName(), pos);
+}
+
+bool RestoreWindowPos(QWidget* Form, const QString& FileName) {
+  TWindowPos pos;
+  if (!Form || !ReadWindowPos(FileName, WindowPosFileSection(), Form->objectName(), pos)) return false;
+  const bool sizeable = IsSizeable(Form);
+  const int width = sizeable ? pos.Width : Form->width();
+  const int height = sizeable ? pos.Height : Form->height();
+  if (width <= 0 || height <= 0) return true;  // nothing usable stored: the window stays
+  const QRect stored(Bounded(pos.Left), Bounded(pos.Top), std::min(width, CoordinateLimit),
+                     std::min(height, CoordinateLimit));
+  // The bounds given are the normal bounds, so a maximized or minimized window returns to
+  // normal first.
+  Form->setWindowState(Form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+  Form->setGeometry(KeepOnScreens(stored, WorkAreas(), sizeable));
+  Form->setWindowState(StatesOf(pos.State));
+  return true;
+}

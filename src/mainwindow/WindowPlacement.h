@@ -1,0 +1,26 @@
+#pragma once
+// Every window reopens where the user left it: its restored (normal) bounds and window state are
+// stored under its objectName in the settings file (format and section: foundation/WindowPositions.h,
+// program name from ProgramFileBaseName). Bounds are the widget's geometry (frame excluded), in
+// the desktop's coordinates. GUI thread only.
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+// Writes Form's entry into the settings file FileName at once. False (nothing written) for a
+// null Form, an objectName that cannot be stored, or a file that cannot be read or written.
+bool SaveWindowPos(QWidget* Form, const QString& FileName);
+
+// Applies Form's stored entry before the caller shows it: the stored bounds (a window of fixed
+// size, its minimum size equal to its maximum, keeps its size and only moves), moved onto a
+// screen when no part of them would be on one, then the stored state (1 minimized, 2 maximized with the stored bounds as its normal bounds,
+// anything else normal). False when nothing is stored. A stored width or height of 0 or less
+// leaves the window as it is; the result is then still true.
+bool RestoreWindowPos(QWidget* Form, const QString& FileName);
+
+// Bounds when they meet one of WorkAreas (or there are none); else moved into the nearest work
+// area, and when Resizable shrunk to fit it. Bounds must not be empty.
+QRect KeepOnScreens(const QRect& Bounds, const QList<QRect>& WorkAreas, bool Resizable);
