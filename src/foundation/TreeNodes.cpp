@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace {
 
 int SubtreeSize(const TTreeNode* node) {
@@ -56,6 +58,16 @@ void TTreeNodes::Delete(TTreeNode* Node) {
   siblings.erase(siblings.begin() + index);
   for (std::size_t i = std::size_t(index); i < siblings.size(); ++i) siblings[i]->FIndex = int(i);
   Notify(TTreeChange::AfterDelete, parent, index);
+}
+
+void TTreeNodes::SortChildren(TTreeNode* Parent,
+                              const std::function<bool(const TTreeNode*, const TTreeNode*)>& Less) {
+  auto& siblings = SiblingsOf(Parent);
+  Notify(TTreeChange::BeforeSort, Parent, -1);
+  std::stable_sort(siblings.begin(), siblings.end(),
+                   [&](const auto& a, const auto& b) { return Less(a.get(), b.get()); });
+  for (std::size_t i = 0; i < siblings.size(); ++i) siblings[i]->FIndex = int(i);
+  Notify(TTreeChange::AfterSort, Parent, -1);
 }
 
 void TTreeNodes::Clear() {

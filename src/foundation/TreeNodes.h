@@ -6,7 +6,8 @@
 //
 // OnChange, when set, is told around every change of the tree's shape, so that a view model can
 // follow: Parent is the parent of the rows concerned (null for top-level nodes), Index the row
-// of the node added or deleted; for BeforeClear/AfterClear both are null/-1.
+// of the node added or deleted; for BeforeClear/AfterClear both are null/-1; BeforeSort/AfterSort
+// bracket a new order of Parent's children (Index -1).
 
 #include <QString>
 #include <functional>
@@ -46,7 +47,7 @@ class TTreeNode {
   std::vector<std::unique_ptr<TTreeNode>> FChildren;
 };
 
-enum class TTreeChange { BeforeInsert, AfterInsert, BeforeDelete, AfterDelete, BeforeClear, AfterClear };
+enum class TTreeChange { BeforeInsert, AfterInsert, BeforeDelete, AfterDelete, BeforeClear, AfterClear, BeforeSort, AfterSort };
 
 class TTreeNodes {
  public:
@@ -62,6 +63,9 @@ class TTreeNodes {
   // Removes Node with its subtree; a null Node does nothing.
   void Delete(TTreeNode* Node);
   void Clear();
+  // Puts Parent's children (the top-level nodes when Parent is null) in the order of Less, a
+  // stable sort; not recursive.
+  void SortChildren(TTreeNode* Parent, const std::function<bool(const TTreeNode*, const TTreeNode*)>& Less);
   // Every node of the tree.
   int Count() const { return FCount; }
 

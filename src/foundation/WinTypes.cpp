@@ -6,7 +6,7 @@
 
 namespace {
 
-std::atomic<std::int64_t> gClockOverride{0};
+std::atomic<std::uint64_t> gClockOverride{0};  // FILETIME ticks; 0: the real clock
 
 constexpr std::int64_t DaysFrom1601To1899 = 109205;  // 1601-01-01 .. 1899-12-30
 
@@ -121,10 +121,14 @@ FILETIME DateTimeToFileTime(TDateTime dt) {
   return FILETIME::fromTicks(ticks <= 0 ? 0 : std::uint64_t(std::llround(ticks)));
 }
 
-void SetClockOverrideForTests(std::int64_t unixSeconds) { gClockOverride = unixSeconds; }
+void SetClockOverrideForTests(std::int64_t unixSeconds) {
+  gClockOverride = unixSeconds ? UnixTimeToFileTime(unixSeconds).ticks() : 0;
+}
+
+void SetClockOverrideForTests(const FILETIME& utc) { gClockOverride = utc.ticks(); }
 
 FILETIME CurrentFileTimeUtc() {
-  if (const std::int64_t fixed = gClockOverride.load()) return UnixTimeToFileTime(fixed);
+  if (const std::uint64_t fixed = gClockOverride.load()) return FILETIME::fromTicks(fixed);
   struct timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   return UnixTimeToFileTime(ts.tv_sec, ts.tv_nsec);
