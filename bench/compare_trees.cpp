@@ -1,0 +1,239 @@
+// Single-threaded comparison of two trees, by time stamp and size and by content, against the
+// expected statuses of a generated pair; then the same engine over in-memory trees of a million
+// files per side, with time and peak memory; and rsync and diff on the disk pair for scale.
+// Every disk figure is the later of two runs (warm page cache).
+//
+//   compare_trees [OUTDIR [NFILES [MEMFILES]]]
+//
+// The names' order follows the locale; FORVIK_BENCH_LOCALE (say en_US) sets one whatever the
+// system offers, to time the locale's collation instead of the C locale's plain order.
+// OUTDIR holds (or gets, through bench/trees/mktrees.sh) the pair L, R and manifest.tsv;
+// default: a fresh temporary folder. NFILES defaults to 100000, MEMFILES to 1000000.
+
+#include "compare/ForvikEngine.h"
+#include "foundation/FileSpaceMemory.h"
+#include "foundation/NodePaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
+
+// A /proc/self/status value in MiB ("VmRSS", "VmHWM").
+double StatusMiB(const char* Key) {
+  QFile file(QStringLiteral("/proc/self/status"));
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : file.readAll().split('\n'))
+    if (line.startsWith(Key)) return line.mid(qsizetype(qstrlen(Key)) + 1).trimmed().split(' ').value(0).toDouble() / 1024;
+  return -1;
+}
+
+// The engine without a window; sides on memory trees when given.
+class TBenchEngine : public TForvikEngine {
+ public:
+  std::shared_ptr<TMemoryTree> LeftTree, RightTree;
+
+ protected:
+  std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind Kind, bool IsLeft) override {
+    const auto& tree = IsLeft ? LeftTree : RightTree;
+    if (tree) return std::make_unique<TFileSpaceMemory>(tree);
+    return TForvikEngine::NewFileSpace(Kind, IsLeft);
+  }
+};
+
+struct TScanResult {
+  double Seconds = 0;
+  std::map<QString, int> Statuses;  // every name
+  std::size_t Directories = 0;
+};
+
+TScanResult Scan(TBenchEngine& Engine, const QString& Left, const QString& Right, TCompareSet Mode, bool Rows) {
+  Engine.GlobalLeftNodeNameBackslash = Left;
+  Engine.GlobalRightNodeNameBackslash = Right;
+  Engine.UpdateNodeNames();
+  Engine.gCompareMode = Mode;
+  TScanResult result;
+  const auto start = Clock::now();
+  Engine.ButtonStartScanClick();
+  result.Seconds = Since(start);
+  result.Directories = std::size_t(Engine.TreeView1.Items.Count());
+  if (Rows) {
+    std::vector<CompareData*> rows;
+    TTreeNode* root = Engine.TreeView1.Items.GetFirstNode();
+    Engine.CompareFilesInDirectory(QString(), root, false, &rows);
+    Engine.CollectDescendantCompareData(root, rows);
+    for (CompareData* row : rows) {
+      result.Statuses[row->Name] = row->ImageIndex;
+      delete row;
+    }
+  }
+  return result;
+}
+
+std::map<QString, std::pair<QString, QString>> ReadManifest(const QString& Path) {
+  std::map<QString, std::pair<QString, QString>> manifest;
+  QFile file(Path);
+  if (!file.open(QIODevice::ReadOnly)) return manifest;
+  for (const QByteArray& bytes : file.readAll().split('\n')) {
+    const QString line = QString::fromUtf8(bytes);
+    if (line.isEmpty() || line.startsWith(u'#')) continue;
+    const QStringList columns = line.split(u'\t');
+    if (columns.size() == 3) manifest[columns[0]] = {columns[1], columns[2]};
+  }
+  return manifest;
+}
+
+int Mismatches(const TScanResult& Result, const std::map<QString, std::pair<QString, QString>>& Manifest,
+               bool ByContent) {
+  int wrong = int(std::max(Result.Statuses.size(), Manifest.size()) - std::min(Result.Statuses.size(), Manifest.size()));
+  for (const auto& [path, expected] : Manifest) {
+    const auto found = Result.Statuses.find(path);
+    if (found == Result.Statuses.end() || CompareStatusText(found->second) != (ByContent ? expected.second : expected.first))
+      ++wrong;
+  }
+  return wrong;
+}
+
+double RunTool(const QString& Program, const QStringList& Arguments, const QString& WorkDir) {
+  QProcess process;
+  process.setWorkingDirectory(WorkDir);
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  const auto start = Clock::now();
+  process.start(Program, Arguments);
+  if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) return -1;
+  return Since(start);
+}
+
+void DiskPair(const QString& OutDir, long Files) {
+  if (!QFileInfo::exists(OutDir + QStringLiteral("/manifest.tsv"))) {
+    const QString script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/trees/mktrees.sh");
+    std::printf("making the pair with %s ...\n", qPrintable(script));
+    if (RunTool(QStringLiteral("/bin/sh"), {script, OutDir, QString::number(Files)}, OutDir) < 0) {
+      std::printf("mktrees.sh failed\n");
+      return;
+    }
+  }
+  const auto manifest = ReadManifest(OutDir + QStringLiteral("/manifest.tsv"));
+  std::size_t leftFiles = 0, rightFiles = 0;
+  for (const auto& [path, statuses] : manifest) {
+    leftFiles += statuses.first != u"Right Only";
+    rightFiles += statuses.first != u"Left Only";
+  }
+  std::printf("\ndisk pair %s: %zu names, %zu files left, %zu right\n", qPrintable(OutDir), manifest.size(),
+              leftFiles, rightFiles);
+  const QString left = OutDir + QStringLiteral("/L");
+  const QString right = OutDir + QStringLiteral("/R");
+  for (const auto& [mode, name, byContent] :
+       {std::tuple{TCompareSet(coTimeStamp | coSize), "time stamp and size", false},
+        std::tuple{TCompareSet(coContent), "content", true}}) {
+    TBenchEngine engine;
+    Scan(engine, left, right, mode, false);  // warms the page cache
+    const TScanResult result = Scan(engine, left, right, mode, true);
+    std::printf("  single-threaded by %-20s %7.2f s  %9.0f files/s  %zu directories  %d statuses off the manifest\n",
+                name, result.Seconds, double(leftFiles + rightFiles) / result.Seconds, result.Directories,
+                Mismatches(result, manifest, byContent));
+  }
+  const QString rsync = QStringLiteral("rsync");
+  const QStringList rsyncArgs = {QStringLiteral("-a"), QStringLiteral("--dry-run"), QStringLiteral("--delete"),
+                                 QStringLiteral("--itemize-changes"), QStringLiteral("L/"), QStringLiteral("R/")};
+  RunTool(rsync, rsyncArgs, OutDir);
+  const double rsyncSeconds = RunTool(rsync, rsyncArgs, OutDir);
+  RunTool(QStringLiteral("diff"), {QStringLiteral("-rq"), QStringLiteral("L"), QStringLiteral("R")}, OutDir);
+  const double diffSeconds =
+      RunTool(QStringLiteral("diff"), {QStringLiteral("-rq"), QStringLiteral("L"), QStringLiteral("R")}, OutDir);
+  std::printf("  rsync -a --dry-run --delete --itemize-changes L/ R/  %7.2f s%s\n", rsyncSeconds,
+              rsyncSeconds < 0 ? "  (rsync not found)" : "");
+  std::printf("  diff -rq L R                                        %7.2f s\n", diffSeconds);
+}
+
+// Every 20th file of the tree gets a later time and other contents.
+long TouchEveryTwentieth(TMemoryTree& Tree, TFileSpaceMemory& Space, const QString& Dir, long& Counter) {
+  long touched = 0;
+  WIN32_FIND_DATAW data;
+  QString md5;
+  const TFindHandle handle = Space.FileNameFindFirst(Dir + QStringLiteral("/*.*"), Tree.Root(), data, md5, false);
+  if (handle == INVALID_FIND_HANDLE) return 0;
+  std::vector<WIN32_FIND_DATAW> entries;
+  do entries.push_back(data);
+  while (Space.FileNameFindNext(handle, data, md5));
+  Space.FileNameFindClose(handle);
+  for (const WIN32_FIND_DATAW& entry : entries) {
+    if (entry.cFileName == u"." || entry.cFileName == u"..") continue;
+    const QString path = Dir + u'/' + entry.cFileName;
+    if (entry.isDirectory()) {
+      touched += TouchEveryTwentieth(Tree, Space, path, Counter);
+    } else if (++Counter % 20 == 0) {
+      TMemoryFileInfo info;
+      info.LastWriteTime = FILETIME::fromTicks(entry.ftLastWriteTime.ticks() + 100 * FileTimeTicksPerSecond);
+      Tree.AddGeneratedFile(path.mid(Tree.Root().size() + 1), entry.fileSize() + 1, std::uint64_t(Counter), info);
+      ++touched;
+    }
+  }
+  return touched;
+}
+
+void MemoryPair(long Files) {
+  const long directories = Files / 20;
+  std::printf("\nin-memory pair: %ld files and %ld directories per side\n", Files, directories);
+  const double rssStart = StatusMiB("VmRSS:");
+  auto start = Clock::now();
+  auto left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+  auto right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+  left->GenerateTree(QString(), directories, Files, 1);
+  right->GenerateTree(QString(), directories, Files, 1);
+  TFileSpaceMemory walker(right);
+  long counter = 0;
+  const long touched = TouchEveryTwentieth(*right, walker, right->Root(), counter);
+  std::printf("  trees made in %.2f s (%ld files touched on the right); RSS %.0f MiB -> %.0f MiB\n", Since(start),
+              touched, rssStart, StatusMiB("VmRSS:"));
+  const double rssTrees = StatusMiB("VmRSS:");
+  TBenchEngine engine;
+  engine.LeftTree = left;
+  engine.RightTree = right;
+  const TScanResult result = Scan(engine, left->Root(), right->Root(), coTimeStamp | coSize, false);
+  std::printf("  single-threaded by time stamp and size: %.2f s, %.0f files/s, %zu directories\n", result.Seconds,
+              2.0 * double(Files) / result.Seconds, result.Directories);
+  std::printf("  memory: RSS with the result tree %.0f MiB, peak %.0f MiB; the engine's share %.0f MiB = %.0f bytes "
+              "per file\n",
+              StatusMiB("VmRSS:"), StatusMiB("VmHWM:"), StatusMiB("VmRSS:") - rssTrees,
+              (StatusMiB("VmRSS:") - rssTrees) * 1048576.0 / (2.0 * double(Files)));
+  start = Clock::now();
+  engine.ClearResults(true);
+  std::printf("  result tree freed in %.2f s\n", Since(start));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* locale = std::getenv("FORVIK_BENCH_LOCALE")) QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+  std::printf("collation locale: %s\n", qPrintable(QLocale().name()));
+  std::unique_ptr<QTemporaryDir> temp;
+  QString outDir;
+  if (argc > 1) {
+    outDir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(outDir);
+  } else {
+    temp = std::make_unique<QTemporaryDir>();
+    outDir = temp->path();
+  }
+  const long files = argc > 2 ? std::atol(argv[2]) : 100000;
+  const long memoryFiles = argc > 3 ? std::atol(argv[3]) : 1000000;
+  DiskPair(QDir(outDir).absolutePath(), files);
+  if (memoryFiles > 0) MemoryPair(memoryFiles);
+  return 0;
+}

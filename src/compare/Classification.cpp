@@ -1,0 +1,234 @@
+// Classification of one directory pair: the two sorted entry lists merged name by name, every
+// name given its status under the criteria in force, and the pair's directory status returned.
+// Three modes: rows for the file list (ListViewItems), status only (no rows, no counters), and
+// rows with paths into a caller's list.
+
+#include "compare/EngineLog.h"
+#include "compare/ForvikEngine.h"
+#include "compare/MergeOrder.h"
+#include "compare/SidePaths.h"
+#include "compare/TimeRules.h"
+#include "foundation/EntryList.h"
+#include "foundation/NodePaths.h"
+
+namespace {
+
+constexpr DWORD CompareAttributeMask = 0x2837;
+
+bool SizesDiffer(const WIN32_FIND_DATAW& A, const WIN32_FIND_DATAW& B) {
+  return A.nFileSizeLow != B.nFileSizeLow || A.nFileSizeHigh != B.nFileSizeHigh;
+}
+
+}  // namespace
+
+// The state of one call.
+struct TForvikEngine::TPairMerge {
+  TForvikEngine& Engine;
+  const QString& Path;
+  TTreeNode* Node;
+  bool StatusOnly;
+  std::vector<CompareData*>* OutList;
+  DirectoryStatus Status = 0;
+
+  int CompareKeys(const QString& A, const QString& B) const {
+    return A == B ? 0 : Engine.gNameCompare(A, B);  // equal texts are equal under every rule
+  }
+
+  void Deliver(CompareData* Row) {
+    if (!OutList) {
+      Engine.ListViewItems.push_back(Row);
+      return;
+    }
+    Row->Name = Path + u'/' + Row->Name;
+    Row->NameUpperCase = NameKey(Path) + u'/' + Row->NameUpperCase;
+    Row->Node = Node;
+    OutList->push_back(Row);
+  }
+};
+
+DirectoryStatus TForvikEngine::CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
+                                                       std::vector<CompareData*>* OutList) {
+  if (gWriteLogFile) Log(QStringLiteral("Comparing files in directory ") + Path);
+  if (!Node) Node = FindNodeByPath(TreeView1.Items, Path, FtpComparison(), nullptr);
+  if (!Node || !Node->Data) return dsNotFound;
+  const TBothDirInfo* info = Node->Data;
+  // Names beneath a side that could not be listed have no status: neither one-sided nor equal.
+  if (info->NotListable()) return dsNotListable;
+  TSortStringList* left = info->FilesLeft;
+  TSortStringList* right = info->FilesRight;
+  if (!left && !right) return dsClean;
+
+  TPairMerge merge{*this, Path, Node, StatusOnly, OutList};
+  if (!left) {
+    merge.Status = dsRightOnly;
+    if (StatusOnly) return merge.Status;
+  }
+  if (!right) {
+    merge.Status = dsLeftOnly;
+    if (StatusOnly) return merge.Status;
+  }
+  const int leftCount = left ? left->Count() : 0;
+  const int rightCount = right ? right->Count() : 0;
+  if (leftCount == 0 && rightCount == 0) return merge.Status ? merge.Status : dsClean;
+  Q_ASSERT(IsSortedUnder(left, gNameCompare) && IsSortedUnder(right, gNameCompare));
+
+  if (gCompareMode & coContent) PrepareContentOfPairs(Path, left, right);
+
+  int q = 0;
+  int r = 0;
+  while (q < leftCount || r < rightCount) {
+    const int c = q >= leftCount    ? 1
+                  : r >= rightCount ? -1
+                                    : merge.CompareKeys(left->Strings(q), right->Strings(r));
+    if (c < 0) {
+      ClassifyOneSided(merge, EntryAt(*left, q), q, left->Strings(q), true);
+      ++q;
+    } else if (c > 0) {
+      ClassifyOneSided(merge, EntryAt(*right, r), r, right->Strings(r), false);
+      ++r;
+    } else {
+      ClassifyPair(merge, q, r, left->Strings(q), right->Strings(r), EntryAt(*left, q), EntryAt(*right, r));
+      ++q;
+      ++r;
+    }
+  }
+  MeasureWidestTexts();
+  return merge.Status;
+}
+
+// Archive spaces extract every file of a batch in one pass: announce all pairs first.
+void TForvikEngine::PrepareContentOfPairs(const QString& Path, const TSortStringList* Left,
+                                          const TSortStringList* Right) {
+  if (!Left || !Right) return;
+  const QString leftDir = SidePath(GlobalLeftNodeName, Path);
+  const QString rightDir = SidePath(GlobalRightNodeName, Path);
+  int q = 0;
+  int r = 0;
+  while (q < Left->Count() && r < Right->Count()) {
+    const QString& a = Left->Strings(q);
+    const QString& b = Right->Strings(r);
+    const int c = a == b ? 0 : gNameCompare(a, b);
+    if (c < 0) {
+      ++q;
+    } else if (c > 0) {
+      ++r;
+    } else {
+      const WIN32_FIND_DATAW& data = EntryAt(*Left, q)->Win32FindData;
+      FLeftFileSpace[0]->PrepareCopyOfFile(JoinPath(leftDir, data.cFileName), GlobalLeftNodeName, data.fileSize(),
+                                           data.ftLastWriteTime, data.dwFileAttributes);
+      const WIN32_FIND_DATAW& other = EntryAt(*Right, r)->Win32FindData;
+      FRightFileSpace[0]->PrepareCopyOfFile(JoinPath(rightDir, other.cFileName), GlobalRightNodeName,
+                                            other.fileSize(), other.ftLastWriteTime, other.dwFileAttributes);
+      ++q;
+      ++r;
+    }
+  }
+}
+
+void TForvikEngine::ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index,
+                                     const QString& Key, bool IsLeft) {
+  const bool statusOnly = Merge.StatusOnly;
+  auto makeRow = [&](TCompareStatus Status) {
+    CompareData* row = nullptr;
+    NewCompareData(IsLeft ? Index : -1, IsLeft ? -1 : Index, Key, Key, IsLeft ? Entry : nullptr,
+                   IsLeft ? nullptr : Entry, row);
+    row->ImageIndex = Status;
+    Merge.Deliver(row);
+    if (!Merge.OutList) TrackWidestRowTexts(row);
+  };
+  if (Entry->IsMasked()) {
+    if (gbShowNormal && !statusOnly)
+      makeRow(IsLeft ? csLeftOnlyMasked : csRightOnlyMasked);
+    else if (!statusOnly)
+      ++giMaskedCount;
+    return;
+  }
+  if (!statusOnly && (IsLeft ? gbShowLeftOnly : gbShowRightOnly))
+    makeRow(IsLeft ? csLeftOnly : csRightOnly);
+  else if (!statusOnly)
+    ++(IsLeft ? giLeftOnlyCount : giRightOnlyCount);
+  Merge.Status |= IsLeft ? dsLeftOnly : dsRightOnly;
+}
+
+bool TForvikEngine::EntriesDiffer(const QString& Path, TClWin32FindData* A, TClWin32FindData* B) {
+  const WIN32_FIND_DATAW& a = A->Win32FindData;
+  const WIN32_FIND_DATAW& b = B->Win32FindData;
+  if ((gCompareMode & coSize) && SizesDiffer(a, b)) return true;
+  if ((gCompareMode & coAttribute) &&
+      (a.dwFileAttributes & CompareAttributeMask) != (b.dwFileAttributes & CompareAttributeMask))
+    return true;
+  if ((gCompareMode & coTimeStamp) && EntryTimesDiffer(A, B)) return true;
+  if (!(gCompareMode & coContent)) return false;
+  if (A->FContentsReadable && A->FMD5.isEmpty()) {
+    FileMD5OnSpace(A->FMD5, FLeftFileSpace[0].get(), JoinPath(SidePath(GlobalLeftNodeName, Path), a.cFileName),
+                   a.fileSize(), a.ftCreationTime, a.ftLastWriteTime, a.dwFileAttributes, true);
+    A->FContentsReadable = !A->FMD5.isEmpty();
+  }
+  if (B->FContentsReadable && B->FMD5.isEmpty()) {
+    if (gNameCompare(GlobalLeftNodeName, GlobalRightNodeName) != 0) {
+      FileMD5OnSpace(B->FMD5, FRightFileSpace[0].get(), JoinPath(SidePath(GlobalRightNodeName, Path), b.cFileName),
+                     b.fileSize(), b.ftCreationTime, b.ftLastWriteTime, b.dwFileAttributes, false);
+      B->FContentsReadable = !B->FMD5.isEmpty();
+    } else {
+      B->FMD5 = A->FMD5;  // a tree compared with itself: the same file, read once
+      B->FContentsReadable = A->FContentsReadable;
+    }
+  }
+  // Digests compare ignoring case: snapshot catalogues deliver theirs in upper case.
+  return !(A->FContentsReadable && B->FContentsReadable && A->FMD5.compare(B->FMD5, Qt::CaseInsensitive) == 0);
+}
+
+void TForvikEngine::ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightIndex, const QString& LeftKey,
+                                 const QString& RightKey, TClWin32FindData* A, TClWin32FindData* B) {
+  const bool statusOnly = Merge.StatusOnly;
+  const bool differ = EntriesDiffer(Merge.Path, A, B);
+  if (!differ && !(gbShowNormal && !statusOnly)) {
+    if (!Merge.OutList) {
+      Merge.Status |= dsClean;
+      if (!statusOnly) ++giSameCount;
+    }
+    return;
+  }
+  const bool bothMasked = A->IsMasked() && B->IsMasked();
+  if (!gbShowNormal && bothMasked) {
+    if (!statusOnly && !Merge.OutList) ++giMaskedCount;
+    return;
+  }
+  int c = 0;
+  if (differ && FindDataTimesDiffer(A->Win32FindData, B->Win32FindData))
+    c = CompareFileTime(A->Win32FindData.ftLastWriteTime, B->Win32FindData.ftLastWriteTime);
+  TCompareStatus status;
+  DirectoryStatus bit;
+  if (c > 0) {
+    status = csLeftNewer;
+    bit = dsLeftNewer;
+  } else if (c < 0) {
+    status = csRightNewer;
+    bit = dsRightNewer;
+  } else if (differ) {
+    status = csSomethingDifferent;
+    bit = dsSomethingDifferent;
+  } else {
+    status = csClean;
+    bit = dsClean;
+  }
+  if (bothMasked)
+    status += MaskedOffset;
+  else
+    Merge.Status |= bit;
+  if (statusOnly) return;
+  // A newer pair whose kind is hidden is counted instead of shown.
+  if ((status == csLeftNewer || status == csLeftNewerMasked) && !gbShowLeftNewer) {
+    ++giLeftNewerCount;
+    return;
+  }
+  if ((status == csRightNewer || status == csRightNewerMasked) && !gbShowRightNewer) {
+    ++giRightNewerCount;
+    return;
+  }
+  CompareData* row = nullptr;
+  NewCompareData(LeftIndex, RightIndex, LeftKey, RightKey, A, B, row);
+  row->ImageIndex = status;
+  Merge.Deliver(row);
+  if (!Merge.OutList) TrackWidestRowTexts(row);
+}

@@ -1,0 +1,138 @@
+// The sides' file spaces, made anew for each scan by the location's kind, and the working root
+// names with the credentials of remote locations taken off them.
+
+#include "compare/EngineLog.h"
+#include "compare/ForvikEngine.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FtpServerFlags.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/Scramble.h"
+#include "foundation/StrUtil.h"
+#include "foundation/UrlParts.h"
+#include "foundation/UrlPaths.h"
+#include "settings/FtpServerSettings.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+
+namespace {
+
+QString KindName(TFileSpaceKind Kind) {
+  switch (Kind) {
+    case TFileSpaceKind::Ftp:
+      return QStringLiteral("FTP");
+    case TFileSpaceKind::Dav:
+      return QStringLiteral("WebDAV");
+    case TFileSpaceKind::Sftp:
+      return QStringLiteral("SFTP");
+    case TFileSpaceKind::Zip:
+      return QStringLiteral("ZIP");
+    case TFileSpaceKind::Rar:
+      return QStringLiteral("RAR");
+    case TFileSpaceKind::Local:
+      break;
+  }
+  return QStringLiteral("Local");
+}
+
+const char* const RemotePrefixes[] = {"ftp://", "dav://", "sftp://"};
+
+QString RemotePrefixOf(const QString& Root) {
+  for (const char* prefix : RemotePrefixes)
+    if (Root.startsWith(QLatin1String(prefix))) return QLatin1String(prefix);
+  return {};
+}
+
+}  // namespace
+
+void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
+  TFileSpaceArray& spaces = IsLeft ? FLeftFileSpace : FRightFileSpace;
+  const TFileSpaceKind kind = FileSpaceKindOf(RootName);
+  bool complete = true;
+  for (auto& space : spaces) {
+    space.reset();
+    space = NewFileSpace(kind, IsLeft);
+    complete = complete && space;
+  }
+  if (!complete) {
+    for (auto& space : spaces) space.reset();
+    // The root may still carry credentials: it is not repeated here.
+    const QString text = QStringLiteral("The ") + QLatin1String(IsLeft ? "left" : "right") +
+                         QStringLiteral(" side cannot be compared: ") + KindName(kind) +
+                         QStringLiteral(" locations are not supported yet.");
+    Log(text);
+    MessageBox(text, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    return;
+  }
+  for (auto& space : spaces) {
+    space->SetStatusPanel(StatusPanelText);
+    space->SetProgressBar([this](int Delta) { FileSpaceProgress(Delta); });
+    space->SetLoggingProc(FileSpaceLog);
+  }
+}
+
+void TForvikEngine::ApplyLocationCredentials() {
+  bool anyMemoVisible = false;
+  for (const bool isLeft : {true, false}) {
+    QString& working = isLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+    TControlState& label = isLeft ? FtpDetailsDlg.LeftLabel : FtpDetailsDlg.RightLabel;
+    TMemoState& memo = isLeft ? FtpDetailsDlg.LeftDisplayMemo : FtpDetailsDlg.RightDisplayMemo;
+    TControlState& stateLabel = isLeft ? FtpDetailsDlg.StateLabelLeft : FtpDetailsDlg.StateLabelRight;
+    const QString prefix = RemotePrefixOf(working);
+    if (prefix.isEmpty()) {
+      label.Caption.clear();
+      memo.Visible = false;
+      label.Visible = false;
+      stateLabel.Visible = false;
+    } else {
+      QString scheme, host, path, user, password;
+      std::uint16_t port = 0;
+      SplitUrl(ReplaceSeparators(CharSetOf("\\"), QStringLiteral("/"), working), scheme, host, path, user, password,
+               port);
+      (isLeft ? GlobalInetLeftUserName : GlobalInetRightUserName) = user;
+      (isLeft ? GlobalInetLeftPasswd : GlobalInetRightPasswd) = UnscramblePassword(password);
+      (isLeft ? GlobalLeftPort : GlobalRightPort) = port;
+      working = prefix + host + (path.isEmpty() ? QString() : u'/' + path);
+      (isLeft ? GlobalLeftNodeNameBackslash : GlobalRightNodeNameBackslash) = working;
+      if (prefix == u"ftp://") ApplyFtpServerSettings(host, isLeft);
+      const bool sftp = prefix == u"sftp://";
+      label.Caption = host;
+      memo.Visible = !sftp;
+      label.Visible = !sftp;
+      stateLabel.Visible = true;
+    }
+    anyMemoVisible = anyMemoVisible || memo.Visible;
+    if (isLeft && gWriteLogFile) {
+      const QLocale locale;
+      Log(QStringLiteral("Ready setting up left part of FtpDetailsDlg() at ") +
+          locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QStringLiteral(", ") +
+          locale.toString(QTime::currentTime(), QLocale::LongFormat));
+    }
+  }
+  StatusPanelShowHint = anyMemoVisible;
+  StatusPanelHint = anyMemoVisible ? QStringLiteral("Double click for details") : QString();
+}
+
+// The stored per-server settings; a settings file that cannot be read leaves the defaults.
+void TForvikEngine::ApplyFtpServerSettings(const QString& Host, bool IsLeft) {
+  int offset = 0;
+  bool passive = false;
+  bool forceUtf8 = false;
+  try {
+    if (!TryStrToInt(ReadFtpServerTimeZone(Host), offset)) offset = 0;
+    passive = IsFtpServerPassive(Host);
+    forceUtf8 = IsFtpServerForceUtf8(Host);
+  } catch (const EInOutError& e) {
+    Log(QStringLiteral("FTP server settings of ") + Host + QStringLiteral(" not read: ") + e.Message);
+  }
+  (IsLeft ? GlobalFtpLeftTimeZoneOffset : GlobalFtpRightTimeZoneOffset) = offset;
+  (IsLeft ? GlobalFtpLeftPassiveMode : GlobalFtpRightPassiveMode) = passive;
+  (IsLeft ? GlobalFtpLeftForceUTF8 : GlobalFtpRightForceUTF8) = forceUtf8;
+}
+
+// Local roots are POSIX paths: a "\" in them is part of a name, never a separator to rewrite.
+void TForvikEngine::UpdateNodeNames() {
+  GlobalLeftNodeName = GlobalLeftNodeNameBackslash;
+  GlobalRightNodeName = GlobalRightNodeNameBackslash;
+}

@@ -1,0 +1,137 @@
+// The file summary of a finished scan: a line per directory pair and per file with its status,
+// then the totals. UTF-8 (names keep their bytes), CR LF line ends, written whole through a
+// temporary file. The totals count every name of the result tree exactly once, files of
+// directories present on one side included; a directory that could not be listed on a side has
+// no file lines and counts nowhere.
+
+#include "compare/ForvikEngine.h"
+#include "compare/ReplaceFile.h"
+#include "compare/TimeRules.h"
+#include "foundation/FileNameCodec.h"
+#include "foundation/NodePaths.h"
+
+namespace {
+
+QString Quoted(QString Text) { return u'"' + Text.replace(u'"', QLatin1String("\"\"")) + u'"'; }
+
+void AppendLine(QByteArray& Out, const QString& Line) {
+  Out += EncodeFileName(Line);
+  Out += "\r\n";
+}
+
+QString TotalLine(const char* Label, std::uint64_t Count) {
+  return QLatin1String(Label) + u'\t' + QStringLiteral("%1").arg(Count, 20);
+}
+
+QString PresenceText(const TBothDirInfo* Info) {
+  if (Info->NotListableLeft && Info->NotListableRight) return QStringLiteral("Not Listable");
+  if (Info->NotListableLeft) return QStringLiteral("Left Not Listable");
+  if (Info->NotListableRight) return QStringLiteral("Right Not Listable");
+  if (!Info->FilesLeft) return QStringLiteral("Right Only");
+  if (!Info->FilesRight) return QStringLiteral("Left Only");
+  return QStringLiteral("Both Sides");
+}
+
+}  // namespace
+
+void TForvikEngine::WriteFileSummary() {
+  // Every name must give a row: all show flags on for the pass.
+  bool* const flags[] = {&gbShowNormal, &gbShowLeftOnly, &gbShowLeftNewer, &gbShowRightOnly, &gbShowRightNewer};
+  bool saved[std::size(flags)];
+  for (std::size_t i = 0; i < std::size(flags); ++i) {
+    saved[i] = *flags[i];
+    *flags[i] = true;
+  }
+  auto restore = [&] {
+    for (std::size_t i = 0; i < std::size(flags); ++i) *flags[i] = saved[i];
+  };
+  for (std::uint64_t* total : {&giTotalsLeftOnly, &giTotalsLeftNewer, &giTotalsSame, &giTotalsRightNewer,
+                               &giTotalsRightOnly, &giTotalsDirsLeftOnly, &giTotalsDirsSame, &giTotalsDirsRightOnly})
+    *total = 0;
+  QByteArray out;
+  try {
+    AppendLine(out, QStringLiteral("File summary for ") + u'"' + GlobalLeftNodeNameBackslash + QStringLiteral("\" vs. \"") +
+                        GlobalRightNodeNameBackslash + u'"');
+    WriteSummaryDirectories(out);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  AppendLine(out, QString());
+  AppendLine(out, QStringLiteral("Overview"));
+  AppendLine(out, QStringLiteral("Files:"));
+  AppendLine(out, TotalLine("Left Only:  ", giTotalsLeftOnly));
+  AppendLine(out, TotalLine("Left Newer: ", giTotalsLeftNewer));
+  AppendLine(out, TotalLine("Same:       ", giTotalsSame));
+  AppendLine(out, TotalLine("Right Newer:", giTotalsRightNewer));
+  AppendLine(out, TotalLine("Right Only: ", giTotalsRightOnly));
+  AppendLine(out, QString());
+  AppendLine(out, QStringLiteral("Directories:"));
+  AppendLine(out, TotalLine("Left Only:  ", giTotalsDirsLeftOnly));
+  AppendLine(out, TotalLine("Same:       ", giTotalsDirsSame));
+  AppendLine(out, TotalLine("Right Only: ", giTotalsDirsRightOnly));
+  ReplaceFileWith(gsStatusLogFileName, out);
+}
+
+void TForvikEngine::WriteSummaryDirectories(QByteArray& Out) {
+  TTreeNode* first = TreeView1.Items.GetFirstNode();
+  if (!first) return;
+  std::vector<TTreeNode*> nodes;
+  CollectNodesByStatus(first, 0x1FFFFFFF, nodes);
+  std::vector<CompareData*> rows;
+  for (TTreeNode* node : nodes) {
+    const QString path = NodePath(node, u'/');
+    try {
+      CompareFilesInDirectory(path, node, false, &rows);
+    } catch (...) {
+      for (CompareData* row : rows) delete row;
+      throw;
+    }
+    const bool unknown = node->Data && node->Data->NotListable();
+    AppendLine(Out, Quoted(path) + u',' + (node->Data ? PresenceText(node->Data) : QStringLiteral("Right Only")) +
+                        (rows.empty() && !unknown ? QStringLiteral(",no files") : QString()));
+    CountSummaryDirectory(node);
+    for (CompareData* row : rows) {
+      AppendLine(Out, Quoted(row->Name) + u',' + CompareStatusText(row->ImageIndex));
+      CountSummaryRow(*row);
+      delete row;
+    }
+    rows.clear();
+  }
+}
+
+void TForvikEngine::CountSummaryDirectory(const TTreeNode* Node) {
+  switch (NodePresenceStatus(Node)) {
+    case dsClean:
+      ++giTotalsDirsSame;
+      break;
+    case dsLeftOnly:
+      ++giTotalsDirsLeftOnly;
+      break;
+    case dsRightOnly:
+      ++giTotalsDirsRightOnly;
+      break;
+    default:
+      break;
+  }
+}
+
+// One name in the categories of the totals: masked names included; of the pairs that differ, left
+// newer only when the left time is later as listed, every other one right newer.
+void TForvikEngine::CountSummaryRow(const CompareData& Row) {
+  switch (Row.ImageIndex % MaskedOffset) {
+    case csLeftOnly:
+      ++giTotalsLeftOnly;
+      break;
+    case csRightOnly:
+      ++giTotalsRightOnly;
+      break;
+    case csClean:
+      ++giTotalsSame;
+      break;
+    default:
+      ++(CompareFileTime(Row.TimeLeft, Row.TimeRight) > 0 ? giTotalsLeftNewer : giTotalsRightNewer);
+      break;
+  }
+}

@@ -1,0 +1,110 @@
+// One directory of one side listed into a sorted entry list, with the filters' masks; its
+// subdirectories handed back for the walk.
+
+#include "compare/ForvikEngine.h"
+#include "compare/SidePaths.h"
+#include "foundation/EntryList.h"
+#include "foundation/FtpListingTime.h"
+#include "foundation/NameFilters.h"
+#include "foundation/UrlPaths.h"
+
+#include <unordered_set>
+
+namespace {
+
+bool IsDotName(const QString& Name) { return Name == u"." || Name == u".."; }
+
+// Directory links and the like (hidden, system and reparse point at once) are never listed.
+bool IsSkippedEntry(const WIN32_FIND_DATAW& Data) {
+  constexpr DWORD Skip = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN;
+  return (Data.dwFileAttributes & Skip) == Skip || IsDotName(Data.cFileName);
+}
+
+bool Matches(const QString& Name, const TFilterDefinition& Filter) {
+  return MatchesFilter(Name, Filter.Filter, Filter.Lengths);
+}
+
+}  // namespace
+
+TSortStringList* TForvikEngine::NewSubDirList() {
+  auto* list = NewEntryList();
+  list->Duplicates = TDuplicates::dupIgnore;
+  return list;
+}
+
+bool TForvikEngine::DirectoryPassesFilters(const QString& Name) const {
+  return Matches(Name, CurrentOptionsRecord->DirectoryFiltersIn) &&
+         !Matches(Name, CurrentOptionsRecord->DirectoryFilters);
+}
+
+bool TForvikEngine::FindNextIncludedSubdir(TFileSpace* FileSpace, TFindHandle hFindFile, WIN32_FIND_DATAW& FindData,
+                                           QString& MD5) const {
+  do {
+    if (FindData.isDirectory() && !IsSkippedEntry(FindData) && DirectoryPassesFilters(FindData.cFileName))
+      return true;
+  } while (FileSpace->FileNameFindNext(hFindFile, FindData, MD5));
+  return false;
+}
+
+bool TForvikEngine::CollectFilesAtDirectory(TFileSpace* FileSpace, const QString& Path, TSortStringList*& FileList,
+                                            TSortStringList* SubDirList, bool IsLeft) {
+  const QString status = QStringLiteral("Collecting files at directory ") + ToLocalPath(Path);
+  SetStatusTextThrottled(status);
+  ShowProgressInTrayTip(status);
+  Log(status);
+
+  const QString& root = IsLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+  WIN32_FIND_DATAW data;
+  QString md5;
+  const TFindHandle handle = FileSpace->FileNameFindFirst(JoinPath(Path, QStringLiteral("*.*")), root, data, md5, false);
+  if (handle == INVALID_FIND_HANDLE) {
+    FreeEntryList(FileList);
+    return !FileSpace->DirectoryExists(Path, root);
+  }
+  if (!FileList) FileList = NewEntryList();
+
+  const TOptionsRecord& options = *CurrentOptionsRecord;
+  const int listedBefore = FileList->Count();
+  std::vector<const TClWin32FindData*> added;
+  do {
+    if (IsSkippedEntry(data)) continue;
+    auto* entry = new TClWin32FindData;
+    entry->Win32FindData = data;
+    entry->FMD5 = md5;
+    entry->FContentsReadable = true;
+    const QString& name = data.cFileName;
+    if (data.isDirectory()) {
+      entry->IsMaskedByName = !DirectoryPassesFilters(name);
+    } else {
+      entry->IsMaskedByName = !(Matches(name, options.FileFiltersIn) && !Matches(name, options.FileFilters));
+      entry->IsMaskedBySize = options.FilterZeroSizeOnDisk && data.dwReserved1 == 0;
+    }
+    entry->IsMaskedByAge = gbHideOldFiles && IsOlderThanDays(data.ftLastWriteTime, Cardinal(options.OldFilesAge));
+    if (!data.isDirectory()) {
+      FileList->AppendForBulk(NameKey(name), entry);
+      added.push_back(entry);
+    } else if (SubDirList && !entry->IsMaskedByName) {
+      SubDirList->AppendForBulk(NameKey(name), entry);
+    } else {
+      delete entry;
+    }
+  } while (FileSpace->FileNameFindNext(handle, data, md5));
+  FileSpace->FileNameFindClose(handle);
+
+  // Sorting drops the later of two entries under one key; say which.
+  const bool owns = FileList->OwnsObjects;
+  FileList->OwnsObjects = false;
+  FileList->FinishBulk();
+  FileList->OwnsObjects = owns;
+  if (FileList->Count() != listedBefore + int(added.size())) {
+    std::unordered_set<const TObject*> kept;
+    for (int i = 0; i < FileList->Count(); ++i) kept.insert(FileList->Objects(i));
+    for (const TClWin32FindData* entry : added) {
+      if (kept.count(entry)) continue;
+      Log(entry->Win32FindData.cFileName + QLatin1String(" already present"));
+      delete entry;  // made here and held by no list
+    }
+  }
+  if (SubDirList) SubDirList->FinishBulk();
+  return true;
+}

@@ -1,0 +1,50 @@
+// One node's entry lists brought up to date without a scan: listed anew, or only masked anew
+// after a change of the filters. Statuses are not recomputed here.
+
+#include "compare/ForvikEngine.h"
+#include "compare/SidePaths.h"
+#include "foundation/EntryList.h"
+#include "foundation/FtpListingTime.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NameFilters.h"
+#include "foundation/NodePaths.h"
+
+void TForvikEngine::RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
+                                TSortStringList* SubDirsRight) {
+  if (!Node) {
+    const QString text = QStringLiteral("Select a node to refresh");
+    Log(text);
+    MessageBox(text, QStringLiteral("Forvik"), MB_OK);
+    return;
+  }
+  TBothDirInfo* info = Node->Data;
+  if (!info) return;
+  if (Mode == 5) {
+    const QString path = NodePath(Node, u'/');
+    for (const bool isLeft : {true, false}) {
+      TSortStringList*& files = isLeft ? info->FilesLeft : info->FilesRight;
+      if (files) files->Clear();
+      const bool listable = CollectFilesAtDirectory((isLeft ? FLeftFileSpace : FRightFileSpace)[0].get(),
+                                                    SidePath(isLeft ? GlobalLeftNodeName : GlobalRightNodeName, path),
+                                                    files, isLeft ? SubDirsLeft : SubDirsRight, isLeft);
+      (isLeft ? info->NotListableLeft : info->NotListableRight) = !listable;
+      ShowProgress();
+    }
+    return;
+  }
+  if (Mode < 1 || Mode > 4) return;
+  const TOptionsRecord& options = *CurrentOptionsRecord;
+  for (TSortStringList* files : {info->FilesLeft, info->FilesRight}) {
+    if (!files) continue;
+    for (int i = 0; i < files->Count(); ++i) {
+      TClWin32FindData* entry = EntryAt(*files, i);
+      const WIN32_FIND_DATAW& data = entry->Win32FindData;
+      if (Mode == 2 || Mode == 4)
+        entry->IsMaskedByAge = gbHideOldFiles && IsOlderThanDays(data.ftLastWriteTime, Cardinal(options.OldFilesAge));
+      if (Mode == 1 || Mode == 4)
+        entry->IsMaskedByName = !MatchesFilter(data.cFileName, options.FileFiltersIn.Filter, options.FileFiltersIn.Lengths) ||
+                                MatchesFilter(data.cFileName, options.FileFilters.Filter, options.FileFilters.Lengths);
+      if (Mode == 3 || Mode == 4) entry->IsMaskedBySize = data.dwReserved1 == 0 && options.FilterZeroSizeOnDisk;
+    }
+  }
+}

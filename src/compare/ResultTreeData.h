@@ -1,0 +1,115 @@
+#pragma once
+// The data of the result tree and of the file list:
+// - TBothDirInfo, one per tree node: the directory's file entries on both sides (subdirectories
+//   are child nodes). A null list means the directory is not on that side, unless that side is
+//   marked not listable: then the directory is there (or may be) but its contents are unknown,
+//   and nothing beneath it may be taken as present or absent on that side.
+// - CompareData, one row per name of one pair: copies of both entries' data and their indexes in
+//   the sorted lists, so rows must be made again whenever a list of the pair changes.
+// - TCompareStatus, the status of one name and the image of its row; DirectoryStatus sets.
+// GUI thread only.
+
+#include "foundation/DirEntry.h"
+#include "foundation/FileOpRecords.h"
+#include "foundation/SortStringList.h"
+
+#include <QString>
+#include <cstdint>
+
+class TTreeNode;
+
+class TBothDirInfo : public TObject {
+ public:
+  TSortStringList* FilesLeft = nullptr;
+  TSortStringList* FilesRight = nullptr;
+  bool Present = false;
+  DWORD AttrLeft = 0;
+  DWORD AttrRight = 0;
+  FILETIME CreationLeft = NullFileTime;
+  FILETIME CreationRight = NullFileTime;
+  FILETIME TimeLeft = NullFileTime;
+  FILETIME TimeRight = NullFileTime;
+  // The side holds this directory (or may) but could not be listed, here or above.
+  bool NotListableLeft = false;
+  bool NotListableRight = false;
+
+  bool NotListable() const { return NotListableLeft || NotListableRight; }
+};
+
+// Frees the entries of both lists (those that exist) and empties them; the lists remain.
+void FreeBothDirInfoFiles(TBothDirInfo* DirInfo);
+// Frees List with its entries and sets it null.
+void FreeEntryList(TSortStringList*& List);
+// FreeBothDirInfoFiles, then both lists and DirInfo itself.
+void FreeBothDirInfo(TBothDirInfo* DirInfo);
+
+using TCompareStatus = std::int32_t;
+constexpr TCompareStatus csUndefined = 0;
+constexpr TCompareStatus csLeftOnly = 1;
+constexpr TCompareStatus csLeftNewer = 2;
+constexpr TCompareStatus csRightNewer = 3;
+constexpr TCompareStatus csRightOnly = 4;
+constexpr TCompareStatus csClean = 5;
+constexpr TCompareStatus csSomethingDifferent = 6;
+constexpr TCompareStatus csMasked = 7;
+constexpr TCompareStatus csNotFound = 8;
+constexpr TCompareStatus csLeftOnlyMasked = 11;
+constexpr TCompareStatus csLeftNewerMasked = 12;
+constexpr TCompareStatus csRightNewerMasked = 13;
+constexpr TCompareStatus csRightOnlyMasked = 14;
+constexpr TCompareStatus csCleanMasked = 15;
+constexpr TCompareStatus csSomethingDifferentMasked = 16;
+constexpr TCompareStatus csUnknown = 28;  // a node image: not yet compared, or not listable
+constexpr TCompareStatus MaskedOffset = 10;
+
+// Directory status bits.
+constexpr DirectoryStatus dsLeftOnly = 0x2;
+constexpr DirectoryStatus dsLeftNewer = 0x4;
+constexpr DirectoryStatus dsRightNewer = 0x8;
+constexpr DirectoryStatus dsRightOnly = 0x10;
+constexpr DirectoryStatus dsClean = 0x20;
+constexpr DirectoryStatus dsSomethingDifferent = 0x40;
+constexpr DirectoryStatus dsNotFound = 0x100;
+constexpr DirectoryStatus dsNotListable = 0x10000000;
+
+// The text of a status ("Left Only", "Clean Masked", ...); 0 to 16, else empty.
+QString CompareStatusText(TCompareStatus Status);
+
+struct CompareData {
+  TCompareStatus ImageIndex = csUndefined;
+  std::int32_t BDIndexLeft = -1;
+  DWORD AttribLeft = 0;
+  std::int64_t SizeLeft = -1;
+  FILETIME CreationLeft = NullFileTime;
+  FILETIME TimeLeft = NullFileTime;
+  bool ContentsReadableLeft = false;
+  QString MD5Left;
+  QString Name;
+  QString NameUpperCase;
+  QString MD5Right;
+  bool ContentsReadableRight = false;
+  std::int64_t SizeRight = -1;
+  FILETIME CreationRight = NullFileTime;
+  FILETIME TimeRight = NullFileTime;
+  DWORD AttribRight = 0;
+  std::int32_t BDIndexRight = -1;
+  TTreeNode* Node = nullptr;
+};
+
+// A new row for the entries (either may be null), or nothing (Row unchanged) when both are null.
+// The caller sets ImageIndex, and Node and the path prefixes of an output list.
+void NewCompareData(std::int32_t BDIndexLeft, std::int32_t BDIndexRight, const QString& LeftKey,
+                    const QString& RightKey, const TClWin32FindData* LeftEntry, const TClWin32FindData* RightEntry,
+                    CompareData*& Row);
+
+// From the node's data alone: 0x20 both lists, 0x2 only the left, 0x10 only the right, 0x100
+// neither; 0x10000000 when a side is not listable (its presence there is unknown).
+DirectoryStatus NodePresenceStatus(const TTreeNode* Node);
+
+// The node image of a directory status (the whole set: several bits are mixed), and the second
+// mapping that seeds the bottom-up icon adjustment (not listable gives 6 there).
+int ImageOfDirectoryStatus(DirectoryStatus Status);
+int SelectedImageOfDirectoryStatus(DirectoryStatus Status);
+
+// Rescan marks.
+void MarkNodePresent(TTreeNode* Node);

@@ -1,0 +1,175 @@
+// The driver of a single-threaded scan (and of the second stage of a multithreaded one): the root
+// pair, the walk, the icons, and the end-of-scan work the command line asks for.
+
+#include "compare/EngineLog.h"
+#include "compare/ForvikEngine.h"
+#include "foundation/Exceptions.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NameFilters.h"
+#include "foundation/UrlPaths.h"
+
+#include <QLocale>
+#include <QTime>
+
+namespace {
+
+QString TimeText(TDateTime Time) {
+  const SYSTEMTIME t = FileTimeToSystemTime(DateTimeToFileTime(Time));
+  return QLocale().toString(QTime(t.wHour, t.wMinute, t.wSecond), QLocale::LongFormat);
+}
+
+}  // namespace
+
+bool TForvikEngine::FileSpacesReady() const {
+  for (const TFileSpaceArray* side : {&FLeftFileSpace, &FRightFileSpace})
+    for (const auto& space : *side)
+      if (!space) return false;
+  return true;
+}
+
+void TForvikEngine::CompareTreesSingleThreaded() {
+  try {
+    ScanDriverSteps();
+  } catch (const Exception& e) {
+    MessageBox(e.Message, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+  } catch (const std::exception& e) {
+    MessageBox(QString::fromLocal8Bit(e.what()), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+  }
+  // Every way out, early ones included, gives the tree its handlers back and ends the timing.
+  SetCursor(TCursor::crDefault);
+  TreeView1.ChangeHandlersAttached = true;
+  gScanStartTaken = false;
+  ShowFolderCountPanel();
+  SetStatusText(QStringLiteral("Ready"));
+  ShowProgressInTrayTip(QStringLiteral("Forvik"));
+}
+
+void TForvikEngine::ScanDriverSteps() {
+  if (gWriteLogFile) {
+    Log(QStringLiteral("Starting singlethreaded comparison between ") + GlobalLeftNodeName + QStringLiteral(" and ") +
+        GlobalRightNodeName);
+    Log(QStringLiteral("Settings:"));
+    Log(QStringLiteral("  File filters: ") + FilterText(CurrentOptionsRecord->FileFilters.Filter));
+    Log(QStringLiteral("  Dir filters: ") + FilterText(CurrentOptionsRecord->DirectoryFilters.Filter));
+    Log(QStringLiteral("  Filter daylight saving diffs: ") +
+        QString::number(CurrentOptionsRecord->IgnoreDaylightSavingDifferences ? 1 : 0));
+  }
+  if (!gScanStartTaken) {
+    gScanStartTime = Now();
+    gScanStartTaken = true;
+  }
+  gListingsRetrieved = 0;
+  const bool secondStage = RestartScanDlg.CheckBoxMultiThreaded.Enabled &&
+                           RestartScanDlg.CheckBoxMultiThreaded.Checked && TreeView1.Items.Count() > 0;
+  ClearResults(!secondStage);
+  if (!FileSpacesReady()) {
+    Log(QStringLiteral("No scan: a side has no file space for its location"));
+    return;
+  }
+  if (gCompareMode & coAttribute) OptionsFileattributes1.Checked = true;
+  Label1.Caption = QStringLiteral("Scan started: \r\n") + TimeText(gScanStartTime);
+  Label2.Caption.clear();
+  ShowLabels();
+  SetStatusText(QStringLiteral("Creating thread to watch the tree..."));
+  if (OptionsMonitoringThread1.Checked) {
+    const QString masks = FilterText(CurrentOptionsRecord->DirectoryFilters.Filter);
+    for (auto [monitor, root] : {std::pair{&DirectoryMonitorLeft, &GlobalLeftNodeName},
+                                 std::pair{&DirectoryMonitorRight, &GlobalRightNodeName}}) {
+      monitor->SetDirectoryName(ToLocalPath(*root));
+      monitor->SetDirMasks(masks);
+      monitor->SetEnabled(true);
+    }
+  }
+  SetCursor(TCursor::crHourGlass);
+  TreeView1.ChangeHandlersAttached = false;
+
+  std::unique_ptr<TSortStringList> dirsLeft;
+  std::unique_ptr<TSortStringList> dirsRight;
+  TTreeNode* root = nullptr;
+  if (secondStage) {
+    root = TreeView1.Items.GetFirstNode();
+  } else {
+    dirsLeft.reset(NewSubDirList());
+    dirsRight.reset(NewSubDirList());
+    TBothDirInfo* pair = new TBothDirInfo;
+    if (!ListRootPair(pair, dirsLeft.get(), dirsRight.get())) {
+      FreeBothDirInfo(pair);
+      MessageBox(QStringLiteral("At least one directory tree could not be found!"), QStringLiteral("Forvik"),
+                 MB_OK | MB_ICONERROR);
+      return;
+    }
+    root = TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
+    root->Data = pair;
+    root->ImageIndex = csUnknown;
+    root->SelectedIndex = csUnknown;
+    TreeView1.Selected = root;
+    root->Expanded = true;
+    TreeView1.Enabled = false;
+    TreeSelectionChanged();
+    SetCursor(TCursor::crHourGlass);
+  }
+  // The listing style of FTP sides is asked here once FTP file spaces exist; no other kind has one.
+  GlobalFtpLeftServerType.clear();
+  GlobalFtpRightServerType.clear();
+
+  const DirectoryStatus status = ProcessMemDir(QString(), root, !secondStage, dirsLeft.get(), dirsRight.get(), 0);
+  SetMainProgress(0);
+  dirsLeft.reset();
+  dirsRight.reset();
+  TreeBeginUpdate();
+  SetNodeSelectedImageFromStatus(root, status);
+  AdjustIconsBottomUp(QString(), root);
+  TreeEndUpdate();
+  SetCursor(TCursor::crDefault);
+
+  tbFullSyncToRight.Enabled = true;
+  tbFullCollapse.Enabled = true;
+  tbFullSyncToLeft.Enabled = true;
+  if (TTreeNode* first = TreeView1.Items.GetFirstNode()) {
+    TreeView1.Selected = first;
+    TreeSelectionChanged();
+  }
+  if (FHaltNow) {
+    ResetAfterHalt();
+  } else {
+    TreeView1.Enabled = true;
+    FocusTreeView();
+  }
+  ScanEndSteps();
+}
+
+// Lists both roots into Pair. False when a root is missing (more than a bare share root, and not
+// there). A root that exists but cannot be listed, or a bare share root that gives nothing, is
+// marked not listable instead: its side is unknown, not empty.
+bool TForvikEngine::ListRootPair(TBothDirInfo* Pair, TSortStringList* DirsLeft, TSortStringList* DirsRight) {
+  ProcessPendingMessages();
+  for (const bool isLeft : {true, false}) {
+    const QString& rootName = isLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+    TSortStringList*& files = isLeft ? Pair->FilesLeft : Pair->FilesRight;
+    // An empty root names nothing; listing it would list "/".
+    const bool listable =
+        rootName.isEmpty() ||
+        CollectFilesAtDirectory((isLeft ? FLeftFileSpace : FRightFileSpace)[0].get(), rootName, files,
+                                isLeft ? DirsLeft : DirsRight, isLeft);
+    ShowProgress();
+    if (files) continue;
+    const bool bareRoot = !rootName.isEmpty() && ExtractUrlRoot(rootName) == rootName;
+    if (listable && !bareRoot) return false;
+    (isLeft ? Pair->NotListableLeft : Pair->NotListableRight) = true;
+    Log(QStringLiteral("Cannot list the root ") + rootName + QStringLiteral(": its side is taken as unknown"));
+  }
+  return true;
+}
+
+void TForvikEngine::ScanEndSteps() {
+  if (gbCreateStatusLog) WriteFileSummary();
+  CommandLineSynchronization();
+  CommandLineQuit();
+  ShowFolderCountPanel();
+  Timer1.Enabled = true;
+  const double seconds = (Now() - gScanStartTime) * 86400.0;
+  Label2.Caption = QStringLiteral("Scan time:\r\n") + QString::number(seconds, 'f', 3) + QStringLiteral(" s");
+  ShowLabels();
+  gScanStartTaken = false;
+  TreeView1.ChangeHandlersAttached = true;
+}

@@ -1,0 +1,182 @@
+// Turning a request into a scan: the Start button by busy state, the compare-options dialog, the
+// reset of the comparison state, and the stop, pause and play buttons.
+
+#include "compare/ForvikEngine.h"
+#include "foundation/FileSpaceWin.h"
+#include "foundation/FileUtil.h"
+#include "foundation/MessageBoxes.h"
+
+void TForvikEngine::ButtonStartScanClick() {
+  switch (gBusyState.load()) {
+    case bsIdle:
+      ButtonStartScan.Enabled = false;
+      gBusyState = bsScanning;
+      if (!StartComparison(true)) {
+        // Nothing started (no roots, or a side without a file space): back to idle.
+        gBusyState = bsIdle;
+        ButtonStartScan.Enabled = true;
+      }
+      break;
+    case bsScanning:
+      gPreviousBusyState = bsScanning;
+      gBusyState = bsStopRequested;
+      StopRunningCompare();
+      break;
+    case bsFileOperation:
+    case bsPaused:
+      gPreviousBusyState = gBusyState;
+      gBusyState = bsInterrupting;
+      for (TFileSpaceArray* side : {&FLeftFileSpace, &FRightFileSpace})
+        if ((*side)[0]) (*side)[0]->InterruptCurrentAction();
+      ButtonStartScan.Caption = QStringLiteral("&Start Scan");
+      PlayBitBtn.Visible = false;
+      PauseBitBtn.Visible = true;
+      PauseBitBtn.Enabled = false;
+      break;
+    case bsStopRequested:
+    case bsInterrupting:
+      break;
+  }
+}
+
+void TForvikEngine::CompareTreesDefault1Click() { StartComparison(true); }
+
+void TForvikEngine::CompareTreesMoreOptions1Click() {
+  if (ShowCompareOptionsDialog()) StartComparison(true);
+}
+
+bool TForvikEngine::ShowCompareOptionsDialog() {
+  RestartScanDlg.PrepareFor(TRestartScanUse::StartScan);
+  const bool yes = ShowRestartScanDlg() == mrYes;
+  bool multiThreaded = false;
+  ReadCompareMode(gCompareMode, multiThreaded);
+  CompareTreesDefault1.Caption = ScanModeDisplayText(gCompareMode, multiThreaded);
+  RestartScanDlg.CheckBoxMultiThreaded.Checked = multiThreaded;
+  return yes;
+}
+
+void TForvikEngine::ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const {
+  ::ReadCompareMode(RestartScanDlg, CompareSet, MultiThreaded);
+}
+
+bool TForvikEngine::StartComparison(bool WarnIfSame) {
+  if (GlobalLeftNodeName.isEmpty() && GlobalRightNodeName.isEmpty()) {
+    FileSelectDirectories1Click();
+    return false;
+  }
+  SetCursor(TCursor::crHourGlass);
+  ClearResults(true);
+  if (WarnIfSame && GlobalLeftNodeName.toUpper() == GlobalRightNodeName.toUpper())
+    MessageBox(QStringLiteral("You are comparing \r\n") + GlobalLeftNodeNameBackslash + QStringLiteral(" with itself!"),
+               QStringLiteral("Forvik"), MB_OK);
+  CreateFileSpaces(GlobalLeftNodeName, true);
+  CreateFileSpaces(GlobalRightNodeName, false);
+  if (!FileSpacesReady()) {
+    SetCursor(TCursor::crDefault);
+    SetStatusText(QStringLiteral("Ready"));
+    return false;
+  }
+  if (RestartScanDlg.CheckBoxMultiThreaded.Enabled && RestartScanDlg.CheckBoxMultiThreaded.Checked) {
+    CompareTreesMultiThreaded();
+  } else {
+    hhProgressBar1.Min = 0;
+    hhProgressBar1.Max = 100;
+    EnterBusyState(bsScanning);
+    CompareTreesSingleThreaded();
+    LeaveBusyState();
+    Timer1.Enabled = true;
+  }
+  SetCursor(TCursor::crDefault);
+  return true;
+}
+
+void TForvikEngine::CompareTreesMultiThreaded() {
+  const QString text = QStringLiteral("The multi-threaded scan is not available: scanning single-threaded");
+  Log(text);
+  SetStatusText(text);
+  TCheckBoxState& box = RestartScanDlg.CheckBoxMultiThreaded;
+  const bool checked = box.Checked;
+  box.Checked = false;  // a single-threaded scan, not the second stage of a multithreaded one
+  hhProgressBar1.Min = 0;
+  hhProgressBar1.Max = 100;
+  EnterBusyState(bsScanning);
+  CompareTreesSingleThreaded();
+  LeaveBusyState();
+  Timer1.Enabled = true;
+  box.Checked = checked;
+}
+
+void TForvikEngine::ClearResults(bool ClearTree) {
+  Timer1.Enabled = false;
+  FModificationsLeft.Clear();
+  FModificationsRight.Clear();
+  if (ClearTree) {
+    TreeBeginUpdate();
+    TreeView1.Selected = nullptr;
+    TreeSelectionChanged();
+    for (TTreeNode* node = TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling()) FreeTreeData(node);
+    TreeView1.Items.Clear();
+    DisposeListViewItems();
+    TreeEndUpdate();
+    const bool bothLocal = dynamic_cast<TFileSpaceWin*>(FLeftFileSpace[0].get()) &&
+                           dynamic_cast<TFileSpaceWin*>(FRightFileSpace[0].get());
+    CurrentOptionsRecord->FilterZeroSizeOnDisk = bothLocal && GlobalFilterZeroSizeOnDisk;
+  }
+  const bool namesMaker = GlobalLeftNodeName.toUpper().contains(QLatin1String("ZENDREL")) ||
+                          GlobalRightNodeName.toUpper().contains(QLatin1String("ZENDREL"));
+  if (namesMaker && gsRevkeepProg.isEmpty())
+    FindFileOnDrives({QStringLiteral("/Zendrel/Util/Revkeep/Revkeep.exe")}, gsRevkeepProg, false, u'C', u'Z');
+  if (!namesMaker) gsRevkeepProg.clear();
+  ShowRevkeepInitials(!gsRevkeepProg.isEmpty());
+
+  for (TStatusPanelState& panel : StatusBar1.Panels) panel.Text.clear();
+  ShowStatusBarPanels();
+  ProcessPendingMessages();
+  ClearToolbarEnabledFlags();
+
+  const bool bFtp = FtpComparison();
+  gNameCompare = bFtp ? CompareNamesFtp : EntryNameCompare();
+  SetTreeNodeCompare(bFtp);
+  if (CurrentOptionsRecord->ColorScheme != FAppliedColorScheme) {
+    FAppliedColorScheme = CurrentOptionsRecord->ColorScheme;
+    ApplyColorScheme();
+  }
+}
+
+void TForvikEngine::PauseBitBtnClick() {
+  gPreviousBusyState = gBusyState;
+  PauseBitBtn.Visible = false;
+  PlayBitBtn.Visible = true;
+  gBusyState = bsPaused;
+  for (TFileSpaceArray* side : {&FLeftFileSpace, &FRightFileSpace})
+    if ((*side)[0]) (*side)[0]->PauseCurrentAction();
+}
+
+void TForvikEngine::PlayBitBtnClick() {
+  gBusyState = gPreviousBusyState;
+  gPreviousBusyState = bsIdle;
+  for (TFileSpaceArray* side : {&FLeftFileSpace, &FRightFileSpace})
+    if ((*side)[0]) (*side)[0]->FinishedPause();
+  PlayBitBtn.Visible = false;
+  PauseBitBtn.Visible = true;
+  PauseBitBtn.Enabled = true;
+}
+
+void TForvikEngine::ResetAfterHalt() {
+  ClearResults(true);
+  CompareTrees1.Caption = QStringLiteral("&Compare Trees");
+  CompareTreesDefault1.Visible = true;
+  CompareTreesMoreOptions1.Visible = true;
+  FHaltNow = false;
+}
+
+// A single-threaded scan stops at its next directory. Stopping fetch threads comes with the
+// multithreaded scan; until then there are none to end.
+bool TForvikEngine::StopRunningCompare() {
+  FHaltNow = true;
+  ButtonStartScan.Caption = QStringLiteral("Interrupting...");
+  ButtonStartScan.Enabled = false;
+  SetMainProgress(0);
+  ShowFolderCountPanel();
+  return true;
+}

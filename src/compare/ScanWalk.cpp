@@ -1,0 +1,196 @@
+// The walk of one directory pair and its subtree: the pair classified, its subdirectories merged
+// by name, each child listed (or refreshed) and walked, and the statuses carried up.
+
+#include "compare/EngineLog.h"
+#include "compare/ForvikEngine.h"
+#include "compare/MergeOrder.h"
+#include "compare/SidePaths.h"
+#include "foundation/EntryList.h"
+#include "foundation/NodePaths.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The id that log lines of the walk carry.
+QString WalkId() { return QString::number(QCoreApplication::applicationPid()); }
+
+QString KeysText(const TSortStringList& List) {
+  QStringList names;
+  for (int i = 0; i < List.Count(); ++i) names << List.Strings(i);
+  return names.join(QStringLiteral("\r\n"));
+}
+
+// A subdirectory entry standing for an existing child node (no listing behind it).
+TClWin32FindData* EntryForChild(const TTreeNode* Child) {
+  auto* entry = new TClWin32FindData;
+  entry->Win32FindData.cFileName = Child->Text.left(259);
+  entry->Win32FindData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+  return entry;
+}
+
+}  // namespace
+
+DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Node, bool UseDirLists,
+                                            TSortStringList* SubDirsLeft, TSortStringList* SubDirsRight,
+                                            std::uint8_t Mode) {
+  if (FHaltNow) {
+    Log(QStringLiteral("Quitting-1 ") + Path);
+    return 0;
+  }
+  const QString scanning = QStringLiteral("Scanning ") + Path;
+  SetStatusTextThrottled(scanning);
+  ShowProgressInTrayTip(scanning);
+  Log(scanning);
+  if (TTreeNode* top = TreeView1.Items.GetFirstNode(); top && !top->Expanded) top->Expanded = true;
+  ProcessPendingMessages();
+
+  const std::unique_ptr<TSortStringList> childDirsLeft(NewSubDirList());
+  const std::unique_ptr<TSortStringList> childDirsRight(NewSubDirList());
+  std::unique_ptr<TSortStringList> ownLeft;
+  std::unique_ptr<TSortStringList> ownRight;
+  if (!UseDirLists || !SubDirsLeft || !SubDirsRight) {
+    ownLeft.reset(NewSubDirList());
+    ownRight.reset(NewSubDirList());
+  }
+  TSortStringList* dirsLeft = UseDirLists && SubDirsLeft ? SubDirsLeft : ownLeft.get();
+  TSortStringList* dirsRight = UseDirLists && SubDirsRight ? SubDirsRight : ownRight.get();
+  if (!UseDirLists) {
+    for (int i = 0; i < Node->Count(); ++i) {
+      const TTreeNode* child = Node->Item(i);
+      const TBothDirInfo* info = child->Data;
+      const bool passes = DirectoryPassesFilters(child->Text);
+      // A side that could not be listed still holds the directory as far as anyone knows.
+      const bool onLeft = info && (info->FilesLeft || info->NotListableLeft) && passes;
+      const bool onRight = info && (info->FilesRight || info->NotListableRight) && passes;
+      if (onLeft) dirsLeft->AppendForBulk(NameKey(child->Text), EntryForChild(child));
+      if (onRight) dirsRight->AppendForBulk(NameKey(child->Text), EntryForChild(child));
+      if (!onLeft && !onRight)
+        Log(QStringLiteral("ProcessMemDir(): ") + WalkId() + QStringLiteral(": WARNING : No files found for: ") + Path +
+            QStringLiteral("/ ") + child->Text);
+    }
+    dirsLeft->FinishBulk();
+    dirsRight->FinishBulk();
+  }
+  if (gWriteLogFile) {
+    Log(QStringLiteral("LEFT: ") + Path + QStringLiteral("\r\n") + KeysText(*dirsLeft));
+    Log(QStringLiteral("RIGHT: ") + Path + QStringLiteral("\r\n") + KeysText(*dirsRight));
+  }
+  if (FHaltNow) {
+    Log(QStringLiteral("Quitting-1b ") + Path);
+    return 0;
+  }
+
+  DirectoryStatus status = NodePresenceStatus(Node) | CompareFilesInDirectory(Path, Node, true, nullptr);
+  // A side that could not be listed lists no subdirectories: that is no reason for one-sided bits.
+  const bool leftKnown = !Node->Data->NotListableLeft;
+  const bool rightKnown = !Node->Data->NotListableRight;
+  Q_ASSERT(IsSortedUnder(dirsLeft, gNameCompare) && IsSortedUnder(dirsRight, gNameCompare));
+  TTreeNode* lastChild = nullptr;
+  int q = 0;
+  int r = 0;
+  const int leftCount = dirsLeft->Count();
+  const int rightCount = dirsRight->Count();
+  while (q < leftCount || r < rightCount) {
+    int c;
+    if (q >= leftCount) {
+      c = 1;
+      if (leftKnown) status |= dsRightOnly;
+    } else if (r >= rightCount) {
+      c = -1;
+      if (rightKnown) status |= dsLeftOnly;
+    } else {
+      const QString& a = dirsLeft->Strings(q);
+      const QString& b = dirsRight->Strings(r);
+      c = a == b ? 0 : gNameCompare(a, b);
+    }
+    TClWin32FindData* leftEntry = c <= 0 ? EntryAt(*dirsLeft, q) : nullptr;
+    TClWin32FindData* rightEntry = c >= 0 ? EntryAt(*dirsRight, r) : nullptr;
+    if (FHaltNow) {
+      Log(QString::fromLatin1(c < 0 ? "Quitting-2 " : c > 0 ? "Quitting-3 " : "Quitting-4 ") + Path);
+      return 0;
+    }
+    status |= HandleChild(Path, Node, lastChild, leftEntry, rightEntry, UseDirLists, childDirsLeft.get(),
+                          childDirsRight.get(), Mode);
+    if (c <= 0) ++q;
+    if (c >= 0) ++r;
+  }
+  return status;
+}
+
+DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node, TTreeNode*& LastChild,
+                                           TClWin32FindData* LeftEntry, TClWin32FindData* RightEntry,
+                                           bool UseDirLists, TSortStringList* ChildDirsLeft,
+                                           TSortStringList* ChildDirsRight, std::uint8_t Mode) {
+  const QString name = (LeftEntry ? LeftEntry : RightEntry)->Win32FindData.cFileName;
+  TTreeNode* child = FindSiblingNodeByText(Node, LastChild, name, FtpComparison());
+  LastChild = child;
+  if (child) {
+    RefreshNode(child, UseDirLists ? 5 : Mode, ChildDirsLeft, ChildDirsRight);
+  } else {
+    auto* info = new TBothDirInfo;
+    // A side that holds no entry for the directory is absent there, unless the parent's side
+    // could not be listed: then it is as unknown as the parent's.
+    info->NotListableLeft = !LeftEntry && Node->Data->NotListableLeft;
+    info->NotListableRight = !RightEntry && Node->Data->NotListableRight;
+    if (LeftEntry) {
+      const WIN32_FIND_DATAW& data = LeftEntry->Win32FindData;
+      info->AttrLeft = data.dwFileAttributes;
+      info->CreationLeft = data.ftCreationTime;
+      info->TimeLeft = data.ftLastWriteTime;
+      info->NotListableLeft = !CollectFilesAtDirectory(
+          FLeftFileSpace[0].get(), JoinPath(SidePath(GlobalLeftNodeName, Path), name), info->FilesLeft,
+          ChildDirsLeft, true);
+      ShowProgress();
+    }
+    if (RightEntry) {
+      const WIN32_FIND_DATAW& data = RightEntry->Win32FindData;
+      info->AttrRight = data.dwFileAttributes;
+      info->CreationRight = data.ftCreationTime;
+      info->TimeRight = data.ftLastWriteTime;
+      info->NotListableRight = !CollectFilesAtDirectory(
+          FRightFileSpace[0].get(), JoinPath(SidePath(GlobalRightNodeName, Path), data.cFileName),
+          info->FilesRight, ChildDirsRight, false);
+      ShowProgress();
+    }
+    ProcessPendingMessages();
+    child = TreeView1.Items.AddChild(Node, name);
+    child->Data = info;
+    child->ImageIndex = csUnknown;
+    child->SelectedIndex = csUnknown;
+    SortChildNodes(Node);
+    if (Mode == 0) LastChild = child;
+  }
+
+  const DirectoryStatus childStatus =
+      ProcessMemDir(Path + u'/' + name, child, UseDirLists, ChildDirsLeft, ChildDirsRight, Mode);
+  ChildDirsLeft->Clear();
+  ChildDirsRight->Clear();
+  const TBothDirInfo* info = child->Data;
+  const bool noList = LeftEntry && RightEntry ? !info->FilesLeft && !info->FilesRight
+                                              : !(LeftEntry ? info->FilesLeft : info->FilesRight);
+  if (info->NotListable()) {
+    Log(QStringLiteral("ProcessMemDir(): ") + WalkId() + QStringLiteral(": WARNING : Cannot list ") +
+        QString::fromLatin1(info->NotListableLeft && info->NotListableRight ? "both sides"
+                            : info->NotListableLeft                          ? "the left side"
+                                                                             : "the right side") +
+        QStringLiteral(" of: ") + Path + QStringLiteral("/ ") + child->Text);
+    SetNodeImageFromStatus(child, dsNotListable);
+  } else if (noList) {
+    Log(QStringLiteral("ProcessMemDir(): ") + WalkId() + QStringLiteral(": WARNING : No files found for: ") + Path +
+        QStringLiteral("/ ") + child->Text);
+    SetNodeImageFromStatus(child, dsNotListable);
+  } else {
+    SetNodeImageFromStatus(child, childStatus);
+  }
+  MarkNodePresent(child);
+  return childStatus;
+}
+
+// New children arrive in merge order, so the list is sorted already unless a rescan met old ones.
+void TForvikEngine::SortChildNodes(TTreeNode* Node) {
+  const int count = Node->Count();
+  if (count < 2 || FTreeNodeCompare(Node->Item(count - 2), Node->Item(count - 1)) < 0) return;
+  const TTreeNodeCompare compare = FTreeNodeCompare;
+  TreeView1.Items.SortChildren(Node, [compare](const TTreeNode* a, const TTreeNode* b) { return compare(a, b) < 0; });
+}

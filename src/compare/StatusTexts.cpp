@@ -1,0 +1,121 @@
+// The status line, the free-space and file-system texts of the status bar, the main gauge and
+// the tray tip rule.
+
+#include "compare/ForvikEngine.h"
+#include "foundation/Drives.h"
+#include "foundation/FileNameCodec.h"
+#include "foundation/FileSpaceWin.h"
+#include "foundation/LocalPathAt.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/MountTable.h"
+
+#include <QLocale>
+#include <cstdlib>
+
+namespace {
+
+constexpr TDateTime ThrottleInterval = 0.2 / 86400.0;  // 0.2 s in days
+
+// The mount point holding a local root: Linux's counterpart of a drive; empty for a location
+// with a scheme or a path that cannot be resolved.
+QString DriveOf(const QString& Root) {
+  if (Root.isEmpty() || Root.contains(QLatin1String("://"))) return {};
+  const std::optional<QByteArray> bytes = LocalPathBytes(Root, Root);
+  char* canonical = bytes ? realpath(bytes->constData(), nullptr) : nullptr;
+  if (!canonical) return {};
+  const QByteArray path(canonical);
+  std::free(canonical);
+  QByteArray best;
+  for (const TMountEntry& mount : ReadMountTable()) {
+    const QByteArray& point = mount.MountPoint;
+    const bool below = path == point || point == "/" || (path.startsWith(point) && path[point.size()] == '/');
+    if (below && point.size() > best.size()) best = point;
+  }
+  return DecodeFileName(best);
+}
+
+// Bytes scaled by 1024 to below 1024 with one decimal, and the unit: "12.3GB".
+QString ByteAmountText(std::int64_t Bytes) {
+  static const char* const Units[] = {"B", "KB", "MB", "GB", "TB", "PB", "EB"};
+  double value = double(Bytes);
+  std::size_t unit = 0;
+  while ((value >= 1024.0 || value <= -1024.0) && unit + 1 < std::size(Units)) {
+    value /= 1024.0;
+    ++unit;
+  }
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale.toString(value, 'f', 1) + QLatin1String(Units[unit]);
+}
+
+}  // namespace
+
+void TForvikEngine::SetStatusText(const QString& Text) {
+  if (Text.contains(QLatin1String("\\\\?\\")))
+    MessageBox(QStringLiteral("This information was not intended to be displayed in the status bar (1)!!"),
+               QStringLiteral("Forvik"), MB_OK);
+  gLastStatusText = Text;
+  StatusPanelText->SetCaption(u' ' + Text);
+}
+
+void TForvikEngine::SetStatusTextThrottled(const QString& Text) {
+  if (Text.contains(QLatin1String("\\\\?\\")))
+    MessageBox(QStringLiteral("This information was not intended to be displayed in the status bar (2)!!"),
+               QStringLiteral("Forvik"), MB_OK);
+  const TDateTime now = Now();
+  if (now - gLastStatusTime <= ThrottleInterval) return;
+  gLastStatusText = Text;
+  StatusPanelText->SetCaption(u' ' + Text);
+  StatusPanelText->Repaint();
+  gLastStatusTime = now;
+}
+
+void TForvikEngine::ShowProgressInTrayTip(const QString& Text) {
+  if (OptionsMinimizetotray1.Checked || !MainFormShowing()) SetTrayTip(Text.left(63));
+}
+
+// Linux has no drive letters: a "drive" is the mount point that holds a root. Pieces: the left
+// root's drive (" + tmp" when the work folder lies on it too), the right root's drive when it is
+// another one, and "tmp" for a work folder on a third drive.
+QString TForvikEngine::FreeSpaceText() {
+  const QString left = DriveOf(GlobalLeftNodeName);
+  const QString right = DriveOf(GlobalRightNodeName);
+  const QString work = GetWorkTempDirectory();
+  const QString workDrive = DriveOf(work);
+  QString text;
+  if (!left.isEmpty()) {
+    text += left + (workDrive == left ? QLatin1String(" + tmp: ") : QLatin1String(": ")) +
+            ByteAmountText(DriveFreeBytes(GlobalLeftNodeName)) + QLatin1String(", ");
+  }
+  if (!right.isEmpty() && right != left) {
+    text += right + (workDrive == right ? QLatin1String(" + tmp: ") : QLatin1String(": ")) +
+            ByteAmountText(DriveFreeBytes(GlobalRightNodeName)) + QLatin1String(", ");
+  }
+  if (!workDrive.isEmpty() && workDrive != left && workDrive != right)
+    text += QLatin1String("tmp: ") + ByteAmountText(DriveFreeBytes(work)) + QLatin1String(", ");
+  text.chop(2);
+  return text + QLatin1String(" free");
+}
+
+QString TForvikEngine::FileSystemText() {
+  QString text;
+  if (auto* left = dynamic_cast<TFileSpaceWin*>(FLeftFileSpace[0].get()))
+    text += left->GetFileSystem(GlobalLeftNodeName) + u'/';
+  if (auto* right = dynamic_cast<TFileSpaceWin*>(FRightFileSpace[0].get()))
+    text += right->GetFileSystem(GlobalRightNodeName);
+  if (text.endsWith(u'/')) text.chop(1);
+  return text;
+}
+
+void TForvikEngine::ShowFolderCountPanel() {
+  StatusBar1.Panels[0].Text = QString::number(TreeView1.Items.Count()) + QLatin1String(" Folder(s) ") +
+                              FreeSpaceText() + u' ' + FileSystemText();
+  ShowStatusBarPanels();
+}
+
+void TForvikEngine::SetMainProgress(int Value) {
+  hhProgressBar1.Position = Value;
+  ShowMainProgress();
+}
+
+void TForvikEngine::FileSpaceProgress(int Delta) { SetMainProgress(hhProgressBar1.Position + Delta); }

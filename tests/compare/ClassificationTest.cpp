@@ -1,0 +1,268 @@
+// Classification of one directory pair: every status, the masks, the three modes and their
+// counters, and the content criterion over in-memory sides.
+
+#include "TestEngine.h"
+#include "foundation/EntryList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Classification : public testing::Test {
+ protected:
+  void SetUp() override {
+    E.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+    E.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+    UseRoots(QStringLiteral("mem://left"), QStringLiteral("mem://right"));
+  }
+
+  // Fresh roots and an empty root pair, as a scan start leaves them.
+  void UseRoots(const QString& Left, const QString& Right) {
+    E.UseRoots(Left, Right);
+    Node = E.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
+    Node->Data = Info = new TBothDirInfo;
+    Info->FilesLeft = NewEntryList();
+    Info->FilesRight = NewEntryList();
+  }
+
+  // Rows in output-list mode; the caller owns nothing afterwards.
+  std::vector<std::pair<QString, TCompareStatus>> Rows(DirectoryStatus* Status = nullptr) {
+    std::vector<CompareData*> rows;
+    const DirectoryStatus status = E.CompareFilesInDirectory(QString(), Node, false, &rows);
+    if (Status) *Status = status;
+    std::vector<std::pair<QString, TCompareStatus>> out;
+    for (CompareData* row : rows) {
+      out.emplace_back(row->Name, row->ImageIndex);
+      delete row;
+    }
+    return out;
+  }
+
+  TTestEngine E;
+  TTreeNode* Node = nullptr;
+  TBothDirInfo* Info = nullptr;
+};
+
+struct TEntrySpec {
+  std::int64_t Size;
+  double Seconds;
+  DWORD Attributes = 0x20;
+  bool Masked = false;
+};
+
+struct TPairCase {
+  const char* What;
+  TCompareSet Mode;
+  bool Dst;
+  std::optional<TEntrySpec> Left;
+  std::optional<TEntrySpec> Right;
+  TCompareStatus Row;    // with gbShowNormal
+  DirectoryStatus Bits;  // status-only
+  char Hidden;           // without gbShowNormal: no row, counted as 'S'ame or 'M'asked; 0: still shown
+};
+
+constexpr TCompareSet TimeAndSize = coTimeStamp | coSize;
+const TEntrySpec Masked10{10, 0, 0x20, true};
+
+const TPairCase PairCases[] = {
+    {"identical", TimeAndSize, false, TEntrySpec{10, 0}, TEntrySpec{10, 0}, csClean, dsClean, 'S'},
+    {"size differs, times within 6 s", TimeAndSize, false, TEntrySpec{10, 0}, TEntrySpec{11, 4}, csSomethingDifferent,
+     dsSomethingDifferent, 0},
+    {"left an hour later", TimeAndSize, false, TEntrySpec{10, 3600}, TEntrySpec{10, 0}, csLeftNewer, dsLeftNewer, 0},
+    {"an hour apart with the daylight-saving option", TimeAndSize, true, TEntrySpec{10, 3600}, TEntrySpec{10, 0},
+     csClean, dsClean, 'S'},
+    {"right later, size differs too", TimeAndSize, false, TEntrySpec{10, 0}, TEntrySpec{12, 10}, csRightNewer,
+     dsRightNewer, 0},
+    {"size differs, time not a criterion, times far apart", coSize, false, TEntrySpec{10, 0}, TEntrySpec{12, 5000},
+     csRightNewer, dsRightNewer, 0},
+    {"time differs, size only a criterion", coSize, false, TEntrySpec{10, 0}, TEntrySpec{10, 5000}, csClean, dsClean,
+     'S'},
+    {"archive bit alone differs", coAttribute, false, TEntrySpec{10, 0, 0x20}, TEntrySpec{10, 0, 0x00},
+     csSomethingDifferent, dsSomethingDifferent, 0},
+    {"temporary and offline bits do not count", coAttribute, false, TEntrySpec{10, 0, 0x20},
+     TEntrySpec{10, 0, 0x20 | 0x100 | 0x1000}, csClean, dsClean, 'S'},
+    {"read-only differs", coAttribute | coTimeStamp, false, TEntrySpec{10, 0, 0x21}, TEntrySpec{10, 0, 0x20},
+     csSomethingDifferent, dsSomethingDifferent, 0},
+    {"left only", TimeAndSize, false, TEntrySpec{10, 0}, std::nullopt, csLeftOnly, dsLeftOnly, 0},
+    {"right only", TimeAndSize, false, std::nullopt, TEntrySpec{10, 0}, csRightOnly, dsRightOnly, 0},
+    {"masked left only", TimeAndSize, false, Masked10, std::nullopt, csLeftOnlyMasked, 0, 'M'},
+    {"masked right only", TimeAndSize, false, std::nullopt, Masked10, csRightOnlyMasked, 0, 'M'},
+    {"both masked, left newer", TimeAndSize, false, TEntrySpec{10, 100, 0x20, true}, Masked10, csLeftNewerMasked, 0,
+     'M'},
+    {"both masked, right newer", TimeAndSize, false, Masked10, TEntrySpec{10, 100, 0x20, true}, csRightNewerMasked,
+     0, 'M'},
+    {"both masked, identical", TimeAndSize, false, Masked10, Masked10, csCleanMasked, dsClean, 'S'},
+    {"both masked, something different", TimeAndSize, false, Masked10, TEntrySpec{11, 0, 0x20, true},
+     csSomethingDifferentMasked, 0, 'M'},
+    {"only the left masked: unmasked status", TimeAndSize, false, TEntrySpec{10, 100, 0x20, true},
+     TEntrySpec{10, 0}, csLeftNewer, dsLeftNewer, 0},
+    {"only the right masked: unmasked status", TimeAndSize, false, TEntrySpec{10, 0}, Masked10, csClean, dsClean,
+     'S'},
+};
+
+void PrintTo(const TPairCase& Case, std::ostream* Out) { *Out << Case.What; }
+
+class PairStatus : public Classification, public testing::WithParamInterface<TPairCase> {};
+
+void Put(TSortStringList* List, const std::optional<TEntrySpec>& Spec) {
+  if (!Spec) return;
+  TClWin32FindData* entry = MakeEntry(QStringLiteral("f.txt"), Spec->Size, Spec->Seconds, Spec->Attributes);
+  entry->IsMaskedByName = Spec->Masked;
+  AddEntry(List, entry);
+}
+
+}  // namespace
+
+TEST_P(PairStatus, RowsAndBitsInEveryMode) {
+  const TPairCase& c = GetParam();
+  E.gCompareMode = c.Mode;
+  E.CurrentOptionsRecord->IgnoreDaylightSavingDifferences = c.Dst;
+  Put(Info->FilesLeft, c.Left);
+  Put(Info->FilesRight, c.Right);
+
+  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), c.Bits) << "status only";
+  EXPECT_TRUE(E.ListViewItems.empty());
+
+  DirectoryStatus listed = 0;
+  const auto rows = Rows(&listed);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].first, QStringLiteral("/f.txt"));
+  EXPECT_EQ(rows[0].second, c.Row);
+  // A masked row adds no bit; an equal pair without a row adds its bit whatever the masks.
+  EXPECT_EQ(listed, c.Row > csMasked ? 0 : c.Bits);
+
+  E.gbShowNormal = false;
+  EXPECT_EQ(Rows().size(), c.Hidden ? 0u : 1u);
+  E.giSameCount = E.giMaskedCount = 0;
+  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, false, nullptr), c.Bits) << "list mode";
+  EXPECT_EQ(E.ListViewItems.size(), c.Hidden ? 0u : 1u);
+  EXPECT_EQ(E.giMaskedCount, c.Hidden == 'M' ? 1 : 0);
+  EXPECT_EQ(E.giSameCount, c.Hidden == 'S' ? 1 : 0);
+  E.DisposeListViewItems();
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, PairStatus, testing::ValuesIn(PairCases),
+                         [](const testing::TestParamInfo<TPairCase>& Info) { return std::to_string(Info.index); });
+
+TEST_F(Classification, PresenceShortcuts) {
+  AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("a"), 1, 0));
+  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsRightOnly);
+  FreeEntryList(Info->FilesLeft);
+  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsRightOnly);
+  // In list mode the right side's files become right-only rows, even masked ones.
+  Info->FilesRight->Clear();
+  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, false, nullptr), dsRightOnly);
+  FreeEntryList(Info->FilesRight);
+  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean);
+  EXPECT_EQ(E.CompareFilesInDirectory(QStringLiteral("/nowhere"), nullptr, true, nullptr), dsNotFound);
+  Info->FilesLeft = NewEntryList();
+  Info->FilesRight = NewEntryList();
+  EXPECT_EQ(E.CompareFilesInDirectory(QString(), nullptr, true, nullptr), dsClean);  // found by its path
+  Info->NotListableRight = true;
+  AddEntry(Info->FilesLeft, MakeEntry(QStringLiteral("a"), 1, 0));
+  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsNotListable);
+  EXPECT_TRUE(Rows().empty());  // nothing beneath an unknown side gets a status
+}
+
+TEST_F(Classification, HiddenKindsAreCountedNotShown) {
+  AddEntry(Info->FilesLeft, MakeEntry(QStringLiteral("newer"), 1, 100));
+  AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("newer"), 1, 0));
+  AddEntry(Info->FilesLeft, MakeEntry(QStringLiteral("older"), 1, 0));
+  AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("older"), 1, 100));
+  AddEntry(Info->FilesLeft, MakeEntry(QStringLiteral("only-l"), 1, 0));
+  AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("only-r"), 1, 0));
+  E.gbShowLeftNewer = E.gbShowRightNewer = E.gbShowLeftOnly = E.gbShowRightOnly = false;
+  const DirectoryStatus all = dsLeftNewer | dsRightNewer | dsLeftOnly | dsRightOnly;
+  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, false, nullptr), all);
+  EXPECT_TRUE(E.ListViewItems.empty());
+  EXPECT_EQ(std::tuple(E.giLeftNewerCount, E.giRightNewerCount, E.giLeftOnlyCount, E.giRightOnlyCount),
+            std::tuple(1, 1, 1, 1));
+  // The output list withholds them alike and counts them too.
+  DirectoryStatus status = 0;
+  EXPECT_TRUE(Rows(&status).empty());
+  EXPECT_EQ(status, all);
+  EXPECT_EQ(std::tuple(E.giLeftNewerCount, E.giRightNewerCount, E.giLeftOnlyCount, E.giRightOnlyCount),
+            std::tuple(2, 2, 2, 2));
+  // Status-only calls leave the counters alone.
+  E.CompareFilesInDirectory(QString(), Node, true, nullptr);
+  EXPECT_EQ(E.giLeftNewerCount, 2);
+}
+
+TEST_F(Classification, OutputRowsCarryPathNodeAndCaseExactKeys) {
+  TTreeNode* x = E.TreeView1.Items.AddChild(Node, QStringLiteral("X"));
+  TTreeNode* y = E.TreeView1.Items.AddChild(x, QStringLiteral("y"));
+  y->Data = new TBothDirInfo;
+  y->Data->FilesLeft = NewEntryList();
+  y->Data->FilesRight = NewEntryList();
+  AddEntry(y->Data->FilesLeft, MakeEntry(QStringLiteral("b.TXT"), 1, 0));
+  std::vector<CompareData*> rows;
+  E.CompareFilesInDirectory(QStringLiteral("/X/y"), nullptr, false, &rows);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]->Name, QStringLiteral("/X/y/b.TXT"));
+  EXPECT_EQ(rows[0]->NameUpperCase, QStringLiteral("/X/y/b.TXT"));  // names are case-sensitive: keys are the names
+  EXPECT_EQ(rows[0]->Node, y);
+  EXPECT_EQ(rows[0]->BDIndexRight, -1);
+  for (CompareData* row : rows) delete row;
+}
+
+TEST_F(Classification, NamesDifferingOnlyInCaseAreTwoNames) {
+  AddEntry(Info->FilesLeft, MakeEntry(QStringLiteral("README"), 1, 0));
+  AddEntry(Info->FilesLeft, MakeEntry(QStringLiteral("readme"), 1, 0));
+  AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("readme"), 1, 0));
+  AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("Readme"), 1, 0));
+  auto rows = Rows();
+  std::sort(rows.begin(), rows.end());
+  const std::vector<std::pair<QString, TCompareStatus>> expected = {
+      {QStringLiteral("/README"), csLeftOnly}, {QStringLiteral("/Readme"), csRightOnly}, {QStringLiteral("/readme"), csClean}};
+  EXPECT_EQ(rows, expected);
+}
+
+// Content over in-memory sides: digests are made from local copies, once per entry.
+class ContentCriterion : public Classification {
+ protected:
+  void Pair(const QString& Name, const QByteArray& Left, const QByteArray& Right, const QString& RightMd5 = {}) {
+    TMemoryFileInfo info;
+    info.LastWriteTime = TestTime(0);
+    ASSERT_TRUE(E.LeftTree->AddFile(Name, Left, info));
+    info.MD5 = RightMd5;
+    ASSERT_TRUE(E.RightTree->AddFile(Name, Right, info));
+    TClWin32FindData* left = MakeEntry(Name, Left.size(), 0);
+    TClWin32FindData* right = MakeEntry(Name, Right.size(), 0);
+    right->FMD5 = RightMd5;
+    AddEntry(Info->FilesLeft, left);
+    AddEntry(Info->FilesRight, right);
+  }
+};
+
+TEST_F(ContentCriterion, BytesDecideAndUnreadableFilesDiffer) {
+  E.gCompareMode = coContent | coSize | coTimeStamp;
+  Pair(QStringLiteral("same"), "abc", "abc");
+  Pair(QStringLiteral("changed"), "abc", "abd");
+  Pair(QStringLiteral("unreadable"), "abc", "abc");
+  // A snapshot delivers its digest in upper case; it still matches the lower-case one.
+  Pair(QStringLiteral("snap"), "abc", "abc", QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+  ASSERT_TRUE(E.RightTree->SetReadFails(QStringLiteral("unreadable")));
+  auto rows = Rows();
+  std::sort(rows.begin(), rows.end());
+  const std::vector<std::pair<QString, TCompareStatus>> expected = {{QStringLiteral("/changed"), csSomethingDifferent},
+                                                                     {QStringLiteral("/same"), csClean},
+                                                                     {QStringLiteral("/snap"), csClean},
+                                                                     {QStringLiteral("/unreadable"), csSomethingDifferent}};
+  EXPECT_EQ(rows, expected);
+  int index = 0;
+  ASSERT_TRUE(Info->FilesRight->Find(QStringLiteral("unreadable"), index));
+  EXPECT_FALSE(EntryAt(*Info->FilesRight, index)->FContentsReadable);
+  // Once unreadable, an entry is not tried again: it stays different even when it could be read now.
+  ASSERT_TRUE(E.RightTree->SetReadFails(QStringLiteral("unreadable"), false));
+  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean | dsSomethingDifferent);
+}
+
+TEST_F(ContentCriterion, ATreeComparedWithItselfReadsEachFileOnce) {
+  // Two trees under one root name: the right side is never read, it takes the left digest.
+  E.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+  UseRoots(QStringLiteral("mem://left"), QStringLiteral("mem://left"));
+  E.gCompareMode = coContent;
+  Pair(QStringLiteral("f"), "abc", "xyz");
+  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean);
+  EXPECT_EQ(EntryAt(*Info->FilesRight, 0)->FMD5, EntryAt(*Info->FilesLeft, 0)->FMD5);
+}

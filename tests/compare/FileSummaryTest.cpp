@@ -1,0 +1,126 @@
+// The summary file over in-memory sides: its lines, its totals, and a file that cannot be written.
+
+#include "TestEngine.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Summary : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    E.LeftTree = Left;
+    E.RightTree = Right;
+    E.GlobalLeftNodeNameBackslash = Left->Root();
+    E.GlobalRightNodeNameBackslash = Right->Root();
+    E.UpdateNodeNames();
+    E.gbCreateStatusLog = true;
+    E.gsStatusLogFileName = Dir.filePath(QStringLiteral("summary.txt"));
+  }
+  void File(TMemoryTree& Tree, const QString& Path, double Seconds = 0, bool Masked = false) {
+    TMemoryFileInfo info;
+    info.LastWriteTime = TestTime(Seconds);
+    ASSERT_TRUE(Tree.AddFile(Masked ? Path + QStringLiteral(".bak") : Path, "data", info));
+  }
+  void Both(const QString& Path) {
+    File(*Left, Path);
+    File(*Right, Path);
+  }
+  // The lines after the header, up to the totals.
+  QStringList Body() {
+    QStringList lines = QString::fromUtf8(ReadFileBytes(E.gsStatusLogFileName)).split(QStringLiteral("\r\n"));
+    const qsizetype overview = lines.indexOf(QStringLiteral("Overview"));
+    return overview < 2 ? QStringList() : lines.mid(1, overview - 2);
+  }
+  QString Totals() {
+    const QString text = QString::fromUtf8(ReadFileBytes(E.gsStatusLogFileName));
+    return text.mid(text.indexOf(QStringLiteral("Files:")));
+  }
+
+  QTemporaryDir Dir;
+  std::shared_ptr<TMemoryTree> Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+  std::shared_ptr<TMemoryTree> Right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+  TTestEngine E;
+};
+
+QString TotalsText(int LeftOnly, int LeftNewer, int Same, int RightNewer, int RightOnly, int DirsLeft, int DirsSame,
+                   int DirsRight) {
+  auto line = [](const char* Label, int N) { return QLatin1String(Label) + u'\t' + QStringLiteral("%1").arg(N, 20) + QStringLiteral("\r\n"); };
+  return QStringLiteral("Files:\r\n") + line("Left Only:  ", LeftOnly) + line("Left Newer: ", LeftNewer) +
+         line("Same:       ", Same) + line("Right Newer:", RightNewer) + line("Right Only: ", RightOnly) +
+         QStringLiteral("\r\nDirectories:\r\n") + line("Left Only:  ", DirsLeft) + line("Same:       ", DirsSame) +
+         line("Right Only: ", DirsRight);
+}
+
+}  // namespace
+
+TEST_F(Summary, LinesOfASmallComparison) {
+  Both(QStringLiteral("a.txt"));
+  File(*Left, QStringLiteral("sub/b.txt"));
+  E.ButtonStartScanClick();
+  EXPECT_EQ(Body(), (QStringList{QStringLiteral("\"\",Both Sides"), QStringLiteral("\"/a.txt\",Clean"),
+                                 QStringLiteral("\"/sub\",Left Only"), QStringLiteral("\"/sub/b.txt\",Left Only")}));
+  EXPECT_EQ(Totals(), TotalsText(1, 0, 1, 0, 0, 1, 1, 0));
+}
+
+TEST_F(Summary, EveryNameCountedOnceMaskedOnesIncluded) {
+  for (int i = 0; i < 120; ++i) Both(QStringLiteral("same%1").arg(i));
+  File(*Left, QStringLiteral("one/two/l1"));
+  File(*Left, QStringLiteral("one/two/l2"));
+  File(*Right, QStringLiteral("r/r1"));
+  File(*Left, QStringLiteral("newer"), 100);
+  File(*Right, QStringLiteral("newer"), 0);
+  File(*Left, QStringLiteral("older"), 0);
+  File(*Right, QStringLiteral("older"), 100);
+  File(*Left, QStringLiteral("sized"), 0);
+  ASSERT_TRUE(Right->AddFile(QStringLiteral("sized"), "longer data", TMemoryFileInfo{TestTime(0)}));
+  File(*Left, QStringLiteral("masked"), 100, true);
+  File(*Right, QStringLiteral("masked"), 0, true);
+  File(*Left, QStringLiteral("masked-only"), 0, true);
+  SetFilterText(E.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+  // The summary shows every kind whatever the view hides.
+  E.gbShowNormal = E.gbShowLeftOnly = E.gbShowRightNewer = false;
+  E.ButtonStartScanClick();
+  const QStringList body = Body();
+  EXPECT_TRUE(body.contains(QStringLiteral("\"/same0\",Clean")));
+  EXPECT_TRUE(body.contains(QStringLiteral("\"/masked.bak\",Left Newer Masked")));
+  EXPECT_TRUE(body.contains(QStringLiteral("\"/masked-only.bak\",Left Only Masked")));
+  EXPECT_TRUE(body.contains(QStringLiteral("\"/sized\",Something Different")));
+  EXPECT_TRUE(body.contains(QStringLiteral("\"/one/two/l2\",Left Only")));
+  EXPECT_TRUE(body.contains(QStringLiteral("\"/older\",Right Newer")));
+  // Left only: l1, l2, masked-only; left newer: newer, masked; same: 120; right newer: older and
+  // the equal-time "sized"; right only: r1. Directories: root; one, two; r.
+  EXPECT_EQ(Totals(), TotalsText(3, 2, 120, 2, 1, 2, 1, 1));
+  EXPECT_TRUE(Totals().contains(QStringLiteral("Same:       \t                 120\r\n")));
+  EXPECT_FALSE(E.gbShowNormal || E.gbShowLeftOnly || E.gbShowRightNewer);
+  EXPECT_TRUE(E.gbShowLeftNewer && E.gbShowRightOnly);
+}
+
+TEST_F(Summary, UnknownSidesAndEmptyDirectories) {
+  Both(QStringLiteral("locked/x"));
+  File(*Right, QStringLiteral("locked/deeper/y"));
+  ASSERT_TRUE(Left->SetListingFails(QStringLiteral("locked")));
+  ASSERT_TRUE(Left->AddDirectory(QStringLiteral("empty")));
+  ASSERT_TRUE(Right->AddDirectory(QStringLiteral("empty")));
+  E.ButtonStartScanClick();
+  EXPECT_EQ(Body(), (QStringList{QStringLiteral("\"\",Both Sides,no files"), QStringLiteral("\"/empty\",Both Sides,no files"),
+                                 QStringLiteral("\"/locked\",Left Not Listable"),
+                                 QStringLiteral("\"/locked/deeper\",Left Not Listable")}));
+  EXPECT_EQ(Totals(), TotalsText(0, 0, 0, 0, 0, 0, 2, 0));
+}
+
+TEST_F(Summary, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
+  Both(QStringLiteral("a.txt"));
+  E.gsStatusLogFileName = Dir.filePath(QStringLiteral("missing/summary.txt"));
+  E.gbSynchronizeLeftToRight = true;
+  E.ExpectBox(QStringLiteral("missing/summary.txt"));
+  E.ButtonStartScanClick();
+  EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+  EXPECT_TRUE(E.Synchronizations.empty());  // the failed end of the scan acts on nothing
+  EXPECT_TRUE(E.gbShowNormal);
+  EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
+}

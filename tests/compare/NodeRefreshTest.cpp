@@ -1,0 +1,107 @@
+// A node listed anew or masked anew, and a walk over the existing tree as rescans use it.
+
+#include "TestEngine.h"
+#include "foundation/EntryList.h"
+#include "foundation/NodePaths.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Refresh : public testing::Test {
+ protected:
+  void SetUp() override {
+    E.LeftTree = Left;
+    E.RightTree = Right;
+    for (TMemoryTree* tree : {Left.get(), Right.get()}) {
+      ASSERT_TRUE(tree->AddFile(QStringLiteral("d/a.txt"), "a"));
+      ASSERT_TRUE(tree->AddFile(QStringLiteral("d/b.bak"), "b"));
+      ASSERT_TRUE(tree->AddDirectory(QStringLiteral("d/inner")));
+    }
+    E.GlobalLeftNodeNameBackslash = Left->Root();
+    E.GlobalRightNodeNameBackslash = Right->Root();
+    E.UpdateNodeNames();
+    E.ButtonStartScanClick();
+    D = FindNodeByPath(E.TreeView1.Items, QStringLiteral("/d"), false, nullptr);
+    ASSERT_TRUE(D);
+  }
+  const TClWin32FindData* LeftEntry(const QString& Name) {
+    int index = 0;
+    return D->Data->FilesLeft && D->Data->FilesLeft->Find(Name, index) ? EntryAt(*D->Data->FilesLeft, index) : nullptr;
+  }
+
+  std::shared_ptr<TMemoryTree> Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+  std::shared_ptr<TMemoryTree> Right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+  TTestEngine E;
+  TTreeNode* D = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Refresh, WithoutANodeAskForOne) {
+  E.ExpectBox(QStringLiteral("Select a node to refresh"));
+  E.RefreshNode(nullptr, 5, nullptr, nullptr);
+}
+
+TEST_F(Refresh, ModeZeroChangesNothingAndModeOneOnlyNames) {
+  ASSERT_TRUE(Left->AddFile(QStringLiteral("d/new.txt"), "n"));
+  SetFilterText(E.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+  E.gbHideOldFiles = true;  // an age mask would now apply, but mode 1 leaves it alone
+  E.CurrentOptionsRecord->OldFilesAge = 1;
+  E.RefreshNode(D, 0, nullptr, nullptr);
+  EXPECT_FALSE(LeftEntry(QStringLiteral("b.bak"))->IsMaskedByName);
+  E.RefreshNode(D, 1, nullptr, nullptr);
+  EXPECT_TRUE(LeftEntry(QStringLiteral("b.bak"))->IsMaskedByName);
+  EXPECT_FALSE(LeftEntry(QStringLiteral("a.txt"))->IsMaskedByName);
+  EXPECT_FALSE(LeftEntry(QStringLiteral("a.txt"))->IsMaskedByAge);
+  EXPECT_EQ(LeftEntry(QStringLiteral("new.txt")), nullptr);  // nothing was listed
+  E.RefreshNode(D, 2, nullptr, nullptr);
+  EXPECT_TRUE(LeftEntry(QStringLiteral("a.txt"))->IsMaskedByAge);  // the generated times lie in 1601
+}
+
+TEST_F(Refresh, ModeFiveListsAnewAndKnowsGoneFromUnreadable) {
+  std::unique_ptr<TSortStringList> dirsLeft(TForvikEngine::NewSubDirList());
+  std::unique_ptr<TSortStringList> dirsRight(TForvikEngine::NewSubDirList());
+  ASSERT_TRUE(Right->SetListingFails(QStringLiteral("d")));
+  TFileSpaceMemory left(Left);
+  ASSERT_TRUE(left.DeleteFile(QStringLiteral("mem://left/d/a.txt"), Left->Root()));
+  ASSERT_TRUE(left.DeleteFile(QStringLiteral("mem://left/d/b.bak"), Left->Root()));
+  ASSERT_TRUE(left.DeleteEmptyDir(QStringLiteral("mem://left/d/inner"), Left->Root()));
+  ASSERT_TRUE(left.DeleteEmptyDir(QStringLiteral("mem://left/d"), Left->Root()));
+  E.RefreshNode(D, 5, dirsLeft.get(), dirsRight.get());
+  EXPECT_EQ(D->Data->FilesLeft, nullptr);  // gone on the left
+  EXPECT_FALSE(D->Data->NotListableLeft);
+  EXPECT_EQ(dirsLeft->Count(), 0);
+  EXPECT_EQ(D->Data->FilesRight, nullptr);  // there on the right, but unknown
+  EXPECT_TRUE(D->Data->NotListableRight);
+  EXPECT_EQ(NodePresenceStatus(D), dsNotListable);
+}
+
+TEST_F(Refresh, AWalkOverTheExistingTreeListsOnlyWhenAsked) {
+  TTreeNode* root = E.TreeView1.Items.GetFirstNode();
+  ASSERT_TRUE(Right->AddFile(QStringLiteral("d/inner/late.txt"), "late"));
+  // Mode 0: the existing lists are compared again, nothing is listed.
+  EXPECT_EQ(E.ProcessMemDir(QString(), root, false, nullptr, nullptr, 0), dsClean);
+  // Mode 5: each existing child is listed anew on the way.
+  EXPECT_EQ(E.ProcessMemDir(QString(), root, false, nullptr, nullptr, 5), dsClean | dsRightOnly);
+  EXPECT_EQ(E.TreeView1.Items.Count(), 3);  // Root, d, inner: no new nodes
+  EXPECT_EQ(E.CompareFilesInDirectory(QStringLiteral("/d/inner"), nullptr, true, nullptr), dsRightOnly);
+}
+
+TEST_F(Refresh, AWalkWithFreshListsAddsNewDirectoriesInOrder) {
+  TTreeNode* root = E.TreeView1.Items.GetFirstNode();
+  ASSERT_TRUE(Right->AddFile(QStringLiteral("a-new/x"), "x"));  // sorts before "d" under any rule
+  ASSERT_TRUE(Left->AddFile(QStringLiteral("z-new/y"), "y"));
+  std::unique_ptr<TSortStringList> dirsLeft(TForvikEngine::NewSubDirList());
+  std::unique_ptr<TSortStringList> dirsRight(TForvikEngine::NewSubDirList());
+  E.RefreshNode(root, 5, dirsLeft.get(), dirsRight.get());
+  EXPECT_EQ(E.ProcessMemDir(QString(), root, true, dirsLeft.get(), dirsRight.get(), 0),
+            dsClean | dsLeftOnly | dsRightOnly);
+  QStringList children;
+  for (int i = 0; i < root->Count(); ++i) {
+    children << root->Item(i)->Text;
+    EXPECT_EQ(root->Item(i)->Index(), i);
+  }
+  EXPECT_EQ(children, (QStringList{QStringLiteral("a-new"), QStringLiteral("d"), QStringLiteral("z-new")}));
+  EXPECT_EQ(FindNodeByPath(E.TreeView1.Items, QStringLiteral("/a-new"), false, nullptr)->ImageIndex, csRightOnly);
+}

@@ -1,0 +1,119 @@
+// Rows, presence, node images and the collections over the tree.
+
+#include "TestEngine.h"
+#include "foundation/EntryList.h"
+
+#include <gtest/gtest.h>
+
+TEST(NodeImages, ExactStatusSetsMapToImages) {
+  struct Case {
+    DirectoryStatus Status;
+    int Image, Selected;
+  };
+  for (const Case& c : {Case{0, 5, 5}, Case{0x20, 5, 5}, Case{0x2, 1, 1}, Case{0x10, 4, 4}, Case{0x10000000, 28, 6},
+                        Case{0x22, 6, 6}, Case{0x4, 6, 6}, Case{0x40, 6, 6}, Case{0x12, 6, 6}, Case{0x10000020, 6, 6},
+                        Case{0x100, 6, 6}}) {
+    EXPECT_EQ(ImageOfDirectoryStatus(c.Status), c.Image) << std::hex << c.Status;
+    EXPECT_EQ(SelectedImageOfDirectoryStatus(c.Status), c.Selected) << std::hex << c.Status;
+  }
+}
+
+TEST(NodeImages, SettingAnImageReportsChangeAndEnablesNextChange) {
+  TTestEngine engine;
+  TTreeNode* node = engine.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
+  engine.ViewNextChange1.Enabled = false;
+  EXPECT_TRUE(engine.SetNodeImageFromStatus(node, 0x20));
+  EXPECT_FALSE(engine.ViewNextChange1.Enabled);
+  EXPECT_FALSE(engine.SetNodeImageFromStatus(node, 0));  // still 5
+  EXPECT_TRUE(engine.SetNodeImageFromStatus(node, 0x10));
+  EXPECT_EQ(std::pair(node->ImageIndex, node->SelectedIndex), std::pair(4, 4));
+  EXPECT_TRUE(engine.ViewNextChange1.Enabled);
+  engine.SetNodeSelectedImageFromStatus(node, 0x10000000);
+  EXPECT_EQ(std::pair(node->ImageIndex, node->SelectedIndex), std::pair(4, 6));
+}
+
+TEST(CompareDataRows, RowsCopyWhatTheyShow) {
+  std::unique_ptr<TClWin32FindData> left(MakeEntry(QStringLiteral("Name.txt"), 5, 10, 0x21));
+  std::unique_ptr<TClWin32FindData> right(MakeEntry(QStringLiteral("NAME.TXT"), (std::int64_t(1) << 32) + 7, 20));
+  right->FMD5 = QStringLiteral("abc");
+  CompareData* row = nullptr;
+  NewCompareData(-1, 3, QStringLiteral("lk"), QStringLiteral("rk"), nullptr, right.get(), row);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(std::tuple(row->BDIndexLeft, row->SizeLeft, row->AttribLeft, row->ContentsReadableLeft, row->ImageIndex),
+            std::tuple(-1, std::int64_t(-1), DWORD(0), false, csUndefined));
+  EXPECT_EQ(row->TimeLeft, NullFileTime);
+  EXPECT_EQ(std::tuple(row->Name, row->NameUpperCase, row->SizeRight, row->BDIndexRight, row->MD5Right),
+            std::tuple(QStringLiteral("NAME.TXT"), QStringLiteral("rk"), (std::int64_t(1) << 32) + 7, 3,
+                       QStringLiteral("abc")));
+  delete row;
+  row = nullptr;
+  NewCompareData(0, 3, QStringLiteral("lk"), QStringLiteral("rk"), left.get(), right.get(), row);
+  EXPECT_EQ(std::tuple(row->Name, row->NameUpperCase, row->AttribLeft, row->TimeRight),
+            std::tuple(QStringLiteral("Name.txt"), QStringLiteral("lk"), DWORD(0x21), TestTime(20)));
+  delete row;
+  CompareData* untouched = nullptr;
+  NewCompareData(0, 0, {}, {}, nullptr, nullptr, untouched);
+  EXPECT_EQ(untouched, nullptr);
+}
+
+TEST(CompareDataRows, StatusTexts) {
+  EXPECT_EQ(CompareStatusText(csSomethingDifferentMasked), QStringLiteral("Something Different Masked"));
+  EXPECT_EQ(CompareStatusText(csClean), QStringLiteral("Clean"));
+  EXPECT_EQ(CompareStatusText(10), QStringLiteral("Dum2"));
+  EXPECT_EQ(CompareStatusText(17), QString());
+}
+
+TEST(Presence, FromTheListsAndTheMarkers) {
+  TTreeNodes nodes;
+  TTreeNode* node = nodes.AddChild(nullptr, QStringLiteral("Root"));
+  EXPECT_EQ(NodePresenceStatus(node), dsNotFound);  // no data at all
+  TBothDirInfo info;
+  node->Data = &info;
+  EXPECT_EQ(NodePresenceStatus(node), dsNotFound);
+  info.FilesRight = NewEntryList();
+  EXPECT_EQ(NodePresenceStatus(node), dsRightOnly);
+  info.FilesLeft = NewEntryList();
+  EXPECT_EQ(NodePresenceStatus(node), dsClean);  // two empty lists
+  AddEntry(info.FilesRight, MakeEntry(QStringLiteral("x"), 1, 0));
+  FreeBothDirInfoFiles(&info);
+  EXPECT_EQ(std::pair(info.FilesLeft->Count(), info.FilesRight->Count()), std::pair(0, 0));
+  FreeEntryList(info.FilesLeft);
+  FreeBothDirInfoFiles(&info);  // a null list is left alone
+  EXPECT_EQ(NodePresenceStatus(node), dsRightOnly);
+  info.NotListableLeft = true;
+  EXPECT_EQ(NodePresenceStatus(node), dsNotListable);
+  FreeEntryList(info.FilesRight);
+  node->Data = nullptr;
+}
+
+TEST(NodeCollectors, NodesByImageAndRowsInPreOrder) {
+  TTestEngine engine;
+  TTreeNodes& items = engine.TreeView1.Items;
+  TTreeNode* root = items.AddChild(nullptr, QStringLiteral("Root"));
+  TTreeNode* a = items.AddChild(root, QStringLiteral("a"));
+  TTreeNode* b = items.AddChild(a, QStringLiteral("b"));
+  TTreeNode* c = items.AddChild(root, QStringLiteral("c"));
+  root->ImageIndex = 6;
+  a->ImageIndex = 1;
+  b->ImageIndex = 28;
+  c->ImageIndex = 1;
+  for (TTreeNode* node : {root, a, b, c}) {
+    node->Data = new TBothDirInfo;
+    node->Data->FilesLeft = NewEntryList();
+    AddEntry(node->Data->FilesLeft, MakeEntry(node->Text + QStringLiteral(".txt"), 1, 0));
+  }
+  std::vector<TTreeNode*> nodes;
+  engine.CollectNodesByStatus(root, 0x2, nodes);
+  EXPECT_EQ(nodes, (std::vector<TTreeNode*>{a, c}));
+  nodes.clear();
+  engine.CollectNodesByStatus(root, 0x1FFFFFFF, nodes);
+  EXPECT_EQ(nodes, (std::vector<TTreeNode*>{root, a, b, c}));
+  std::vector<CompareData*> rows;
+  engine.CollectDescendantCompareData(root, rows);
+  QStringList names;
+  for (CompareData* row : rows) {
+    names << row->Name;
+    delete row;
+  }
+  EXPECT_EQ(names, (QStringList{QStringLiteral("/a/a.txt"), QStringLiteral("/a/b/b.txt"), QStringLiteral("/c/c.txt")}));
+}

@@ -1,0 +1,210 @@
+// The Start button by busy state, the busy state's controls, status texts, and the sides' file
+// spaces and credentials.
+
+#include "TestEngine.h"
+#include "compare/CommandLineSwitch.h"
+#include "foundation/FileSpaceWin.h"
+#include "foundation/Scramble.h"
+
+#include <gtest/gtest.h>
+
+TEST(BusyState, EnterAndLeave) {
+  TTestEngine engine;
+  engine.gTBDeleteLeftEnabled = true;
+  engine.EnterBusyState(bsScanning);
+  EXPECT_EQ(engine.gBusyState, bsScanning);
+  EXPECT_EQ(engine.ButtonStartScan.Caption, QStringLiteral("&Stop (Esc)"));
+  EXPECT_TRUE(engine.ButtonStartScan.Enabled);
+  EXPECT_FALSE(engine.gTBDeleteLeftEnabled);
+  EXPECT_FALSE(engine.PauseBitBtn.Enabled);  // a scan keeps the Pause button as it was
+  engine.LeaveBusyState();
+  engine.EnterBusyState(bsFileOperation);
+  EXPECT_TRUE(engine.PauseBitBtn.Visible && engine.PauseBitBtn.Enabled);
+  EXPECT_FALSE(engine.PlayBitBtn.Visible);
+  engine.LeaveBusyState();
+  EXPECT_EQ(engine.gBusyState, bsIdle);
+  EXPECT_EQ(engine.ButtonStartScan.Caption, QStringLiteral("&Start Scan"));
+  EXPECT_TRUE(engine.PauseBitBtn.Visible);
+  EXPECT_FALSE(engine.PauseBitBtn.Enabled);
+  EXPECT_FALSE(engine.PlayBitBtn.Visible);
+  EXPECT_EQ(engine.StatusPanelText->Caption(), QStringLiteral(" Ready"));
+}
+
+TEST(StartButton, ActsByBusyState) {
+  TTestEngine engine;
+  engine.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://l"));
+  engine.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://r"));
+  engine.UseRoots(QStringLiteral("mem://l"), QStringLiteral("mem://r"));
+
+  engine.gBusyState = bsScanning;
+  engine.ButtonStartScanClick();
+  EXPECT_EQ(std::tuple(engine.gBusyState.load(), engine.gPreviousBusyState, engine.FHaltNow.load()),
+            std::tuple(bsStopRequested, bsScanning, true));
+  EXPECT_EQ(engine.ButtonStartScan.Caption, QStringLiteral("Interrupting..."));
+  EXPECT_FALSE(engine.ButtonStartScan.Enabled);
+
+  for (const TBusyState state : {bsFileOperation, bsPaused}) {
+    engine.gBusyState = state;
+    engine.ButtonStartScanClick();
+    EXPECT_EQ(std::pair(engine.gBusyState.load(), engine.gPreviousBusyState), std::pair(bsInterrupting, state));
+    EXPECT_TRUE(engine.FLeftFileSpace[0]->Interrupting() && engine.FRightFileSpace[0]->Interrupting());
+    EXPECT_FALSE(engine.PauseBitBtn.Enabled);
+    engine.FLeftFileSpace[0]->InterruptHandled();
+    engine.FRightFileSpace[0]->InterruptHandled();
+  }
+  for (const TBusyState state : {bsStopRequested, bsInterrupting}) {
+    engine.gBusyState = state;
+    engine.gPreviousBusyState = bsIdle;
+    engine.ButtonStartScanClick();
+    EXPECT_EQ(std::pair(engine.gBusyState.load(), engine.gPreviousBusyState), std::pair(state, bsIdle));
+  }
+
+  // Idle without roots: the select-directories dialog's turn, and back to idle.
+  engine.gBusyState = bsIdle;
+  engine.GlobalLeftNodeName.clear();
+  engine.GlobalRightNodeName.clear();
+  engine.ButtonStartScanClick();
+  EXPECT_EQ(engine.gBusyState, bsIdle);
+  EXPECT_TRUE(engine.ButtonStartScan.Enabled);
+}
+
+TEST(PauseAndPlay, RestoreTheSavedState) {
+  TTestEngine engine;
+  engine.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://l"));
+  engine.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://r"));
+  engine.UseRoots(QStringLiteral("mem://l"), QStringLiteral("mem://r"));
+  engine.gBusyState = bsFileOperation;
+  engine.PauseBitBtnClick();
+  EXPECT_EQ(engine.gBusyState, bsPaused);
+  EXPECT_TRUE(engine.FLeftFileSpace[0]->Paused() && engine.FRightFileSpace[0]->Paused());
+  EXPECT_TRUE(engine.PlayBitBtn.Visible);
+  engine.PlayBitBtnClick();
+  EXPECT_EQ(std::pair(engine.gBusyState.load(), engine.gPreviousBusyState), std::pair(bsFileOperation, bsIdle));
+  EXPECT_FALSE(engine.FLeftFileSpace[0]->Paused());
+  EXPECT_TRUE(engine.PauseBitBtn.Enabled && !engine.PlayBitBtn.Visible);
+}
+
+TEST(StatusTexts, ThrottledTextsAreDroppedNotKept) {
+  TTestEngine engine;
+  SetClockOverrideForTests(TestTime(0));
+  engine.SetStatusTextThrottled(QStringLiteral("first"));
+  SetClockOverrideForTests(TestTime(0.1));
+  engine.SetStatusTextThrottled(QStringLiteral("second"));
+  EXPECT_EQ(engine.gLastStatusText, QStringLiteral("first"));
+  EXPECT_EQ(engine.StatusPanelText->Caption(), QStringLiteral(" first"));
+  engine.SetStatusText(QStringLiteral("plain"));
+  EXPECT_EQ(engine.gLastStatusText, QStringLiteral("plain"));
+  SetClockOverrideForTests(TestTime(0.25));
+  engine.SetStatusTextThrottled(QStringLiteral("third"));
+  EXPECT_EQ(engine.gLastStatusText, QStringLiteral("third"));
+  SetClockOverrideForTests(0);
+  // A long-path prefix is not for display: a warning, then the text all the same.
+  engine.ExpectBox(QStringLiteral("not intended to be displayed in the status bar (1)!!"));
+  engine.SetStatusText(QStringLiteral("\\\\?\\C:\\x"));
+  EXPECT_EQ(engine.gLastStatusText, QStringLiteral("\\\\?\\C:\\x"));
+}
+
+TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
+  TTestEngine engine;
+  engine.CurrentOptionsRecord->SendDeletedFilesToRecycleBin = true;
+  engine.CreateFileSpaces(QStringLiteral("FTP://host/dir"), true);  // no prefix matches: local
+  for (const auto& space : engine.FLeftFileSpace) {
+    auto* local = dynamic_cast<TFileSpaceWin*>(space.get());
+    ASSERT_TRUE(local);
+    EXPECT_TRUE(local->FSendDeletedFilesToRecycleBin);
+    EXPECT_EQ(space->StatusPanel(), engine.StatusPanelText);
+    EXPECT_TRUE(space->ProgressBar() && space->LoggingProc());
+  }
+  const std::pair<const char*, const char*> remote[] = {{"ftp://host/x", "FTP"}, {"dav://host/x", "WebDAV"},
+                                                        {"sftp://host/x", "SFTP"}, {"zip:///a.zip/x", "ZIP"},
+                                                        {"rar:///a.rar", "RAR"}};
+  for (const auto& [root, kind] : remote) {
+    engine.ExpectBox(QString::fromLatin1(kind) + QStringLiteral(" locations are not supported yet."));
+    engine.CreateFileSpaces(QString::fromLatin1(root), false);
+    for (const auto& space : engine.FRightFileSpace) EXPECT_FALSE(space) << root;
+  }
+}
+
+TEST(ApplyLocationCredentials, CredentialsLeaveBothRootNames) {
+  TTestEngine engine;
+  engine.GlobalLeftNodeNameBackslash = QStringLiteral("sftp://me:") + ScramblePassword(QStringLiteral("pw")) +
+                                       QStringLiteral("@host:2222/dir");
+  engine.GlobalRightNodeNameBackslash = QStringLiteral("/local/dir");
+  engine.UpdateNodeNames();
+  engine.ApplyLocationCredentials();
+  EXPECT_EQ(engine.GlobalLeftNodeName, QStringLiteral("sftp://host/dir"));
+  EXPECT_EQ(engine.GlobalLeftNodeNameBackslash, QStringLiteral("sftp://host/dir"));
+  EXPECT_EQ(std::tuple(engine.GlobalInetLeftUserName, engine.GlobalInetLeftPasswd, engine.GlobalLeftPort),
+            std::tuple(QStringLiteral("me"), QStringLiteral("pw"), std::uint16_t(2222)));
+  EXPECT_EQ(engine.GlobalRightNodeName, QStringLiteral("/local/dir"));
+  // SFTP shows no transcript; a local side shows nothing.
+  EXPECT_EQ(engine.FtpDetailsDlg.LeftLabel.Caption, QStringLiteral("host"));
+  EXPECT_FALSE(engine.FtpDetailsDlg.LeftDisplayMemo.Visible || engine.FtpDetailsDlg.LeftLabel.Visible);
+  EXPECT_TRUE(engine.FtpDetailsDlg.StateLabelLeft.Visible);
+  EXPECT_FALSE(engine.FtpDetailsDlg.RightDisplayMemo.Visible || engine.FtpDetailsDlg.StateLabelRight.Visible);
+  EXPECT_FALSE(engine.StatusPanelShowHint);
+  EXPECT_TRUE(engine.StatusPanelHint.isEmpty());
+}
+
+TEST(UpdateNodeNames, LocalRootsKeepTheirBackslashes) {
+  TTestEngine engine;
+  engine.GlobalLeftNodeNameBackslash = QStringLiteral("/data/a\\b");
+  engine.UpdateNodeNames();
+  EXPECT_EQ(engine.GlobalLeftNodeName, QStringLiteral("/data/a\\b"));  // a "\" is part of a Linux name
+}
+
+TEST(ClearResults, ChoosesTheComparersOfTheRoots) {
+  TTestEngine engine;
+  engine.GlobalLeftNodeName = QStringLiteral("/data");
+  engine.ClearResults(true);
+  EXPECT_EQ(engine.gNameCompare, EntryNameCompare());
+  EXPECT_NE(engine.gNameCompare("README", "readme"), 0);
+  engine.GlobalRightNodeName = QStringLiteral("ftp://host");
+  engine.ClearResults(false);
+  EXPECT_EQ(engine.gNameCompare, &CompareNamesFtp);
+  EXPECT_EQ(CompareNamesFtp(QStringLiteral("ab:c?"), QStringLiteral("ab_c_")), 0);
+  EXPECT_NE(CompareNamesFtp(QStringLiteral("A_b"), QStringLiteral("a_b")), 0);  // the same case rule
+}
+
+TEST(CompareOptionsDialog, ReadsTheModeWhateverTheAnswer) {
+  TTestEngine engine;
+  engine.RestartScanDlg.CheckBoxTimeStamp.Checked = true;
+  engine.RestartScanDlg.CheckBoxSize.Checked = false;
+  engine.RestartScanDlg.CheckBoxContent.Checked = true;
+  engine.RestartScanDlg.CheckBoxContentClick();
+  engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = true;
+  EXPECT_FALSE(engine.ShowCompareOptionsDialog());  // closed with No
+  EXPECT_EQ(engine.gCompareMode, TCompareSet(coTimeStamp | coContent));
+  EXPECT_EQ(engine.CompareTreesDefault1.Caption, QStringLiteral("By Time Stamp and Content"));
+  EXPECT_FALSE(engine.RestartScanDlg.CheckBoxMultiThreaded.Checked);  // disabled by content: not multithreaded
+  EXPECT_TRUE(engine.RestartScanDlg.PanelQuestion.Visible && engine.RestartScanDlg.PanelRadioGroup.Visible);
+  EXPECT_FALSE(engine.RestartScanDlg.PanelSaveSettings.Visible);
+}
+
+TEST(CommandLineSwitches, DashOrSlashAndNeverAnExistingPath) {
+  const QStringList params = {QStringLiteral("/tmp"), QStringLiteral("-Quit_When_Clean"), QStringLiteral("/KEEP_RECENT")};
+  EXPECT_TRUE(FindCmdLineSwitch(params, QStringLiteral("QUIT_WHEN_CLEAN")));
+  EXPECT_FALSE(FindCmdLineSwitch(params, QStringLiteral("QUIT_WHEN_CLEAN"), false));
+  EXPECT_TRUE(FindCmdLineSwitch(params, QStringLiteral("KEEP_RECENT"), false));
+  EXPECT_FALSE(FindCmdLineSwitch(params, QStringLiteral("keep_recent"), false));
+  EXPECT_FALSE(FindCmdLineSwitch(params, QStringLiteral("TMP")));  // the folder /tmp
+  EXPECT_FALSE(FindCmdLineSwitch(params, QStringLiteral("QUIT")));
+}
+
+TEST(StatusBarTexts, FreeSpaceAndFileSystems) {
+  TTestEngine engine;
+  engine.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://l"));
+  engine.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://r"));
+  engine.UseRoots(QStringLiteral("mem://l"), QStringLiteral("mem://r"));
+  if (GetWorkTempDirectory().isEmpty()) {
+    EXPECT_EQ(engine.FreeSpaceText(), QStringLiteral(" free"));
+  }
+  EXPECT_EQ(engine.FileSystemText(), QString());  // no local side
+  TTestEngine local;
+  local.UseRoots(QStringLiteral("/"), QStringLiteral("/"));
+  const QString text = local.FreeSpaceText();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("/")) && text.endsWith(QStringLiteral("B free"))) << text.toStdString();
+  EXPECT_EQ(local.FileSystemText().count(u'/'), 1);
+  local.ShowFolderCountPanel();
+  EXPECT_TRUE(local.StatusBar1.Panels[0].Text.startsWith(QStringLiteral("0 Folder(s) /")));
+}

@@ -1,0 +1,126 @@
+#include "TestEngine.h"
+
+#include "compare/EngineLog.h"
+#include "foundation/EntryList.h"
+#include "foundation/NodePaths.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+TTestEngine::TTestEngine() = default;
+
+TTestEngine::~TTestEngine() {
+  for (const TScriptedBox& box : FBoxes) ADD_FAILURE() << "expected box never shown: " << box.TextPart.toStdString();
+}
+
+void TTestEngine::ExpectBox(const QString& TextPart, int Answer) { FBoxes.push_back({TextPart, Answer}); }
+
+void TTestEngine::UseRoots(const QString& Left, const QString& Right) {
+  GlobalLeftNodeNameBackslash = Left;
+  GlobalRightNodeNameBackslash = Right;
+  UpdateNodeNames();
+  CreateFileSpaces(GlobalLeftNodeName, true);
+  CreateFileSpaces(GlobalRightNodeName, false);
+  ClearResults(true);
+}
+
+int TTestEngine::MessageBox(const QString& Text, const QString&, std::uint32_t) {
+  if (FBoxes.empty()) {
+    ADD_FAILURE() << "unexpected box: " << Text.toStdString();
+    return 2;
+  }
+  const TScriptedBox box = FBoxes.front();
+  FBoxes.pop_front();
+  EXPECT_TRUE(Text.contains(box.TextPart)) << "box: " << Text.toStdString() << "\nexpected: " << box.TextPart.toStdString();
+  return box.Answer;
+}
+
+void TTestEngine::ProcessPendingMessages() {
+  ++ProcessMessagesCalls;
+  if (OnProcessMessages) OnProcessMessages();
+}
+
+void TTestEngine::FocusTreeView() {
+  if (OnFocusTree) OnFocusTree();
+}
+
+std::unique_ptr<TFileSpace> TTestEngine::NewFileSpace(TFileSpaceKind Kind, bool IsLeft) {
+  const std::shared_ptr<TMemoryTree>& tree = IsLeft ? LeftTree : RightTree;
+  if (tree && Kind == TFileSpaceKind::Local) return std::make_unique<TFileSpaceMemory>(tree);
+  return TForvikEngine::NewFileSpace(Kind, IsLeft);
+}
+
+void TTestEngine::RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles,
+                                                DirectoryStatus CopyCritFiles, DirectoryStatus DelCritDirs,
+                                                DirectoryStatus CreateCritDirs, bool Backup) {
+  if (!RecordSynchronization) {
+    TForvikEngine::RunCommandLineSynchronization(SourceSide, DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs,
+                                                 Backup);
+    return;
+  }
+  Synchronizations.push_back({SourceSide, DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs, Backup,
+                              CurrentOptionsRecord->ShowConfirmationDialog});
+}
+
+FILETIME TestTime(double Seconds) {
+  const FILETIME base = UnixTimeToFileTime(1592222400);  // 2020-06-15 12:00:00 UTC
+  return FILETIME::fromTicks(std::uint64_t(std::int64_t(base.ticks()) + std::int64_t(Seconds * 1e7)));
+}
+
+TClWin32FindData* MakeEntry(const QString& Name, std::int64_t Size, double Seconds, DWORD Attributes) {
+  auto* entry = new TClWin32FindData;
+  entry->Win32FindData.cFileName = Name;
+  entry->Win32FindData.setFileSize(Size);
+  entry->Win32FindData.ftLastWriteTime = TestTime(Seconds);
+  entry->Win32FindData.ftCreationTime = TestTime(Seconds);
+  entry->Win32FindData.dwFileAttributes = Attributes;
+  entry->Win32FindData.dwReserved1 = Size ? 1 : 0;
+  entry->FContentsReadable = true;
+  return entry;
+}
+
+void AddEntry(TSortStringList* List, TClWin32FindData* Entry) {
+  List->AddObject(NameKey(Entry->Win32FindData.cFileName), Entry);
+}
+
+namespace {
+
+void DumpNode(TForvikEngine& Engine, TTreeNode* Node, int Depth, QString& Out) {
+  const QString indent(2 * Depth, u' ');
+  Out += indent + Node->Text + u' ' + QString::number(Node->ImageIndex) + u'\n';
+  std::vector<CompareData*> rows;
+  Engine.CompareFilesInDirectory(NodePath(Node, u'/'), Node, false, &rows);
+  for (CompareData* row : rows) {
+    Out += indent + QStringLiteral("  ") + row->Name.mid(row->Name.lastIndexOf(u'/') + 1) + QStringLiteral(": ") +
+           CompareStatusText(row->ImageIndex) + u'\n';
+    delete row;
+  }
+  for (int i = 0; i < Node->Count(); ++i) DumpNode(Engine, Node->Item(i), Depth + 1, Out);
+}
+
+}  // namespace
+
+QString DumpTree(TForvikEngine& Engine) {
+  bool* const flags[] = {&Engine.gbShowNormal, &Engine.gbShowLeftOnly, &Engine.gbShowLeftNewer, &Engine.gbShowRightOnly,
+                         &Engine.gbShowRightNewer};
+  bool saved[5];
+  for (int i = 0; i < 5; ++i) {
+    saved[i] = *flags[i];
+    *flags[i] = true;
+  }
+  QString out;
+  for (TTreeNode* node = Engine.TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling())
+    DumpNode(Engine, node, 0, out);
+  for (int i = 0; i < 5; ++i) *flags[i] = saved[i];
+  return out;
+}
+
+QByteArray ReadFileBytes(const QString& Path) {
+  QFile file(Path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList LogLines(const QString& Folder) {
+  return QString::fromUtf8(ReadFileBytes(Folder + u'/' + MainLogFileName)).split(u'\n', Qt::SkipEmptyParts);
+}

@@ -1,0 +1,173 @@
+// When two times count as equal, FTP time precision, digests and time texts.
+
+#include "TestEngine.h"
+#include "compare/TimeRules.h"
+#include "foundation/FileSpaceMemory.h"
+#include "foundation/ScopedEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WithZone {
+ public:
+  explicit WithZone(const char* Zone) : FZone("TZ", Zone) { tzset(); }
+  ~WithZone() { tzset(); }
+
+ private:
+  ScopedEnv FZone;
+};
+
+FILETIME Utc(int Y, int M, int D, int h, int m, int s, int ms = 0) {
+  SYSTEMTIME st{};
+  st.wYear = Word(Y);
+  st.wMonth = Word(M);
+  st.wDay = Word(D);
+  st.wHour = Word(h);
+  st.wMinute = Word(m);
+  st.wSecond = Word(s);
+  st.wMilliseconds = Word(ms);
+  FILETIME ft;
+  EXPECT_TRUE(SystemTimeToFileTime(st, ft));
+  return ft;
+}
+
+FILETIME Plus(const FILETIME& T, double Seconds) {
+  return FILETIME::fromTicks(std::uint64_t(std::int64_t(T.ticks()) + std::int64_t(Seconds * 1e7)));
+}
+
+}  // namespace
+
+TEST(TimeStampsDiffer, ToleranceInTwoSecondStepsAndWholeHours) {
+  struct Case {
+    double Seconds;
+    bool Dst;
+    bool Differ;
+  };
+  const Case cases[] = {
+      {0, false, false},        {5.999, false, false},    {6, false, true},         {-5.999, false, false},
+      {3596, false, true},      {3599.9, false, true},    {3600, false, true},      {3600, true, false},
+      {3596, true, false},      {3595.9, true, true},     {3605.999, true, false},  {3606, true, true},
+      {7203, true, false},      {86400, true, false},     {86400.001, true, true},  {3 * 86400, true, true},
+      {-3600, true, false},     {1800, true, true},
+  };
+  const FILETIME t = TestTime(0);
+  for (const Case& c : cases) {
+    EXPECT_EQ(TimeStampsDiffer(t, Plus(t, c.Seconds), c.Dst), c.Differ) << c.Seconds << " s, dst " << c.Dst;
+    EXPECT_EQ(TimeStampsDiffer(Plus(t, c.Seconds), t, c.Dst), c.Differ) << "reversed " << c.Seconds;
+  }
+  // The whole range of times, 1601 to the end of FILETIME, without overflow.
+  EXPECT_TRUE(TimeStampsDiffer(NullFileTime, FILETIME::fromTicks(~std::uint64_t(0)), true));
+  EXPECT_FALSE(TimeStampsDiffer(FILETIME::fromTicks(~std::uint64_t(0)), FILETIME::fromTicks(~std::uint64_t(0)), false));
+}
+
+TEST(TruncateFtpTime, MinuteOrDayByStyleAndAge) {
+  const WithZone zone("UTC");
+  SetClockOverrideForTests(Utc(2024, 9, 1, 12, 0, 0));
+  struct Case {
+    FILETIME In;
+    const char* Style;
+    FILETIME Out;
+  };
+  const Case cases[] = {
+      {Utc(2024, 9, 1, 12, 34, 56, 789), "MS-DOS", Utc(2024, 9, 1, 12, 34, 0)},
+      {Utc(2024, 9, 1, 12, 34, 56, 789), "", Utc(2024, 9, 1, 12, 34, 0)},
+      {Utc(2023, 12, 31, 23, 59, 0), "UNIX", Utc(2023, 12, 31, 0, 0, 0)},  // last year
+      {Utc(2024, 8, 22, 8, 15, 30), "unix-like", Utc(2024, 8, 22, 8, 15, 0)},  // 10 days old
+      {Utc(2024, 2, 14, 8, 15, 30), "UNIX", Utc(2024, 2, 14, 0, 0, 0)},   // 200 days old
+      {Utc(2024, 9, 1, 12, 1, 0), "UNIX", Utc(2024, 9, 1, 0, 0, 0)},      // one minute ahead
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TruncateFtpTime(c.In, QString::fromLatin1(c.Style)), c.Out)
+        << c.Style << " " << FileTimeToLocalText(c.In).toStdString();
+  }
+  SetClockOverrideForTests(0);
+}
+
+TEST(FindDataTimesDiffer, FtpSideCutsBothTimesToOnePrecision) {
+  const WithZone zone("UTC");
+  SetClockOverrideForTests(Utc(2024, 9, 1, 12, 0, 0));
+  TTestEngine engine;
+  engine.GlobalLeftNodeName = QStringLiteral("/data");
+  engine.GlobalRightNodeName = QStringLiteral("ftp://host/data");
+  WIN32_FIND_DATAW local, remote;
+  remote.ftLastWriteTime = Utc(2024, 8, 30, 12, 34, 0);
+  local.ftLastWriteTime = Utc(2024, 8, 30, 12, 34, 50);
+  EXPECT_FALSE(engine.FindDataTimesDiffer(local, remote));
+  local.ftLastWriteTime = Utc(2024, 8, 30, 12, 35, 1);
+  EXPECT_TRUE(engine.FindDataTimesDiffer(local, remote));
+  // A UNIX-style server gives old files their day only.
+  engine.GlobalFtpRightServerType = QStringLiteral("unix");
+  remote.ftLastWriteTime = Utc(2023, 3, 1, 0, 0, 0);
+  local.ftLastWriteTime = Utc(2023, 3, 1, 17, 5, 0);
+  EXPECT_FALSE(engine.FindDataTimesDiffer(local, remote));
+  // Without an FTP side the times are taken as they are.
+  engine.GlobalRightNodeName = QStringLiteral("/backup");
+  EXPECT_TRUE(engine.FindDataTimesDiffer(local, remote));
+  SetClockOverrideForTests(0);
+}
+
+TEST(FileTimeToLocalText, OffsetOfThatDate) {
+  {
+    const WithZone zone("Europe/Berlin");
+    EXPECT_EQ(FileTimeToLocalText(Utc(2020, 6, 15, 12, 0, 5)), QStringLiteral("20200615 14:00:05"));
+    EXPECT_EQ(FileTimeToLocalText(Utc(2020, 1, 15, 23, 30, 0)), QStringLiteral("20200116 00:30:00"));
+  }
+  const WithZone zone("UTC");
+  EXPECT_EQ(FileTimeToLocalText(NullFileTime), QStringLiteral("16010101 00:00:00"));
+}
+
+TEST(FileMD5, DigestsProgressAndFailures) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto write = [&](const QString& Name, const QByteArray& Data) {
+    QFile file(dir.filePath(Name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Data);
+    return dir.filePath(Name);
+  };
+  TTestEngine engine;
+  engine.gLastStatusText = QStringLiteral("before");
+  EXPECT_EQ(engine.FileMD5(write(QStringLiteral("empty"), {}), 0), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+  EXPECT_EQ(engine.gLastStatusText, QStringLiteral("before"));  // no progress for no bytes
+  EXPECT_EQ(engine.FileMD5(write(QStringLiteral("abc"), "abc"), 3), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+  EXPECT_EQ(engine.FileMD5(dir.filePath(QStringLiteral("missing")), 3), QString());
+  EXPECT_EQ(engine.FileMD5(dir.path(), 0), QString());  // opens, but every read fails
+
+  // The first block of a 1 MiB file is a quarter of it; the name is quoted, quotes doubled. The
+  // clock stands still, so the later blocks' texts fall to the throttle.
+  const QString big = write(QStringLiteral("a\"b.bin"), QByteArray(1 << 20, 'x'));
+  SetClockOverrideForTests(TestTime(0));
+  engine.gLastStatusTime = 0;
+  EXPECT_EQ(engine.FileMD5(big, 1 << 20).size(), 32);
+  EXPECT_EQ(engine.gLastStatusText, u'"' + dir.path() + QStringLiteral("/a\"\"b.bin\": 25%"));
+  // A file listed as empty that has grown since shows no percentage (no division by zero).
+  engine.gLastStatusTime = 0;
+  engine.gLastStatusText = QStringLiteral("before");
+  EXPECT_EQ(engine.FileMD5(big, 0).size(), 32);
+  EXPECT_EQ(engine.gLastStatusText, QStringLiteral("before"));
+  SetClockOverrideForTests(0);
+}
+
+TEST(FileMD5OnSpace, KeepsTheProgressSinkAfterAFailedCopy) {
+  TTestEngine engine;
+  engine.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+  engine.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+  ASSERT_TRUE(engine.LeftTree->AddFile(QStringLiteral("a.txt"), "abc"));
+  ASSERT_TRUE(engine.LeftTree->AddFile(QStringLiteral("b.txt"), "abc"));
+  ASSERT_TRUE(engine.LeftTree->SetReadFails(QStringLiteral("b.txt")));
+  engine.UseRoots(QStringLiteral("mem://left"), QStringLiteral("mem://right"));
+  TFileSpace* space = engine.FLeftFileSpace[0].get();
+  QString md5 = QStringLiteral("stale");
+  engine.FileMD5OnSpace(md5, space, QStringLiteral("mem://left/b.txt"), 3, NullFileTime, NullFileTime, 0x20, true);
+  EXPECT_EQ(md5, QString());
+  EXPECT_TRUE(bool(space->ProgressBar()));
+  engine.FileMD5OnSpace(md5, space, QStringLiteral("mem://left/a.txt"), 3, NullFileTime, NullFileTime, 0x20, true);
+  EXPECT_EQ(md5, QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+  EXPECT_TRUE(bool(space->ProgressBar()));
+}
