@@ -1,16 +1,19 @@
 // Single-threaded comparison of two trees, by time stamp and size and by content, against the
-// expected statuses of a generated pair; then the same engine over in-memory trees of a million
-// files per side, with time and peak memory; and rsync and diff on the disk pair for scale.
-// Every disk figure is the later of two runs (warm page cache).
+// expected statuses of a generated pair, and the multithreaded one by time stamp and size; then
+// the same engine over in-memory trees of a million files per side, with time and peak memory;
+// the tree build from a million collected entries, with time and peak memory; and rsync and diff
+// on the disk pair for scale. Every disk figure is the later of two runs (warm page cache).
 //
-//   compare_trees [OUTDIR [NFILES [MEMFILES]]]
+//   compare_trees [OUTDIR [NFILES [MEMFILES [BUILDENTRIES]]]]
 //
 // The names' order follows the locale; FORVIK_BENCH_LOCALE (say en_US) sets one whatever the
 // system offers, to time the locale's collation instead of the C locale's plain order.
 // OUTDIR holds (or gets, through bench/trees/mktrees.sh) the pair L, R and manifest.tsv;
-// default: a fresh temporary folder. NFILES defaults to 100000, MEMFILES to 1000000.
+// default: a fresh temporary folder. NFILES defaults to 100000, MEMFILES and BUILDENTRIES to
+// 1000000.
 
 #include "compare/ForvikEngine.h"
+#include "foundation/FetchCoordinator.h"
 #include "foundation/FileSpaceMemory.h"
 #include "foundation/NodePaths.h"
 
@@ -26,6 +29,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -61,7 +65,9 @@ struct TScanResult {
   std::size_t Directories = 0;
 };
 
-TScanResult Scan(TBenchEngine& Engine, const QString& Left, const QString& Right, TCompareSet Mode, bool Rows) {
+TScanResult Scan(TBenchEngine& Engine, const QString& Left, const QString& Right, TCompareSet Mode, bool Rows,
+                 bool MultiThreaded = false) {
+  Engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = MultiThreaded;
   Engine.GlobalLeftNodeNameBackslash = Left;
   Engine.GlobalRightNodeNameBackslash = Right;
   Engine.UpdateNodeNames();
@@ -138,6 +144,8 @@ void DiskPair(const QString& OutDir, long Files) {
               leftFiles, rightFiles);
   const QString left = OutDir + QStringLiteral("/L");
   const QString right = OutDir + QStringLiteral("/R");
+  const double files = double(leftFiles + rightFiles);
+  double singleSeconds = 0;
   for (const auto& [mode, name, byContent] :
        {std::tuple{TCompareSet(coTimeStamp | coSize), "time stamp and size", false},
         std::tuple{TCompareSet(coContent), "content", true}}) {
@@ -145,9 +153,17 @@ void DiskPair(const QString& OutDir, long Files) {
     Scan(engine, left, right, mode, false);  // warms the page cache
     const TScanResult result = Scan(engine, left, right, mode, true);
     std::printf("  single-threaded by %-20s %7.2f s  %9.0f files/s  %zu directories  %d statuses off the manifest\n",
-                name, result.Seconds, double(leftFiles + rightFiles) / result.Seconds, result.Directories,
+                name, result.Seconds, files / result.Seconds, result.Directories,
                 Mismatches(result, manifest, byContent));
+    if (!byContent) singleSeconds = result.Seconds;
   }
+  TBenchEngine multiEngine;
+  Scan(multiEngine, left, right, coTimeStamp | coSize, false, true);
+  const TScanResult multi = Scan(multiEngine, left, right, coTimeStamp | coSize, true, true);
+  std::printf("  multithreaded by time stamp and size    %7.2f s  %9.0f files/s  %zu directories  %d statuses off the "
+              "manifest  (%.2f times the single-threaded speed, %u cores)\n",
+              multi.Seconds, files / multi.Seconds, multi.Directories, Mismatches(multi, manifest, false),
+              singleSeconds / multi.Seconds, std::thread::hardware_concurrency());
   const QString rsync = QStringLiteral("rsync");
   const QStringList rsyncArgs = {QStringLiteral("-a"), QStringLiteral("--dry-run"), QStringLiteral("--delete"),
                                  QStringLiteral("--itemize-changes"), QStringLiteral("L/"), QStringLiteral("R/")};
@@ -156,8 +172,10 @@ void DiskPair(const QString& OutDir, long Files) {
   RunTool(QStringLiteral("diff"), {QStringLiteral("-rq"), QStringLiteral("L"), QStringLiteral("R")}, OutDir);
   const double diffSeconds =
       RunTool(QStringLiteral("diff"), {QStringLiteral("-rq"), QStringLiteral("L"), QStringLiteral("R")}, OutDir);
-  std::printf("  rsync -a --dry-run --delete --itemize-changes L/ R/  %7.2f s%s\n", rsyncSeconds,
-              rsyncSeconds < 0 ? "  (rsync not found)" : "");
+  std::printf("  rsync -a --dry-run --delete --itemize-changes L/ R/  %7.2f s  %9.0f files/s%s\n", rsyncSeconds,
+              files / rsyncSeconds, rsyncSeconds < 0 ? "  (rsync not found)" : "");
+  if (rsyncSeconds > 0)
+    std::printf("  multithreaded scan: %.2f times as fast as rsync's dry run\n", rsyncSeconds / multi.Seconds);
   std::printf("  diff -rq L R                                        %7.2f s\n", diffSeconds);
 }
 
@@ -217,6 +235,49 @@ void MemoryPair(long Files) {
   std::printf("  result tree freed in %.2f s\n", Since(start));
 }
 
+// Two in-memory trees of Entries / 2 files each, listed by fetch threads (four per side); then the
+// tree build from their records alone, with its time and the memory the records and the tree take
+// at the peak, per entry.
+void TreeBuild(long Entries) {
+  std::printf("\ntree build from %ld collected entries\n", Entries);
+  auto left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+  auto right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+  left->GenerateTree(QString(), Entries / 40, Entries / 2, 1);
+  right->GenerateTree(QString(), Entries / 40, Entries - Entries / 2, 2);
+  std::vector<std::unique_ptr<TFileSpaceMemory>> spaces;
+  TFetchSide sides[2];
+  for (int side = 0; side < 2; ++side) {
+    sides[side].Root = (side ? right : left)->Root();
+    for (int k = 0; k < 4; ++k) {
+      spaces.push_back(std::make_unique<TFileSpaceMemory>(side ? right : left));
+      sides[side].FileSpaces.push_back(spaces.back().get());
+    }
+  }
+  QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+  if (clearRefs.open(QIODevice::WriteOnly)) clearRefs.write("5");  // the peak starts again from here
+  clearRefs.close();
+  const double rssBefore = StatusMiB("VmRSS:");
+  TBenchEngine engine;
+  auto start = Clock::now();
+  {
+    TFetchScan scan(TFetchFilters{});
+    scan.Start(sides[0], sides[1]);
+    scan.WaitFor();
+    engine.gCollectedLeft = std::move(scan.Collected(ptLeft));
+    engine.gCollectedRight = std::move(scan.Collected(ptRight));
+  }
+  std::printf("  listed in %.2f s: %zu + %zu records\n", Since(start), engine.gCollectedLeft.size(),
+              engine.gCollectedRight.size());
+  start = Clock::now();
+  engine.AddCollectedNodesToTreeView();
+  const double seconds = Since(start);
+  const double peak = StatusMiB("VmHWM:") - rssBefore;
+  std::printf("  built in %.2f s: %d nodes; records and tree at the peak %.0f MiB = %.0f bytes per entry, after "
+              "the build %.0f bytes per entry\n",
+              seconds, engine.TreeView1.Items.Count(), peak, peak * 1048576.0 / double(Entries),
+              (StatusMiB("VmRSS:") - rssBefore) * 1048576.0 / double(Entries));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,7 +294,9 @@ int main(int argc, char** argv) {
   }
   const long files = argc > 2 ? std::atol(argv[2]) : 100000;
   const long memoryFiles = argc > 3 ? std::atol(argv[3]) : 1000000;
+  const long buildEntries = argc > 4 ? std::atol(argv[4]) : 1000000;
   DiskPair(QDir(outDir).absolutePath(), files);
   if (memoryFiles > 0) MemoryPair(memoryFiles);
+  if (buildEntries > 0) TreeBuild(buildEntries);
   return 0;
 }

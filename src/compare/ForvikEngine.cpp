@@ -1,6 +1,7 @@
 #include "compare/ForvikEngine.h"
 
 #include "compare/EngineLog.h"
+#include "compare/FetchLaunchers.h"
 #include "foundation/FileSpaceWin.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UrlPaths.h"
@@ -11,8 +12,7 @@ TForvikEngine::TForvikEngine() : StatusPanelText(&FDefaultStatusPanel) {
   ApplyOptionDefaults(ProfileOptionsRecord);
   FModificationsLeft.OwnsObjects = true;
   FModificationsRight.OwnsObjects = true;
-  // The multithreaded scan is not part of this engine: start with the single-threaded one.
-  RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+  CreateDirectoryMonitors();
 }
 
 TForvikEngine::~TForvikEngine() {

@@ -19,7 +19,9 @@
 
 #include "compare/EngineControls.h"
 #include "compare/ResultTreeData.h"
+#include "compare/ResultViewState.h"
 #include "foundation/DirectoryMonitor.h"
+#include "foundation/FetchThread.h"
 #include "foundation/FileSpace.h"
 #include "foundation/NameCompare.h"
 #include "foundation/SortStringList.h"
@@ -27,13 +29,19 @@
 #include "settings/OptionsRecord.h"
 #include "settings/RestartScanDlgState.h"
 #include "settings/ScanMode.h"
+#include "compare/CommandLine.h"
+#include "fileops/FileOpsDialogStates.h"
+#include "settings/Profiles.h"
+#include "settings/SettingsDialogStates.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 enum TBusyState : std::uint8_t {
@@ -47,6 +55,11 @@ enum TBusyState : std::uint8_t {
 
 // The side a synchronization copies from.
 enum TWhere : std::uint8_t { LeftSide, RightSide, BothSides };
+
+// What the receiver of a drag out of the file list did with it.
+enum TDragResult : std::uint8_t { drDropCopy, drDropMove, drDropLink, drCancel, drOutMemory, drAsync, drUnknown };
+
+class TFetchLaunchers;
 
 // The kind of file space a location needs, by its prefix (case-sensitive, first match).
 enum class TFileSpaceKind : std::uint8_t { Ftp, Dav, Sftp, Zip, Rar, Local };
@@ -127,6 +140,11 @@ class TForvikEngine {
   // Queued monitor changes (TModificationInfo records, owned).
   TSortStringList FModificationsLeft;
   TSortStringList FModificationsRight;
+
+  // ---- Temporary files and folders the converters to text make; made empty at start-up, deleted
+  //      (folders only when empty) when the main window goes.
+  TSortStringList FTempFilesCreatedList;
+  TSortStringList FTempDirsCreatedList;
 
   // ---- Command line
   QStringList CommandLineParams;  // without the program name
@@ -256,7 +274,96 @@ class TForvikEngine {
   bool FtpComparison() const;
 
   // ---- Node refresh (NodeRefresh.cpp)
+  // Mode 0 nothing; 1, 2, 3 the name, age, size masks of both lists anew; 4 all three; 5 both
+  // lists listed anew (a side that cannot be listed is marked, never emptied), subdirectories into
+  // SubDirsLeft / SubDirsRight when given. Statuses are not recomputed. No node: "Select a node
+  // to refresh".
   void RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft, TSortStringList* SubDirsRight);
+
+  // ---- Subtree rescan (SubtreeRescan.cpp)
+  // Walks Node's subtree again (ProcessMemDir) in Mode: subdirectories from the given lists
+  // (UseDirLists, as RefreshNode mode 5 fills them) or from the existing child nodes; new
+  // directories get nodes, and every node of the subtree the walk does not meet goes with its
+  // data (the node itself too when its directory is gone from both sides: then the parent is
+  // rescanned from a fresh listing, so its other children stay). Statuses and icons are brought
+  // up to date.
+  void RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDirLists, TSortStringList* SubDirsLeft,
+                     TSortStringList* SubDirsRight);
+  void RescanSubtreeWithDirLists(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
+                                 TSortStringList* SubDirsRight) {
+    RescanSubtree(Node, Mode, true, SubDirsLeft, SubDirsRight);
+  }
+  void RefreshSubtree(TTreeNode* Node, std::uint8_t Mode) { RescanSubtree(Node, Mode, false, nullptr, nullptr); }
+  // True when an ancestor of Node is the selected node.
+  bool HasSelectedAncestor(const TTreeNode* Node) const;
+
+  // ---- Tree busy guard (RefreshCommand.cpp)
+  // Held by everything that processes messages while it walks or changes the result tree: scans,
+  // rescans, node refreshes, the refresh command and the file commands (the description's
+  // FCriticalSectionEntered, counted so that holders nest). While one is held the refresh timer
+  // and F5 do nothing and StartComparison starts nothing; queued changes stay queued and the
+  // next refresh applies them.
+  class TTreeBusyGuard {
+   public:
+    explicit TTreeBusyGuard(TForvikEngine& Engine) : FEngine(Engine) { ++FEngine.FCriticalSectionEntered; }
+    ~TTreeBusyGuard() { --FEngine.FCriticalSectionEntered; }
+    TTreeBusyGuard(const TTreeBusyGuard&) = delete;
+    TTreeBusyGuard& operator=(const TTreeBusyGuard&) = delete;
+
+   private:
+    TForvikEngine& FEngine;
+  };
+  bool CriticalSectionEntered() const { return FCriticalSectionEntered > 0; }
+
+  // ---- Multithreaded scan (ScanMultiThreaded.cpp, FetchLaunchers.cpp)
+  // Up to FNumThreads fetch threads per side list both trees through the sides' file-space items
+  // 1 to 4; after the last one the tree is built from their records and compared by the second
+  // stage of CompareTreesSingleThreaded. CompareTreesMultiThreaded returns once all that is done:
+  // meanwhile it serves the threads' progress ticks and ends and processes pending messages, so
+  // the Stop button works and no event loop is needed. Where there is one, the ticks and ends are
+  // also posted to it, so that any other message loop on the stack keeps the scan going.
+  int FNumThreads = 4;
+  // The records the fetch threads handed over, filled when the last thread has ended; the tree
+  // build empties them.
+  TDiskInfoList gCollectedLeft;
+  TDiskInfoList gCollectedRight;
+  // For tests: a side's first thread waits until every further thread has taken work.
+  bool ForceFetchWorkSharing = false;
+  void CompareTreesMultiThreaded();
+  // A fetch thread's progress tick: ten more listings.
+  void ShowProgress10Dirs();
+
+  // ---- Tree build from collected listings (TreeBuild.cpp)
+  // Sorts gCollectedLeft and gCollectedRight together by path (gNameCompare on each component,
+  // parents first) and builds the tree in one pass; the nodes take over the records' file lists
+  // and both sides' attributes, times and creation times. A side with records of a directory but
+  // no listing among them, or a side not listable at the parent, is not listable there; no record
+  // means absent. New nodes show image 28.
+  void AddCollectedNodesToTreeView();
+  // The pass over a list sorted as above (asserted in debug builds).
+  void CollectedListToTreeView(TDiskInfoList& List);
+
+  // ---- Change queue and refresh command (ChangeQueue.cpp, RefreshCommand.cpp)
+  // Monitor batches and drag moves are queued per side (FModificationsLeft/Right, in arrival
+  // order) and applied to the entry lists and the tree by ApplyModifications, which the refresh
+  // command and its timer tick run when no tree busy guard is held.
+  void CreateDirectoryMonitors();
+  void DirectoryMonitorLeftWatchedTreeChange(TObject* Sender, const TSortStringList& Modifications);
+  void DirectoryMonitorRightWatchedTreeChange(TObject* Sender, const TSortStringList& Modifications);
+  void DirectoryMonitorLeftScanProgress(const QString& RootNode, int ScanCount);
+  void DirectoryMonitorRightScanProgress(const QString& RootNode, int ScanCount);
+  void OptionsMonitoringThread1Click();
+  // Applies and empties both queues; the first touched directory's node when it is still in the
+  // tree, else null.
+  TTreeNode* ApplyModifications();
+  // One queued record; a directory whose pair must be compared again goes into Touched under its
+  // path below the root (ordered so that every directory comes after its ancestors).
+  void ApplyModification(bool IsLeft, const QString& Path, const TModificationInfo& Info,
+                         std::map<QString, TTreeNode*>& Touched);
+  // F5 and View > Refresh; with Sender &RefreshTimer, the timer's tick, which never lists.
+  void ViewRefresh1Click(const void* Sender = nullptr);
+  // After a drag of DraggedFiles (each the side's root + node path + name) out of the file list.
+  void DropFileSource1AfterDrop(TDragResult DragResult, const QStringList& DraggedFiles);
 
   // ---- Collections of nodes and rows (NodeCollectors.cpp)
   void CollectNodesByStatus(TTreeNode* Node, DirectoryStatus Mask, std::vector<TTreeNode*>& List);
@@ -264,6 +371,67 @@ class TForvikEngine {
 
   // ---- File summary (FileSummary.cpp)
   void WriteFileSummary();
+
+  // ---- File operations across file spaces (FileOpsOnSide.cpp, FileCopyAcrossSpaces.cpp,
+  //      RefreshNameToFindData.cpp)
+  // Commands name a side and full "/"-paths (the side's root + tree path + name); these pick item 0
+  // of that side's file spaces and its root. Booleans report success. A copy or move never leaves
+  // a partial file under the target's name and loses nothing on either side when it fails.
+  void ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,
+                              WIN32_FIND_DATAW& FindData, QString& MD5, bool bUseCache);
+  // The size of one file; -1 when nothing is found or it is a directory.
+  std::int64_t GetFileSizeOnSide(const QString& Name, bool IsLeft);
+  // True when Dir has an immediate subdirectory that the include filter admits and the exclude
+  // filter rejects; the options' exclude filter is the same afterwards, whatever happens.
+  bool ContainsExcludedSubdir(const QString& Dir, bool IsRight);
+  // Same attributes (0x2837) and name; for files also the same size and local time to the second.
+  static bool FindDataUnchanged(const WIN32_FIND_DATAW& A, const WIN32_FIND_DATAW& B);
+  // Copies (or with bMove moves) one file from the side bFromLeft names to the other side (to its
+  // own side with bBackup). FileSize, CreationTime, FileTime and Attributes describe the source as
+  // listed and come back as stored. A move counts as done only once the source is gone too.
+  bool CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
+                            std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes,
+                            bool bMove, bool bBackup);
+  // The same for two local sides, without gauge catch-up and FTP handling.
+  bool CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
+                                 std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime,
+                                 DWORD& Attributes, bool bMove, bool bBackup);
+  bool RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft, std::int64_t& FileSize,
+                             const FILETIME& CreationTime, const FILETIME& FileTime, DWORD Attributes);
+  // Makes Path with its missing parents through the side's own file space, top down.
+  bool ForceDirectoriesOnSide(const QString& Path, bool IsLeft);
+  bool DeleteFileOnSide(const QString& Path, bool IsLeft);
+  bool CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft);
+  bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const FILETIME& CreationTime,
+                                     const FILETIME& FileTime, DWORD Attr);
+  bool DeleteEmptyDirOnSide(const QString& Path, bool IsLeft);
+  // After a finished operation: mirrors the source entry into the target's list (Target empty:
+  // removes the source entry), reading nothing from either side. Null nodes are looked up.
+  void RefreshNameToWin32FindData(bool bFromLeft, const QString& Source, const QString& Target,
+                                  TActionPurpose Purpose, TTreeNode* SourceNode, TTreeNode* TargetNode);
+  // Frees every record; the list itself is left as it is.
+  static void DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List);
+
+  // ---- Snapshots (SnapshotCatalogue.cpp, SnapshotSql.cpp, SnapshotZipWriter.h)
+  // Records the tree at Dir in the catalogue SnapShotFileName (with SaveSQLfile also the SQL
+  // script beside it, extension ".sql"), by a single-threaded scan of Dir against itself. Every
+  // outcome is reported in a box; true when the catalogue was written. Nothing is written when
+  // Dir is empty or cannot be listed or the scan is stopped, so an older catalogue is never
+  // replaced by an empty or partial one. The catalogue keeps each file's time as the MS-DOS time
+  // of its UTC calendar time. Never raises. The command line's snapshot calls it with SaveSQLfile.
+  bool CreateSnapShot(const QString& Dir, const QString& RootName, const QString& SnapShotFileName, bool IncludeMD5,
+                      bool SaveSQLfile);
+  // The catalogue file of Rows (files) and Nodes (directories; the root is skipped), written
+  // through a temporary file. False after the box "Failed to save snapshot in ...". Raises
+  // EInOutError when the file's folder cannot be made.
+  bool WriteSnapshotZip(const QString& Folder, const QString& FileName, const std::vector<CompareData*>& Rows,
+                        const std::vector<TTreeNode*>& Nodes);
+  // The SQL script (UTF-8, CR LF, table "test"). False after the box "Failed to save text snapshot
+  // in ...". Raises EInOutError when the file's folder cannot be made.
+  bool WriteSqlSnapshot(const QString& Folder, const QString& RootName, const QString& FileName,
+                        const std::vector<CompareData*>& Rows, const std::vector<TTreeNode*>& Nodes);
+  // "Select &Directory for Snapshot": the dialog, then CreateSnapShot, then an empty view.
+  void FileSelectDirectoryforSnapshot1Click();
 
   // ---- Busy state (BusyState.cpp)
   void EnterBusyState(TBusyState State);
@@ -284,6 +452,229 @@ class TForvikEngine {
   void ShowFolderCountPanel();
   // A line to the main log file, while logging is on.
   void Log(const QString& Message) const;
+
+  // ---- Settings load and save (src/settings/SettingsLoad.cpp, SettingsSave.cpp)
+  // Every setting lives in GetSettingsDir() + "Forvik.ini", read and written through TRegistry.
+  // Loading never fails: a missing or damaged value keeps its default, and a file that cannot be
+  // read leaves every default (with a log line). Saving rewrites the whole file at once; a file
+  // that cannot be read is never written over. Values of the select-directories and snapshot
+  // dialogs are read and written only once those exist (SelDirs.Exists, SelSnapshotForm.Exists).
+  QString GlobalProfileName;  // the profile in force; empty: the global settings
+  QString GlobalInitials;
+  QString GlobalFtpAscii;
+  bool GlobalAllowThemes = false;
+  int gSortColumn = -1;  // the file list's logical sort column; -1: unsorted
+  bool gSortAscending = false;
+  std::vector<int> gColumnWidths{20, 60, 70, 140, 100, 140, 70, 60};  // the eight logical columns
+  int Panel13Width = 0;  // the tree panel's width, stored as "SplitterPos"; 0 until known
+  TCheckBoxState CheckBoxHideOldFiles;
+  TMenuItemState OptionsWritelogfile1;
+  TTimerState RefreshTimer;
+  TOptionsFormState OptionsForm;
+  TSelDirsState SelDirs;
+  TSelSnapshotFormState SelSnapshotForm;
+  TBinaryToAsciiConvertersFrmState BinaryToAsciiConvertersFrm;
+  TSyncOptionsFormState SyncOptionsForm;
+  TRevkeepFormState RevkeepForm;
+
+  // Reads the root key (empty ProfileName) or the profile's key into Options and the engine's
+  // state; for a profile, Options must already hold a copy of the global record. LoadRoots also
+  // reads "NameLeft" and "NameRight", makes the sides' file spaces and reloads the recent
+  // locations; ApplyView also reads splitter, sort and column widths, then ViewSettingsApplied.
+  void LoadSettings(const QString& ProfileName, TOptionsRecord& Options, bool ApplyView, bool LoadRoots);
+  // Writes "Profile" := GlobalProfileName, the view, dialog and location state under the key of
+  // ProfileName (the root key when empty) and the global lists, then the file. False, after an
+  // error box, when the file could not be read or written; it is then left as it was.
+  bool SaveSettings(const QString& ProfileName);
+  // Writes Global under the root key and, with a name and a Profile record, Profile's values that
+  // differ from Global under the profile key (equal ones are deleted there). False as SaveSettings.
+  bool SaveOptions(const QString& ProfileName, const TOptionsRecord& Global, const TOptionsRecord* Profile);
+  // "SelDirsSyncDirs" of the key in force and, with Reload, the recent location pairs.
+  void LoadRecentNames(const QString& ProfileName, bool Reload);
+  void LoadRecentSnapshotNames();
+  // Deletes "ForvikLog.txt", "ThreadLog0.txt" and "ThreadLog1.txt" in the temporary folder.
+  void DeleteOldLogFiles();
+
+  // ---- Profiles (src/settings/Profiles.cpp)
+  // A profile is the key ProfileKeyOf(name). Profile mode: GlobalProfileName not empty and
+  // CurrentOptionsRecord at ProfileOptionsRecord; global mode: empty, at GlobalOptionsRecord.
+  TMenuItemState FileProfilesSaveCurrentSettingsasnewProfile1{
+      .Caption = QStringLiteral("Save Current Settings as new &Profile")};
+  TMenuItemState FileProfilesEditProfiles1{.Caption = QStringLiteral("Edit &Profiles"), .Enabled = false};
+  // The profile items of "Prof&iles" in menu order, above its separator (BuildProfilesMenu).
+  QStringList ProfileMenuNames;
+
+  // Makes Name the profile in force (empty: global mode) and loads it; true for a non-empty Name,
+  // stored or not (a name without a key has no values of its own).
+  bool SelectProfile(const QString& Name);
+  void LoadProfileOptions(const QString& Name);
+  bool SaveProfileOptions(const QString& Name);
+  // ProfileMenuNames := the stored profiles, sorted ignoring case; then ProfilesMenuChanged.
+  void BuildProfilesMenu();
+  // A profile item chosen, or a row double-clicked in the editor: switch to it and compare.
+  void ProfileMenuItemClick(const QString& Name);
+  // Asks for a name and stores the current settings as that profile.
+  void SaveSettingsAsNewProfile();
+  void FileProfilesSaveCurrentSettingsasnewProfile1Click() { SaveSettingsAsNewProfile(); }
+  // The profile editor around ShowEditProfilesForm: rows in, deletions and mode out.
+  void EditProfiles();
+  void FileProfilesEditProfiles1Click() { EditProfiles(); }
+  // The stored profiles' names, in file order; whether Name (any case) is one of them.
+  QStringList StoredProfileNames();
+  bool ProfileExists(const QString& Name);
+  TProfileRow ReadProfileRow(const QString& Name);
+  // The editor's delete and rename, written to the file at once. A rename to another case of the
+  // same name keeps every value; false when the file could not be written.
+  bool DeleteStoredProfile(const QString& Name);
+  bool RenameStoredProfile(const QString& OldName, const QString& NewName);
+  // The editor's actions on the listed profile S; with B, S's settings are in force around the
+  // action and the profile in force before comes back afterwards.
+  void ShowProfileOptions(const QString& S, bool B);
+  // True for OK; Row's scan mode and locations are read back from the store.
+  bool ChangeProfileScanMode(TProfileRow& Row, bool B);
+  bool SelectProfileDirectories(TProfileRow& Row, bool B);
+
+  // ---- Command line (src/compare/CommandLine.cpp)
+  // CommandLineParams (above) holds the parameters; CommandLineProgram the program as started.
+  QString CommandLineProgram;
+  // The switch Name: "-" or "/" + Name, case ignored except for "KEEP_RECENT".
+  bool CommandLineSwitch(const QString& Name) const;
+  // The location step of start-up: the left root from parameter 1 or the profile it names, the
+  // right root from parameter 2 unless a profile is in force, one trailing "/" cut (the root "/"
+  // stays), then UpdateNodeNames. Raises for a shortcut parameter, as ResolveIfShortcut does.
+  void ReadLocationParameters();
+  // The last step of start-up: a snapshot, or the scan the parameters ask for, or the message
+  // that they are invalid.
+  TCommandLineOutcome StartFromCommandLine();
+  void ParseSummarySwitch();
+  // Reads the seven synchronization switches into their flags; contradicting pairs are reported
+  // and cleared.
+  void ParseSynchronizationSwitches();
+
+  // ---- Result list rows (ResultListRows.cpp, ResultListSort.cpp, ColumnWidths.cpp)
+  // The file list (ListView1) shows ListViewItems, the rows of the selected pair, through the
+  // window's model: texts are made per shown cell (ListItemText), nothing is copied per row.
+  TListViewState ListView1;
+  TCompareDataWidth gMaxColumnWidth;
+  TControlState BothDirLabel;  // "." + the path of the node shown
+  // The items of "Arrange F&iles", in logical column order (byStatus1 ... byAttributeRight1).
+  std::array<TMenuItemState, 8> ArrangeIcons1;
+  // Rebuilds the rows for Node, sorted (null: no rows, list disabled), and restarts Timer1.
+  // Sender &TreeView1 (a change of the tree's selection) leaves node images alone; any other
+  // Sender brings the node's and its ancestors' images up to date. Does nothing while list work
+  // is running (ListWorkRunning).
+  void BuildViewForDirectory(const void* Sender, TTreeNode* Node);
+  // Item Index's text in a logical column (options in force) and its status image; empty and -1
+  // outside the items.
+  QString ListItemText(int Index, int LogicalColumn) const;
+  int ListItemImage(int Index) const;
+  // Type-ahead: the first row from StartIndex whose name begins with FindString, ASCII case
+  // ignored, then with Wrap from row 0; -1 when none.
+  int ListView1DataFind(const QString& FindString, int StartIndex, bool Wrap) const;
+  // ListView1.ColumnCount after "File attributes" (the attribute columns' widths kept in
+  // gColumnWidths when they go), ArrangeIcons1 after the sort column; then ListColumnsChanged.
+  void UpdateListColumns();
+  // The visual column that shows the sort arrow; -1 for none (also for a hidden sort column).
+  int HeaderSortArrowColumn() const;
+  // The order of two rows: gSortColumn first, then the name; negated when descending.
+  int CompareListRows(const CompareData* Row1, const CompareData* Row2) const;
+  // ListViewItems in CompareListRows order; rows equal under it keep their order.
+  void SortListViewItems();
+  // A click on a column header (visual index) or on item ItemIndex (0 to 7) of ArrangeIcons1:
+  // the sort changes, the rows are sorted and the list shows them without a selection.
+  void ListView1ColumnClick(int VisualColumn);
+  void byStatus1Click(int ItemIndex);
+  // ListView1's item count; no item selected or focused afterwards; then ListItemCountChanged.
+  void SetListItemCount(int Count);
+  // Widths from the widest texts (gMaxColumnWidth, measured by the window) plus 15: of one visual
+  // column for a divider double click (other columns: ColWidth + 15), and of every visual column
+  // (Ctrl + keypad plus). ListViewEndColumnResize keeps the list's widths (by visual column) in
+  // gColumnWidths.
+  int ListViewDividerDblClick(int VisualColumn, int ColWidth) const;
+  std::vector<int> WidestColumnWidths() const;
+  void ListViewEndColumnResize(const std::vector<int>& VisualWidths);
+
+  // ---- List selection and show filters (ListSelection.cpp, ShowFilters.cpp)
+  // Held while the rows are rebuilt or selected by a search, which may process messages: a
+  // rebuild or search asked for meanwhile does nothing, and the tree refuses the user's changes.
+  class TListWorkGuard {
+   public:
+    explicit TListWorkGuard(TForvikEngine& Engine) : FEngine(Engine) { ++FEngine.FListWorkDepth; }
+    ~TListWorkGuard() { --FEngine.FListWorkDepth; }
+    TListWorkGuard(const TListWorkGuard&) = delete;
+    TListWorkGuard& operator=(const TListWorkGuard&) = delete;
+
+   private:
+    TForvikEngine& FEngine;
+  };
+  bool ListWorkRunning() const { return FListWorkDepth > 0; }
+  // The selected rows' names and the focused row's, and their selection again after a rebuild
+  // (by exact name; when none is left, the first selected row's old index if above 0).
+  TSavedListSelection SaveListViewSelection() const;
+  void RestoreListViewSelection(const TSavedListSelection& List);
+  // Mode 0 adds the rows of Mask's statuses to the selection. Modes 1 to 6 search the whole tree
+  // for the same file elsewhere (name, and the criteria of gCompareMode) and select (1, 2, 5, 6)
+  // or deselect (3, 4) the rows of Mask's statuses that have one; the status text names an
+  // example or says that none was found. Nothing for an empty list.
+  void SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode);
+  void SelectAll1Click();
+  void SelectLeftOnly1Click();
+  void SelectLeftNewer1Click();
+  void SelectIdentical1Click();
+  void SelectRightNewer1Click();
+  void SelectRightOnly1Click();
+  // Ctrl+A in the list.
+  void ListView1SelectAll();
+  // The files a drag of the selected rows hands out, in row order (none for rows of status 16
+  // and for remote or archive sides).
+  QStringList ListViewDragFiles() const;
+  // A show-filter button: ShowFlag is one of gbShowLeftOnly, gbShowLeftNewer, gbShowNormal,
+  // gbShowRightNewer, gbShowRightOnly (others are ignored); the list is rebuilt keeping its view.
+  void TBShowNormalClick(bool* ShowFlag);
+  // "H&ide Old Files" after CheckBoxHideOldFiles.Checked changed.
+  void CheckBoxHideOldFilesClick();
+  // The list's selection changed (Timer1 restarts); Timer1's tick.
+  void ListView1Change();
+  void Timer1Timer();
+
+  // ---- Command states and status counts (CommandStates.cpp, TreePopupMenu.cpp)
+  TFileListPopupState PopupMenu1;
+  TTreePopupState PopupMenu2;
+  TToolButtonHints ToolButtonHints;
+  TListBoxState RevkeepLeftFileListBox;
+  TListBoxState RevkeepRightFileListBox;
+  const CompareData* gLastRevkeepRow = nullptr;  // compared, never followed; null after a rebuild
+  TListStatusCounts CountListRows() const;
+  // Counts into StatusBar1.Panels[1..3], toolbar flags and hints, PopupMenu1 and the Revkeep
+  // boxes; then ShowStatusBarPanels, ShowToolbarButtons and ListCommandsChanged.
+  void UpdateStatusBar();
+  // A node with children whose other side has no files and whose children are all one-sided
+  // to this side.
+  bool IsEffectivelyLeftOnly(const TTreeNode* Node) const;
+  bool IsEffectivelyRightOnly(const TTreeNode* Node) const;
+
+  // ---- Tree navigation (TreeNavigation.cpp)
+  // Whether the user may change the selection, expand or collapse: only while idle (and, for
+  // the selection, while no list work runs). The program's own changes do not ask.
+  bool TreeView1Changing(const TTreeNode* Node) const;
+  bool TreeView1Expanding(const TTreeNode* Node) const;
+  bool TreeView1Collapsing(const TTreeNode* Node) const;
+  // Shows Node's files (after the tree's selection changed, Sender &TreeView1).
+  void TreeView1Change(const void* Sender, TTreeNode* Node);
+  // After Node was expanded or collapsed: it becomes selected when nothing is.
+  void TreeView1Expanded(TTreeNode* Node);
+  // Before the tree's pop-up menu opens on Node: an unselected node becomes TreeView1.Selected
+  // (not during a file operation).
+  void TreeView1ContextPopup(TTreeNode* Node);
+
+  // ---- View, log and help commands (NextChange.cpp, ViewCommands.cpp)
+  QString HelpFile = QStringLiteral("Forvik.chm");  // the help file start-up found
+  // F8: selects the next directory in tree order (round from the top) whose own files are not all
+  // identical, or the first node.
+  void ViewNextChange1Click();
+  void OptionsViewsettingsfile1Click();
+  void HelpTopics1Click();
+  void StatusPanelDblClick();
 
  protected:
   // ---- GUI services; the window overrides them.
@@ -309,9 +700,10 @@ class TForvikEngine {
   virtual void TreeSelectionChanged() {}
   // Gives the tree the focus when the application is active and the window showing.
   virtual void FocusTreeView() {}
-  virtual void UpdateTreePopupMenu() {}
+  // PopupMenu2's states from the selected nodes; then TreePopupMenuChanged.
+  virtual void UpdateTreePopupMenu();
   // The file list's column-width bookkeeping for a row made for it, and the measure after a pair.
-  virtual void TrackWidestRowTexts(const CompareData*) {}
+  virtual void TrackWidestRowTexts(const CompareData* Row);
   virtual void MeasureWidestTexts() {}
   virtual void ApplyColorScheme() {}
   virtual void ShowRevkeepInitials(bool) {}
@@ -322,6 +714,76 @@ class TForvikEngine {
   // Asks the application to end once the current call returns.
   virtual void TerminateApplication() { FApplicationTerminateRequested = true; }
 
+  // ---- Hooks of file operations and snapshots; the window overrides them.
+  // The snapshot dialog, shown modally with the state of SelSnapshotForm; its result.
+  virtual TModalResult ShowSelSnapshotForm() { return mrCancel; }
+  // A snapshot shows its one location on the left: the right directory label is emptied.
+  virtual void ClearRightDirLabel() {}
+  // The time-zone offset (hours) an FTP file space has measured; nullopt for every other space.
+  // There is no FTP file space yet.
+  virtual std::optional<int> FtpTimeZoneOffsetOf(const TFileSpace*) const { return std::nullopt; }
+
+  // ---- Hooks of settings, profiles and the command line; the window overrides them.
+  // The view state just loaded (show flags, menu ticks, sort, column widths, splitter) is to be
+  // shown.
+  virtual void ViewSettingsApplied() {}
+  // Before a save: the widgets' view state that changes without the engine (column widths,
+  // splitter position) into gColumnWidths and Panel13Width.
+  virtual void CollectViewSettings() {}
+  // BuildProfilesMenu changed ProfileMenuNames and FileProfilesEditProfiles1.
+  virtual void ProfilesMenuChanged() {}
+  virtual void UpdateDirLabels() {}
+  virtual void UpdateWindowCaption() {}
+  // A one-line prompt with Value as its start text; false for Cancel. Without a window nothing
+  // can be typed: Cancel.
+  virtual bool InputQuery(const QString&, const QString&, QString&) { return false; }
+  // The options dialog (its profile page when the third argument is set). It does not exist yet:
+  // the records stay as they are.
+  virtual void ShowOptionsForm(bool, bool, bool) {}
+  // The select-directories dialog; true for OK. It does not exist yet: Cancel.
+  virtual bool ShowSelectDirectoriesDialog(bool) { return false; }
+  // The profile editor over Rows; true for OK, Rows as the editor left them. It does not exist
+  // yet: Cancel.
+  virtual bool ShowEditProfilesForm(std::vector<TProfileRow>&) { return false; }
+  // Raises the shown main window before a command-line scan.
+  virtual void BringToFront() {}
+
+  // ---- Routines of the file list that the refresh command calls (ShowFilters.cpp, ViewCommands.cpp).
+  // The file list of the selected node built anew (node images brought up to date); with
+  // KeepView at the same top row and with the same rows selected.
+  virtual void RebuildFileList(bool KeepView);
+  // The queued changes written to the log (while logging is on).
+  virtual void DebugDumpModifications1Click();
+
+  // ---- Hooks of the result view; the window overrides them.
+  // A rebuild of the list's rows is bracketed by these (one repaint).
+  virtual void ListItemsBeginUpdate() {}
+  virtual void ListItemsEndUpdate() {}
+  // ListView1's item count was set (Enabled may have changed; nothing is selected or focused).
+  virtual void ListItemCountChanged() {}
+  // The engine changed ListView1's selection or focused item.
+  virtual void ListSelectionChanged() {}
+  // ListView1.ColumnCount, ArrangeIcons1 or the sort arrow changed. A changed column count
+  // means the columns are made anew: the attribute columns at their gColumnWidths, the others at
+  // their initial widths (ListColumnSpecs).
+  virtual void ListColumnsChanged() {}
+  // The current width of a visual column of the list; negative when unknown.
+  virtual int ListColumnWidth(int /*VisualColumn*/) const { return -1; }
+  // The list's top visible item (0 when none), and scrolling item Index (a valid one) to the top.
+  virtual int GetListViewTopIndex() const { return 0; }
+  virtual void ScrollItemToTop(int /*Index*/) {}
+  // UpdateStatusBar changed PopupMenu1, ToolButtonHints or the Revkeep boxes.
+  virtual void ListCommandsChanged() {}
+  virtual void TreePopupMenuChanged() {}
+  // A show flag changed: the five show-filter buttons are to show it.
+  virtual void ShowFilterFlagsChanged() {}
+  // The tree's selected nodes in the order they were selected (here the selected node alone).
+  virtual std::vector<TTreeNode*> TreeViewSelections() const;
+  // The last history line of FileName from the Revkeep tool into Lines; without it, none.
+  virtual void ShowLastRevkeepLine(const QString& /*FileName*/, QStringList& Lines) { Lines.clear(); }
+  // The FTP transcript window, shown without making it modal.
+  virtual void ShowFtpDetailsDlg() {}
+
   // ---- Seams of later work
   // The file space of one kind for one side. Local gives TFileSpaceWin; the remote and archive
   // kinds have no file space yet and give null, which CreateFileSpaces reports.
@@ -331,9 +793,6 @@ class TForvikEngine {
   virtual void RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles,
                                              DirectoryStatus CopyCritFiles, DirectoryStatus DelCritDirs,
                                              DirectoryStatus CreateCritDirs, bool Backup);
-  // The multithreaded scan. It does not exist yet: this says so and runs the single-threaded
-  // scan with "Multi-threaded" unticked for the run.
-  virtual void CompareTreesMultiThreaded();
 
  private:
   struct TPairMerge;
@@ -360,4 +819,21 @@ class TForvikEngine {
 
   TTextPanel FDefaultStatusPanel;
   int FAppliedColorScheme = -1;
+
+  // Multithreaded scan, tree build, change queue, rescans.
+  void ServeFetchLaunchers(int MaxWaitMs);
+  void FetchLauncherReady();
+  bool TerminateRunningFetchers();
+  void RemoveNode(TTreeNode* Node);
+  void RemoveUnmarkedNodes(TTreeNode* Node);
+  void ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched);
+  void SortChildrenIfNeeded(TTreeNode* Parent);
+  std::unique_ptr<TFetchLaunchers> FFetchLaunchers;
+  int FCriticalSectionEntered = 0;
+
+  // Result view.
+  int FListWorkDepth = 0;
+  void RebuildFileListKeepingView(const void* Sender, bool FocusFirstItem);
+  void UpdateRevkeepLines(const std::array<int, 17>& Sel, bool HasTool, const QString& LeftDir, const QString& RightDir);
+  bool NodeShowsChange(TTreeNode* Node);
 };

@@ -20,6 +20,7 @@ void TForvikEngine::RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringL
   TBothDirInfo* info = Node->Data;
   if (!info) return;
   if (Mode == 5) {
+    const TTreeBusyGuard busy(*this);  // ShowProgress processes messages
     const QString path = NodePath(Node, u'/');
     for (const bool isLeft : {true, false}) {
       TSortStringList*& files = isLeft ? info->FilesLeft : info->FilesRight;

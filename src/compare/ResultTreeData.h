@@ -113,3 +113,6 @@ int SelectedImageOfDirectoryStatus(DirectoryStatus Status);
 
 // Rescan marks.
 void MarkNodePresent(TTreeNode* Node);
+void MarkNodeAbsent(TTreeNode* Node);
+// Clears the mark of Node and of every node below it.
+void MarkSubtreeAbsent(TTreeNode* Node);

@@ -28,6 +28,7 @@ bool TForvikEngine::FileSpacesReady() const {
 }
 
 void TForvikEngine::CompareTreesSingleThreaded() {
+  const TTreeBusyGuard busy(*this);
   try {
     ScanDriverSteps();
   } catch (const Exception& e) {

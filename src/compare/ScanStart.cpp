@@ -60,6 +60,12 @@ void TForvikEngine::ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded
 }
 
 bool TForvikEngine::StartComparison(bool WarnIfSame) {
+  if (CriticalSectionEntered()) {
+    // A walk of the tree is under way (its messages are being processed): a new scan would
+    // clear the tree under it.
+    Log(QStringLiteral("No scan started: the result tree is busy"));
+    return false;
+  }
   if (GlobalLeftNodeName.isEmpty() && GlobalRightNodeName.isEmpty()) {
     FileSelectDirectories1Click();
     return false;
@@ -88,22 +94,6 @@ bool TForvikEngine::StartComparison(bool WarnIfSame) {
   }
   SetCursor(TCursor::crDefault);
   return true;
-}
-
-void TForvikEngine::CompareTreesMultiThreaded() {
-  const QString text = QStringLiteral("The multi-threaded scan is not available: scanning single-threaded");
-  Log(text);
-  SetStatusText(text);
-  TCheckBoxState& box = RestartScanDlg.CheckBoxMultiThreaded;
-  const bool checked = box.Checked;
-  box.Checked = false;  // a single-threaded scan, not the second stage of a multithreaded one
-  hhProgressBar1.Min = 0;
-  hhProgressBar1.Max = 100;
-  EnterBusyState(bsScanning);
-  CompareTreesSingleThreaded();
-  LeaveBusyState();
-  Timer1.Enabled = true;
-  box.Checked = checked;
 }
 
 void TForvikEngine::ClearResults(bool ClearTree) {
@@ -168,15 +158,4 @@ void TForvikEngine::ResetAfterHalt() {
   CompareTreesDefault1.Visible = true;
   CompareTreesMoreOptions1.Visible = true;
   FHaltNow = false;
-}
-
-// A single-threaded scan stops at its next directory. Stopping fetch threads comes with the
-// multithreaded scan; until then there are none to end.
-bool TForvikEngine::StopRunningCompare() {
-  FHaltNow = true;
-  ButtonStartScan.Caption = QStringLiteral("Interrupting...");
-  ButtonStartScan.Enabled = false;
-  SetMainProgress(0);
-  ShowFolderCountPanel();
-  return true;
 }

@@ -118,9 +118,12 @@ TDiskInfoList& TFetchScan::CollectedList(TPositionType Side) {
 }
 
 void TFetchScan::Queue(std::function<void()> Call) {
-  std::lock_guard lock(FCallsLock);
-  FCalls.push_back(std::move(Call));
-  FCallsWake.notify_all();
+  {
+    std::lock_guard lock(FCallsLock);
+    FCalls.push_back(std::move(Call));
+    FCallsWake.notify_all();
+  }
+  if (OnCallQueued) OnCallQueued();
 }
 
 void TFetchScan::ShowProgress10Dirs() {
@@ -141,6 +144,12 @@ void TFetchScan::Terminate() {
 
 // Runs queued calls on this thread until no thread is running any more.
 void TFetchScan::RunQueuedCalls() {
+  while (!ServeQueuedCalls(1000)) {
+  }
+}
+
+bool TFetchScan::ServeQueuedCalls(int MaxWaitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(MaxWaitMs);
   std::unique_lock lock(FCallsLock);
   for (;;) {
     if (!FCalls.empty()) {
@@ -156,8 +165,9 @@ void TFetchScan::RunQueuedCalls() {
       lock.lock();
       continue;
     }
-    if (FRunningThreads == 0) return;
-    FCallsWake.wait(lock);
+    if (FRunningThreads == 0) return true;
+    if (FCallsWake.wait_until(lock, deadline) == std::cv_status::timeout && FCalls.empty())
+      return FRunningThreads == 0;
   }
 }
 

@@ -64,6 +64,10 @@ class TFetchScan final : public TFetchCoordinator {
   // For tests: a side's first thread waits after its root until each further thread of the side
   // has taken work or ended, so that work is shared from the first directory on.
   bool ForceWorkSharing = false;
+  // Runs on a worker thread right after it has queued a call, holding no lock; set before Start.
+  // A coordinating thread that waits in an event loop rather than in WaitFor is woken by it to
+  // ServeQueuedCalls.
+  std::function<void()> OnCallQueued;
 
   // Starts the first thread of each side that has a root; it starts the side's further threads
   // once its root is listed. Call once.
@@ -72,6 +76,10 @@ class TFetchScan final : public TFetchCoordinator {
   // takes over what they could not hand over. After a Terminate nothing is kept.
   // Rethrows an exception that OnTick raised (the scan is then terminated).
   void WaitFor();
+  // Runs the calls queued so far on this thread, waiting up to MaxWaitMs for one when none is
+  // queued. True once every thread has ended and its calls have run; WaitFor then only joins.
+  // May be called again from inside a call it runs (a tick that processes events).
+  bool ServeQueuedCalls(int MaxWaitMs);
   // Asks every thread to stop; safe on any thread.
   void Terminate();
 

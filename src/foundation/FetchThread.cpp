@@ -164,7 +164,7 @@ void TFetchThread::ListDirectory(const QString& Source) {
   TDiskInfoList subDirs;
   bool usable = true;
   do {
-    if (!AddEntry(data, Source, target, *files, subDirs)) {
+    if (!AddEntry(data, md5, Source, target, *files, subDirs)) {
       usable = false;
       break;
     }
@@ -189,8 +189,8 @@ void TFetchThread::ListDirectory(const QString& Source) {
 // Adds one listed entry: a file to Files (masked, never left out), a directory that passes the
 // filters to SubDirs. False when the entry makes the listing unusable: a name that cannot be a
 // name (empty, or a directory name holding "/").
-bool TFetchThread::AddEntry(const WIN32_FIND_DATAW& Data, const QString& Source, const TDiskInfo& Parent,
-                            TSortStringList& Files, TDiskInfoList& SubDirs) {
+bool TFetchThread::AddEntry(const WIN32_FIND_DATAW& Data, const QString& MD5, const QString& Source,
+                            const TDiskInfo& Parent, TSortStringList& Files, TDiskInfoList& SubDirs) {
   const QString& name = Data.cFileName;
   if (name.isEmpty()) return false;
   if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -214,6 +214,10 @@ bool TFetchThread::AddEntry(const WIN32_FIND_DATAW& Data, const QString& Source,
   const QString key = NameKey(name);
   auto* entry = new TClWin32FindData;
   entry->Win32FindData = Data;
+  // As the single-threaded listing has it: a digest the file space delivers (a snapshot
+  // catalogue's) is kept, and the contents count as readable until a read fails.
+  entry->FMD5 = MD5;
+  entry->FContentsReadable = true;
   entry->IsMaskedByName = !Matches(key, FFilters.FGlobalFileFiltersIn) || Matches(key, FFilters.FGlobalFileFilters);
   entry->IsMaskedByAge =
       FFilters.FGlobalHideOldFiles && IsOlderThanDays(Data.ftLastWriteTime, FFilters.FGlobalOldFilesAge);

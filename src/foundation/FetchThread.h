@@ -8,7 +8,7 @@
 //
 // What holds:
 // - A record's FFileList is the directory's files (key NameKey(name), object a TClWin32FindData,
-//   owned by the list), or null. Null means one of:
+//   owned by the list, with the listing's MD5 text and FContentsReadable set), or null. Null means one of:
 //     FNotListable: the directory exists but could not be listed (FileNameFindFirst refused it,
 //       the listing held an entry without a usable name, or it was still queued when its
 //       thread had to stop): never "absent" or "empty"; the directories below it were not
@@ -140,8 +140,8 @@ class TFetchThread final : public TObject {
   void Execute();
   bool TakeOverWork();
   void ListDirectory(const QString& Source);
-  bool AddEntry(const WIN32_FIND_DATAW& Data, const QString& Source, const TDiskInfo& Parent, TSortStringList& Files,
-                TDiskInfoList& SubDirs);
+  bool AddEntry(const WIN32_FIND_DATAW& Data, const QString& MD5, const QString& Source, const TDiskInfo& Parent,
+                TSortStringList& Files, TDiskInfoList& SubDirs);
   bool AdvanceNode(bool GiveAway);
   void FinishAndHandOver(std::unique_ptr<TDiskInfo> Pending = nullptr);
   void HandOverFetched();

@@ -43,7 +43,7 @@ class Classification : public testing::Test {
   TBothDirInfo* Info = nullptr;
 };
 
-struct TEntrySpec {
+struct TEntryShape {
   std::int64_t Size;
   double Seconds;
   DWORD Attributes = 0x20;
@@ -54,49 +54,49 @@ struct TPairCase {
   const char* What;
   TCompareSet Mode;
   bool Dst;
-  std::optional<TEntrySpec> Left;
-  std::optional<TEntrySpec> Right;
+  std::optional<TEntryShape> Left;
+  std::optional<TEntryShape> Right;
   TCompareStatus Row;    // with gbShowNormal
   DirectoryStatus Bits;  // status-only
   char Hidden;           // without gbShowNormal: no row, counted as 'S'ame or 'M'asked; 0: still shown
 };
 
 constexpr TCompareSet TimeAndSize = coTimeStamp | coSize;
-const TEntrySpec Masked10{10, 0, 0x20, true};
+const TEntryShape Masked10{10, 0, 0x20, true};
 
 const TPairCase PairCases[] = {
-    {"identical", TimeAndSize, false, TEntrySpec{10, 0}, TEntrySpec{10, 0}, csClean, dsClean, 'S'},
-    {"size differs, times within 6 s", TimeAndSize, false, TEntrySpec{10, 0}, TEntrySpec{11, 4}, csSomethingDifferent,
+    {"identical", TimeAndSize, false, TEntryShape{10, 0}, TEntryShape{10, 0}, csClean, dsClean, 'S'},
+    {"size differs, times within 6 s", TimeAndSize, false, TEntryShape{10, 0}, TEntryShape{11, 4}, csSomethingDifferent,
      dsSomethingDifferent, 0},
-    {"left an hour later", TimeAndSize, false, TEntrySpec{10, 3600}, TEntrySpec{10, 0}, csLeftNewer, dsLeftNewer, 0},
-    {"an hour apart with the daylight-saving option", TimeAndSize, true, TEntrySpec{10, 3600}, TEntrySpec{10, 0},
+    {"left an hour later", TimeAndSize, false, TEntryShape{10, 3600}, TEntryShape{10, 0}, csLeftNewer, dsLeftNewer, 0},
+    {"an hour apart with the daylight-saving option", TimeAndSize, true, TEntryShape{10, 3600}, TEntryShape{10, 0},
      csClean, dsClean, 'S'},
-    {"right later, size differs too", TimeAndSize, false, TEntrySpec{10, 0}, TEntrySpec{12, 10}, csRightNewer,
+    {"right later, size differs too", TimeAndSize, false, TEntryShape{10, 0}, TEntryShape{12, 10}, csRightNewer,
      dsRightNewer, 0},
-    {"size differs, time not a criterion, times far apart", coSize, false, TEntrySpec{10, 0}, TEntrySpec{12, 5000},
+    {"size differs, time not a criterion, times far apart", coSize, false, TEntryShape{10, 0}, TEntryShape{12, 5000},
      csRightNewer, dsRightNewer, 0},
-    {"time differs, size only a criterion", coSize, false, TEntrySpec{10, 0}, TEntrySpec{10, 5000}, csClean, dsClean,
+    {"time differs, size only a criterion", coSize, false, TEntryShape{10, 0}, TEntryShape{10, 5000}, csClean, dsClean,
      'S'},
-    {"archive bit alone differs", coAttribute, false, TEntrySpec{10, 0, 0x20}, TEntrySpec{10, 0, 0x00},
+    {"archive bit alone differs", coAttribute, false, TEntryShape{10, 0, 0x20}, TEntryShape{10, 0, 0x00},
      csSomethingDifferent, dsSomethingDifferent, 0},
-    {"temporary and offline bits do not count", coAttribute, false, TEntrySpec{10, 0, 0x20},
-     TEntrySpec{10, 0, 0x20 | 0x100 | 0x1000}, csClean, dsClean, 'S'},
-    {"read-only differs", coAttribute | coTimeStamp, false, TEntrySpec{10, 0, 0x21}, TEntrySpec{10, 0, 0x20},
+    {"temporary and offline bits do not count", coAttribute, false, TEntryShape{10, 0, 0x20},
+     TEntryShape{10, 0, 0x20 | 0x100 | 0x1000}, csClean, dsClean, 'S'},
+    {"read-only differs", coAttribute | coTimeStamp, false, TEntryShape{10, 0, 0x21}, TEntryShape{10, 0, 0x20},
      csSomethingDifferent, dsSomethingDifferent, 0},
-    {"left only", TimeAndSize, false, TEntrySpec{10, 0}, std::nullopt, csLeftOnly, dsLeftOnly, 0},
-    {"right only", TimeAndSize, false, std::nullopt, TEntrySpec{10, 0}, csRightOnly, dsRightOnly, 0},
+    {"left only", TimeAndSize, false, TEntryShape{10, 0}, std::nullopt, csLeftOnly, dsLeftOnly, 0},
+    {"right only", TimeAndSize, false, std::nullopt, TEntryShape{10, 0}, csRightOnly, dsRightOnly, 0},
     {"masked left only", TimeAndSize, false, Masked10, std::nullopt, csLeftOnlyMasked, 0, 'M'},
     {"masked right only", TimeAndSize, false, std::nullopt, Masked10, csRightOnlyMasked, 0, 'M'},
-    {"both masked, left newer", TimeAndSize, false, TEntrySpec{10, 100, 0x20, true}, Masked10, csLeftNewerMasked, 0,
+    {"both masked, left newer", TimeAndSize, false, TEntryShape{10, 100, 0x20, true}, Masked10, csLeftNewerMasked, 0,
      'M'},
-    {"both masked, right newer", TimeAndSize, false, Masked10, TEntrySpec{10, 100, 0x20, true}, csRightNewerMasked,
+    {"both masked, right newer", TimeAndSize, false, Masked10, TEntryShape{10, 100, 0x20, true}, csRightNewerMasked,
      0, 'M'},
     {"both masked, identical", TimeAndSize, false, Masked10, Masked10, csCleanMasked, dsClean, 'S'},
-    {"both masked, something different", TimeAndSize, false, Masked10, TEntrySpec{11, 0, 0x20, true},
+    {"both masked, something different", TimeAndSize, false, Masked10, TEntryShape{11, 0, 0x20, true},
      csSomethingDifferentMasked, 0, 'M'},
-    {"only the left masked: unmasked status", TimeAndSize, false, TEntrySpec{10, 100, 0x20, true},
-     TEntrySpec{10, 0}, csLeftNewer, dsLeftNewer, 0},
-    {"only the right masked: unmasked status", TimeAndSize, false, TEntrySpec{10, 0}, Masked10, csClean, dsClean,
+    {"only the left masked: unmasked status", TimeAndSize, false, TEntryShape{10, 100, 0x20, true},
+     TEntryShape{10, 0}, csLeftNewer, dsLeftNewer, 0},
+    {"only the right masked: unmasked status", TimeAndSize, false, TEntryShape{10, 0}, Masked10, csClean, dsClean,
      'S'},
 };
 
@@ -104,10 +104,10 @@ void PrintTo(const TPairCase& Case, std::ostream* Out) { *Out << Case.What; }
 
 class PairStatus : public Classification, public testing::WithParamInterface<TPairCase> {};
 
-void Put(TSortStringList* List, const std::optional<TEntrySpec>& Spec) {
-  if (!Spec) return;
-  TClWin32FindData* entry = MakeEntry(QStringLiteral("f.txt"), Spec->Size, Spec->Seconds, Spec->Attributes);
-  entry->IsMaskedByName = Spec->Masked;
+void Put(TSortStringList* List, const std::optional<TEntryShape>& Shape) {
+  if (!Shape) return;
+  TClWin32FindData* entry = MakeEntry(QStringLiteral("f.txt"), Shape->Size, Shape->Seconds, Shape->Attributes);
+  entry->IsMaskedByName = Shape->Masked;
   AddEntry(List, entry);
 }
 

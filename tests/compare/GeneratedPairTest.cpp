@@ -1,10 +1,9 @@
 // A generated pair of 100,000 files per side (bench/trees/mktrees.sh) classified exactly as its
-// manifest says, by time stamp and size and by content.
+// manifest says, by time stamp and size and by content, single-threaded and multithreaded.
 
 #include "TestEngine.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <map>
@@ -24,10 +23,8 @@ class GeneratedPair : public testing::Test {
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) return;
     Dir = new QTemporaryDir;
     const QString script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../bench/trees/mktrees.sh");
-    QProcess make;
-    make.start(QStringLiteral("/bin/sh"), {script, Dir->path(), QStringLiteral("100000")});
-    if (!make.waitForFinished(300'000) || make.exitCode() != 0) {
-      Failure = QStringLiteral("mktrees.sh failed: ") + QString::fromUtf8(make.readAllStandardError());
+    if (const int status = RunAndWait(QStringLiteral("/bin/sh"), {script, Dir->path(), QStringLiteral("100000")})) {
+      Failure = QStringLiteral("mktrees.sh failed with status %1").arg(status);
       return;
     }
     const QStringList lines = QString::fromUtf8(ReadFileBytes(Dir->filePath(QStringLiteral("manifest.tsv")))).split(u'\n');
@@ -49,11 +46,12 @@ class GeneratedPair : public testing::Test {
   }
 
   // Every name of the result with its status text.
-  std::map<QString, QString> Scan(TCompareSet Mode) {
+  std::map<QString, QString> Scan(TCompareSet Mode, bool MultiThreaded = false) {
     E.GlobalLeftNodeNameBackslash = Dir->filePath(QStringLiteral("L"));
     E.GlobalRightNodeNameBackslash = Dir->filePath(QStringLiteral("R"));
     E.UpdateNodeNames();
     E.gCompareMode = Mode;
+    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = MultiThreaded;
     E.ButtonStartScanClick();
     std::vector<CompareData*> rows;
     TTreeNode* root = E.TreeView1.Items.GetFirstNode();
@@ -92,6 +90,7 @@ class GeneratedPair : public testing::Test {
 // One test: making the pair takes most of the time, and each test runs in a process of its own.
 TEST_F(GeneratedPair, ClassifiedAsTheManifestSays) {
   EXPECT_EQ(Mismatches(Scan(coTimeStamp | coSize), false), QStringList()) << "by time stamp and size";
+  EXPECT_EQ(Mismatches(Scan(coTimeStamp | coSize, true), false), QStringList()) << "multithreaded";
   EXPECT_EQ(Mismatches(Scan(coContent), true), QStringList()) << "by content";
   EXPECT_EQ(Mismatches(Scan(coContent | coSize), true), QStringList()) << "by size and content";
 }

@@ -20,6 +20,7 @@ class Scan : public testing::Test {
     E.GlobalLeftNodeNameBackslash = Left->Root();
     E.GlobalRightNodeNameBackslash = Right->Root();
     E.UpdateNodeNames();
+    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   }
 
   static void File(TMemoryTree& Tree, const QString& Path, const QByteArray& Data = "data", double Seconds = 0) {
@@ -245,16 +246,6 @@ TEST_F(Scan, LocationsWithoutAFileSpaceStartNoScan) {
   // Called directly, as the command line does, the scan refuses too.
   E.CompareTreesSingleThreaded();
   EXPECT_EQ(E.TreeView1.Items.Count(), 0);
-}
-
-TEST_F(Scan, MultiThreadedRequestRunsSingleThreadedForNow) {
-  const WithLog log;
-  Both(QStringLiteral("f.txt"));
-  E.RestartScanDlg.CheckBoxMultiThreaded.Checked = true;
-  RunScan();
-  EXPECT_EQ(DumpTree(E), QStringLiteral("Root 5\n  f.txt: Clean\n"));
-  EXPECT_TRUE(E.RestartScanDlg.CheckBoxMultiThreaded.Checked);
-  EXPECT_TRUE(log.Has(QStringLiteral("The multi-threaded scan is not available: scanning single-threaded")));
 }
 
 TEST_F(Scan, CommandLineSynchronizationMasks) {

@@ -5,6 +5,9 @@
 #include "foundation/NodePaths.h"
 
 #include <QFile>
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,77 @@ QString DumpTree(TForvikEngine& Engine) {
     DumpNode(Engine, node, 0, out);
   for (int i = 0; i < 5; ++i) *flags[i] = saved[i];
   return out;
+}
+
+namespace {
+
+QString SideText(const TSortStringList* Files, bool NotListable, DWORD Attr, const FILETIME& Time,
+                 const FILETIME& Creation) {
+  const QString presence = NotListable ? QStringLiteral("unknown") : Files ? QStringLiteral("listed") : QStringLiteral("absent");
+  return QStringLiteral("%1 attr %2 time %3 created %4")
+      .arg(presence)
+      .arg(Attr, 0, 16)
+      .arg(Time.ticks())
+      .arg(Creation.ticks());
+}
+
+void DumpEntries(const TSortStringList* Files, const QString& Indent, const QString& Side, QString& Out) {
+  for (int i = 0; Files && i < Files->Count(); ++i) {
+    const TClWin32FindData* e = EntryAt(*Files, i);
+    const WIN32_FIND_DATAW& d = e->Win32FindData;
+    Out += QStringLiteral("%1%2 %3 [%4] size %5 time %6 created %7 attr %8 masks %9%10%11 readable %12 md5 %13\n")
+               .arg(Indent, Side, d.cFileName, Files->Strings(i))
+               .arg(d.fileSize())
+               .arg(d.ftLastWriteTime.ticks())
+               .arg(d.ftCreationTime.ticks())
+               .arg(d.dwFileAttributes, 0, 16)
+               .arg(int(e->IsMaskedByName))
+               .arg(int(e->IsMaskedByAge))
+               .arg(int(e->IsMaskedBySize))
+               .arg(int(e->FContentsReadable))
+               .arg(e->FMD5);
+  }
+}
+
+void DumpNodeData(const TTreeNode* Node, int Depth, QString& Out) {
+  const QString indent(2 * Depth, u' ');
+  Out += indent + Node->Text + QStringLiteral(" image %1/%2\n").arg(Node->ImageIndex).arg(Node->SelectedIndex);
+  if (const TBothDirInfo* d = Node->Data) {
+    Out += indent + QStringLiteral("  L ") +
+           SideText(d->FilesLeft, d->NotListableLeft, d->AttrLeft, d->TimeLeft, d->CreationLeft) + u'\n';
+    Out += indent + QStringLiteral("  R ") +
+           SideText(d->FilesRight, d->NotListableRight, d->AttrRight, d->TimeRight, d->CreationRight) + u'\n';
+    DumpEntries(d->FilesLeft, indent + QStringLiteral("  "), QStringLiteral("L "), Out);
+    DumpEntries(d->FilesRight, indent + QStringLiteral("  "), QStringLiteral("R "), Out);
+  }
+  for (int i = 0; i < Node->Count(); ++i) DumpNodeData(Node->Item(i), Depth + 1, Out);
+}
+
+}  // namespace
+
+QString DumpTreeData(TForvikEngine& Engine) {
+  QString out = DumpTree(Engine);
+  for (const TTreeNode* node = Engine.TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling())
+    DumpNodeData(node, 0, out);
+  return out;
+}
+
+int RunAndWait(const QString& Program, const QStringList& Args) {
+  std::vector<QByteArray> arguments{Program.toLocal8Bit()};
+  for (const QString& arg : Args) arguments.push_back(arg.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& arg : arguments) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 QByteArray ReadFileBytes(const QString& Path) {

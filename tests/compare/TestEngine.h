@@ -72,6 +72,16 @@ void AddEntry(TSortStringList* List, TClWin32FindData* Entry);
 // with its status ("  a.txt: Clean"), with all show flags on. Flags are restored.
 QString DumpTree(TForvikEngine& Engine);
 
+// DumpTree plus everything a scan records: per node its selected image, both sides' presence
+// (list, "unknown" when not listable, absent), attributes, times and creation times; per entry its
+// size, times, attributes, masks, readable flag and digest.
+QString DumpTreeData(TForvikEngine& Engine);
+
+// Runs Program with Args and waits for it: its exit status, or -1 when it could not run or was
+// killed. Through fork and exec: QProcess starts children in a way that leaves ThreadSanitizer's
+// view of later threads wrong, and the threaded tests run under it.
+int RunAndWait(const QString& Program, const QStringList& Args);
+
 // A file's whole contents; empty when it cannot be read.
 QByteArray ReadFileBytes(const QString& Path);
 // The lines of the main log file in Folder (the test's temporary folder).

@@ -1,0 +1,261 @@
+// The queues of changes to the compared trees (directory monitors, drag moves) and how they are
+// applied to the nodes' entry lists and to the tree.
+//
+// What holds: a side that could not be listed is never given a list by a change (that would
+// show one file as the directory's whole contents); a directory gone from a side takes that side
+// of its whole subtree with it; queued paths are matched below the roots exactly (names are
+// case-sensitive, and "\" is a character of a name, not a separator).
+
+#include "compare/ForvikEngine.h"
+#include "compare/SidePaths.h"
+#include "foundation/EntryList.h"
+#include "foundation/FtpListingTime.h"
+#include "foundation/NameFilters.h"
+#include "foundation/NodePaths.h"
+#include "foundation/StrUtil.h"
+#include "foundation/UrlPaths.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+bool Matches(const QString& Name, const TFilterDefinition& Filter) {
+  return MatchesFilter(Name, Filter.Filter, Filter.Lengths);
+}
+
+// Path below Root, beginning with "/"; empty when Path does not lie below Root.
+QString PathBelowRoot(const QString& Root, const QString& Path) {
+  const QString base = Root.endsWith(u'/') ? Root.chopped(1) : Root;
+  if (Path.size() <= base.size() + 1 || !Path.startsWith(base) || Path[base.size()] != u'/') return {};
+  return Path.mid(base.size());
+}
+
+void QueueCopies(TSortStringList& Queue, const TSortStringList& Modifications) {
+  for (int i = 0; i < Modifications.Count(); ++i) {
+    const auto* info = static_cast<const TModificationInfo*>(Modifications.Objects(i));
+    auto* copy = new TModificationInfo;
+    copy->IsDir = info->IsDir;
+    copy->TypeOfModification = info->TypeOfModification;
+    copy->Win32FindData = info->Win32FindData;
+    Queue.AddObject(Modifications.Strings(i), copy);
+  }
+}
+
+}  // namespace
+
+void TForvikEngine::CreateDirectoryMonitors() {
+  for (const bool isLeft : {true, false}) {
+    TDirectoryMonitor& monitor = isLeft ? DirectoryMonitorLeft : DirectoryMonitorRight;
+    monitor.OnWatchedTreeChange = [this, isLeft](TObject* Sender, const TSortStringList& Modifications) {
+      if (isLeft) DirectoryMonitorLeftWatchedTreeChange(Sender, Modifications);
+      else DirectoryMonitorRightWatchedTreeChange(Sender, Modifications);
+    };
+    monitor.OnScanProgress = [this, isLeft](const QString& RootNode, int ScanCount) {
+      if (isLeft) DirectoryMonitorLeftScanProgress(RootNode, ScanCount);
+      else DirectoryMonitorRightScanProgress(RootNode, ScanCount);
+    };
+    monitor.SetEnabled(false);
+    monitor.SetOptions(AllDirWatchOptions);
+    monitor.SetWatchSubTree(true);
+    monitor.SetDirectoryName(QStringLiteral("./"));
+  }
+}
+
+void TForvikEngine::DirectoryMonitorLeftWatchedTreeChange(TObject*, const TSortStringList& Modifications) {
+  QueueCopies(FModificationsLeft, Modifications);
+}
+
+void TForvikEngine::DirectoryMonitorRightWatchedTreeChange(TObject*, const TSortStringList& Modifications) {
+  QueueCopies(FModificationsRight, Modifications);
+}
+
+void TForvikEngine::DirectoryMonitorLeftScanProgress(const QString& RootNode, int ScanCount) {
+  if (ScanCount < 0) {
+    ShowFolderCountPanel();
+    SetStatusText(QStringLiteral("Ready"));
+  } else {
+    SetStatusText(QStringLiteral("Creating thread to watch the ") + RootNode + QStringLiteral("-tree, ") +
+                  QString::number(ScanCount) + QStringLiteral(" directories scanned..."));
+  }
+}
+
+void TForvikEngine::DirectoryMonitorRightScanProgress(const QString& RootNode, int ScanCount) {
+  DirectoryMonitorLeftScanProgress(RootNode, ScanCount);
+}
+
+TTreeNode* TForvikEngine::ApplyModifications() {
+  if (FModificationsLeft.Count() == 0 && FModificationsRight.Count() == 0) return nullptr;
+  const TTreeBusyGuard busy(*this);  // a comparison by content digests, and digesting processes messages
+  const bool bFtp = FtpComparison();
+  const bool hadSelection = TreeView1.Selected;
+  const QString selectedPath = NodePath(TreeView1.Selected, u'/');
+  std::map<QString, TTreeNode*> touched;
+  giSameCount = giMaskedCount = giLeftOnlyCount = giLeftNewerCount = giRightOnlyCount = giRightNewerCount = 0;
+  TreeBeginUpdate();
+  for (const bool isLeft : {true, false}) {
+    const TSortStringList& queue = isLeft ? FModificationsLeft : FModificationsRight;
+    for (int i = 0; i < queue.Count(); ++i)
+      ApplyModification(isLeft, queue.Strings(i), *static_cast<const TModificationInfo*>(queue.Objects(i)), touched);
+  }
+  // Only added nodes can be out of order: their parents are sorted (before any node goes).
+  std::set<TTreeNode*> parents;
+  for (const auto& [path, node] : touched)
+    if (node->Parent() && parents.insert(node->Parent()).second) SortChildrenIfNeeded(node->Parent());
+
+  // Deepest first: every directory before its ancestors, so a removal never leaves a touched
+  // node behind it.
+  TTreeNode* first = nullptr;
+  bool firstRemoved = false;
+  for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
+    const QString& path = it->first;
+    TTreeNode* node = it->second;
+    Log(QStringLiteral("  ") + path);
+    const bool isFirst = !first;
+    if (isFirst) first = node;
+    DirectoryStatus status = NodePresenceStatus(node);
+    if (status == dsNotFound) {
+      TTreeNode* parent = node->Parent();
+      RemoveNode(node);
+      firstRemoved = firstRemoved || isFirst;
+      if (parent) AdjustIconsBottomUp(CopyBeforeLast(path, u'/'), parent);
+      continue;
+    }
+    status |= CompareFilesInDirectory(path, node, true, nullptr);
+    SetNodeSelectedImageFromStatus(node, status);
+    AdjustIconsBottomUp(path, node);
+  }
+
+  if (hadSelection && (!TreeView1.Selected || NodePath(TreeView1.Selected, u'/') != selectedPath)) {
+    const QString parentPath = selectedPath.left(std::max<qsizetype>(selectedPath.lastIndexOf(u'/'), 0));
+    if (TTreeNode* node = FindNodeByPath(TreeView1.Items, parentPath, bFtp, nullptr)) {
+      TreeView1.Selected = node;
+      TreeSelectionChanged();
+    }
+  }
+  TreeEndUpdate();
+  FModificationsLeft.Clear();
+  FModificationsRight.Clear();
+  return firstRemoved ? nullptr : first;
+}
+
+void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TModificationInfo& Info,
+                                      std::map<QString, TTreeNode*>& Touched) {
+  const bool bFtp = FtpComparison();
+  QString rel = PathBelowRoot(IsLeft ? GlobalLeftNodeName : GlobalRightNodeName, Path);
+  if (rel.isEmpty()) return;  // not below this side's root: nothing of the tree
+  const QString name = rel.mid(rel.lastIndexOf(u'/') + 1);
+  const TTypeOfModification type = Info.TypeOfModification;
+  const bool adds = type == TOM_Added || type == TOM_Rewritten;
+
+  bool isDir = Info.IsDir;
+  if (!isDir && type == TOM_Removed && FindNodeByPath(TreeView1.Items, rel, bFtp, nullptr)) isDir = true;
+  if (!isDir) rel = rel.left(rel.lastIndexOf(u'/'));  // the directory holding the entry
+  TTreeNode* start = Info.ParentNode;
+  if (!start) start = FindNodeByPath(TreeView1.Items, rel.left(std::max<qsizetype>(rel.lastIndexOf(u'/'), 0)), bFtp, nullptr);
+  TTreeNode* node = start ? FindNodeByPath(TreeView1.Items, rel.mid(rel.lastIndexOf(u'/')), bFtp, start)
+                          : FindNodeByPath(TreeView1.Items, rel, bFtp, nullptr);
+  if (start && rel.isEmpty()) node = start;  // the root's own entries
+
+  if (isDir) {
+    if (!DirectoryPassesFilters(name)) return;
+    TBothDirInfo* info = node ? node->Data : nullptr;
+    TSortStringList** files = info ? &(IsLeft ? info->FilesLeft : info->FilesRight) : nullptr;
+    const bool notListable = info && (IsLeft ? info->NotListableLeft : info->NotListableRight);
+    if (adds && !node && start && start->Data) {
+      info = new TBothDirInfo;
+      (IsLeft ? info->FilesLeft : info->FilesRight) = NewEntryList();
+      // The other side is absent, unless the parent's could not be listed: then it is unknown too.
+      (IsLeft ? info->NotListableRight : info->NotListableLeft) =
+          IsLeft ? start->Data->NotListableRight : start->Data->NotListableLeft;
+      node = TreeView1.Items.AddChild(start, name);
+      node->Data = info;
+      node->ImageIndex = csUnknown;
+      node->SelectedIndex = csUnknown;
+      Touched.emplace(rel, node);
+    } else if (adds && info && !*files && !notListable) {
+      *files = NewEntryList();
+      Touched.emplace(rel, node);
+    } else if (type == TOM_Rewritten && info && *files) {
+      Touched.emplace(rel, node);
+    } else if (type == TOM_Removed && info && (*files || notListable)) {
+      ClearSideOfSubtree(node, IsLeft, Touched);
+    }
+    return;
+  }
+
+  if (!node || !node->Data) return;
+  TBothDirInfo* info = node->Data;
+  TSortStringList*& files = IsLeft ? info->FilesLeft : info->FilesRight;
+  if (!files) {
+    // A side that could not be listed stays unknown: one entry is not its contents.
+    if (!adds || (IsLeft ? info->NotListableLeft : info->NotListableRight)) return;
+    files = NewEntryList();
+  }
+  const QString key = NameKey(name);
+  int index = 0;
+  const bool found = files->Find(key, index);
+  if (type == TOM_Removed) {
+    if (found) files->Delete(index);
+    return;
+  }
+  if (found) {
+    TClWin32FindData* entry = EntryAt(*files, index);
+    if (FindDataUnchanged(entry->Win32FindData, Info.Win32FindData)) return;
+    entry->Win32FindData = Info.Win32FindData;
+    entry->FMD5.clear();
+    entry->FContentsReadable = true;
+    return;
+  }
+  const TOptionsRecord& options = *CurrentOptionsRecord;
+  const WIN32_FIND_DATAW& data = Info.Win32FindData;
+  auto* entry = new TClWin32FindData;
+  entry->Win32FindData = data;
+  entry->FContentsReadable = true;  // as a scan lists it: readable until a read fails
+  entry->IsMaskedByName = !Matches(name, options.FileFiltersIn) || Matches(name, options.FileFilters);
+  entry->IsMaskedByAge = gbHideOldFiles && IsOlderThanDays(data.ftLastWriteTime, Cardinal(options.OldFilesAge));
+  entry->IsMaskedBySize = data.dwReserved1 == 0 && options.FilterZeroSizeOnDisk;
+  files->AddObject(key, entry);
+}
+
+// The directory of Node is gone from a side: so is that side of everything below it.
+void TForvikEngine::ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched) {
+  TBothDirInfo* info = Node->Data;
+  if (!info) return;
+  for (int i = 0; i < Node->Count(); ++i) ClearSideOfSubtree(Node->Item(i), IsLeft, Touched);
+  TSortStringList*& files = IsLeft ? info->FilesLeft : info->FilesRight;
+  bool& notListable = IsLeft ? info->NotListableLeft : info->NotListableRight;
+  if (!files && !notListable) return;
+  FreeEntryList(files);
+  notListable = false;
+  Touched.emplace(NodePath(Node, u'/'), Node);
+}
+
+void TForvikEngine::SortChildrenIfNeeded(TTreeNode* Parent) {
+  const TTreeNodeCompare compare = FTreeNodeCompare;
+  const auto less = [compare](const TTreeNode* a, const TTreeNode* b) { return compare(a, b) < 0; };
+  for (int i = 1; i < Parent->Count(); ++i) {
+    if (!less(Parent->Item(i), Parent->Item(i - 1))) continue;
+    TreeView1.Items.SortChildren(Parent, less);
+    return;
+  }
+}
+
+void TForvikEngine::DropFileSource1AfterDrop(TDragResult DragResult, const QStringList& DraggedFiles) {
+  if (DragResult != drDropMove) return;
+  const QString shownPath = NodePath(TreeView1.Selected, u'/');
+  bool inShownFolder = false;
+  for (const QString& path : DraggedFiles) {
+    for (const bool isLeft : {true, false}) {
+      const QString& root = isLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+      if (ExtractUrlDirKeepRoot(path) == SidePath(root, shownPath)) inShownFolder = true;
+      if (PathBelowRoot(root, path).isEmpty()) continue;
+      auto* info = new TModificationInfo;
+      info->TypeOfModification = TOM_Removed;
+      info->Win32FindData.cFileName = ExtractUrlFileName(path).left(259);
+      (isLeft ? FModificationsLeft : FModificationsRight).AddObject(path, info);
+    }
+  }
+  ApplyModifications();
+  if (inShownFolder) RebuildFileList(false);
+}

@@ -1,0 +1,268 @@
+// The command line of the engine: the locations (or the profile) of parameters 1 and 2, the
+// start of the scan or snapshot it asks for with its criteria and summary switches, and the
+// synchronization switches.
+
+#include "compare/CommandLine.h"
+
+#include "compare/CommandLineSwitch.h"
+#include "compare/EngineLog.h"
+#include "compare/ForvikEngine.h"
+#include "foundation/FileNameCodec.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NameCompare.h"
+#include "foundation/UrlPaths.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+#include <sys/stat.h>
+
+namespace {
+
+bool PathExists(const QString& Path, bool& IsDirectory) {
+  struct stat st{};
+  if (Path.isEmpty() || stat(EncodeFileName(Path).constData(), &st) != 0) return false;
+  IsDirectory = S_ISDIR(st.st_mode);
+  return true;
+}
+
+bool NamesExistingPath(const QString& Path) {
+  bool isDirectory = false;
+  return PathExists(Path, isDirectory);
+}
+
+bool FileExists(const QString& Path) {
+  bool isDirectory = false;
+  return PathExists(Path, isDirectory) && !isDirectory;
+}
+
+// Locations taken as they stand: remote sides and archives named by URL.
+bool IsUrlLocation(const QString& Param) {
+  for (const char* prefix : {"ftp://", "zip://", "rar://", "dav://", "sftp://"})
+    if (Param.startsWith(QLatin1String(prefix))) return true;
+  return false;
+}
+
+QString Stamp() {
+  const QLocale locale;
+  return locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QStringLiteral(", ") +
+         locale.toString(QTime::currentTime(), QLocale::LongFormat);
+}
+
+}  // namespace
+
+bool IsPrefixedParameter(const QString& Param, const QString& Word) {
+  if (Param.size() < Word.size() + 1 || (Param[0] != u'/' && Param[0] != u'-')) return false;
+  if (AsciiUpperCase(Param.mid(1, Word.size())) != Word) return false;
+  return !(Param[0] == u'/' && NamesExistingPath(Param));
+}
+
+QString AnsiDequotedStr(const QString& S, QChar Quote) {
+  if (S.isEmpty() || S[0] != Quote) return S;
+  QString result;
+  qsizetype i = 1;
+  while (i < S.size()) {
+    if (S[i] == Quote) {
+      if (i + 1 < S.size() && S[i + 1] == Quote) {
+        result += Quote;
+        i += 2;
+        continue;
+      }
+      ++i;
+      break;
+    }
+    result += S[i++];
+  }
+  // A text that neither closes its quote nor ends with one is no quoted text.
+  if ((result.isEmpty() || i >= S.size()) && S.back() != Quote) return S;
+  return result;
+}
+
+QString QuoteIfBlanks(const QString& Path) {
+  if (Path.contains(u' ') && !Path.contains(u'"')) return u'"' + Path + u'"';
+  return Path;
+}
+
+QString CommandLineText(const QString& Program, const QStringList& Params) {
+  QStringList parts{QuoteIfBlanks(Program)};
+  for (const QString& param : Params) parts << QuoteIfBlanks(param);
+  return parts.join(u' ');
+}
+
+bool TForvikEngine::CommandLineSwitch(const QString& Name) const {
+  return FindCmdLineSwitch(CommandLineParams, Name, Name != u"KEEP_RECENT");
+}
+
+void TForvikEngine::ParseSynchronizationSwitches() {
+  gbSynchronizeLeftToRight = CommandLineSwitch(QStringLiteral("SYNCHRONIZE_LEFT_TO_RIGHT"));
+  gbSynchronizeRightToLeft = CommandLineSwitch(QStringLiteral("SYNCHRONIZE_RIGHT_TO_LEFT"));
+  gbKeepRecent = CommandLineSwitch(QStringLiteral("KEEP_RECENT"));
+  gbSynchronizeTwoWay = CommandLineSwitch(QStringLiteral("SYNCHRONIZE_TWO_WAY"));
+  gbCopyLeftToRight = CommandLineSwitch(QStringLiteral("COPY_LEFT_TO_RIGHT"));
+  gbCopyRightToLeft = CommandLineSwitch(QStringLiteral("COPY_RIGHT_TO_LEFT"));
+  gbBackup = CommandLineSwitch(QStringLiteral("BACKUP"));
+  if (gbSynchronizeLeftToRight && gbSynchronizeRightToLeft) {
+    MessageBox(QStringLiteral("Not allowed to pass both SYNCHRONIZE_LEFT_TO_RIGHT and SYNCHRONIZE_RIGHT_TO_LEFT"),
+               QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    gbSynchronizeLeftToRight = false;
+    gbSynchronizeRightToLeft = false;
+  }
+  if (gbCopyLeftToRight && gbCopyRightToLeft) {
+    MessageBox(QStringLiteral("Not allowed to pass both COPY_LEFT_TO_RIGHT and COPY_RIGHT_TO_LEFT"),
+               QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    gbCopyLeftToRight = false;
+    gbCopyRightToLeft = false;
+  }
+}
+
+void TForvikEngine::ReadLocationParameters() {
+  const QStringList& params = CommandLineParams;
+  // A local parameter: an archive file, another file's folder, or a folder; anything else leaves
+  // the side's root empty. Each root so taken reads the synchronization switches.
+  auto takeLocal = [this](const QString& Param, bool IsLeft, QString& Root) {
+    CreateFileSpaces(Param, IsLeft);
+    const QString resolved = ResolveIfShortcut(Param);
+    if (FileExists(resolved)) {
+      const std::uint8_t kind = DetectArchiveType(resolved);
+      if (kind < 2) {
+        Root = QLatin1String(kind == 0 ? "zip://" : "rar://") + resolved;
+        CreateFileSpaces(Root, IsLeft);
+        ParseSynchronizationSwitches();
+        return;
+      }
+    }
+    Root.clear();
+    TFileSpace* space = (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
+    const QString folder = ExtractUrlDir(resolved);
+    if (space && !folder.isEmpty() && space->DirectoryExists(folder, folder) && FileExists(Param)) {
+      Root = folder;
+      ParseSynchronizationSwitches();
+    }
+    if (space && !resolved.isEmpty() && space->DirectoryExists(resolved, resolved)) {
+      Root = resolved;
+      ParseSynchronizationSwitches();
+    }
+  };
+
+  if (!params.isEmpty() && !params[0].isEmpty()) {
+    const QString& param = params[0];
+    if (IsProfileParameter(param)) {
+      // A profile that is not stored is not selected: it has nothing to compare, and selecting it
+      // would store it under that name at exit and make it the profile of the next start.
+      const QString name = PrefixedParameterValue(param);
+      if (ProfileExists(name) && SelectProfile(name)) {
+        CreateFileSpaces(GlobalLeftNodeName, true);
+        CreateFileSpaces(GlobalRightNodeName, false);
+        ParseSynchronizationSwitches();
+      }
+    } else if (IsUrlLocation(param)) {
+      GlobalLeftNodeNameBackslash = param;
+      CreateFileSpaces(param, true);  // the scan below starts without a scan start of its own
+    } else {
+      takeLocal(param, true, GlobalLeftNodeNameBackslash);
+    }
+  }
+  if (params.size() >= 2 && !params[1].isEmpty() && GlobalProfileName.isEmpty()) {
+    if (IsUrlLocation(params[1])) {
+      GlobalRightNodeNameBackslash = params[1];
+      CreateFileSpaces(params[1], false);
+    } else {
+      takeLocal(params[1], false, GlobalRightNodeNameBackslash);
+    }
+  }
+  // One trailing delimiter goes, except on archive roots; a local root keeps "/" alone, and "\"
+  // is part of a local name.
+  for (QString* root : {&GlobalLeftNodeNameBackslash, &GlobalRightNodeNameBackslash}) {
+    if (root->isEmpty() || root->startsWith(QLatin1String("zip://")) || root->startsWith(QLatin1String("rar://")))
+      continue;
+    const bool url = IsUrlLocation(*root);
+    if ((root->endsWith(u'/') && *root != u"/") || (url && root->endsWith(u'\\'))) root->chop(1);
+  }
+  UpdateNodeNames();
+}
+
+void TForvikEngine::ParseSummarySwitch() {
+  for (qsizetype i = CommandLineParams.size() - 1; i >= 0; --i) {
+    const QString& param = CommandLineParams[i];
+    if (!IsSummaryParameter(param)) continue;
+    gbCreateStatusLog = true;
+    gsStatusLogFileName = AnsiDequotedStr(PrefixedParameterValue(param), u'"');
+  }
+}
+
+TCommandLineOutcome TForvikEngine::StartFromCommandLine() {
+  const QStringList& params = CommandLineParams;
+  const auto param = [&params](qsizetype i) { return i < params.size() ? params[i] : QString(); };
+  Log(QStringLiteral("Directory selectors prepared for use at ") + Stamp());
+  if (CommandLineSwitch(QStringLiteral("SNAPSHOT"))) {
+    const int m = CommandLineSwitch(QStringLiteral("MD5")) ? 1 : 0;
+    return CreateSnapShot(param(1 + m), param(2 + m), param(3 + m), m == 1, true) ? TCommandLineOutcome::Snapshot
+                                                                                 : TCommandLineOutcome::SnapshotFailed;
+  }
+  if (params.isEmpty()) return TCommandLineOutcome::NoParameters;
+  const bool profileParam = IsProfileParameter(params[0]);
+  // A profile that is not stored never falls back to the global locations.
+  if (profileParam && GlobalProfileName.isEmpty()) {
+    MessageBox(QStringLiteral("Invalid profile specified: ") + params[0], QStringLiteral("Forvik"),
+               MB_OK | MB_ICONERROR);
+    return TCommandLineOutcome::Invalid;
+  }
+  const bool request = params.size() >= 2 || (profileParam && !GlobalProfileName.isEmpty());
+  if (request && !GlobalLeftNodeName.isEmpty() && !GlobalRightNodeName.isEmpty()) {
+    if (MainFormShowing()) {
+      BringToFront();
+      ProcessPendingMessages();
+    }
+    TRestartScanDlgState& dlg = RestartScanDlg;
+    if (params.size() < 3) {
+      dlg.CheckBoxTimeStamp.Checked = true;
+      dlg.CheckBoxContent.Checked = false;
+      dlg.CheckBoxAttribute.Checked = false;
+      dlg.CheckBoxSize.Checked = true;
+      dlg.CheckBoxMultiThreaded.Enabled = true;
+      dlg.CheckBoxMultiThreaded.Checked = true;
+    } else {
+      ParseSummarySwitch();
+      dlg.CheckBoxMultiThreaded.Checked = !CommandLineSwitch(QStringLiteral("SINGLETHREADED"));
+      const bool timeStamp = CommandLineSwitch(QStringLiteral("TIMESTAMP"));
+      const bool attribute = CommandLineSwitch(QStringLiteral("ATTRIBUTE"));
+      const bool size = CommandLineSwitch(QStringLiteral("SIZE"));
+      const bool content = CommandLineSwitch(QStringLiteral("CONTENT"));
+      if (timeStamp || attribute || size || content) {
+        dlg.CheckBoxTimeStamp.Checked = timeStamp;
+        dlg.CheckBoxAttribute.Checked = attribute;
+        dlg.CheckBoxSize.Checked = size;
+        dlg.CheckBoxContent.Checked = content;
+        dlg.CheckBoxContentClick();
+      }
+      bool multiThreaded = false;
+      ReadCompareMode(gCompareMode, multiThreaded);
+      CompareTreesDefault1.Caption = ScanModeDisplayText(gCompareMode, multiThreaded);
+      dlg.CheckBoxMultiThreaded.Checked = multiThreaded;
+    }
+    Log(QStringLiteral("Ready to start CompareTrees1() at ") + Stamp());
+    if (dlg.CheckBoxMultiThreaded.Enabled && dlg.CheckBoxMultiThreaded.Checked) {
+      CompareTreesMultiThreaded();
+    } else {
+      hhProgressBar1.Min = 0;
+      hhProgressBar1.Max = 100;
+      EnterBusyState(bsScanning);
+      CompareTreesSingleThreaded();
+      LeaveBusyState();
+    }
+    Log(QStringLiteral("Scan performed at ") + Stamp());
+    return TCommandLineOutcome::ScanStarted;
+  }
+  if (profileParam) {
+    MessageBox(QStringLiteral("Invalid profile specified: ") + params[0], QStringLiteral("Forvik"),
+               MB_OK | MB_ICONERROR);
+    return TCommandLineOutcome::Invalid;
+  }
+  const QString typedLeft = GlobalLeftNodeNameBackslash.toUpper();
+  if (typedLeft.isEmpty() || !params[0].toUpper().contains(typedLeft)) {
+    MessageBox(QStringLiteral("Invalid command line specified: \r\n") + CommandLineText(CommandLineProgram, params),
+               QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    return TCommandLineOutcome::Invalid;
+  }
+  return TCommandLineOutcome::NoScan;
+}

@@ -1,0 +1,195 @@
+// Copying or moving one file from one side to the other, whatever the two locations are, by way
+// of a local file: the source space makes the file available locally, the target space stores
+// it. On a local target nothing is ever written under the target's name but a whole file: a
+// temporary copy is renamed into place, and a replaced file is replaced in one rename.
+
+#include "compare/ForvikEngine.h"
+#include "compare/SpaceKinds.h"
+#include "foundation/LocalFileCopy.h"
+#include "foundation/LocalPathAt.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/UrlPaths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The two sides of one copy, and the local file it goes through.
+struct TCopySides {
+  bool SourceIsLeft;
+  bool TargetIsLeft;
+  TFileSpace* SourceSpace;
+  TFileSpace* TargetSpace;
+  QString SourceRoot;
+  QString TargetRoot;
+  QString LocalName;
+  QString LocalRoot;
+  bool Intermediate = false;  // Source is already a local copy in the work folder
+};
+
+TCopySides SidesOf(TForvikEngine& E, const QString& Source, bool bFromLeft, bool bBackup) {
+  TCopySides sides{bFromLeft,
+                   bBackup ? bFromLeft : !bFromLeft,
+                   (bFromLeft ? E.FLeftFileSpace : E.FRightFileSpace)[0].get(),
+                   nullptr,
+                   bFromLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName,
+                   QString(),
+                   QString(),
+                   QString()};
+  sides.TargetSpace = (sides.TargetIsLeft ? E.FLeftFileSpace : E.FRightFileSpace)[0].get();
+  sides.TargetRoot = sides.TargetIsLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+  const QString work = GetWorkTempDirectory();
+  if (bBackup && !work.isEmpty() && Source.startsWith(work)) {
+    sides.SourceRoot = work;
+    sides.LocalRoot = work;
+    sides.LocalName = Source;
+    sides.Intermediate = true;
+  }
+  return sides;
+}
+
+// A move inside one local space is a rename only when the target means the same file under
+// both roots (a network root resolves its paths through its mount).
+bool SameLocalTarget(const QString& Target, const QString& SourceRoot, const QString& TargetRoot) {
+  const std::optional<QByteArray> a = LocalPathBytes(Target, SourceRoot);
+  const std::optional<QByteArray> b = LocalPathBytes(Target, TargetRoot);
+  return a && b && *a == *b;
+}
+
+// Moves the local copy From onto To. With bFailIfExists it never replaces anything; otherwise a
+// file under To is replaced in one rename, but never a directory or a read-only file. Across
+// file systems the copy goes through a temporary file beside To.
+bool MoveOntoLocalTarget(TFileSpace* TargetSpace, const QByteArray& From, const QByteArray& To, bool bFailIfExists,
+                         const FILETIME& FileTime, std::int64_t Size, DWORD Attributes) {
+  if (bFailIfExists) return MoveLocalNoReplace(From, To);
+  TPathAt to;
+  TPathAt from;
+  if (!to.Open(To) || !from.Open(From)) return false;
+  struct stat st {};
+  if (fstatat(to.Dir(), to.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    const bool refused = S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR));
+    if (refused) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+      return false;
+    }
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  if (renameat(from.Dir(), from.Name(), to.Dir(), to.Name()) == 0) return true;
+  if (errno != EXDEV) return false;
+  if (!CopyLocalFile(TargetSpace, From, To, false, FileTime, Size, Attributes)) return false;
+  unlinkat(from.Dir(), from.Name(), 0);
+  return true;
+}
+
+void RemoveLocalCopy(const QString& LocalName) {
+  if (const std::optional<QByteArray> path = LocalPathBytes(LocalName, LocalName)) unlink(path->constData());
+}
+
+// The last-write time of a local file, leaving its other times alone; only a file that can be
+// opened for writing is touched.
+void SetLocalLastWriteTime(const QString& Path, const QString& Root, const FILETIME& FileTime) {
+  const std::optional<QByteArray> path = LocalPathBytes(Path, Root);
+  const int fd = path ? OpenLongPath(*path, O_WRONLY | O_NOCTTY) : -1;
+  if (fd < 0) return;
+  const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FileTime)};
+  futimens(fd, times);
+  close(fd);
+}
+
+}  // namespace
+
+bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists,
+                                         bool bFromLeft, std::int64_t& FileSize, FILETIME& CreationTime,
+                                         FILETIME& FileTime, DWORD& Attributes, bool bMove, bool bBackup) {
+  const TTreeBusyGuard busy(*this);  // the copy processes messages; the caller's nodes must stay
+  TCopySides sides = SidesOf(*this, Source, bFromLeft, bBackup);
+  TFileSpace* const source = sides.SourceSpace;
+  TFileSpace* const target = sides.TargetSpace;
+  const double scaling = source->ProgressBarScaling();
+  if (sides.Intermediate) SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
+  const QString targetName =
+      IsFtpSpace(source) && IsLocalSpace(target) ? SanitizeFileName(ToLocalPath(Target)) : Target;
+
+  const int before = hhProgressBar1.Position;
+  if (!sides.Intermediate && !source->GetLocalCopyOfFile(Source, sides.SourceRoot, FileSize, CreationTime, FileTime,
+                                                         Attributes, sides.LocalName, sides.LocalRoot, true))
+    return false;
+  if (hhProgressBar1.Position == before && !IsArchiveSpace(source) && !IsLocalSpace(source))
+    SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
+
+  const bool separateCopy = sides.LocalName != Source;
+  bool done = false;
+  if (separateCopy && IsLocalSpace(target)) {
+    ProcessPendingMessages();
+    target->Snooze();
+    if (target->Interrupting()) {
+      RemoveLocalCopy(sides.LocalName);
+      return false;
+    }
+    const std::optional<QByteArray> from = LocalPathBytes(sides.LocalName, sides.LocalName);
+    const std::optional<QByteArray> to = LocalPathBytes(targetName, sides.TargetRoot);
+    done = from && to && MoveOntoLocalTarget(target, *from, *to, bFailIfExists, FileTime, FileSize, Attributes);
+    if (!done) {
+      Log(QStringLiteral("Cannot store ") + targetName + QStringLiteral(": ") +
+          QString::fromLocal8Bit(strerror(errno)));
+      RemoveLocalCopy(sides.LocalName);
+    }
+    SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
+  } else if (bMove && IsLocalSpace(source) && IsLocalSpace(target) &&
+             SameLocalTarget(Target, sides.SourceRoot, sides.TargetRoot)) {
+    return RenameFileOrDirOnSide(Source, Target, sides.SourceIsLeft, FileSize, CreationTime, FileTime, Attributes);
+  } else {
+    done = target->AddLocalFileToFileSpace(sides.LocalName, sides.SourceRoot, targetName, sides.TargetRoot, FileSize,
+                                           CreationTime, FileTime, Attributes, bFailIfExists);
+    if (separateCopy) RemoveLocalCopy(sides.LocalName);
+  }
+  if (done && bMove && !DeleteFileOnSide(Source, sides.SourceIsLeft)) {
+    // The copy stands, but the source is still there: the move did not happen.
+    const QString text = QStringLiteral("Copied, but could not remove the source: ") + ToLocalPath(Source);
+    Log(text);
+    SetStatusText(text);
+    done = false;
+  }
+
+  if (IsFtpSpace(target)) {
+    const std::optional<int> offset = FtpTimeZoneOffsetOf(target);
+    int& stored = sides.TargetIsLeft ? GlobalFtpLeftTimeZoneOffset : GlobalFtpRightTimeZoneOffset;
+    if (offset && *offset != stored &&
+        MessageBox(QStringLiteral("The time zone of the FTP server seems ") + QString::number(std::abs(*offset)) +
+                       QStringLiteral(" hours ") + QLatin1String(*offset < 0 ? "ahead" : "behind") +
+                       QStringLiteral(" of UTC.\r\nCorrect for this?"),
+                   QStringLiteral("Forvik"), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES)
+      stored = *offset;
+    if (CurrentOptionsRecord->AdjustLocalTimeStamp && IsLocalSpace(source))
+      SetLocalLastWriteTime(Source, sides.SourceRoot, FileTime);
+  }
+  return done;
+}
+
+bool TForvikEngine::CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists,
+                                              bool bFromLeft, std::int64_t& FileSize, FILETIME& CreationTime,
+                                              FILETIME& FileTime, DWORD& Attributes, bool bMove, bool bBackup) {
+  const TTreeBusyGuard busy(*this);
+  TCopySides sides = SidesOf(*this, Source, bFromLeft, bBackup);
+  if (sides.Intermediate)
+    SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), sides.SourceSpace->ProgressBarScaling()));
+  if (!sides.Intermediate &&
+      !sides.SourceSpace->GetLocalCopyOfFile(Source, sides.SourceRoot, FileSize, CreationTime, FileTime, Attributes,
+                                             sides.LocalName, sides.LocalRoot, true))
+    return false;
+  if (bMove && SameLocalTarget(Target, sides.SourceRoot, sides.TargetRoot))
+    return RenameFileOrDirOnSide(Source, Target, sides.SourceIsLeft, FileSize, CreationTime, FileTime, Attributes);
+  bool done = sides.TargetSpace->AddLocalFileToFileSpace(sides.LocalName, sides.SourceRoot, Target, sides.TargetRoot,
+                                                         FileSize, CreationTime, FileTime, Attributes, bFailIfExists);
+  if (sides.LocalName != Source) RemoveLocalCopy(sides.LocalName);
+  if (done && bMove && !DeleteFileOnSide(Source, sides.SourceIsLeft)) {
+    Log(QStringLiteral("Copied, but could not remove the source: ") + ToLocalPath(Source));
+    done = false;
+  }
+  return done;
+}

@@ -1,0 +1,132 @@
+// The side wrappers of the file commands: each picks item 0 of a side's file spaces and the
+// side's root, and keeps the main gauge moving where a space does not report progress itself.
+
+#include "compare/ForvikEngine.h"
+#include "compare/SidePaths.h"
+#include "compare/SpaceKinds.h"
+#include "compare/TimeRules.h"
+#include "foundation/NameFilters.h"
+#include "foundation/UrlPaths.h"
+
+namespace {
+
+constexpr DWORD CopiedAttributeMask = 0x2837;
+
+// Puts the exclude filter of directories back whatever way the caller leaves.
+class TRestoreFilter {
+ public:
+  explicit TRestoreFilter(TFilterDefinition& Filter) : FFilter(Filter), FSaved(Filter) {}
+  ~TRestoreFilter() { FFilter = FSaved; }
+  TRestoreFilter(const TRestoreFilter&) = delete;
+  TRestoreFilter& operator=(const TRestoreFilter&) = delete;
+  const TFilterDefinition& Saved() const { return FSaved; }
+
+ private:
+  TFilterDefinition& FFilter;
+  const TFilterDefinition FSaved;
+};
+
+}  // namespace
+
+void TForvikEngine::ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,
+                                           WIN32_FIND_DATAW& FindData, QString& MD5, bool bUseCache) {
+  const TFindHandle handle = FileSpace->FileNameFindFirstSingleFileOnly(Name, Root, FindData, MD5, bUseCache);
+  if (handle != INVALID_FIND_HANDLE) FileSpace->FileNameFindClose(handle);
+}
+
+std::int64_t TForvikEngine::GetFileSizeOnSide(const QString& Name, bool IsLeft) {
+  TFileSpace* space = (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
+  WIN32_FIND_DATAW data;
+  QString md5;
+  const TFindHandle handle =
+      space->FileNameFindFirstSingleFileOnly(Name, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName, data, md5, true);
+  if (handle == INVALID_FIND_HANDLE) return -1;
+  space->FileNameFindClose(handle);
+  return data.isDirectory() ? -1 : data.fileSize();
+}
+
+bool TForvikEngine::ContainsExcludedSubdir(const QString& Dir, bool IsRight) {
+  TFilterDefinition& excluded = CurrentOptionsRecord->DirectoryFilters;
+  const TRestoreFilter restore(excluded);
+  excluded.Filter.clear();
+  CompileFilter(excluded.Filter, excluded.Lengths);  // the empty filter rejects nothing
+
+  TFileSpace* space = (IsRight ? FRightFileSpace : FLeftFileSpace)[0].get();
+  WIN32_FIND_DATAW data;
+  QString md5;
+  const TFindHandle handle = space->FileNameFindFirst(
+      JoinPath(Dir, QStringLiteral("*.*")), IsRight ? GlobalRightNodeName : GlobalLeftNodeName, data, md5, true);
+  if (handle == INVALID_FIND_HANDLE) return false;
+  bool found = false;
+  while (!found && FindNextIncludedSubdir(space, handle, data, md5)) {
+    found = MatchesFilter(data.cFileName, restore.Saved().Filter, restore.Saved().Lengths);
+    if (!found && !space->FileNameFindNext(handle, data, md5)) break;
+  }
+  space->FileNameFindClose(handle);
+  return found;
+}
+
+bool TForvikEngine::FindDataUnchanged(const WIN32_FIND_DATAW& A, const WIN32_FIND_DATAW& B) {
+  if ((A.dwFileAttributes & CopiedAttributeMask) != (B.dwFileAttributes & CopiedAttributeMask) ||
+      A.cFileName != B.cFileName)
+    return false;
+  if (A.isDirectory()) return true;
+  return FileTimeToLocalText(A.ftLastWriteTime) == FileTimeToLocalText(B.ftLastWriteTime) &&
+         A.nFileSizeHigh == B.nFileSizeHigh && A.nFileSizeLow == B.nFileSizeLow;
+}
+
+bool TForvikEngine::RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft, std::int64_t& FileSize,
+                                          const FILETIME& CreationTime, const FILETIME& FileTime, DWORD Attributes) {
+  const TTreeBusyGuard busy(*this);  // a rename processes messages
+  return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0]->RenameFileOrDir(
+      Old, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName, New, FileSize, CreationTime, FileTime, Attributes);
+}
+
+// The side's space makes every missing level itself, from the highest one down: a remote or
+// archive side gets its folders there, never as local folders of the same name.
+bool TForvikEngine::ForceDirectoriesOnSide(const QString& Path, bool IsLeft) {
+  if (Path.isEmpty()) return false;
+  TFileSpace* space = (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
+  const QString& root = IsLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+  const QString path = Path.endsWith(u'/') ? Path.chopped(1) : Path;
+  if (path.size() < 3) return true;
+  QStringList missing;
+  for (QString level = path; !level.isEmpty() && !space->DirectoryExists(level, root);) {
+    missing.prepend(level);
+    const QString parent = ExcludeTrailingSlash(ExtractUrlDir(level));
+    if (parent == level) break;
+    level = parent;
+  }
+  for (const QString& level : missing)
+    if (!space->CreateEmptyDirectory(level, root)) return false;
+  return true;
+}
+
+bool TForvikEngine::DeleteFileOnSide(const QString& Path, bool IsLeft) {
+  TFileSpace* space = (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
+  const int before = hhProgressBar1.Position;
+  const bool deleted = space->DeleteFile(Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName);
+  if (hhProgressBar1.Position == before && !IsArchiveSpace(space))
+    SetMainProgress(hhProgressBar1.Position + GaugeUnits(1.0, space->ProgressBarScaling()));
+  return deleted;
+}
+
+bool TForvikEngine::CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft) {
+  return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0]->CreateEmptyDirectory(
+      Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName);
+}
+
+bool TForvikEngine::SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const FILETIME& CreationTime,
+                                                  const FILETIME& FileTime, DWORD Attr) {
+  return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0]->DirectorySetTimeStampAndAttributes(
+      Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName, CreationTime, FileTime, Attr & CopiedAttributeMask);
+}
+
+bool TForvikEngine::DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) {
+  return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0]->DeleteEmptyDir(
+      Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName);
+}
+
+void TForvikEngine::DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List) {
+  for (TExtCopyMoveInfo* info : List) delete info;
+}

@@ -1,0 +1,66 @@
+// The refresh command (F5, View > Refresh) and its one-second timer: queued changes applied, and,
+// where the monitors cannot cover a side, the selected directory listed again.
+
+#include "compare/EngineLog.h"
+#include "compare/ForvikEngine.h"
+#include "foundation/NodePaths.h"
+
+namespace {
+
+// Whether a queued path names an entry of the shown folder itself (not one further below).
+bool TouchesFolder(const TSortStringList& Queue, const QString& Root, const QString& FolderPath) {
+  const QString base = (Root.endsWith(u'/') ? Root.chopped(1) : Root) + FolderPath + u'/';
+  for (int i = 0; i < Queue.Count(); ++i) {
+    const QString& path = Queue.Strings(i);
+    if (path.size() > base.size() && path.startsWith(base) && path.indexOf(u'/', base.size()) < 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TForvikEngine::OptionsMonitoringThread1Click() {
+  OptionsMonitoringThread1.Checked = !OptionsMonitoringThread1.Checked;
+  RefreshTimer.Enabled = OptionsMonitoringThread1.Checked;
+}
+
+void TForvikEngine::ViewRefresh1Click(const void* Sender) {
+  const TTreeNode* first = TreeView1.Items.GetFirstNode();
+  // A walk that is processing messages owns the tree: its changes wait for the next refresh.
+  if (CriticalSectionEntered() || !first || !first->Data) return;
+  const TTreeBusyGuard busy(*this);
+  gListingsRetrieved = 0;
+  Log(QStringLiteral("ViewRefresh1Click() entered"));
+  RefreshTimer.Enabled = false;
+  TTreeNode* shown = TreeView1.Selected ? TreeView1.Selected : TreeView1.Items.GetFirstNode();
+  const QString shownPath = NodePath(shown, u'/');
+  const bool fullRefresh = !OptionsMonitoringThread1.Checked || !DirectoryMonitorLeft.Enabled() ||
+                           !DirectoryMonitorRight.Enabled() || GlobalLeftNodeName.startsWith(QLatin1String("ftp://")) ||
+                           GlobalRightNodeName.startsWith(QLatin1String("ftp://"));
+  if (fullRefresh && Sender != &RefreshTimer) {
+    const std::unique_ptr<TSortStringList> dirsLeft(NewSubDirList());
+    const std::unique_ptr<TSortStringList> dirsRight(NewSubDirList());
+    RefreshNode(TreeView1.Selected, 5, dirsLeft.get(), dirsRight.get());
+    if (TreeView1.Selected) RescanSubtreeWithDirLists(shown, 0, dirsLeft.get(), dirsRight.get());
+    RebuildFileList(true);
+    RefreshTimer.Enabled = OptionsMonitoringThread1.Checked;
+    Log(QStringLiteral("ViewRefresh1Click() exited-1"));
+    if (!OptionsMonitoringThread1.Checked) {
+      SetMainProgress(0);
+      return;
+    }
+  }
+
+  const bool hit = TouchesFolder(FModificationsLeft, GlobalLeftNodeName, shownPath) ||
+                   TouchesFolder(FModificationsRight, GlobalRightNodeName, shownPath);
+  if (gWriteLogFile && (FModificationsLeft.Count() > 0 || FModificationsRight.Count() > 0))
+    DebugDumpModifications1Click();
+  // Compared by path: the shown node may have gone with the rescan above.
+  const auto showsShownNode = [&] { return TreeView1.Selected && NodePath(TreeView1.Selected, u'/') == shownPath; };
+  const bool rebuild = hit && showsShownNode();
+  ApplyModifications();
+  if (rebuild && showsShownNode()) RebuildFileList(true);
+  RefreshTimer.Enabled = OptionsMonitoringThread1.Checked;
+  Log(QStringLiteral("ViewRefresh1Click() exited-2"));
+  SetStatusText(QStringLiteral("Ready"));
+}

@@ -1,0 +1,102 @@
+// The result tree after a finished file operation: the source entry mirrored into the target's
+// entry list, or removed, without reading either side again. A side that could not be listed
+// keeps no list, so nothing here turns it into a partial one.
+
+#include "compare/ForvikEngine.h"
+#include "foundation/EntryList.h"
+#include "foundation/FtpListingTime.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NodePaths.h"
+#include "foundation/StrUtil.h"
+#include "foundation/UrlPaths.h"
+
+namespace {
+
+// The tree path ("/a/b.txt") of a full path below Root; the root "/" keeps the path's "/".
+QString TreePathOf(const QString& Root, const QString& Full) {
+  QString rest = StripPrefix(Root, Full);
+  if (!rest.isEmpty() && rest != Full && Root.endsWith(u'/') && !rest.startsWith(u'/')) rest.prepend(u'/');
+  return rest;
+}
+
+// The six values an entry takes over from the entry it mirrors; the name stays its own.
+void MirrorEntry(const TClWin32FindData& From, TClWin32FindData& To) {
+  const QString name = To.Win32FindData.cFileName;
+  To.Win32FindData = From.Win32FindData;
+  if (!name.isEmpty()) To.Win32FindData.cFileName = name;
+  To.FContentsReadable = From.FContentsReadable;
+  To.FMD5 = From.FMD5;
+  To.IsMaskedByName = From.IsMaskedByName;
+  To.IsMaskedByAge = From.IsMaskedByAge;
+  To.IsMaskedBySize = From.IsMaskedBySize;
+}
+
+void RemoveEntry(TSortStringList& List, const TClWin32FindData* Entry) {
+  for (int i = 0; i < List.Count(); ++i)
+    if (List.Objects(i) == Entry) {
+      List.Delete(i);
+      return;
+    }
+}
+
+}  // namespace
+
+void TForvikEngine::RefreshNameToWin32FindData(bool bFromLeft, const QString& Source, const QString& Target,
+                                               TActionPurpose Purpose, TTreeNode* SourceNode, TTreeNode* TargetNode) {
+  const bool targetIsLeft = Purpose == apBackup ? bFromLeft : !bFromLeft;
+  const QString sourcePath = TreePathOf(bFromLeft ? GlobalLeftNodeName : GlobalRightNodeName, Source);
+  const QString targetPath = TreePathOf(targetIsLeft ? GlobalLeftNodeName : GlobalRightNodeName, Target);
+  const bool bFtp = FtpComparison();
+  const QString sourceDir = ExtractUrlDir(sourcePath);
+  const QString targetDir = ExtractUrlDir(targetPath);
+  if (!SourceNode) SourceNode = FindNodeByPath(TreeView1.Items, sourceDir, bFtp, nullptr);
+  if (sourceDir == targetDir)
+    TargetNode = SourceNode;
+  else if (!TargetNode && !Target.isEmpty())
+    TargetNode = FindNodeByPath(TreeView1.Items, targetDir, bFtp, nullptr);
+  const QString sourceName = ExtractUrlFileName(sourcePath);
+  const QString targetName = ExtractUrlFileName(targetPath);
+  if (!SourceNode || !SourceNode->Data) return;
+  if (Purpose != apBackup && !Target.isEmpty() && TargetNode != SourceNode) {
+    const QString text = QStringLiteral("Incorrect data passed to RefreshNameToWin32FindData");
+    MessageBox(text, QStringLiteral("Forvik"), MB_OK);
+    Log(text);
+    return;
+  }
+
+  TSortStringList* sourceList = bFromLeft ? SourceNode->Data->FilesLeft : SourceNode->Data->FilesRight;
+  TBothDirInfo* targetInfo = TargetNode ? TargetNode->Data : nullptr;
+  const bool targetListable =
+      targetInfo && !(targetIsLeft ? targetInfo->NotListableLeft : targetInfo->NotListableRight);
+  TSortStringList** place =
+      targetListable ? (targetIsLeft ? &targetInfo->FilesLeft : &targetInfo->FilesRight) : nullptr;
+  TSortStringList* targetList = place ? *place : nullptr;
+  if (!sourceList) return;
+  if (sourceName.isEmpty()) {  // a directory: it now exists on the target side
+    if (!targetList && place) *place = NewEntryList();
+    return;
+  }
+
+  int index = -1;
+  if (!sourceList->Find(NameKey(sourceName), index)) return;
+  TClWin32FindData* sourceEntry = EntryAt(*sourceList, index);
+  if (Target.isEmpty()) {
+    sourceList->Delete(index);
+    return;
+  }
+  int targetIndex = -1;
+  TClWin32FindData* targetEntry =
+      targetList && targetList->Find(NameKey(targetName), targetIndex) ? EntryAt(*targetList, targetIndex) : nullptr;
+  if (!targetEntry) {
+    if (!targetList && place) targetList = *place = NewEntryList();
+    if (targetName.isEmpty() || !targetList) return;
+    auto* added = new TClWin32FindData;
+    added->Win32FindData.cFileName = targetName;
+    MirrorEntry(*sourceEntry, *added);
+    targetList->AddObject(NameKey(targetName), added);
+    Log(QStringLiteral("RefreshNameToWin32FindData(): ") + FindDataText(added->Win32FindData));
+  } else if (targetEntry != sourceEntry) {
+    MirrorEntry(*sourceEntry, *targetEntry);
+  }
+  if (Purpose == apMove && targetEntry != sourceEntry) RemoveEntry(*sourceList, sourceEntry);
+}

@@ -1,0 +1,168 @@
+// The rows of the file list: the rebuild for one tree node, the texts the window asks for per
+// shown cell, the widest texts per column, the type-ahead search and the column set.
+
+#include "compare/ForvikEngine.h"
+#include "compare/ResultListTexts.h"
+#include "compare/TimeRules.h"
+#include "foundation/NodePaths.h"
+
+#include <QLocale>
+#include <bit>
+#include <vector>
+
+namespace {
+
+// The letters that ListAttributeMask leaves (R, H, S, A, C, I): one character each.
+constexpr std::uint32_t MaskedLetterBits = 0x2827;
+
+int DecimalLength(std::int64_t Value) {
+  int length = Value < 0 ? 2 : 1;
+  std::uint64_t rest = Value < 0 ? 0 - std::uint64_t(Value) : std::uint64_t(Value);
+  while (rest >= 10) {
+    rest /= 10;
+    ++length;
+  }
+  return length;
+}
+
+// The length of FileTimeToLocalDateTimeStr(Time). It can change only with the local date and
+// hour, and every zone offset is a whole number of quarter hours, so one text per quarter hour
+// serves all times in it, as long as the locale writes minutes and seconds with two digits.
+qsizetype LocalDateTimeTextLength(const FILETIME& Time) {
+  struct TEntry {
+    std::uint64_t Quarter = ~std::uint64_t(0);
+    qsizetype Length = 0;
+  };
+  thread_local std::vector<TEntry> cache(1 << 16);  // two years of quarter hours, nearly
+  thread_local const bool fixedWidth = [] {
+    const QString format = QLocale().timeFormat(QLocale::LongFormat);
+    return format.contains(QLatin1String("mm")) && format.contains(QLatin1String("ss"));
+  }();
+  if (!fixedWidth) return FileTimeToLocalDateTimeStr(Time).size();
+  const std::uint64_t quarter = Time.ticks() / (FileTimeTicksPerSecond * 900);
+  TEntry& entry = cache[quarter % cache.size()];
+  if (entry.Quarter != quarter) {
+    entry.Quarter = quarter;
+    entry.Length = FileTimeToLocalDateTimeStr(Time).size();
+  }
+  return entry.Length;
+}
+
+bool StartsWithIgnoringAsciiCase(const QString& Name, const QString& UpperPrefix) {
+  if (Name.size() < UpperPrefix.size()) return false;
+  for (qsizetype i = 0; i < UpperPrefix.size(); ++i) {
+    char16_t c = Name[i].unicode();
+    if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+    if (c != UpperPrefix[i].unicode()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TForvikEngine::BuildViewForDirectory(const void* Sender, TTreeNode* Node) {
+  // A digest of the classification processes messages: a second rebuild from there would free
+  // the rows the first is still filling.
+  if (ListWorkRunning()) return;
+  const TListWorkGuard work(*this);
+  const QString path = NodePath(Node, u'/');
+  const QString text = QStringLiteral("Building view for directory ") + path;
+  SetStatusTextThrottled(text);
+  ShowProgressInTrayTip(text);
+  Log(text);
+  UpdateListColumns();
+
+  // A null node shows nothing: no rows and no hidden-row counts of the node shown before.
+  ClearToolbarEnabledFlags();
+  giSameCount = giMaskedCount = giLeftOnlyCount = giLeftNewerCount = giRightOnlyCount = giRightNewerCount = 0;
+  DisposeListViewItems();
+  gMaxColumnWidth = TCompareDataWidth();
+  gLastRevkeepRow = nullptr;
+  if (Node) {
+    BothDirLabel.Caption = u'.' + path;
+    const bool statusLog = gbCreateStatusLog;
+    gbCreateStatusLog = false;
+    const DirectoryStatus status = NodePresenceStatus(Node) | CompareFilesInDirectory(path, Node, false, nullptr);
+    gbCreateStatusLog = statusLog;
+    if (Sender != &TreeView1) SetNodeSelectedImageFromStatus(Node, status);
+    SortListViewItems();
+  }
+  ListView1.Enabled = Node != nullptr;
+  SetListItemCount(int(ListViewItems.size()));
+  if (Node && Sender != &TreeView1) AdjustIconsBottomUp(path, Node);
+  ShowFolderCountPanel();
+  SetStatusText(QStringLiteral("Ready"));
+  ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  Timer1.Enabled = true;
+  ShowLabels();
+}
+
+void TForvikEngine::SetListItemCount(int Count) {
+  ListView1.SetItemCount(Count);
+  ListItemCountChanged();
+}
+
+QString TForvikEngine::ListItemText(int Index, int LogicalColumn) const {
+  if (Index < 0 || Index >= ListView1.ItemCount() || std::size_t(Index) >= ListViewItems.size()) return {};
+  return ListCellText(*ListViewItems[std::size_t(Index)], LogicalColumn, CurrentOptionsRecord->UseMetricPrefixForFileSizes,
+                      CurrentOptionsRecord->DateFormatYYYYMMDD);
+}
+
+int TForvikEngine::ListItemImage(int Index) const {
+  if (Index < 0 || Index >= ListView1.ItemCount() || std::size_t(Index) >= ListViewItems.size()) return -1;
+  return ListViewItems[std::size_t(Index)]->ImageIndex;
+}
+
+void TForvikEngine::TrackWidestRowTexts(const CompareData* Row) {
+  TCompareDataWidth& widest = gMaxColumnWidth;
+  // Texts are made only when they are longer than the one kept: most rows make none.
+  for (const auto& [attributes, kept] : {std::pair{Row->AttribLeft, &widest.AttribLeft},
+                                         std::pair{Row->AttribRight, &widest.AttribRight}}) {
+    if (std::popcount(attributes & MaskedLetterBits) > kept->size())
+      *kept = AttributeLetters(attributes & ListAttributeMask);
+  }
+  for (const auto& [size, kept] : {std::pair{Row->SizeLeft, &widest.SizeLeft}, std::pair{Row->SizeRight, &widest.SizeRight}}) {
+    if (DecimalLength(size) > kept->size()) *kept = QString::number(size);
+  }
+  if (Row->Name.size() > widest.Name.size()) widest.Name = Row->Name;
+  for (const auto& [time, kept] : {std::pair{Row->TimeLeft, &widest.TimeLeft}, std::pair{Row->TimeRight, &widest.TimeRight}}) {
+    if (time.ticks() == 0) continue;
+    if (CurrentOptionsRecord->DateFormatYYYYMMDD)
+      *kept = QStringLiteral("YYYYMMDD hh:nn:ss");
+    else if (LocalDateTimeTextLength(time) > kept->size())
+      *kept = FileTimeToLocalDateTimeStr(time);
+  }
+}
+
+int TForvikEngine::ListView1DataFind(const QString& FindString, int StartIndex, bool Wrap) const {
+  const QString prefix = AsciiUpperCase(FindString);
+  const int count = int(ListViewItems.size());
+  const auto search = [&](int From) {
+    for (int i = std::max(0, From); i < count; ++i)
+      if (StartsWithIgnoringAsciiCase(ListViewItems[std::size_t(i)]->Name, prefix)) return i;
+    return -1;
+  };
+  const int found = search(StartIndex);
+  return found < 0 && Wrap ? search(0) : found;
+}
+
+void TForvikEngine::UpdateListColumns() {
+  const bool attributes = OptionsFileattributes1.Checked;
+  if (attributes && ListView1.ColumnCount == 6) {
+    ListView1.ColumnCount = 8;
+  } else if (!attributes && ListView1.ColumnCount == 8) {
+    for (const int column : {int(lcAttribRight), int(lcAttribLeft)}) {
+      const int width = ListColumnWidth(column);
+      if (width >= 0 && std::size_t(column) < gColumnWidths.size()) gColumnWidths[std::size_t(column)] = width;
+    }
+    ListView1.ColumnCount = 6;
+  }
+  for (TMenuItemState& item : ArrangeIcons1) item.Checked = false;
+  ArrangeIcons1[lcAttribLeft].Visible = attributes;
+  ArrangeIcons1[lcAttribRight].Visible = attributes;
+  // A stored sort column outside the eight checks nothing (and sorts by name).
+  if (gSortColumn >= 0 && gSortColumn < ListColumnCount) ArrangeIcons1[std::size_t(gSortColumn)].Checked = true;
+  ListColumnsChanged();
+}
+
+int TForvikEngine::HeaderSortArrowColumn() const { return VisualListColumn(gSortColumn, ListView1.ColumnCount == 8); }

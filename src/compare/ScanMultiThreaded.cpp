@@ -1,0 +1,183 @@
+// The multithreaded scan: fetch threads list both trees, the tree is built from what they
+// collected, and the second stage of the single-threaded scan compares it. Also the stop.
+
+#include "compare/FetchLaunchers.h"
+#include "compare/ForvikEngine.h"
+#include "foundation/MessageBoxes.h"
+
+#include <QLocale>
+#include <QTime>
+
+namespace {
+
+// How long the waiting scan sleeps for a queued call before it processes messages again.
+constexpr int ServeSliceMs = 20;
+
+QString TimeText(TDateTime Time) {
+  const SYSTEMTIME t = FileTimeToSystemTime(DateTimeToFileTime(Time));
+  return QLocale().toString(QTime(t.wHour, t.wMinute, t.wSecond), QLocale::LongFormat);
+}
+
+bool IsArchiveRoot(const QString& Root) {
+  return Root.startsWith(QLatin1String("rar://")) || Root.startsWith(QLatin1String("zip://"));
+}
+
+// Appends From's records to To in order and empties From; the records change owner, none is freed.
+void MoveQueuedRecords(TSortStringList& From, TSortStringList& To) {
+  for (int i = 0; i < From.Count(); ++i) To.AddObject(From.Strings(i), From.Objects(i));
+  const bool owns = From.OwnsObjects;
+  From.OwnsObjects = false;
+  From.Clear();
+  From.OwnsObjects = owns;
+}
+
+}  // namespace
+
+void TForvikEngine::CompareTreesMultiThreaded() {
+  const TTreeBusyGuard busy(*this);
+  if (!FileSpacesReady()) {
+    Log(QStringLiteral("No scan: a side has no file space for its location"));
+    return;
+  }
+  ClearResults(true);
+  if (!gScanStartTaken) {
+    gScanStartTime = Now();
+    gScanStartTaken = true;
+  }
+  Label1.Caption = QStringLiteral("Scan started: \r\n") + TimeText(gScanStartTime);
+  Label2.Caption.clear();
+  ShowLabels();
+  gListingsRetrieved = 0;
+  hhProgressBar1.Min = 0;
+  hhProgressBar1.Max = 100;
+  EnterBusyState(bsScanning);
+  Log(QStringLiteral("Starting multithreaded comparison between ") + GlobalLeftNodeName + QStringLiteral(" and ") +
+      GlobalRightNodeName);
+  FNumThreads = IsArchiveRoot(GlobalLeftNodeName) || IsArchiveRoot(GlobalRightNodeName) ? 1 : 4;
+
+  if (!FLeftFileSpace[0]->DirectoryExists(GlobalLeftNodeName, GlobalLeftNodeName) ||
+      !FRightFileSpace[0]->DirectoryExists(GlobalRightNodeName, GlobalRightNodeName)) {
+    LeaveBusyState();
+    MessageBox(QStringLiteral("One of the trees is not found!"), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    ShowFolderCountPanel();
+    SetStatusText(QStringLiteral("Ready"));
+    ShowProgressInTrayTip(QStringLiteral("Forvik"));
+    gScanStartTaken = false;
+    return;
+  }
+
+  const TOptionsRecord& options = *CurrentOptionsRecord;
+  TFetchFilters filters;
+  filters.FGlobalFileFilters = options.FileFilters;
+  filters.FGlobalDirectoryFilters = options.DirectoryFilters;
+  filters.FGlobalFileFiltersIn = options.FileFiltersIn;
+  filters.FGlobalDirectoryFiltersIn = options.DirectoryFiltersIn;
+  filters.FGlobalFilterSizeOnDisk = options.FilterZeroSizeOnDisk;
+  filters.FGlobalHideOldFiles = gbHideOldFiles;
+  filters.FGlobalOldFilesAge = Cardinal(options.OldFilesAge);
+  FFetchLaunchers = std::make_unique<TFetchLaunchers>(
+      filters, [this] { ShowProgress10Dirs(); }, [this] { ServeFetchLaunchers(0); });
+  TFetchScan& scan = FFetchLaunchers->Scan();
+  scan.ForceWorkSharing = ForceFetchWorkSharing;
+  TFetchSide sides[2];
+  for (const bool isLeft : {true, false}) {
+    TFetchSide& side = sides[isLeft ? 0 : 1];
+    TFileSpaceArray& spaces = isLeft ? FLeftFileSpace : FRightFileSpace;
+    side.Root = isLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+    for (int k = 1; k <= FNumThreads; ++k) {
+      // These items serve fetch threads: nothing of the window may be reached through them.
+      spaces[std::size_t(k)]->SetStatusPanel(nullptr);
+      spaces[std::size_t(k)]->SetProgressBar(nullptr);
+      side.FileSpaces.push_back(spaces[std::size_t(k)].get());
+    }
+    TFetchConnection& c = side.Connection;
+    c.FGlobalFtpUserName = isLeft ? GlobalInetLeftUserName : GlobalInetRightUserName;
+    c.FGlobalFtpPasswd = isLeft ? GlobalInetLeftPasswd : GlobalInetRightPasswd;
+    c.FGlobalFtpPort = isLeft ? GlobalLeftPort : GlobalRightPort;
+    c.FGlobalFtpTimeZone = isLeft ? GlobalFtpLeftTimeZoneOffset : GlobalFtpRightTimeZoneOffset;
+    c.FGlobalFtpPassiveMode = isLeft ? GlobalFtpLeftPassiveMode : GlobalFtpRightPassiveMode;
+    c.FGlobalFtpForceUTF8 = isLeft ? GlobalFtpLeftForceUTF8 : GlobalFtpRightForceUTF8;
+    c.FGlobalFtpProxy = options.Proxy;
+  }
+  scan.Start(sides[0], sides[1]);
+
+  // Every thread end is counted (no lock can time out here), so this wait always ends.
+  while (!FFetchLaunchers->Ready) {
+    ServeFetchLaunchers(ServeSliceMs);
+    if (!FFetchLaunchers->Ready) ProcessPendingMessages();
+  }
+  FFetchLaunchers.reset();
+}
+
+// Runs on the GUI thread, from the waiting scan or from a posted wake-up; may be reached again
+// from inside a call it serves, and FetchLauncherReady runs once, at whichever level sees the end.
+void TForvikEngine::ServeFetchLaunchers(int MaxWaitMs) {
+  if (!FFetchLaunchers || FFetchLaunchers->Ready) return;
+  if (!FFetchLaunchers->Scan().ServeQueuedCalls(MaxWaitMs) || FFetchLaunchers->Ready) return;
+  FFetchLaunchers->Ready = true;
+  FetchLauncherReady();
+}
+
+void TForvikEngine::ShowProgress10Dirs() {
+  gListingsRetrieved += 9;
+  ShowProgress();
+}
+
+void TForvikEngine::FetchLauncherReady() {
+  TFetchScan& scan = FFetchLaunchers->Scan();
+  try {
+    scan.WaitFor();  // joins the threads, which have all ended, and takes what they still held
+  } catch (const std::exception& e) {
+    // A progress tick failed: the scan was stopped there.
+    Log(QStringLiteral("Multithreaded scan stopped: ") + QString::fromLocal8Bit(e.what()));
+    FHaltNow = true;
+  }
+  if (!FHaltNow) {
+    gCollectedLeft = std::move(scan.Collected(ptLeft));
+    gCollectedRight = std::move(scan.Collected(ptRight));
+  }
+  SetMainProgress(0);
+  if (!FHaltNow) {
+    AddCollectedNodesToTreeView();
+    // Changes the monitors queued while the threads listed may postdate a listing: they survive
+    // the second stage's reset, ahead of those it queues itself.
+    TSortStringList queuedLeft;
+    TSortStringList queuedRight;
+    queuedLeft.OwnsObjects = queuedRight.OwnsObjects = true;
+    MoveQueuedRecords(FModificationsLeft, queuedLeft);
+    MoveQueuedRecords(FModificationsRight, queuedRight);
+    CompareTreesSingleThreaded();
+    MoveQueuedRecords(FModificationsLeft, queuedLeft);
+    MoveQueuedRecords(FModificationsRight, queuedRight);
+    MoveQueuedRecords(queuedLeft, FModificationsLeft);
+    MoveQueuedRecords(queuedRight, FModificationsRight);
+  } else {
+    gScanStartTaken = false;
+  }
+  gCollectedLeft.clear();
+  gCollectedRight.clear();
+  FHaltNow = false;
+  for (TFileSpaceArray* side : {&FLeftFileSpace, &FRightFileSpace})
+    for (std::size_t k = 1; k < side->size(); ++k) (*side)[k].reset();
+  LeaveBusyState();
+}
+
+bool TForvikEngine::StopRunningCompare() {
+  FHaltNow = true;
+  ButtonStartScan.Caption = QStringLiteral("Interrupting...");
+  ButtonStartScan.Enabled = false;
+  const bool result = FFetchLaunchers && !FFetchLaunchers->Ready ? TerminateRunningFetchers() : true;
+  SetMainProgress(0);
+  ShowFolderCountPanel();
+  return result;
+}
+
+// The threads report their ends through FetchLauncherReady, which then frees what they collected
+// and leaves the busy state.
+bool TForvikEngine::TerminateRunningFetchers() {
+  if (!FFetchLaunchers || FFetchLaunchers->Ready) return true;
+  FFetchLaunchers->Scan().Terminate();
+  gCollectedLeft.clear();
+  gCollectedRight.clear();
+  return false;
+}

@@ -1,0 +1,196 @@
+// A snapshot of one folder: the tree compared with itself by the ordinary single-threaded scan,
+// then every file row and every directory shown as identical written out as a catalogue (and,
+// when asked, an SQL script). The catalogue stores each file's last-write time as an MS-DOS time
+// of its UTC calendar time, whatever the local time zone.
+
+#include "compare/ForvikEngine.h"
+#include "compare/ReplaceFile.h"
+#include "compare/SnapshotFolder.h"
+#include "compare/SnapshotZipWriter.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NodePaths.h"
+#include "foundation/SettingsFolder.h"
+
+#include <algorithm>
+
+namespace {
+
+// The rows of one snapshot, freed with it.
+struct TSnapshotRows {
+  std::vector<CompareData*> List;
+  TSnapshotRows() = default;
+  TSnapshotRows(const TSnapshotRows&) = delete;
+  TSnapshotRows& operator=(const TSnapshotRows&) = delete;
+  ~TSnapshotRows() {
+    for (CompareData* row : List) delete row;
+  }
+  // A row without a left entry (a file that appeared between the two listings of the scan) has
+  // nothing to record.
+  void DropRowsWithoutEntry() {
+    const auto end = std::remove_if(List.begin(), List.end(), [](CompareData* Row) {
+      if (Row->BDIndexLeft >= 0) return false;
+      delete Row;
+      return true;
+    });
+    List.erase(end, List.end());
+  }
+};
+
+// A drive root typed as "C:\" is scanned as "C:".
+QString WithoutDriveBackslash(const QString& Dir) {
+  const bool driveRoot =
+      Dir.size() == 3 && Dir[0].unicode() < 0x80 && Dir[0].isLetter() && Dir[1] == u':' && Dir[2] == u'\\';
+  return driveRoot ? Dir.left(2) : Dir;
+}
+
+QString ChangeFileExt(const QString& FileName, const QString& Ext) {
+  return FileName.left(FileName.size() - ExtractUrlExt(FileName).size()) + Ext;
+}
+
+QString DirectoryEntryName(const TTreeNode* Node) { return NodePath(Node, u'/').mid(1) + u'/'; }
+
+}  // namespace
+
+bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, const QString& SnapShotFileName,
+                                   bool IncludeMD5, bool SaveSQLfile) {
+  if (Dir.isEmpty()) {  // nothing to scan: an empty root would open the select-directories dialog
+    const QString text = QStringLiteral("No snapshot written: no folder was given.");
+    Log(text);
+    MessageBox(text, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  const QString keptLeft = GlobalLeftNodeName;
+  const QString keptLeftTyped = GlobalLeftNodeNameBackslash;
+  const QString keptRight = GlobalRightNodeName;
+  const QString keptRightTyped = GlobalRightNodeNameBackslash;
+  const TCompareSet keptMode = gCompareMode;
+  TCheckBoxState& multiThreaded = RestartScanDlg.CheckBoxMultiThreaded;
+  const bool keptMultiThreaded = multiThreaded.Checked;
+  // Every file must give a row, also one that changed between the two listings of the scan.
+  bool* const flags[] = {&gbShowNormal, &gbShowLeftOnly, &gbShowLeftNewer, &gbShowRightOnly, &gbShowRightNewer};
+  bool keptFlags[std::size(flags)];
+  for (std::size_t i = 0; i < std::size(flags); ++i) keptFlags[i] = *flags[i];
+
+  GlobalLeftNodeNameBackslash = WithoutDriveBackslash(Dir);
+  GlobalLeftNodeName = GlobalLeftNodeNameBackslash;
+  GlobalRightNodeNameBackslash = GlobalLeftNodeNameBackslash;
+  GlobalRightNodeName = GlobalLeftNodeName;
+  UpdateDirLabels();
+  ClearRightDirLabel();
+  UpdateWindowCaption();
+  gCompareMode = coSize | coTimeStamp | coAttribute | (IncludeMD5 ? coContent : 0);
+  multiThreaded.Checked = false;
+
+  TSnapshotRows rows;
+  TTreeNode* root = nullptr;
+  bool scanned = false;
+  QString failure;
+  try {
+    // A scan that did not start (the tree is busy) leaves the tree of another comparison.
+    scanned = StartComparison(false);
+    root = scanned ? TreeView1.Items.GetFirstNode() : nullptr;
+    if (root) {
+      TreeView1.Selected = root;
+      TreeSelectionChanged();
+    }
+    if (root && root->Data && !root->Data->NotListable()) {
+      const TTreeBusyGuard busy(*this);  // a digest still missing is made now, processing messages
+      for (bool* flag : flags) *flag = true;
+      CompareFilesInDirectory(NodePath(root, u'/'), root, false, &rows.List);
+      CollectDescendantCompareData(root, rows.List);
+    }
+  } catch (const Exception& e) {
+    failure = e.Message;
+  } catch (const std::exception& e) {
+    failure = QString::fromLocal8Bit(e.what());
+  }
+  for (std::size_t i = 0; i < std::size(flags); ++i) *flags[i] = keptFlags[i];
+  multiThreaded.Checked = keptMultiThreaded;
+  gCompareMode = keptMode;
+  GlobalLeftNodeName = keptLeft;
+  GlobalLeftNodeNameBackslash = keptLeftTyped;
+  GlobalRightNodeName = keptRight;
+  GlobalRightNodeNameBackslash = keptRightTyped;
+  UpdateDirLabels();
+  UpdateWindowCaption();
+
+  if (failure.isEmpty() && !(root && root->Data && !root->Data->NotListable()))
+    failure = QStringLiteral("No snapshot written: the folder \"") + Dir +
+              QLatin1String(scanned ? "\" could not be listed." : "\" could not be scanned now.");
+  if (!failure.isEmpty()) {
+    Log(failure);
+    MessageBox(failure, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  rows.DropRowsWithoutEntry();
+  std::vector<TTreeNode*> nodes;
+  CollectNodesByStatus(root, dsClean, nodes);
+  try {
+    if (SaveSQLfile)
+      WriteSqlSnapshot(Dir, RootName, ChangeFileExt(SnapShotFileName, QStringLiteral(".sql")), rows.List, nodes);
+    return WriteSnapshotZip(Dir, SnapShotFileName, rows.List, nodes);
+  } catch (const Exception& e) {
+    Log(e.Message);
+    MessageBox(e.Message, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+  }
+  return false;
+}
+
+bool TForvikEngine::WriteSnapshotZip(const QString& /*Folder*/, const QString& FileName,
+                                     const std::vector<CompareData*>& Rows, const std::vector<TTreeNode*>& Nodes) {
+  ForceSnapshotFolder(FileName);
+  try {
+    TSnapshotZipWriter writer;
+    QStringList directories;
+    for (const TTreeNode* node : Nodes)
+      if (node->Parent()) directories.append(DirectoryEntryName(node));
+    std::vector<std::uint32_t> times;
+    times.reserve(Rows.size());
+    for (const CompareData* row : Rows) times.push_back(SnapshotDosDateTime(row->TimeLeft));
+
+    std::uint64_t localSize = 0;
+    for (const QString& name : directories) localSize += writer.WriteLocalHeader(name, 0, 0, QString());
+    for (std::size_t i = 0; i < Rows.size(); ++i)
+      localSize += writer.WriteLocalHeader(Rows[i]->Name, Rows[i]->SizeLeft, times[i], Rows[i]->MD5Left);
+    std::uint64_t centralSize = 0;
+    for (const QString& name : directories)
+      centralSize += writer.WriteCentralHeader(name, 0, 0, QString(), FILE_ATTRIBUTE_DIRECTORY);
+    for (std::size_t i = 0; i < Rows.size(); ++i)
+      centralSize +=
+          writer.WriteCentralHeader(Rows[i]->Name, Rows[i]->SizeLeft, times[i], Rows[i]->MD5Left, Rows[i]->AttribLeft);
+    writer.WriteEndRecord(std::uint64_t(directories.size()) + Rows.size(), centralSize, localSize);
+    ReplaceFileWith(FileName, writer.Data());
+  } catch (const Exception& e) {
+    Log(e.Message);
+    MessageBox(QStringLiteral("Failed to save snapshot in ") + FileName + u'.', QStringLiteral("Forvik"),
+               MB_OK | MB_ICONERROR);
+    return false;
+  }
+  MessageBox(QStringLiteral("Generated snapshot in ") + FileName + u'.', QStringLiteral("Forvik"),
+             MB_OK | MB_ICONINFORMATION);
+  return true;
+}
+
+void TForvikEngine::FileSelectDirectoryforSnapshot1Click() {
+  if (!SelSnapshotForm.Exists) {
+    SelSnapshotForm.Exists = true;
+    LoadRecentSnapshotNames();
+  }
+  SelSnapshotForm.EditSnapShotFileName = ApplicationDataFolder() + QStringLiteral("SnapShots/");
+  if (ShowSelSnapshotForm() != mrOk) return;
+  const QString dir = SelSnapshotForm.FSelectedDir;
+  if (dir.isEmpty()) {
+    MessageBox(QStringLiteral("No valid directory selected."), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    return;
+  }
+  QStringList& history = SelSnapshotForm.ListView1;
+  if (std::none_of(history.cbegin(), history.cend(), [&](const QString& Item) { return gNameCompare(Item, dir) == 0; }))
+    history.append(dir);
+  CreateSnapShot(dir, SelSnapshotForm.EditRootName, SelSnapshotForm.EditSnapShotFileName,
+                 SelSnapshotForm.CheckBoxIncludeMD5.Checked, SelSnapshotForm.CheckBoxDBOUT.Checked);
+  ClearResults(true);
+  ShowFolderCountPanel();
+  SetStatusText(QStringLiteral("Ready"));
+  ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  StatusPanelText->Repaint();
+}

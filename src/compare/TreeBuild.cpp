@@ -1,0 +1,257 @@
+// The result tree built from the records the fetch threads collected: sorted once by path, then
+// one pass that adds a node per directory pair.
+//
+// What holds: after the sort, every directory's records (both sides, owner and taker) lie next
+// to each other, after the records of all its ancestors; the sort order of sibling names is
+// gNameCompare's, so the tree's children come out in the order the merges of the second stage
+// expect. The pass keeps the path of the last node added and finds each parent on it.
+
+#include "compare/ForvikEngine.h"
+#include "foundation/UrlPaths.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Comparisons of the sort between two progress dots.
+constexpr std::uint64_t ComparisonsPerDot = 1 << 16;
+constexpr int RecordsPerStatusText = 25;
+
+// The form in which names of one comparison are equal exactly when gNameCompare calls them equal.
+QString MatchForm(const QString& Name, bool bFtp) { return NameKey(bFtp ? SanitizeFileName(Name) : Name); }
+
+// The UTF-16 code units of S in upper-case hexadecimal, at least two digits each, "," between.
+QString NameToHexCodes(const QString& S) {
+  QStringList codes;
+  for (const QChar c : S) codes << QStringLiteral("%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+  return codes.join(u',');
+}
+
+// Record order by path: components compared pairwise with Compare, the shorter path first.
+[[maybe_unused]] int CompareCollectedByPath(const TDiskInfo& A, const TDiskInfo& B, TCompareFunc Compare) {
+  const QStringList& a = A.FFullPathForSorting;
+  const QStringList& b = B.FFullPathForSorting;
+  for (qsizetype k = 0; k < std::min(a.size(), b.size()); ++k)
+    if (const int c = Compare(a[k], b[k])) return c;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+[[maybe_unused]] bool IsSortedByPath(const TDiskInfoList& List, TCompareFunc Compare) {
+  for (std::size_t i = 1; i < List.size(); ++i)
+    if (CompareCollectedByPath(*List[i - 1], *List[i], Compare) > 0) return false;
+  return true;
+}
+
+// Sorts List by path as CompareCollectedByPath with Compare would, without a collator call per
+// comparison: every distinct component gets a rank once (a sort key, the comparer only to break
+// ties of equal keys), and paths are compared as rows of ranks. Stable: a directory's records keep
+// their hand-over order. Dot runs every ComparisonsPerDot comparisons.
+void SortCollectedByPath(TDiskInfoList& List, TCompareFunc Compare, bool bFtp, const std::function<void()>& Dot) {
+  QHash<QString, int> slotOf;
+  std::vector<QString> names;
+  std::vector<int> flat;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // per record: start in flat, count
+  spans.reserve(List.size());
+  for (const auto& record : List) {
+    spans.emplace_back(flat.size(), std::size_t(record->FFullPathForSorting.size()));
+    for (const QString& component : record->FFullPathForSorting) {
+      const auto found = slotOf.constFind(component);
+      if (found != slotOf.constEnd()) {
+        flat.push_back(*found);
+        continue;
+      }
+      slotOf.insert(component, int(names.size()));
+      flat.push_back(int(names.size()));
+      names.push_back(component);
+    }
+  }
+
+  const bool caseSensitive = EntryNameCompare() == CompareNamesCaseSensitive;
+  std::vector<TNameSortKey> keys;
+  keys.reserve(names.size());
+  for (const QString& name : names) keys.push_back(TNameSortKey::Make(bFtp ? SanitizeFileName(name) : name, caseSensitive));
+  std::vector<int> byName(names.size());
+  std::iota(byName.begin(), byName.end(), 0);
+  std::sort(byName.begin(), byName.end(), [&](int a, int b) {
+    const int k = keys[std::size_t(a)].Compare(keys[std::size_t(b)]);
+    return k != 0 ? k < 0 : Compare(names[std::size_t(a)], names[std::size_t(b)]) < 0;
+  });
+  std::vector<int> rank(names.size());
+  int r = -1;
+  for (std::size_t j = 0; j < byName.size(); ++j) {
+    const std::size_t a = j ? std::size_t(byName[j - 1]) : 0;
+    const std::size_t b = std::size_t(byName[j]);
+    if (j == 0 || keys[a].Compare(keys[b]) != 0 || Compare(names[a], names[b]) != 0) ++r;
+    rank[b] = r;
+  }
+  for (int& slot : flat) slot = rank[std::size_t(slot)];
+
+  std::vector<std::size_t> order(List.size());
+  std::iota(order.begin(), order.end(), std::size_t(0));
+  std::uint64_t comparisons = 0;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (++comparisons % ComparisonsPerDot == 0) Dot();
+    const int* pa = flat.data() + spans[a].first;
+    const int* pb = flat.data() + spans[b].first;
+    return std::lexicographical_compare(pa, pa + spans[a].second, pb, pb + spans[b].second);
+  });
+  TDiskInfoList sorted;
+  sorted.reserve(List.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(List[i]));
+  List = std::move(sorted);
+}
+
+// A record that says something of its directory: every one but the empty root record of a
+// thread that started without work.
+bool IsEvidence(const TDiskInfo& Record) {
+  return Record.FFileList || Record.FNotListable || Record.FGivenAway || !Record.FFullPath.isEmpty();
+}
+
+}  // namespace
+
+void TForvikEngine::AddCollectedNodesToTreeView() {
+  QString sorting = QStringLiteral("Sorting all directory listings");
+  SetStatusText(sorting);
+  ShowProgressInTrayTip(gLastStatusText);
+  StatusPanelText->Repaint();
+  for (auto& record : gCollectedRight) gCollectedLeft.push_back(std::move(record));
+  gCollectedRight.clear();
+  SortCollectedByPath(gCollectedLeft, gNameCompare, FtpComparison(), [this, &sorting] {
+    sorting += u'.';
+    if (sorting.size() > 100) sorting = QStringLiteral("Sorting all directory listings");
+    SetStatusTextThrottled(sorting);
+  });
+  CollectedListToTreeView(gCollectedLeft);
+  gCollectedLeft.clear();  // the records go; their file lists belong to the tree now
+  Log(QStringLiteral("AddCollectedNodesToTreeView(): ============================="));
+}
+
+void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
+  Q_ASSERT(IsSortedByPath(List, gNameCompare));
+  const bool bFtp = FtpComparison();
+  const QString id = QString::number(QCoreApplication::applicationPid());
+  const QString logPrefix = QStringLiteral("CollectedListToTreeView(): ") + id + QStringLiteral(": ");
+  TreeBeginUpdate();
+  // The last node added with its ancestors (Nodes[0] is the root), and the match forms of the
+  // names below the root (Forms[k] names Nodes[k + 1]).
+  std::vector<TTreeNode*> nodes;
+  std::vector<QString> forms;
+  std::size_t i = 0;
+  while (i < List.size()) {
+    const TDiskInfo& first = *List[i];
+    QStringList groupForms;
+    for (const QString& component : first.FFullPathForSorting) groupForms << MatchForm(component, bFtp);
+    std::size_t end = i + 1;
+    while (end < List.size()) {
+      const QStringList& next = List[end]->FFullPathForSorting;
+      if (next.size() != groupForms.size()) break;
+      qsizetype k = 0;
+      while (k < next.size() && MatchForm(next[k], bFtp) == groupForms[k]) ++k;
+      if (k != next.size()) break;
+      ++end;
+    }
+
+    for (std::size_t j = i; j < end; ++j) {
+      if (j % RecordsPerStatusText != 0) continue;
+      const QString text =
+          QStringLiteral("Adding to treeview : ") + List[j]->FParentPath + u'/' + List[j]->FDirName;
+      SetStatusTextThrottled(text);
+      ShowProgressInTrayTip(text);
+    }
+    if (first.FParentPath.contains(QLatin1String("//"))) {
+      Log(logPrefix + QStringLiteral("// in ParentPath ") + first.FParentPath);
+      i = end;
+      continue;
+    }
+
+    const qsizetype depth = groupForms.size();
+    TTreeNode* parent = nullptr;
+    TTreeNode* node = nullptr;
+    bool orphan = false;
+    if (depth == 0) {
+      node = TreeView1.Items.GetFirstNode();
+    } else {
+      std::size_t common = 0;
+      while (common + 1 < std::size_t(depth) && common < forms.size() && forms[common] == groupForms[qsizetype(common)])
+        ++common;
+      orphan = common + 1 != std::size_t(depth) || nodes.empty();
+      if (!orphan) {
+        parent = nodes[common];
+        nodes.resize(common + 1);
+        forms.resize(common);
+      }
+    }
+
+    // The node's name: the left side's spelling when the sides' names differ (FTP matching).
+    const TDiskInfo* named = &first;
+    for (std::size_t j = i; j < end; ++j)
+      if (List[j]->FWhere == ptLeft) {
+        named = List[j].get();
+        break;
+      }
+    const QString name = depth == 0 ? QStringLiteral("Root") : named->FDirName;
+    const QString where = (depth == 0 ? QStringLiteral("/") : named->FParentPath + u'/') + u' ' + name + u',' +
+                          NameToHexCodes(name);
+    if (node) {
+      Log(logPrefix + QStringLiteral("Already in tree: ") + where);
+    } else {
+      Log(logPrefix + QStringLiteral("New to tree: ") + where);
+      node = TreeView1.Items.AddChild(parent, name);
+      node->Data = new TBothDirInfo;
+      node->ImageIndex = csUnknown;
+      node->SelectedIndex = csUnknown;
+      Log(logPrefix + QStringLiteral("Added: ") + where);
+    }
+    if (!node->Data) node->Data = new TBothDirInfo;
+    TBothDirInfo* info = node->Data;
+    const TBothDirInfo* parentInfo = parent ? parent->Data : nullptr;
+    for (const TPositionType side : {ptLeft, ptRight}) {
+      std::size_t found = end;
+      std::size_t listed = end;
+      for (std::size_t j = i; j < end; ++j) {
+        const TDiskInfo& record = *List[j];
+        if (record.FWhere != side || !IsEvidence(record)) continue;
+        if (found == end) found = j;
+        if (record.FFileList && listed == end) listed = j;
+      }
+      const bool isLeft = side == ptLeft;
+      TSortStringList*& files = isLeft ? info->FilesLeft : info->FilesRight;
+      bool& notListable = isLeft ? info->NotListableLeft : info->NotListableRight;
+      if (const std::size_t source = listed != end ? listed : found; source != end) {
+        const TDiskInfo& record = *List[source];
+        (isLeft ? info->AttrLeft : info->AttrRight) = record.FAttr;
+        (isLeft ? info->TimeLeft : info->TimeRight) = record.FFileTime;
+        (isLeft ? info->CreationLeft : info->CreationRight) = record.FCreationTime;
+      }
+      if (listed != end) {
+        FreeEntryList(files);
+        files = List[listed]->FFileList.release();
+        notListable = false;
+      } else if (found != end) {
+        // Found in its parent's listing (or a root) but listed by nobody: there, contents unknown.
+        notListable = true;
+      } else {
+        // Not on this side, unless this side of the parent could not be listed either.
+        notListable = parentInfo && (isLeft ? parentInfo->NotListableLeft : parentInfo->NotListableRight);
+      }
+    }
+    if (orphan) {
+      Log(logPrefix + QStringLiteral("No parent in the tree for ") + named->FFullPath +
+          QStringLiteral(": its pair is taken as not listable"));
+      FreeEntryList(info->FilesLeft);
+      FreeEntryList(info->FilesRight);
+      info->NotListableLeft = info->NotListableRight = true;
+    } else if (depth == 0) {
+      nodes.assign(1, node);
+      forms.clear();
+    } else {
+      nodes.push_back(node);
+      forms.push_back(groupForms.last());
+    }
+    i = end;
+  }
+  TreeEndUpdate();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The application object and the process-wide window services:
+// - Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) and no platform chosen, Forvik
+//   runs on Qt's offscreen platform, so an unattended run (cron) needs no X server.
+// - An exception that leaves an event handler is shown through the message layer (an error box;
+//   standard error and the log without a display) and the program goes on.
+// - Application.Terminate ends the event loop once the current call returns, without close
+//   events: the windows' close queries do not run. Later modal boxes return at once.
+// - The last window closing never ends the program (a hidden run lives on its tray icon).
+// - The screen cursor of the engine is the application's override cursor, set and reset (not
+//   stacked).
+// GUI thread only, except where said.
+
+#include <QApplication>
+
+// Sets QT_QPA_PLATFORM to "offscreen" when neither DISPLAY nor WAYLAND_DISPLAY is set and
+// QT_QPA_PLATFORM is unset or empty. Call before the application is made.
+void ChooseOffscreenPlatformWithoutDisplay();
+
+class TForvikApplication : public QApplication {
+ public:
+  TForvikApplication(int& argc, char** argv);
+  bool notify(QObject* Receiver, QEvent* Event) override;
+};
+
+// Shows an exception that reached the event loop: an error box with its message.
+void ShowUnhandledException(const QString& Message);
+
+// Installs the message layer, the cursor function and last-window behaviour on the running
+// application (TForvikApplication does it itself; the tests call it on theirs).
+void InstallWindowServices();
+
+// Ends the event loop with Status once the current call returns (a queued exit).
+void TerminateApplicationLoop(int Status);

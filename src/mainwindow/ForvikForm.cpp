@@ -1,0 +1,555 @@
+// The main window: its creation (FormCreate), its areas, and the views of the engine's control
+// states, the result tree and the file list.
+
+#include "mainwindow/ForvikForm.h"
+
+#include "foundation/NodePaths.h"
+#include "foundation/SettingsFolder.h"
+#include "mainwindow/FileListModel.h"
+#include "mainwindow/ImageLists.h"
+#include "mainwindow/MenuItem.h"
+#include "mainwindow/ResultTreeModel.h"
+#include "mainwindow/WindowPlacement.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int DesignWidth = 987;
+constexpr int DesignHeight = 915;
+
+QWidget* NewPanel(const QString& Name, QWidget* Parent = nullptr) {
+  auto* panel = new QWidget(Parent);
+  panel->setObjectName(Name);
+  return panel;
+}
+
+QLabel* NewLabel(const QString& Name, const QString& Caption, QWidget* Parent) {
+  auto* label = new QLabel(Caption, Parent);
+  label->setObjectName(Name);
+  return label;
+}
+
+void SetTextColour(QWidget* Widget, const QColor& Colour) {
+  QPalette palette = Widget->palette();
+  palette.setColor(QPalette::WindowText, Colour);
+  Widget->setPalette(palette);
+}
+
+QBoxLayout* Tight(QBoxLayout* Layout) {
+  Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->setSpacing(0);
+  return Layout;
+}
+
+// "\r\n" in the engine's captions is a line break.
+QString LabelText(const QString& Caption) {
+  QString text = Caption;
+  return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// The five labels over the gauge, laid over it: four white copies offset by one pixel
+// diagonally and the text on top, an outlined text.
+class TGaugePanel : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override {
+    QWidget::resizeEvent(Event);
+    static const QPoint Offsets[] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    int outline = 0;
+    for (QObject* child : children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (!widget) continue;
+      const bool isOutline = widget->objectName().startsWith(QLatin1String("LabelProgressBar")) &&
+                             widget->objectName() != u"LabelProgressBar";
+      widget->setGeometry(rect().translated(isOutline ? Offsets[outline++ % 4] : QPoint()));
+    }
+  }
+};
+
+}  // namespace
+
+QString TWidgetPanel::Caption() const { return FLabel->text(); }
+void TWidgetPanel::SetCaption(const QString& Value) { FLabel->setText(Value); }
+void TWidgetPanel::Repaint() { FLabel->repaint(); }
+
+TForvikForm::TForvikForm(const QStringList& Params, bool ShowMainForm) : ShowMainForm(ShowMainForm) {
+  CommandLineParams = Params;
+  setObjectName(QStringLiteral("ForvikForm"));
+  setWindowTitle(QStringLiteral("Forvik"));
+  setFont(QFont(QStringLiteral("Tahoma"), 8));
+  setMinimumSize(565, 200);
+  resize(DesignWidth, DesignHeight);
+
+  CreateImageLists();
+  CreateAreas();
+  CreateMenus();
+  CreateTrayIcon();
+  CreateTimersAndKeys();
+  FStatusPanel = std::make_unique<TWidgetPanel>(Ui.StatusPanelText);
+  StatusPanelText = FStatusPanel.get();
+  setWindowIcon(QIcon(QPixmap::fromImage(Ui.MainIcon)));
+
+  // The drag source of the file list, the list's own control and the directory monitors' set-up
+  // come with the views and the refresh command that later work builds.
+  SetMainProgress(0);
+  RestoreWindowPos(this, GetSettingsDir() + QStringLiteral("Forvik.ini"));
+  if (windowState() & Qt::WindowMaximized) {
+    setGeometry(screen()->geometry());
+    setWindowState(Qt::WindowMaximized);
+  }
+  if (!ShowMainForm) QTimer::singleShot(0, this, [this] { WrappedStartup(); });
+  ShowEngineControls();
+}
+
+TForvikForm::~TForvikForm() {
+  FormDestroy();
+  // The models follow the engine's tree and rows, which go with the engine before the widgets.
+  Ui.TreeView1->setModel(nullptr);
+  Ui.ListView1->setModel(nullptr);
+  delete FTreeModel;
+  delete FListModel;
+  StatusPanelText = nullptr;
+}
+
+void TForvikForm::CreateTimersAndKeys() {
+  // Timer1: 100 ms, one-shot, restarted whenever the engine enables it. Its work, the command
+  // states and status counts, comes with the file list's commands and is not run yet.
+  Ui.Timer1 = new QTimer(this);
+  Ui.Timer1->setObjectName(QStringLiteral("Timer1"));
+  Ui.Timer1->setSingleShot(true);
+  Ui.Timer1->setInterval(100);
+  QObject::connect(Ui.Timer1, &QTimer::timeout, this, [this] { Timer1.Enabled = false; });
+  // RefreshTimer: every second while the monitoring option is on. Its work, the refresh command,
+  // comes with the change queue and is connected there.
+  Ui.RefreshTimer = new QTimer(this);
+  Ui.RefreshTimer->setObjectName(QStringLiteral("RefreshTimer"));
+  Ui.RefreshTimer->setInterval(1000);
+
+  Ui.CancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  Ui.CancelKey->setObjectName(QStringLiteral("CancelKey"));
+  Ui.CancelKey->setContext(Qt::WindowShortcut);
+  Ui.CancelKey->setEnabled(false);
+  QObject::connect(Ui.CancelKey, &QShortcut::activated, this, [this] {
+    if (Ui.ButtonStartScan->isEnabled()) Ui.ButtonStartScan->click();
+  });
+}
+
+void TForvikForm::CreateAreas() {
+  auto* central = NewPanel(QStringLiteral("ClientArea"));
+  auto* outer = Tight(new QVBoxLayout(central));
+  Ui.Panel1 = new QFrame(central);
+  Ui.Panel1->setObjectName(QStringLiteral("Panel1"));
+  Ui.Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  auto* work = Tight(new QHBoxLayout(Ui.Panel1));
+  Ui.Splitter1 = new QSplitter(Qt::Horizontal, Ui.Panel1);
+  Ui.Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Ui.Splitter1->setHandleWidth(8);
+  Ui.Splitter1->setChildrenCollapsible(false);
+  Ui.Splitter1->addWidget(CreateLeftColumn());
+  Ui.Splitter1->addWidget(CreateRightColumn());
+  Ui.Splitter1->setStretchFactor(0, 0);
+  Ui.Splitter1->setStretchFactor(1, 1);
+  Ui.Splitter1->setSizes({191, DesignWidth - 191 - 8});
+  work->addWidget(Ui.Splitter1);
+  outer->addWidget(Ui.Panel1, 1);
+  outer->addWidget(CreateStatusArea());
+  setCentralWidget(central);
+}
+
+QWidget* TForvikForm::CreateLeftColumn() {
+  Ui.Panel13 = NewPanel(QStringLiteral("Panel13"));
+  Ui.Panel13->setMinimumWidth(175);
+  Ui.Panel13->setMaximumWidth(450);
+  auto* column = Tight(new QVBoxLayout(Ui.Panel13));
+
+  Ui.PanelForStartButton = NewPanel(QStringLiteral("PanelForStartButton"), Ui.Panel13);
+  Ui.PanelForStartButton->setFixedHeight(29);
+  auto* start = new QHBoxLayout(Ui.PanelForStartButton);
+  start->setContentsMargins(33, 2, 4, 2);
+  start->setSpacing(4);
+  Ui.ButtonStartScan = new QPushButton(ButtonStartScan.Caption, Ui.PanelForStartButton);
+  Ui.ButtonStartScan->setObjectName(QStringLiteral("ButtonStartScan"));
+  Ui.ButtonStartScan->setMinimumSize(95, 25);
+  Ui.ButtonStartScan->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(Ui.ButtonStartScan, &QPushButton::clicked, this, [this] { RunCommand([this] { ButtonStartScanClick(); }); });
+  start->addWidget(Ui.ButtonStartScan, 1);
+  for (auto [button, name, glyph] : {std::tuple{&Ui.PlayBitBtn, "PlayBitBtn", QStyle::SP_MediaPlay},
+                                     std::tuple{&Ui.PauseBitBtn, "PauseBitBtn", QStyle::SP_MediaPause}}) {
+    *button = new QToolButton(Ui.PanelForStartButton);
+    (*button)->setObjectName(QLatin1String(name));
+    (*button)->setFixedSize(25, 25);
+    (*button)->setFocusPolicy(Qt::NoFocus);
+    (*button)->setIcon(style()->standardIcon(glyph));
+    start->addWidget(*button);
+  }
+  QObject::connect(Ui.PlayBitBtn, &QToolButton::clicked, this, [this] { RunCommand([this] { PlayBitBtnClick(); }); });
+  QObject::connect(Ui.PauseBitBtn, &QToolButton::clicked, this, [this] { RunCommand([this] { PauseBitBtnClick(); }); });
+  column->addWidget(Ui.PanelForStartButton);
+
+  Ui.Panel14 = NewPanel(QStringLiteral("Panel14"), Ui.Panel13);
+  Ui.Panel14->setFixedHeight(32);
+  auto* times = Tight(new QHBoxLayout(Ui.Panel14));
+  Ui.Panel15 = NewPanel(QStringLiteral("Panel15"), Ui.Panel14);
+  Ui.Panel15->setFixedWidth(73);
+  Ui.Label1 = NewLabel(QStringLiteral("Label1"), QStringLiteral("Scan started:"), Ui.Panel15);
+  Ui.Panel17 = NewPanel(QStringLiteral("Panel17"), Ui.Panel14);
+  Ui.Label2 = NewLabel(QStringLiteral("Label2"), QStringLiteral("Scan time:"), Ui.Panel17);
+  for (QLabel* label : {Ui.Label1, Ui.Label2}) {
+    QFont small = label->font();
+    small.setPixelSize(9);
+    label->setFont(small);
+    SetTextColour(label, QColor(128, 0, 128));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+  Tight(new QVBoxLayout(Ui.Panel15))->addWidget(Ui.Label1);
+  auto* right = Tight(new QHBoxLayout(Ui.Panel17));
+  right->addWidget(Ui.Label2, 1);
+  Ui.ToolBar4 = new QToolBar(Ui.Panel17);
+  Ui.ToolBar4->setObjectName(QStringLiteral("ToolBar4"));
+  Ui.ToolBar4->setIconSize(QSize(16, 16));
+  Ui.tbFullSyncToRight = NewToolButton(Ui.ToolBar4, QStringLiteral("tbFullSyncToRight"), 18,
+                                       QStringLiteral("Synchronize from left to right"));
+  Ui.tbFullCollapse = NewToolButton(Ui.ToolBar4, QStringLiteral("tbFullCollapse"), 21,
+                                    QStringLiteral("Expand/Collapse the Tree"));
+  Ui.tbFullCollapse->setCheckable(true);
+  Ui.tbFullSyncToLeft = NewToolButton(Ui.ToolBar4, QStringLiteral("tbFullSyncToLeft"), 19,
+                                      QStringLiteral("Synchronize from right to left"));
+  // The toolbar keeps its three buttons in view; the label gives way.
+  Ui.ToolBar4->setFixedWidth(Ui.ToolBar4->sizeHint().width());
+  Ui.Label2->setMinimumWidth(1);
+  right->addWidget(Ui.ToolBar4);
+  times->addWidget(Ui.Panel15);
+  times->addWidget(Ui.Panel17, 1);
+  column->addWidget(Ui.Panel14);
+
+  Ui.Panel3 = NewPanel(QStringLiteral("Panel3"), Ui.Panel13);
+  Ui.Panel3->setFixedHeight(20);
+  Ui.CheckBoxHideOldFiles = new QCheckBox(QStringLiteral("H&ide Old Files"), Ui.Panel3);
+  Ui.CheckBoxHideOldFiles->setObjectName(QStringLiteral("CheckBoxHideOldFiles"));
+  Ui.CheckBoxHideOldFiles->setFocusPolicy(Qt::NoFocus);
+  const QString hideHint = QStringLiteral("Show or hide all \"old\" files, see Preferences on the File menu");
+  Ui.CheckBoxHideOldFiles->setToolTip(hideHint);
+  Ui.CheckBoxHideOldFiles->setStatusTip(hideHint);
+  Ui.CheckBoxHideOldFiles->setEnabled(false);  // its command comes with the tree's filters
+  auto* hide = new QHBoxLayout(Ui.Panel3);
+  hide->setContentsMargins(4, 0, 0, 0);
+  hide->addWidget(Ui.CheckBoxHideOldFiles);
+  column->addWidget(Ui.Panel3);
+
+  Ui.TreeView1 = new QTreeView(Ui.Panel13);
+  Ui.TreeView1->setObjectName(QStringLiteral("TreeView1"));
+  Ui.TreeView1->setHeaderHidden(true);
+  Ui.TreeView1->setIndentation(19);
+  Ui.TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  Ui.TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Ui.TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  FTreeModel = new TResultTreeModel(TreeView1.Items, Ui.ImageList1, this);
+  Ui.TreeView1->setModel(FTreeModel);
+  QObject::connect(Ui.TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                   [this](const QModelIndex& Current) {
+                     // The stand-in of the tree's own change handler: follow the user's choice
+                     // while idle and show the node's rows.
+                     TTreeNode* node = TResultTreeModel::NodeOf(Current);
+                     if (node == TreeView1.Selected || gBusyState != bsIdle) return;
+                     TreeView1.Selected = node;
+                     ShowSelectedNodeRows();
+                   });
+  QObject::connect(Ui.TreeView1, &QTreeView::expanded, this,
+                   [](const QModelIndex& Index) { TResultTreeModel::NodeOf(Index)->Expanded = true; });
+  QObject::connect(Ui.TreeView1, &QTreeView::collapsed, this,
+                   [](const QModelIndex& Index) { TResultTreeModel::NodeOf(Index)->Expanded = false; });
+  column->addWidget(Ui.TreeView1, 1);
+  return Ui.Panel13;
+}
+
+QWidget* TForvikForm::CreateRightColumn() {
+  Ui.Panel5 = NewPanel(QStringLiteral("Panel5"));
+  auto* column = Tight(new QVBoxLayout(Ui.Panel5));
+
+  Ui.Panel9 = NewPanel(QStringLiteral("Panel9"), Ui.Panel5);
+  Ui.Panel9->setFixedHeight(32);
+  auto* bars = Tight(new QHBoxLayout(Ui.Panel9));
+  auto newBar = [this](const char* Name) {
+    auto* bar = new QToolBar(Ui.Panel9);
+    bar->setObjectName(QLatin1String(Name));
+    bar->setIconSize(QSize(16, 16));
+    return bar;
+  };
+  Ui.ToolBar1 = newBar("ToolBar1");
+  Ui.TBCopyNewerLeftToRight = NewToolButton(Ui.ToolBar1, QStringLiteral("TBCopyNewerLeftToRight"), 18, {});
+  Ui.TBCopyLeftToRight = NewToolButton(Ui.ToolBar1, QStringLiteral("TBCopyLeftToRight"), 17, {});
+  Ui.ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton1"));
+  Ui.TBDeleteLeft = NewToolButton(Ui.ToolBar1, QStringLiteral("TBDeleteLeft"), 8, {});
+  Ui.ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton3"));
+  Ui.TBExploreLeft = NewToolButton(Ui.ToolBar1, QStringLiteral("TBExploreLeft"), 22, {});
+  Ui.ToolBar2 = newBar("ToolBar2");
+  Ui.TBExploreRight = NewToolButton(Ui.ToolBar2, QStringLiteral("TBExploreRight"), 22, {});
+  Ui.ToolBar2->addSeparator()->setObjectName(QStringLiteral("ToolButton5"));
+  Ui.TBDeleteRight = NewToolButton(Ui.ToolBar2, QStringLiteral("TBDeleteRight"), 9, {});
+  Ui.ToolBar2->addSeparator()->setObjectName(QStringLiteral("ToolButton2"));
+  Ui.TBCopyRightToLeft = NewToolButton(Ui.ToolBar2, QStringLiteral("TBCopyRightToLeft"), 20, {});
+  Ui.TBCopyNewerRightToLeft = NewToolButton(Ui.ToolBar2, QStringLiteral("TBCopyNewerRightToLeft"), 19, {});
+  Ui.ToolBar3 = newBar("ToolBar3");
+  Ui.TBShowLeftOnly = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowLeftOnly"), 1,
+                                    QStringLiteral("Show/Hide files existing on the left side only"));
+  Ui.TBShowLeftNewer = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowLeftNewer"), 2,
+                                     QStringLiteral("Show/Hide files that are newer on the left side"));
+  Ui.TBShowNormal = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowNormal"), 5,
+                                  QStringLiteral("Show/Hide normal/masked files"));
+  Ui.TBShowRightNewer = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowRightNewer"), 3,
+                                      QStringLiteral("Show/Hide files that are newer on the right side"));
+  Ui.TBShowRightOnly = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowRightOnly"), 4,
+                                     QStringLiteral("Show/Hide files existing on the right side only"));
+  // ToolBar1 at the left, ToolBar3 in the middle, ToolBar2 kept at the right.
+  bars->addWidget(Ui.ToolBar1);
+  bars->addStretch(1);
+  bars->addWidget(Ui.ToolBar3);
+  bars->addStretch(1);
+  bars->addWidget(Ui.ToolBar2);
+  column->addWidget(Ui.Panel9);
+
+  Ui.DirsPanel = NewPanel(QStringLiteral("DirsPanel"), Ui.Panel5);
+  Ui.DirsPanel->setFixedHeight(49);
+  Ui.BothDirPanel = NewPanel(QStringLiteral("BothDirPanel"), Ui.DirsPanel);
+  Tight(new QVBoxLayout(Ui.DirsPanel))->addWidget(Ui.BothDirPanel);
+  auto* labels = new QVBoxLayout(Ui.BothDirPanel);
+  labels->setContentsMargins(4, 1, 4, 1);
+  labels->setSpacing(0);
+  Ui.LeftDirLabel = NewLabel(QStringLiteral("LeftDirLabel"), {}, Ui.BothDirPanel);
+  Ui.BothDirLabel = NewLabel(QStringLiteral("BothDirLabel"), {}, Ui.BothDirPanel);
+  Ui.RightDirLabel = NewLabel(QStringLiteral("RightDirLabel"), {}, Ui.BothDirPanel);
+  Ui.BothDirLabel->setAlignment(Qt::AlignCenter);
+  Ui.RightDirLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  SetTextColour(Ui.LeftDirLabel, Qt::blue);
+  SetTextColour(Ui.RightDirLabel, Qt::red);
+  const QString dirsHint = QStringLiteral("Click to change directories");
+  for (QWidget* widget : {Ui.BothDirPanel, static_cast<QWidget*>(Ui.LeftDirLabel),
+                          static_cast<QWidget*>(Ui.BothDirLabel), static_cast<QWidget*>(Ui.RightDirLabel)}) {
+    QFont bold = widget->font();
+    bold.setBold(true);
+    widget->setFont(bold);
+    widget->setCursor(Qt::PointingHandCursor);
+    widget->installEventFilter(this);
+  }
+  Ui.BothDirPanel->setToolTip(dirsHint);
+  Ui.BothDirPanel->setStatusTip(dirsHint);
+  labels->addWidget(Ui.LeftDirLabel);
+  labels->addWidget(Ui.BothDirLabel);
+  labels->addWidget(Ui.RightDirLabel);
+  column->addWidget(Ui.DirsPanel);
+
+  Ui.ListView1 = new QTreeView(Ui.Panel5);
+  Ui.ListView1->setObjectName(QStringLiteral("ListView1"));
+  Ui.ListView1->setRootIsDecorated(false);
+  Ui.ListView1->setUniformRowHeights(true);
+  Ui.ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  Ui.ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Ui.ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  FListModel = new TFileListModel(ListViewItems, Ui.ImageList1, this);
+  Ui.ListView1->setModel(FListModel);
+  const int widths[] = {110, 70, 140, 160, 140, 70};
+  for (int i = 0; i < 6; ++i) Ui.ListView1->header()->resizeSection(i, widths[i]);
+  column->addWidget(Ui.ListView1, 1);
+
+  for (auto [box, name, colour] : {std::tuple{&Ui.RevkeepLeftFileListBox, "RevkeepLeftFileListBox", Qt::blue},
+                                   std::tuple{&Ui.RevkeepRightFileListBox, "RevkeepRightFileListBox", Qt::red}}) {
+    *box = new QListWidget(Ui.Panel5);
+    (*box)->setObjectName(QLatin1String(name));
+    (*box)->setFixedHeight(18);
+    (*box)->setFocusPolicy(Qt::NoFocus);
+    (*box)->setFont(QFont(QStringLiteral("Courier New"), 8));
+    SetTextColour(*box, colour);
+    (*box)->hide();
+    column->addWidget(*box);
+  }
+  return Ui.Panel5;
+}
+
+QWidget* TForvikForm::CreateStatusArea() {
+  auto* area = NewPanel(QStringLiteral("StatusArea"));
+  auto* rows = Tight(new QVBoxLayout(area));
+
+  Ui.StatusPanel = new QFrame(area);
+  Ui.StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+  Ui.StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Ui.StatusPanel->setFixedHeight(17);
+  Ui.StatusPanel->setToolTip(QStringLiteral("Double click for ftp details"));
+  auto* line = Tight(new QHBoxLayout(Ui.StatusPanel));
+  Ui.StatusPanelText = NewLabel(QStringLiteral("StatusPanelText"), {}, Ui.StatusPanel);
+  Ui.StatusPanelText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  Ui.StatusPanelText->setMinimumWidth(1);  // a long text must not widen the window
+  line->addWidget(Ui.StatusPanelText, 1);
+
+  Ui.GaugePanel = new TGaugePanel(Ui.StatusPanel);
+  Ui.GaugePanel->setObjectName(QStringLiteral("GaugePanel"));
+  Ui.GaugePanel->setFixedWidth(200);
+  Ui.hhProgressBar1 = new QProgressBar(Ui.GaugePanel);
+  Ui.hhProgressBar1->setObjectName(QStringLiteral("hhProgressBar1"));
+  Ui.hhProgressBar1->setTextVisible(false);
+  Ui.hhProgressBar1->setStyleSheet(QStringLiteral(
+      "QProgressBar { background: #E6E6E6; border: none; } QProgressBar::chunk { background: #0078DA; }"));
+  for (int i = 1; i <= 4; ++i) {
+    QLabel* outline = NewLabel(QStringLiteral("LabelProgressBar%1").arg(i), {}, Ui.GaugePanel);
+    SetTextColour(outline, Qt::white);
+    Ui.LabelProgressBarOutline.append(outline);
+  }
+  Ui.LabelProgressBar = NewLabel(QStringLiteral("LabelProgressBar"), {}, Ui.GaugePanel);
+  for (QLabel* label : Ui.GaugePanel->findChildren<QLabel*>()) {
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  line->addWidget(Ui.GaugePanel);
+  rows->addWidget(Ui.StatusPanel);
+
+  Ui.StatusBar1 = NewPanel(QStringLiteral("StatusBar1"), area);
+  Ui.StatusBar1->setFixedHeight(20);
+  auto* panels = Tight(new QHBoxLayout(Ui.StatusBar1));
+  const int widths[] = {325, 200, 150, 200};
+  for (int i = 0; i < 4; ++i) {
+    auto* panel = new QLabel(Ui.StatusBar1);
+    panel->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    if (i < 3) panel->setFixedWidth(widths[i]);
+    else panel->setMinimumWidth(1);
+    Ui.StatusBarPanels.append(panel);
+    panels->addWidget(panel, i == 3 ? 1 : 0);
+  }
+  rows->addWidget(Ui.StatusBar1);
+  return area;
+}
+
+QToolButton* TForvikForm::NewToolButton(QToolBar* Bar, const QString& Name, int Image, const QString& Hint,
+                                        std::function<void()> Handler) {
+  auto* button = new QToolButton(Bar);
+  button->setObjectName(Name);
+  button->setIcon(QIcon(QPixmap::fromImage(Ui.ImageList1.value(Image))));
+  button->setAutoRaise(true);
+  button->setToolTip(Hint);
+  button->setStatusTip(Hint);
+  button->setProperty("built", bool(Handler));
+  if (Handler) QObject::connect(button, &QToolButton::clicked, this, [this, Handler] { RunCommand(Handler); });
+  button->setEnabled(false);
+  Bar->addWidget(button);
+  return button;
+}
+
+void TForvikForm::ShowEngineControls() {
+  auto show = [](QWidget* Widget, const TControlState& State) {
+    if (!Widget->property("built").isValid() || Widget->property("built").toBool())
+      Widget->setEnabled(State.Enabled);
+    Widget->setVisible(State.Visible);
+  };
+  Ui.ButtonStartScan->setText(ButtonStartScan.Caption);
+  show(Ui.ButtonStartScan, ButtonStartScan);
+  show(Ui.PauseBitBtn, PauseBitBtn);
+  show(Ui.PlayBitBtn, PlayBitBtn);
+  show(Ui.tbFullSyncToRight, tbFullSyncToRight);
+  show(Ui.tbFullCollapse, tbFullCollapse);
+  show(Ui.tbFullSyncToLeft, tbFullSyncToLeft);
+  Ui.Label1->setText(LabelText(Label1.Caption.isEmpty() ? QStringLiteral("Scan started:") : Label1.Caption));
+  Ui.Label2->setText(LabelText(Label2.Caption.isEmpty() ? QStringLiteral("Scan time:") : Label2.Caption));
+  Ui.TreeView1->setEnabled(TreeView1.Enabled);
+  ShowMenuItems();
+  for (auto [timer, enabled] : {std::pair{Ui.Timer1, Timer1.Enabled}, std::pair{Ui.RefreshTimer, RefreshTimer.Enabled}}) {
+    if (enabled && !timer->isActive()) timer->start();
+    if (!enabled) timer->stop();
+  }
+}
+
+void TForvikForm::RunCommand(const std::function<void()>& Command) {
+  Command();
+  ShowEngineControls();
+}
+
+void TForvikForm::UpdateDirLabels() {
+  // The stand-in of the file list's label routine: the roots as typed, cut by the labels
+  // themselves; shortening them to the labels' width comes with the file list.
+  Ui.LeftDirLabel->setText(GlobalLeftNodeNameBackslash);
+  Ui.RightDirLabel->setText(GlobalRightNodeNameBackslash);
+}
+
+void TForvikForm::ShowLabels() { ShowEngineControls(); }
+
+void TForvikForm::ShowToolbarButtons() {
+  const std::pair<QToolButton*, bool> buttons[] = {
+      {Ui.TBCopyNewerLeftToRight, gTBCopyNewerLeftToRightEnabled},
+      {Ui.TBCopyLeftToRight, gTBCopyLeftToRightEnabled},
+      {Ui.TBCopyRightToLeft, gTBCopyRightToLeftEnabled},
+      {Ui.TBCopyNewerRightToLeft, gTBCopyNewerRightToLeftEnabled},
+      {Ui.TBDeleteLeft, gTBDeleteLeftEnabled},
+      {Ui.TBDeleteRight, gTBDeleteRightEnabled},
+      {Ui.TBExploreLeft, gTBExploreLeftEnabled},
+      {Ui.TBExploreRight, gTBExploreRightEnabled},
+      {Ui.TBShowNormal, gTBShowNormalEnabled},
+      {Ui.TBShowLeftOnly, gTBShowLeftOnlyEnabled},
+      {Ui.TBShowLeftNewer, gTBShowLeftNewerEnabled},
+      {Ui.TBShowRightOnly, gTBShowRightOnlyEnabled},
+      {Ui.TBShowRightNewer, gTBShowRightNewerEnabled}};
+  for (auto [button, enabled] : buttons) {
+    button->setEnabled(enabled && button->property("built").toBool());
+    button->repaint();
+  }
+}
+
+void TForvikForm::TreeBeginUpdate() { Ui.TreeView1->setUpdatesEnabled(false); }
+
+void TForvikForm::TreeEndUpdate() { Ui.TreeView1->setUpdatesEnabled(true); }
+
+void TForvikForm::TreeNodeImageChanged(TTreeNode* Node) { FTreeModel->NodeChanged(Node); }
+
+void TForvikForm::TreeSelectionChanged() {
+  const QModelIndex index = FTreeModel->IndexOf(TreeView1.Selected);
+  if (TreeView1.Selected && TreeView1.Selected->Expanded) Ui.TreeView1->expand(index);
+  Ui.TreeView1->setCurrentIndex(index);
+  ShowSelectedNodeRows();
+}
+
+void TForvikForm::ShowSelectedNodeRows() {
+  // The stand-in of building the file list for a node: its rows, classified again with the show
+  // flags in force; keeping the view, sorting and counts come with the file list.
+  FListModel->BeginReset();
+  DisposeListViewItems();
+  if (TTreeNode* node = TreeView1.Selected)
+    CompareFilesInDirectory(NodePath(node, u'/'), node, false, nullptr);
+  FListModel->EndReset();
+}
+
+void TForvikForm::FocusTreeView() {
+  if (QApplication::activeWindow() == this && MainFormShowing()) Ui.TreeView1->setFocus();
+}
+
+void TForvikForm::FileSelectDirectories1Click() {
+  // The select-directories dialog does not exist yet: say how to give the locations instead.
+  SetStatusText(QStringLiteral("Give the two locations on the command line: forvik LEFT RIGHT"));
+}
+
+bool TForvikForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+    if (Watched == Ui.BothDirPanel || Watched == Ui.LeftDirLabel || Watched == Ui.BothDirLabel ||
+        Watched == Ui.RightDirLabel) {
+      if (static_cast<QWidget*>(Watched)->isEnabled()) RunCommand([this] { FileSelectDirectories1Click(); });
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(Watched, Event);
+}

@@ -1,0 +1,291 @@
+#pragma once
+// TForvikForm: the main window. It is the comparison engine (TForvikEngine holds the state and
+// the engine methods) with widgets: it lays out the areas, menus, toolbars and status line of the
+// window, shows what the engine writes into its control states (after the engine's hooks and
+// after every command the user gives) and writes the user's actions back. Its widgets carry the
+// component names as object names; Ui holds them under those names where the engine's state
+// already uses the plain name (TreeView1, ButtonStartScan, StatusBar1, ...).
+//
+// What holds:
+// - A command acts only when it exists: menu items and buttons of commands that later work
+//   provides have no handler and stay disabled (MenuItem.h).
+// - Startup runs once: from the first showing, or from the first idle moment of a run without
+//   the window ("NOGUI"). FormDestroy runs once, after the event loop has ended.
+// - Runs without a display (and hidden runs that no tray could bring back) end when their
+//   command-line work is done or has failed; see EndsWhenCommandLineWorkIsDone.
+// GUI thread only.
+
+#include "compare/ForvikEngine.h"
+#include "foundation/FileSpaceUi.h"
+#include "mainwindow/FormShells.h"
+
+#include <QImage>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QShortcut;
+class QSplitter;
+class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QListWidget;
+class TMenuItem;
+class TResultTreeModel;
+class TFileListModel;
+
+// The status line's panel over its label.
+class TWidgetPanel : public TPanel {
+ public:
+  explicit TWidgetPanel(QLabel* Label) : FLabel(Label) {}
+  QString Caption() const override;
+  void SetCaption(const QString& Value) override;
+  void Repaint() override;
+
+ private:
+  QLabel* FLabel;
+};
+
+struct TForvikFormUi {
+  // The areas, outermost first.
+  QFrame* Panel1 = nullptr;
+  QWidget* Panel13 = nullptr;
+  QWidget* PanelForStartButton = nullptr;
+  QPushButton* ButtonStartScan = nullptr;
+  QToolButton* PlayBitBtn = nullptr;
+  QToolButton* PauseBitBtn = nullptr;
+  QWidget* Panel14 = nullptr;
+  QWidget* Panel15 = nullptr;
+  QLabel* Label1 = nullptr;
+  QWidget* Panel17 = nullptr;
+  QLabel* Label2 = nullptr;
+  QToolBar* ToolBar4 = nullptr;
+  QToolButton* tbFullSyncToRight = nullptr;
+  QToolButton* tbFullCollapse = nullptr;
+  QToolButton* tbFullSyncToLeft = nullptr;
+  QWidget* Panel3 = nullptr;
+  QCheckBox* CheckBoxHideOldFiles = nullptr;
+  QTreeView* TreeView1 = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  QWidget* Panel5 = nullptr;
+  QWidget* Panel9 = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  QToolBar* ToolBar2 = nullptr;
+  QToolBar* ToolBar3 = nullptr;
+  QToolButton* TBCopyNewerLeftToRight = nullptr;
+  QToolButton* TBCopyLeftToRight = nullptr;
+  QToolButton* TBDeleteLeft = nullptr;
+  QToolButton* TBExploreLeft = nullptr;
+  QToolButton* TBExploreRight = nullptr;
+  QToolButton* TBDeleteRight = nullptr;
+  QToolButton* TBCopyRightToLeft = nullptr;
+  QToolButton* TBCopyNewerRightToLeft = nullptr;
+  QToolButton* TBShowLeftOnly = nullptr;
+  QToolButton* TBShowLeftNewer = nullptr;
+  QToolButton* TBShowNormal = nullptr;
+  QToolButton* TBShowRightNewer = nullptr;
+  QToolButton* TBShowRightOnly = nullptr;
+  QWidget* DirsPanel = nullptr;
+  QWidget* BothDirPanel = nullptr;
+  QLabel* LeftDirLabel = nullptr;
+  QLabel* BothDirLabel = nullptr;
+  QLabel* RightDirLabel = nullptr;
+  QTreeView* ListView1 = nullptr;
+  QListWidget* RevkeepLeftFileListBox = nullptr;
+  QListWidget* RevkeepRightFileListBox = nullptr;
+  QFrame* StatusPanel = nullptr;
+  QLabel* StatusPanelText = nullptr;
+  QWidget* GaugePanel = nullptr;  // the gauge and its five labels, nothing else
+  QProgressBar* hhProgressBar1 = nullptr;
+  QLabel* LabelProgressBar = nullptr;
+  QList<QLabel*> LabelProgressBarOutline;  // LabelProgressBar1 to LabelProgressBar4
+  QWidget* StatusBar1 = nullptr;
+  QList<QLabel*> StatusBarPanels;  // the four panels of StatusBar1
+
+  // Menus: the main menu's six top-level items, the pop-up menus and every item used by name.
+  TMenuItem* File1 = nullptr;
+  TMenuItem* FileSelectDirectories1 = nullptr;
+  TMenuItem* FileExit1 = nullptr;
+  TMenuItem* CompareTrees1 = nullptr;
+  TMenuItem* CompareTreesDefault1 = nullptr;
+  TMenuItem* CompareTreesMoreOptions1 = nullptr;
+  TMenuItem* Profiles1 = nullptr;
+  TMenuItem* FileProfilesSaveCurrentSettingsasnewProfile1 = nullptr;
+  TMenuItem* FileProfilesEditProfiles1 = nullptr;
+  TMenuItem* View1 = nullptr;
+  TMenuItem* ViewNextChange1 = nullptr;
+  TMenuItem* ViewRefresh1 = nullptr;
+  TMenuItem* Options1 = nullptr;
+  TMenuItem* OptionsMonitoringThread1 = nullptr;
+  TMenuItem* OptionsFileattributes1 = nullptr;
+  TMenuItem* OptionsMinimizetotray1 = nullptr;
+  TMenuItem* OptionsWritelogfile1 = nullptr;
+  TMenuItem* OptionsOpenlogfile1 = nullptr;
+  TMenuItem* Help1 = nullptr;
+  TMenuItem* PopupMenu1 = nullptr;
+  TMenuItem* PopupMenu2 = nullptr;
+  TMenuItem* TreeViewAdvancedSynchronizeLeftToRight1 = nullptr;
+  TMenuItem* TreeViewAdvancedSynchronizeRighttoLeft1 = nullptr;
+  TMenuItem* PopupMenuTray = nullptr;
+  TMenuItem* Show1 = nullptr;
+  TMenuItem* Exit1 = nullptr;
+
+  QTimer* Timer1 = nullptr;
+  QTimer* RefreshTimer = nullptr;
+  QSystemTrayIcon* TrayIcon = nullptr;
+  QShortcut* CancelKey = nullptr;  // Escape presses ButtonStartScan while busy
+
+  QList<QImage> ImageList1;
+  QList<QImage> ImageList2;
+  QImage MainIcon;
+};
+
+class TForvikForm : public QMainWindow, public TForvikEngine {
+ public:
+  // Makes the window (FormCreate). ShowMainForm false: the run has no window ("NOGUI");
+  // Params are the command line's parameters without the program's name.
+  TForvikForm(const QStringList& Params, bool ShowMainForm);
+  ~TForvikForm() override;
+
+  TForvikFormUi Ui;
+  const bool ShowMainForm;
+  QRect gSavedBounds;
+  QPointer<QWidget> gSavedActiveControl;
+  // The pop-up menus open on a right click (off while busy).
+  bool PopupMenusAutoPopup = true;
+
+  // ---- Program entry and start-up (Startup.cpp)
+  void FormShow();
+  void WrappedStartup();
+  void Startup();
+  bool StartupDone() const { return FStartupDone; }
+  bool StartupFinished() const { return FStartupFinished; }
+  // Saves and frees what the run made; runs once (later calls do nothing).
+  void FormDestroy();
+
+  // ---- Window life cycle (LifeCycle.cpp)
+  void FormCloseQuery(bool& CanClose);
+  void FileExit1Click();
+  void DisplayHint(const QString& Hint);
+  void FormResize();
+  // A run that nobody can reach (no display, or hidden without a tray): once its command-line
+  // work is done or has failed, it ends with CommandLineExitStatus instead of staying idle.
+  virtual bool EndsWhenCommandLineWorkIsDone() const;
+  // Application.Terminate: the event loop ends once the current call returns (CommandLineExitStatus).
+  void TerminateApplication() override;
+  int CommandLineExitStatus() const;
+
+  // ---- Status, progress and tray (StatusView.cpp)
+  void MinimizeToTray();
+  void RestoreFromTray();
+  void Show1Click();
+  void Exit1Click();
+  void OptionsMinimizetotray1Click();
+  void OptionsWritelogfile1Click();
+  void OptionsOpenlogfile1Click();
+  // The taskbar's progress: Linux desktops offer none through Qt, so this does nothing.
+  void UpdateTaskbarProgress();
+  // The tray icon exists while the window is hidden in it (or the run has no window).
+  bool TrayIconShown() const;
+
+  // ---- Views of the engine's state
+  // Shows every control state the engine holds on its widget.
+  void ShowEngineControls();
+  // Runs a command of the user, then shows what it changed.
+  void RunCommand(const std::function<void()>& Command);
+  // The roots in the directory labels (a stand-in until the file list's work shortens them).
+  void UpdateDirLabels() override;
+
+ protected:
+  // ---- The engine's hooks
+  bool MainFormShowing() const override;
+  void SetTrayTip(const QString& Tip) override;
+  void ShowLabels() override;
+  void ShowStatusBarPanels() override;
+  void ShowMainProgress() override;
+  void BusyStateEntered(TBusyState State) override;
+  void BusyStateLeft() override;
+  void ShowToolbarButtons() override;
+  void TreeBeginUpdate() override;
+  void TreeEndUpdate() override;
+  void TreeNodeImageChanged(TTreeNode* Node) override;
+  void TreeSelectionChanged() override;
+  void FocusTreeView() override;
+  void FileSelectDirectories1Click() override;
+  void ViewSettingsApplied() override;
+  void CollectViewSettings() override;
+  void ProfilesMenuChanged() override;
+  bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override;
+  void BringToFront() override;
+  void ClearRightDirLabel() override;
+
+  // ---- Qt events
+  void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void moveEvent(QMoveEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
+  bool event(QEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  // ForvikForm.cpp: the areas.
+  void CreateAreas();
+  QWidget* CreateLeftColumn();
+  QWidget* CreateRightColumn();
+  QWidget* CreateStatusArea();
+  QToolButton* NewToolButton(QToolBar* Bar, const QString& Name, int Image, const QString& Hint,
+                             std::function<void()> Handler = {});
+  // MainMenu.cpp: menus, shortcuts, toolbar handlers.
+  void CreateMenus();
+  void CreateMainMenu();
+  void CreatePopupMenus();
+  void CreateTrayMenu();
+  void CreateTimersAndKeys();
+  TMenuItem* NewItem(TMenuItem* Parent, const QString& Name, const QString& Caption,
+                     std::function<void()> Handler = {}, TMenuItemState* EngineState = nullptr);
+  void ShowMenuItems();
+  // BusyStateView.cpp
+  void SetBusyControlsEnabled(bool Enabled);
+  // SettingsView.cpp
+  void UpdateShowFilterButtons();
+  // StatusView.cpp
+  void CreateTrayIcon();
+  void ShowTrayIcon(bool Visible);
+  // Startup.cpp
+  void StartupSteps();
+  void CreateImageLists();
+  void SeedSettingsFile();
+  QString ReadStoredProfileName() const;
+  void LogStartupStamp(const QString& Text) const;
+  void LogParameters() const;
+  // LifeCycle.cpp
+  // The end of a run that ends by itself (EndsWhenCommandLineWorkIsDone), once idle.
+  void FinishUnattendedRun();
+  void WaitUntilIdle();
+  int UnattendedExitStatus() const;
+  // The stand-in file list: the rows of the selected node.
+  void ShowSelectedNodeRows();
+
+  std::unique_ptr<TWidgetPanel> FStatusPanel;
+  TResultTreeModel* FTreeModel = nullptr;
+  TFileListModel* FListModel = nullptr;
+  TOwnedForms FForms{};
+  bool FStartupDone = false;  // Startup has begun
+  bool FStartupFinished = false;
+  bool FStartupQueued = false;
+  TCommandLineOutcome FCommandLineOutcome = TCommandLineOutcome::NoParameters;
+  bool FDestroyed = false;
+  bool FUnattendedRunFinished = false;
+  bool FTrayIconShown = false;
+};

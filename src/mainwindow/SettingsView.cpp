@@ -1,0 +1,67 @@
+// The window's side of settings and profiles: the loaded view state shown, the widgets' view
+// state collected before a save, the profile items of "Prof&iles", and the name prompt.
+
+#include "foundation/FileSpaceUi.h"
+#include "mainwindow/ForvikForm.h"
+#include "mainwindow/MenuItem.h"
+
+#include <QCheckBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPixmap>
+#include <QSplitter>
+#include <QToolButton>
+
+void TForvikForm::ViewSettingsApplied() {
+  UpdateShowFilterButtons();
+  Ui.CheckBoxHideOldFiles->setChecked(CheckBoxHideOldFiles.Checked);
+  if (Panel13Width > 0) {
+    const QList<int> sizes = Ui.Splitter1->sizes();
+    Ui.Splitter1->setSizes({Panel13Width, std::max(1, sizes.value(0) + sizes.value(1) - Panel13Width)});
+  }
+  // The sort order and the column widths show once the file list's own view exists.
+  ShowEngineControls();
+}
+
+void TForvikForm::UpdateShowFilterButtons() {
+  const std::tuple<QToolButton*, bool, int> buttons[] = {
+      {Ui.TBShowLeftOnly, gbShowLeftOnly, 1},   {Ui.TBShowLeftNewer, gbShowLeftNewer, 2},
+      {Ui.TBShowRightNewer, gbShowRightNewer, 3}, {Ui.TBShowRightOnly, gbShowRightOnly, 4},
+      {Ui.TBShowNormal, gbShowNormal, 5}};
+  for (auto [button, shown, image] : buttons)
+    button->setIcon(QIcon(QPixmap::fromImage(Ui.ImageList1.value(shown ? image + 22 : image))));
+}
+
+void TForvikForm::CollectViewSettings() {
+  // A window that was never laid out has no width of its own to keep.
+  if (Ui.Panel13->isVisible()) Panel13Width = Ui.Panel13->width();
+}
+
+void TForvikForm::ProfilesMenuChanged() {
+  while (Ui.Profiles1->Count() > 0 && Ui.Profiles1->Items(0)->Caption() != u"-") Ui.Profiles1->Delete(0);
+  for (int i = 0; i < ProfileMenuNames.size(); ++i) {
+    const QString name = ProfileMenuNames[i];
+    // "&" in a name is shown as itself; the item keeps the name as stored.
+    auto* item = new TMenuItem(this, QStringLiteral("ProfileItem%1").arg(i), QString(name).replace(u'&', QStringLiteral("&&")));
+    item->OnClick = [this, name](TMenuItem*) { RunCommand([this, name] { ProfileMenuItemClick(name); }); };
+    Ui.Profiles1->Insert(i, item);
+  }
+  ShowMenuItems();
+}
+
+bool TForvikForm::InputQuery(const QString& Caption, const QString& Prompt, QString& Value) {
+  if (RunWithoutDisplay()) return false;  // nobody could type the answer
+  bool ok = false;
+  const QString text = QInputDialog::getText(this, Caption, Prompt, QLineEdit::Normal, Value, &ok);
+  if (ok) Value = text;
+  return ok;
+}
+
+void TForvikForm::BringToFront() {
+  if (!isVisible()) return;
+  raise();
+  activateWindow();
+  ProcessMessages();
+}
+
+void TForvikForm::ClearRightDirLabel() { Ui.RightDirLabel->clear(); }

@@ -1,0 +1,219 @@
+// From the window's creation to a window ready for the user or for a batch run, and back down:
+// FormShow and WrappedStartup decide when Startup runs, Startup initializes the run step by step
+// and ends with the command line's work, FormDestroy saves and frees in order.
+
+#include "compare/EngineLog.h"
+#include "foundation/Registry.h"
+#include "foundation/RegistryExport.h"
+#include "foundation/SettingsFolder.h"
+#include "mainwindow/ForvikApplication.h"
+#include "mainwindow/FileListModel.h"
+#include "mainwindow/ForvikForm.h"
+#include "mainwindow/ImageLists.h"
+#include "mainwindow/MenuItem.h"
+#include "mainwindow/WindowPlacement.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QSaveFile>
+#include <QSystemTrayIcon>
+#include <QTime>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+
+QString SettingsFile() { return GetSettingsDir() + QStringLiteral("Forvik.ini"); }
+
+// The date in the short and the time in the long format of the locale.
+QString Stamp() {
+  const QLocale locale;
+  return locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QStringLiteral(", ") +
+         locale.toString(QTime::currentTime(), QLocale::LongFormat);
+}
+
+}  // namespace
+
+void TForvikForm::CreateImageLists() {
+  Ui.ImageList1 = BuildImageList1();
+  Ui.ImageList2 = BuildImageList2();
+  Ui.MainIcon = BuildMainIcon();
+}
+
+void TForvikForm::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  FormShow();
+}
+
+void TForvikForm::FormShow() {
+  // Startup may run a whole scan: it runs from the event loop, after the window is on screen.
+  if (!ShowMainForm || FStartupQueued) return;
+  FStartupQueued = true;
+  QTimer::singleShot(0, this, [this] { Startup(); });
+}
+
+void TForvikForm::WrappedStartup() { Startup(); }
+
+void TForvikForm::Startup() {
+  if (FStartupDone) return;
+  FStartupDone = true;
+  try {
+    StartupSteps();
+  } catch (const Exception& e) {
+    // As an exception out of any handler: shown, and the later steps do not run.
+    ShowUnhandledException(e.Message);
+  } catch (const std::exception& e) {
+    ShowUnhandledException(QString::fromLocal8Bit(e.what()));
+  }
+  ShowEngineControls();
+  FStartupFinished = true;
+  FinishUnattendedRun();
+}
+
+void TForvikForm::StartupSteps() {
+  // Mouse-wheel routing, COM and the visual-styles switch have no work on this platform; the
+  // toolbars are placed by their layout.
+  gbShowNormal = false;
+  gbShowLeftOnly = gbShowLeftNewer = gbShowRightOnly = gbShowRightNewer = true;
+  gbHideOldFiles = false;
+  gbSynchronizeLeftToRight = gbSynchronizeRightToLeft = gbKeepRecent = gbSynchronizeTwoWay = false;
+  gbCopyLeftToRight = gbCopyRightToLeft = gbBackup = gbCreateStatusLog = false;
+  gsStatusLogFileName.clear();
+  giTotalsLeftOnly = giTotalsLeftNewer = giTotalsSame = giTotalsRightNewer = giTotalsRightOnly = 0;
+  GlobalProfileName.clear();
+  FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = true;
+
+  gWriteLogFile = CommandLineSwitch(QStringLiteral("LOGSTATUS"));
+  gBusyState = bsIdle;
+  if (gWriteLogFile) DeleteOldLogFiles();
+  LogFileMutex();  // the scan's mutexes come with the multithreaded scan
+  LogStartupStamp(QStringLiteral("Forvik run started at "));
+
+  FTempFilesCreatedList.Clear();
+  FTempDirsCreatedList.Clear();
+  gScanStartTaken = false;
+  gListingsRetrieved = 0;
+  LogStartupStamp(QStringLiteral("Bookkeeping lists created at "));
+
+  FForms = CreateOwnedForms(this);
+  LogStartupStamp(QStringLiteral("Dialogs created at "));
+
+  DisposeListViewItems();
+  ClearToolbarEnabledFlags();
+  tbFullCollapse.Enabled = false;
+  LogStartupStamp(QStringLiteral("Controls initialized at "));
+  gSortColumn = -1;  // gColumnWidths holds the eight logical columns from the start
+  LogStartupStamp(QStringLiteral("ListView controls ready for use at "));
+  Ui.BothDirLabel->clear();
+  LogStartupStamp(QStringLiteral("ForvikForm ready for use at "));
+
+  // The stored profile is read only without parameters, and before a new file is seeded.
+  const QString storedProfile = CommandLineParams.isEmpty() ? ReadStoredProfileName() : QString();
+  SeedSettingsFile();
+  CurrentOptionsRecord = &GlobalOptionsRecord;
+  LoadSettings(QString(), GlobalOptionsRecord, storedProfile.isEmpty(), true);
+  if (!storedProfile.isEmpty()) {
+    GlobalProfileName = storedProfile;
+    FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = false;
+    ProfileOptionsRecord = GlobalOptionsRecord;
+    CurrentOptionsRecord = &ProfileOptionsRecord;
+    LoadSettings(storedProfile, ProfileOptionsRecord, true, true);
+  }
+  BuildProfilesMenu();
+
+  ShowTrayIcon(false);
+  Ui.TrayIcon->setToolTip(QStringLiteral("Forvik"));
+  if (!ShowMainForm) ShowTrayIcon(true);
+  LogParameters();
+
+  ReadLocationParameters();
+  // The attribute columns of the file list come with the file list's own view.
+  try {
+    ApplyLocationCredentials();
+    ClearResults(false);
+    FForms.FtpDetailsDlg->FormResize();
+    LogStartupStamp(QStringLiteral("About to set DriveComboBoxes/DirectoryListBoxes up at "));
+  } catch (...) {
+    // This block's failures are ignored, as before: the run goes on with what it has.
+  }
+  for (auto [item, key] : {std::pair{Ui.TreeViewAdvancedSynchronizeLeftToRight1, Qt::Key_Right},
+                           std::pair{Ui.TreeViewAdvancedSynchronizeRighttoLeft1, Qt::Key_Left}}) {
+    item->SetShortCut(QKeySequence(Qt::ALT | key));
+    item->SetShortcutContext(Ui.TreeView1, Qt::WidgetWithChildrenShortcut);
+  }
+  Timer1.Enabled = true;
+  FCommandLineOutcome = StartFromCommandLine();
+  UpdateDirLabels();
+  gSavedBounds = geometry();
+}
+
+void TForvikForm::LogStartupStamp(const QString& Text) const {
+  if (gWriteLogFile) Log(Text + Stamp());
+}
+
+void TForvikForm::LogParameters() const {
+  if (!gWriteLogFile) return;
+  Log(QStringLiteral("Forvik ") + QStringLiteral(FORVIK_VERSION_TEXT) + QStringLiteral(" ready at ") + Stamp());
+  for (int i = 0; i < std::min<int>(5, int(CommandLineParams.size())); ++i)
+    Log(QStringLiteral("Param %1: ").arg(i + 1) + CommandLineParams[i]);
+  if (CommandLineParams.size() > 5) Log(QStringLiteral("More Params (not shown) ..."));
+}
+
+QString TForvikForm::ReadStoredProfileName() const {
+  try {
+    TRegistry registry(SettingsFile());
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    registry.OpenKey(QStringLiteral("\\SOFTWARE\\Zendrel\\Forvik"), false);
+    return registry.ReadString(QStringLiteral("Profile"));
+  } catch (const Exception& e) {
+    Log(QStringLiteral("The stored profile was not read: ") + e.Message);
+    return {};
+  }
+}
+
+// A missing settings file is made with the export of the registry key, which on Linux gives the
+// header alone. It is written whole or not at all; a folder that cannot be made leaves the
+// defaults, and the settings are then saved where they can be at exit.
+void TForvikForm::SeedSettingsFile() {
+  const QString file = SettingsFile();
+  if (QFileInfo::exists(file)) return;
+  QDir().mkpath(GetSettingsDir());
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) {
+    Log(QStringLiteral("The settings file could not be made: ") + file);
+    return;
+  }
+  TDeviceByteStream stream(out);
+  WriteRegFileHeader(&stream);
+  ExportRegKey(&stream, HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Zendrel\\Forvik"));
+  ForgetStream(&stream);
+  if (!out.commit()) Log(QStringLiteral("The settings file could not be made: ") + file);
+}
+
+void TForvikForm::FormDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  if (OptionsMinimizetotray1.Checked || !ShowMainForm) ShowTrayIcon(false);
+  // Settings that were never loaded must not be written over the stored ones.
+  if (FStartupDone) {
+    SaveWindowPos(this, SettingsFile());
+    SaveSettings(GlobalProfileName);
+  }
+  FModificationsLeft.Clear();
+  FModificationsRight.Clear();
+  for (int i = 0; i < FTempFilesCreatedList.Count(); ++i) QFile::remove(FTempFilesCreatedList.Strings(i));
+  // A folder that is not empty stays.
+  for (int i = 0; i < FTempDirsCreatedList.Count(); ++i) QDir().rmdir(FTempDirsCreatedList.Strings(i));
+  FTempFilesCreatedList.Clear();
+  FTempDirsCreatedList.Clear();
+  FListModel->BeginReset();
+  DisposeListViewItems();
+  FListModel->EndReset();
+  // The last file space that goes removes the work folder.
+  for (TFileSpaceArray* side : {&FLeftFileSpace, &FRightFileSpace})
+    for (auto& space : *side) space.reset();
+}

@@ -1,0 +1,100 @@
+// The window's feedback channels: the status bar panels, the main gauge (the taskbar shows no
+// progress on Linux desktops), the tray icon that stands in for a hidden
+// window, the log commands of the Options menu, and the guard that keeps the window on the desktop.
+
+#include "compare/EngineLog.h"
+#include "foundation/Launch.h"
+#include "mainwindow/ForvikForm.h"
+#include "mainwindow/GaugeProgress.h"
+#include "mainwindow/MenuItem.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMoveEvent>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+void TForvikForm::ShowStatusBarPanels() {
+  for (int i = 0; i < Ui.StatusBarPanels.size(); ++i) Ui.StatusBarPanels[i]->setText(StatusBar1.Panels[std::size_t(i)].Text);
+}
+
+void TForvikForm::ShowMainProgress() {
+  Ui.hhProgressBar1->setRange(hhProgressBar1.Min, hhProgressBar1.Max);
+  SetGaugeProgress(Ui.hhProgressBar1, hhProgressBar1.Position);
+  hhProgressBar1.Position = Ui.hhProgressBar1->value();
+  UpdateTaskbarProgress();
+}
+
+void TForvikForm::UpdateTaskbarProgress() {}
+
+bool TForvikForm::MainFormShowing() const { return isVisible() && !isMinimized(); }
+
+void TForvikForm::SetTrayTip(const QString& Tip) { Ui.TrayIcon->setToolTip(Tip); }
+
+void TForvikForm::CreateTrayIcon() {
+  Ui.TrayIcon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(Ui.MainIcon)), this);
+  Ui.TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+  Ui.TrayIcon->setToolTip(QStringLiteral("Forvik"));
+  Ui.TrayIcon->setContextMenu(Ui.PopupMenuTray->SubMenu());
+  // A double click restores; the right button opens the tray menu (Qt does); a single click
+  // does nothing.
+  QObject::connect(Ui.TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
+    if (Reason == QSystemTrayIcon::DoubleClick) RunCommand([this] { RestoreFromTray(); });
+  });
+}
+
+// Where the desktop has no tray (or there is no display) the icon is only noted as shown.
+void TForvikForm::ShowTrayIcon(bool Visible) {
+  FTrayIconShown = Visible;
+  if (QSystemTrayIcon::isSystemTrayAvailable()) Ui.TrayIcon->setVisible(Visible);
+}
+
+bool TForvikForm::TrayIconShown() const { return FTrayIconShown; }
+
+void TForvikForm::MinimizeToTray() {
+  // Hiding the window where no tray could bring it back would lose it: it then minimizes.
+  if ((!OptionsMinimizetotray1.Checked && ShowMainForm) || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+  ShowTrayIcon(true);
+  QTimer::singleShot(0, this, [this] { hide(); });
+}
+
+void TForvikForm::RestoreFromTray() {
+  if (!OptionsMinimizetotray1.Checked && ShowMainForm) return;
+  ShowTrayIcon(false);
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void TForvikForm::Show1Click() { RestoreFromTray(); }
+
+void TForvikForm::Exit1Click() { close(); }
+
+void TForvikForm::OptionsMinimizetotray1Click() { OptionsMinimizetotray1.Checked = !OptionsMinimizetotray1.Checked; }
+
+void TForvikForm::OptionsWritelogfile1Click() {
+  OptionsWritelogfile1.Checked = !OptionsWritelogfile1.Checked;
+  gWriteLogFile = OptionsWritelogfile1.Checked;
+}
+
+void TForvikForm::OptionsOpenlogfile1Click() {
+  const QString log = LastLogFileName();
+  if (!log.isEmpty()) RunProgram(QStringLiteral("xdg-open"), {}, {log}, true, false, true);
+}
+
+void TForvikForm::changeEvent(QEvent* Event) {
+  QMainWindow::changeEvent(Event);
+  if (Event->type() == QEvent::WindowStateChange && isMinimized()) MinimizeToTray();
+}
+
+void TForvikForm::moveEvent(QMoveEvent* Event) {
+  QMainWindow::moveEvent(Event);
+  if (isMinimized() || gSavedBounds.isEmpty()) return;
+  const QRect desktop = screen() ? screen()->virtualGeometry() : QRect();
+  const QRect frame = frameGeometry();
+  if (frame.right() < desktop.left() || frame.bottom() < desktop.top()) setGeometry(gSavedBounds);
+}

@@ -1,0 +1,31 @@
+// The program entry: the platform chosen, the application made, the main window and the forms
+// of the entry made in their order, the event loop run, the main window's state saved and freed.
+// The parameters belong to Forvik alone (decoded like file names, so a non-UTF-8 path still names
+// its folder); Qt is given none of them to interpret.
+
+#include "compare/CommandLineSwitch.h"
+#include "foundation/FileNameCodec.h"
+#include "mainwindow/FormShells.h"
+#include "mainwindow/ForvikApplication.h"
+#include "mainwindow/ForvikForm.h"
+
+int main(int argc, char** argv) {
+  QStringList params;
+  for (int i = 1; i < argc; ++i) params.append(DecodeFileName(QByteArray(argv[i])));
+  const QString program = DecodeFileName(QByteArray(argv[0]));
+
+  ChooseOffscreenPlatformWithoutDisplay();
+  QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  TForvikApplication app(qtArgc, qtArgv);
+
+  const bool showMainForm = !FindCmdLineSwitch(params, QStringLiteral("NOGUI"));
+  TForvikForm form(params, showMainForm);
+  form.CommandLineProgram = program;
+  const TEntryForms forms = CreateEntryForms();
+  if (showMainForm) form.show();
+  const int status = app.exec();
+  form.FormDestroy();
+  return status;
+}

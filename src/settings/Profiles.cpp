@@ -1,0 +1,242 @@
+// Profiles: selecting and loading one, the "Prof&iles" menu's names, saving the settings as a new
+// profile, and the operations of the profile editor that are not widgets.
+
+#include "compare/ForvikEngine.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NameCompare.h"
+#include "foundation/Registry.h"
+#include "foundation/UrlPaths.h"
+#include "settings/SettingsKeys.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+void DeleteProfileKeys(TRegistry& Registry, const QString& Name) {
+  Registry.DeleteKey(ProfileKeyOf(Name) + QStringLiteral("\\ListViewColumns"));
+  Registry.DeleteKey(ProfileKeyOf(Name));
+}
+
+// Moves a profile's key and its "ListViewColumns" to another name; the old ones go.
+void MoveProfileKeys(TRegistry& Registry, const QString& From, const QString& To) {
+  const QString columns = QStringLiteral("\\ListViewColumns");
+  Registry.MoveKey(ProfileKeyOf(From), ProfileKeyOf(To), false);
+  Registry.MoveKey(ProfileKeyOf(From) + columns, ProfileKeyOf(To) + columns, false);
+  DeleteProfileKeys(Registry, From);
+}
+
+// A change of the stored profiles; false, with a log line, when the file could not be changed.
+bool StoreChange(const TForvikEngine& Engine, const std::function<void(TRegistry&)>& Change) {
+  const QString failure = UpdateSettingsFile(Change);
+  if (!failure.isEmpty()) Engine.Log(QStringLiteral("Profiles not changed: ") + failure);
+  return failure.isEmpty();
+}
+
+bool SameProfileName(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+
+// Runs Action on the listed profile S. With B, S's locations and options are in force around it
+// while GlobalProfileName still names the profile in force, which is selected again afterwards.
+void WithListedProfile(TForvikEngine& Engine, const QString& S, bool B, const std::function<void()>& Action) {
+  const QString inForce = Engine.GlobalProfileName;
+  if (B) {
+    Engine.ProfileOptionsRecord = Engine.GlobalOptionsRecord;
+    Engine.LoadSettings(S, Engine.ProfileOptionsRecord, false, true);
+    Engine.ApplyLocationCredentials();
+  }
+  Action();
+  if (B) Engine.SelectProfile(inForce);
+}
+
+}  // namespace
+
+bool IsValidProfileName(const QString& Name) {
+  return !Name.trimmed().isEmpty() && !Name.contains(u'\\') && !Name.contains(u'\r') && !Name.contains(u'\n');
+}
+
+bool TForvikEngine::SelectProfile(const QString& Name) {
+  const bool selected = !Name.isEmpty();
+  GlobalProfileName = Name;
+  if (selected) {
+    FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = false;
+    CurrentOptionsRecord = &ProfileOptionsRecord;
+  } else {
+    CurrentOptionsRecord = &GlobalOptionsRecord;
+  }
+  LoadProfileOptions(Name);
+  UpdateDirLabels();
+  UpdateWindowCaption();
+  return selected;
+}
+
+void TForvikEngine::LoadProfileOptions(const QString& Name) {
+  TOptionsRecord* target = &GlobalOptionsRecord;
+  if (!Name.isEmpty()) {
+    ProfileOptionsRecord = GlobalOptionsRecord;
+    target = &ProfileOptionsRecord;
+  }
+  LoadSettings(Name, *target, true, true);
+  CurrentOptionsRecord = target;
+  ApplyLocationCredentials();
+}
+
+bool TForvikEngine::SaveProfileOptions(const QString& Name) {
+  return SaveOptions(Name, GlobalOptionsRecord, &ProfileOptionsRecord);
+}
+
+QStringList TForvikEngine::StoredProfileNames() {
+  QStringList names;
+  try {
+    TRegistry registry(SettingsFileName());
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    registry.OpenKey(ProfilesKey, true);
+    registry.GetKeyNames(names);
+  } catch (const EInOutError& e) {
+    Log(QStringLiteral("Profiles not read: ") + e.Message);
+  }
+  return names;
+}
+
+bool TForvikEngine::ProfileExists(const QString& Name) {
+  const QStringList names = StoredProfileNames();
+  return std::any_of(names.begin(), names.end(), [&](const QString& n) { return SameProfileName(n, Name); });
+}
+
+void TForvikEngine::BuildProfilesMenu() {
+  QStringList names = StoredProfileNames();
+  std::stable_sort(names.begin(), names.end(),
+                   [](const QString& a, const QString& b) { return CompareNamesCaseInsensitive(a, b) < 0; });
+  ProfileMenuNames = names;
+  FileProfilesEditProfiles1.Enabled = !names.isEmpty();
+  ProfilesMenuChanged();
+}
+
+void TForvikEngine::ProfileMenuItemClick(const QString& Name) {
+  if (Name != GlobalProfileName) SaveSettings(GlobalProfileName);
+  GlobalProfileName = Name;
+  SelectProfile(Name);
+  StartComparison(true);
+}
+
+void TForvikEngine::SaveSettingsAsNewProfile() {
+  QString name = ExtractUrlFileName(GlobalLeftNodeName).replace(u'\\', u'/');
+  do {
+    if (!InputQuery(QStringLiteral("Please enter a name for the profile"), QStringLiteral("Profile name (without '\\'):"),
+                    name))
+      return;
+  } while (!IsValidProfileName(name));
+  if (ProfileExists(name) &&
+      MessageBox(QStringLiteral("Overwrite existing profile?"), QStringLiteral("Confirm"),
+                 MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+    return;
+  bool multiThreaded = false;
+  ReadCompareMode(gCompareMode, multiThreaded);
+  ProfileOptionsRecord = GlobalOptionsRecord;
+  ShowProfileOptions(name, false);
+  GlobalProfileName = name;
+  SaveSettings(name);
+  FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = false;
+  CurrentOptionsRecord = &ProfileOptionsRecord;
+  BuildProfilesMenu();
+}
+
+TProfileRow TForvikEngine::ReadProfileRow(const QString& Name) {
+  TProfileRow row{Name, {}, {}, ScanModeTextDisplay(QString(), false)};
+  try {
+    TRegistry registry(SettingsFileName());
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    registry.OpenKey(ProfileKeyOf(Name), false);
+    row.NameLeft = registry.ReadString(QStringLiteral("NameLeft"));
+    row.NameRight = registry.ReadString(QStringLiteral("NameRight"));
+    row.ScanMode = ScanModeTextDisplay(registry.ReadString(QStringLiteral("ScanMode")), false);
+  } catch (const EInOutError& e) {
+    Log(QStringLiteral("Profile ") + Name + QStringLiteral(" not read: ") + e.Message);
+  }
+  return row;
+}
+
+bool TForvikEngine::DeleteStoredProfile(const QString& Name) {
+  return StoreChange(*this, [&](TRegistry& reg) { DeleteProfileKeys(reg, Name); });
+}
+
+bool TForvikEngine::RenameStoredProfile(const QString& OldName, const QString& NewName) {
+  if (OldName == NewName) return true;
+  return StoreChange(*this, [&](TRegistry& reg) {
+    if (!SameProfileName(OldName, NewName)) {
+      MoveProfileKeys(reg, OldName, NewName);
+      return;
+    }
+    // The store takes both spellings for one key: the key goes through a name of another parent
+    // (never written) so that it takes the new spelling and keeps every value.
+    const QString transit = QStringLiteral("\\SOFTWARE\\Zendrel\\Forvik\\Renaming\\") + NewName;
+    const QString columns = QStringLiteral("\\ListViewColumns");
+    reg.MoveKey(ProfileKeyOf(OldName), transit, true);
+    reg.MoveKey(ProfileKeyOf(OldName) + columns, transit + columns, true);
+    reg.MoveKey(transit, ProfileKeyOf(NewName), true);
+    reg.MoveKey(transit + columns, ProfileKeyOf(NewName) + columns, true);
+  });
+}
+
+void TForvikEngine::EditProfiles() {
+  SaveSettings(GlobalProfileName);
+  const QStringList listed = StoredProfileNames();
+  std::vector<TProfileRow> rows;
+  for (const QString& name : listed) rows.push_back(ReadProfileRow(name));
+  const bool ok = ShowEditProfilesForm(rows);
+  if (ok) {
+    for (const QString& name : listed) {
+      const bool kept = std::any_of(rows.begin(), rows.end(),
+                                    [&](const TProfileRow& row) { return SameProfileName(row.Caption, name); });
+      if (!kept) DeleteStoredProfile(name);
+    }
+  }
+  // After OK or Cancel, a profile in force that is no longer stored (deleted or renamed with the
+  // buttons, which store at once) ends profile mode; else the exit's save would bring it back.
+  if (!GlobalProfileName.isEmpty() && !ProfileExists(GlobalProfileName)) {
+    GlobalProfileName.clear();
+    FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = true;
+    CurrentOptionsRecord = &GlobalOptionsRecord;
+    UpdateWindowCaption();
+  }
+  BuildProfilesMenu();
+}
+
+void TForvikEngine::ShowProfileOptions(const QString& S, bool B) {
+  // Options of a listed profile that is not in force must not rescan the tree of the one that is.
+  const bool rescanAllowed = !B || SameProfileName(S, GlobalProfileName);
+  WithListedProfile(*this, S, B, [&] {
+    OptionsForm.TabSheet2.Visible = true;
+    OptionsForm.PageIndex = 1;
+    OptionsForm.TabSheet2.Caption = QStringLiteral("Options for Profile \"") + S + u'"';
+    ShowOptionsForm(false, rescanAllowed, true);
+    SaveProfileOptions(S);
+    OptionsForm.Caption = QStringLiteral("Options");
+  });
+}
+
+bool TForvikEngine::ChangeProfileScanMode(TProfileRow& Row, bool B) {
+  bool ok = false;
+  WithListedProfile(*this, Row.Caption, B, [&] {
+    RestartScanDlg.PrepareFor(TRestartScanUse::SpecifyScanMode);
+    ok = ShowRestartScanDlg() == mrOk;
+    if (!ok) return;
+    bool multiThreaded = false;
+    ReadCompareMode(gCompareMode, multiThreaded);
+    SaveSettings(Row.Caption);
+    Row.ScanMode = ReadProfileRow(Row.Caption).ScanMode;
+  });
+  return ok;
+}
+
+bool TForvikEngine::SelectProfileDirectories(TProfileRow& Row, bool B) {
+  bool ok = false;
+  WithListedProfile(*this, Row.Caption, B, [&] {
+    ok = ShowSelectDirectoriesDialog(false);
+    SaveSettings(Row.Caption);
+    const TProfileRow stored = ReadProfileRow(Row.Caption);
+    Row.NameLeft = stored.NameLeft;
+    Row.NameRight = stored.NameRight;
+  });
+  return ok;
+}

@@ -1,0 +1,252 @@
+// Loading the settings: the key in force (the root key, or a profile's key) into an options
+// record and the engine's view, dialog and location state, plus the global lists.
+
+#include "compare/EngineLog.h"
+#include "compare/ForvikEngine.h"
+#include "foundation/FileNameCodec.h"
+#include "foundation/Registry.h"
+#include "foundation/SettingsFolder.h"
+#include "foundation/StrUtil.h"
+#include "foundation/TempFolder.h"
+#include "foundation/WindowPositions.h"
+#include "settings/Initials.h"
+#include "settings/SettingsKeys.h"
+
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A store over the settings file. A file that exists but cannot be read gives an empty store, so
+// that every value takes its default; the failure is logged.
+std::unique_ptr<TRegistry> OpenSettingsForReading(const TForvikEngine& Engine) {
+  std::unique_ptr<TRegistry> registry;
+  try {
+    registry = std::make_unique<TRegistry>(SettingsFileName());
+  } catch (const EInOutError& e) {
+    Engine.Log(QStringLiteral("Settings not read, defaults used: ") + e.Message);
+    registry = std::make_unique<TRegistry>(QString());
+  }
+  registry->SetRootKey(HKEY_CURRENT_USER);
+  return registry;
+}
+
+bool TryReadInteger(const TRegistry& Registry, const QString& Name, int& Value) {
+  try {
+    Value = Registry.ReadInteger(Name);
+    return true;
+  } catch (const ERegistryException&) {
+    return false;
+  }
+}
+
+// A flag value; Default when it is missing or not a number.
+bool ReadFlag(const TRegistry& Registry, const QString& Name, bool Default) {
+  int value = 0;
+  return TryReadInteger(Registry, Name, value) ? value != 0 : Default;
+}
+
+// A value stored as decimal text ("SplitterPos", "ColumnSorting", the column widths).
+bool TryReadDecimal(const TRegistry& Registry, const QString& Name, int& Value) {
+  return TryStrToInt(Registry.ReadString(Name), Value);
+}
+
+// The non-empty values Prefix + 1 .. Prefix + Count of the key Registry has open, in order.
+QStringList ReadNumberedValues(const TRegistry& Registry, const QString& Prefix, int Count) {
+  QStringList values;
+  for (int i = 1; i <= Count; ++i) {
+    const QString value = Registry.ReadString(Prefix + QString::number(i));
+    if (!value.isEmpty()) values << value;
+  }
+  return values;
+}
+
+// A recent location as stored: the location alone, or the location, a separator and the location
+// it was compared with. The separator is TAB when the text holds one, else "|"; the location ends
+// at the first separator, the partner begins after the last one.
+TRecentName ParseRecentName(const QString& Text) {
+  const QChar separator = Text.contains(u'\t') ? QChar(u'\t') : QChar(u'|');
+  if (!Text.contains(separator)) return {Text, QString()};
+  return {Text.left(Text.indexOf(separator)), Text.mid(Text.lastIndexOf(separator) + 1)};
+}
+
+std::vector<TRecentName> ReadRecentNames(const TRegistry& Registry, const QString& Prefix) {
+  std::vector<TRecentName> names;
+  for (int i = 1; i <= 10; ++i) {
+    const TRecentName name = ParseRecentName(Registry.ReadString(Prefix + QString::number(i)));
+    if (!name.Location.isEmpty()) names.push_back(name);
+  }
+  return names;
+}
+
+void ReadShowFlags(const TRegistry& Registry, TForvikEngine& E) {
+  E.gbShowNormal = ReadFlag(Registry, QStringLiteral("ShowNormal"), false);
+  E.gbShowLeftOnly = ReadFlag(Registry, QStringLiteral("ShowLeftOnly"), true);
+  E.gbShowLeftNewer = ReadFlag(Registry, QStringLiteral("ShowLeftNewer"), true);
+  E.gbShowRightOnly = ReadFlag(Registry, QStringLiteral("ShowRightOnly"), true);
+  E.gbShowRightNewer = ReadFlag(Registry, QStringLiteral("ShowRightNewer"), true);
+  // A view that shows nothing at all is taken for a damaged one.
+  if (!E.gbShowNormal && !E.gbShowLeftOnly && !E.gbShowLeftNewer && !E.gbShowRightOnly && !E.gbShowRightNewer)
+    E.gbShowLeftOnly = E.gbShowLeftNewer = E.gbShowRightOnly = E.gbShowRightNewer = true;
+  int hide = 0;
+  if (TryReadInteger(Registry, QStringLiteral("HideOldFiles"), hide)) {
+    E.gbHideOldFiles = hide != 0;
+    E.CheckBoxHideOldFiles.Checked = E.gbHideOldFiles;
+  } else {
+    E.gbHideOldFiles = false;
+  }
+}
+
+void ReadSyncOptions(const TRegistry& Registry, TSyncOptionsFormState& Form) {
+  Form.CheckBoxCopyToOtherDir.Checked = ReadFlag(Registry, QStringLiteral("CheckBoxCopyToOtherDir"), true);
+  Form.CheckBoxCopyMoreRecent.Checked = ReadFlag(Registry, QStringLiteral("CheckBoxCopyMoreRecent"), true);
+  Form.CheckBoxOverwriteMoreRecent.Checked = ReadFlag(Registry, QStringLiteral("CheckBoxOverwriteMoreRecent"), true);
+  Form.CheckBoxDeleteOnlyOtherSide.Checked = ReadFlag(Registry, QStringLiteral("CheckBoxDeleteOnlyOtherSide"), true);
+  Form.CheckBoxBackup.Checked = ReadFlag(Registry, QStringLiteral("CheckBoxBackup"), false);
+  Form.CheckBoxOverwriteConflicts.Checked = ReadFlag(Registry, QStringLiteral("CheckBoxOverwriteConflicts"), false);
+  // The group has two items; any other index is a damaged value.
+  int index = 1;
+  if (!TryReadInteger(Registry, QStringLiteral("RadioGroupIncludeMasked"), index) || index < 0 || index > 1) index = 1;
+  Form.RadioGroupIncludeMasked = index;
+}
+
+void ReadRecentFilters(const TRegistry& Registry, TOptionsFormState& Form) {
+  const std::pair<const char*, std::pair<TComboBoxState*, TComboBoxState*>> lists[] = {
+      {"FileFilters", {&Form.ComboBox1, &Form.profComboBox1}},
+      {"DirectoryFilters", {&Form.ComboBox2, &Form.profComboBox2}},
+      {"FileFiltersIn", {&Form.ComboBox3, &Form.profComboBox3}},
+      {"DirectoryFiltersIn", {&Form.ComboBox4, &Form.profComboBox4}},
+  };
+  for (const auto& [prefix, combos] : lists) {
+    const QStringList values = ReadNumberedValues(Registry, QLatin1String(prefix), 10);
+    combos.first->Items = values;
+    combos.second->Items = values;
+  }
+}
+
+// The converters table; it ends at the first index without an extension.
+std::vector<TConverterItem> ReadConverters(const TRegistry& Registry) {
+  std::vector<TConverterItem> items;
+  for (int i = 0;; ++i) {
+    const QString index = QString::number(i);
+    const QString extension = Registry.ReadString(QStringLiteral("Extension") + index);
+    if (extension.isEmpty()) break;
+    items.push_back({extension, Registry.ReadString(QStringLiteral("Converter") + index),
+                     Registry.ReadString(QStringLiteral("ConvArgs") + index)});
+  }
+  return items;
+}
+
+// The file named like the program with ".manifest" appended.
+bool ProgramManifestExists() {
+  const QString folder = ProgramFolder();
+  struct stat st{};
+  return !folder.isEmpty() &&
+         stat(EncodeFileName(folder + ProgramFileBaseName() + QStringLiteral(".manifest")).constData(), &st) == 0;
+}
+
+}  // namespace
+
+void TForvikEngine::LoadSettings(const QString& ProfileName, TOptionsRecord& Options, bool ApplyView, bool LoadRoots) {
+  const bool bProfile = !ProfileName.isEmpty();
+  const QString key = ProfileKeyOf(ProfileName);
+  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(*this);
+  TRegistry& reg = *registry;
+  reg.OpenKey(key, false);
+
+  if (LoadRoots) {
+    GlobalLeftNodeNameBackslash = reg.ReadString(QStringLiteral("NameLeft"));
+    GlobalRightNodeNameBackslash = reg.ReadString(QStringLiteral("NameRight"));
+    UpdateNodeNames();
+  }
+  ReadShowFlags(reg, *this);
+  const QString scanMode = reg.ReadString(QStringLiteral("ScanMode"));
+  ApplyScanModeText(RestartScanDlg, scanMode, true, gCompareMode);
+  CompareTreesDefault1.Caption = ScanModeTextDisplay(scanMode, true);
+
+  ReadOptionValues(reg, bProfile, Options, GlobalFilterZeroSizeOnDisk);
+  if (!bProfile) {
+    GlobalAllowThemes = ProgramManifestExists();
+    GlobalInitials = reg.ReadString(QStringLiteral("Initials"));
+  }
+  if (LoadRoots) {
+    // The file spaces are made anew when a scan starts; a side whose kind has none yet gets none
+    // here without a message, which that scan start gives.
+    for (const bool isLeft : {true, false}) {
+      const QString& root = isLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+      const TFileSpaceKind kind = FileSpaceKindOf(root);
+      if (kind == TFileSpaceKind::Local || NewFileSpace(kind, isLeft)) CreateFileSpaces(root, isLeft);
+    }
+  }
+  ApplyOptionDefaults(Options);
+  GlobalFtpAscii = QStringLiteral("*.txt");
+
+  OptionsMonitoringThread1.Checked = ReadFlag(reg, QStringLiteral("UseMonitoringThread"), false);
+  OptionsFileattributes1.Checked = ReadFlag(reg, QStringLiteral("DisplayFileAttributes"), false);
+  int writeLog = 0;
+  if (TryReadInteger(reg, QStringLiteral("WriteLogFile"), writeLog)) {
+    if (writeLog != 0 && !gWriteLogFile) DeleteOldLogFiles();  // logging turns on: earlier logs go
+    gWriteLogFile = writeLog != 0;
+  }
+  OptionsWritelogfile1.Checked = gWriteLogFile;
+  OptionsMinimizetotray1.Checked = ReadFlag(reg, QStringLiteral("MinimizeToTray"), false);
+  RefreshTimer.Enabled = OptionsMonitoringThread1.Checked;
+
+  LoadRecentNames(ProfileName, LoadRoots);
+  if (ApplyView) {
+    int value = 0;
+    if (TryReadDecimal(reg, QStringLiteral("SplitterPos"), value) && value > 0) Panel13Width = value;
+    // ±(column + 1) of the eight logical columns; anything else is a damaged value.
+    if (TryReadDecimal(reg, QStringLiteral("ColumnSorting"), value) && value >= -8 && value <= 8) {
+      gSortColumn = std::abs(value) - 1;
+      gSortAscending = value > 0;
+    }
+  }
+  ReadSyncOptions(reg, SyncOptionsForm);
+
+  if (!bProfile) {
+    reg.OpenKey(RecentFiltersKey, false);
+    ReadRecentFilters(reg, OptionsForm);
+    LoadRecentSnapshotNames();
+    if (GlobalInitials.isEmpty()) GlobalInitials = DefaultInitials();
+    reg.OpenKey(BinToAscKey, false);
+    BinaryToAsciiConvertersFrm.ListView1 = ReadConverters(reg);
+    reg.OpenKey(RevkeepKey, false);
+    RevkeepForm.ComboBoxRevkeepText = ReadNumberedValues(reg, QStringLiteral("UpdateText"), 10);
+  }
+  if (ApplyView) {
+    reg.OpenKey(key + QStringLiteral("\\ListViewColumns"), false);
+    for (std::size_t i = 0; i < gColumnWidths.size(); ++i) {
+      int width = 0;
+      if (TryReadDecimal(reg, QStringLiteral("Column%1").arg(i, 2, 10, QChar(u'0')), width) && width >= 0)
+        gColumnWidths[i] = width;
+    }
+    ViewSettingsApplied();
+  }
+}
+
+void TForvikEngine::LoadRecentNames(const QString& ProfileName, bool Reload) {
+  if (!SelDirs.Exists) return;
+  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(*this);
+  registry->OpenKey(ProfileKeyOf(ProfileName), false);
+  SelDirs.CheckBox1.Checked = ReadFlag(*registry, QStringLiteral("SelDirsSyncDirs"), true);
+  if (!Reload) return;
+  registry->OpenKey(RecentNamesKey, false);
+  SelDirs.FItems1 = ReadRecentNames(*registry, QStringLiteral("NameLeft"));
+  SelDirs.FItems2 = ReadRecentNames(*registry, QStringLiteral("NameRight"));
+}
+
+void TForvikEngine::LoadRecentSnapshotNames() {
+  if (!SelSnapshotForm.Exists) return;
+  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(*this);
+  registry->OpenKey(RecentNamesKey, false);
+  SelSnapshotForm.ListView1 = ReadNumberedValues(*registry, QStringLiteral("SnapShot"), 25);
+}
+
+void TForvikEngine::DeleteOldLogFiles() {
+  const QString folder = GetUserTempFolder();
+  for (const char* name : {"ForvikLog.txt", "ThreadLog0.txt", "ThreadLog1.txt"})
+    unlink(EncodeFileName(folder + QLatin1String(name)).constData());
+}

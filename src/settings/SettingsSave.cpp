@@ -1,0 +1,277 @@
+// Saving the settings: the view, dialog and location state under the key in force with the
+// global lists (SaveSettings), and the options records (SaveOptions). Each save reads the file
+// afresh, changes it in memory and writes it whole at once.
+
+#include "compare/ForvikEngine.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/Registry.h"
+#include "foundation/Scramble.h"
+#include "foundation/UrlParts.h"
+#include "settings/SettingsKeys.h"
+
+#include <functional>
+
+namespace {
+
+QString YesNo(bool Value) { return Value ? QStringLiteral("Yes") : QStringLiteral("No"); }
+
+// Values Prefix + 1 .. Prefix + Count from the first Count items; values beyond the items are
+// deleted, so that an entry removed from a list does not come back at the next load.
+void WriteNumberedValues(TRegistry& Registry, const QString& Prefix, const QStringList& Items, int Count) {
+  for (int i = 1; i <= Count; ++i) {
+    const QString name = Prefix + QString::number(i);
+    if (i <= Items.size())
+      Registry.WriteString(name, Items[i - 1]);
+    else
+      Registry.DeleteValue(name);
+  }
+}
+
+// A recent location as stored. A location that holds a separator of its own ("|" is legal in
+// local names) is followed by a TAB even without a partner, so that it reads back whole.
+QString RecentNameText(const TRecentName& Name) {
+  if (!Name.Partner.isEmpty()) return Name.Location + u'\t' + Name.Partner;
+  if (Name.Location.contains(u'|') || Name.Location.contains(u'\t')) return Name.Location + u'\t';
+  return Name.Location;
+}
+
+QStringList RecentNameTexts(const std::vector<TRecentName>& Names) {
+  QStringList texts;
+  for (const TRecentName& name : Names) texts << RecentNameText(name);
+  return texts;
+}
+
+struct TSideLocation {
+  const QString& Working;  // "/"-separated, without credentials
+  const QString& Typed;
+  const QString& User;
+  const QString& Password;  // plain text
+  std::uint16_t Port;
+  int FtpTimeZoneOffset;
+  bool FtpPassive;
+  bool FtpForceUtf8;
+};
+
+// The stored form of a side's location: a remote location with its credentials put back and the
+// password scrambled; any other location as typed. The working form is split here without
+// decoding, since its host and path were decoded when the credentials were taken off.
+QString StoredLocation(const TSideLocation& Side, QString& FtpHost) {
+  FtpHost.clear();
+  for (const char* scheme : {"ftp", "dav", "sftp"}) {
+    const QString prefix = QLatin1String(scheme) + QStringLiteral("://");
+    if (!Side.Working.startsWith(prefix)) continue;
+    const QString rest = QString(Side.Working.mid(prefix.size())).replace(u'\\', u'/');
+    const qsizetype slash = rest.indexOf(u'/');
+    const QString host = slash < 0 ? rest : rest.left(slash);
+    const QString path = slash < 0 ? QString() : rest.mid(slash + 1);
+    if (prefix == u"ftp://") FtpHost = host;
+    const QString url = BuildUrl(QLatin1String(scheme), host, path, Side.User, ScramblePassword(Side.Password), Side.Port);
+    return url.isEmpty() ? Side.Working : url;  // a location BuildUrl refuses is kept without credentials
+  }
+  return Side.Typed;
+}
+
+void WriteFtpServerValues(TRegistry& Registry, const QString& Host, const TSideLocation& Side) {
+  Registry.OpenKey(FtpServersKey + QStringLiteral("\\TimeZoneInfo"), true);
+  Registry.WriteString(Host, QString::number(Side.FtpTimeZoneOffset));
+  Registry.OpenKey(FtpServersKey + QStringLiteral("\\Passive"), true);
+  Registry.WriteBool(Host, Side.FtpPassive);
+  Registry.OpenKey(FtpServersKey + QStringLiteral("\\ForceUTF8"), true);
+  Registry.WriteBool(Host, Side.FtpForceUtf8);
+}
+
+void WriteLocation(TRegistry& Registry, const QString& Key, const QString& Name, const TSideLocation& Side) {
+  QString ftpHost;
+  Registry.WriteString(Name, StoredLocation(Side, ftpHost));
+  if (ftpHost.isEmpty()) return;
+  WriteFtpServerValues(Registry, ftpHost, Side);
+  Registry.OpenKey(Key, true);
+}
+
+void WriteSyncOptions(TRegistry& Registry, const TSyncOptionsFormState& Form) {
+  Registry.WriteBool(QStringLiteral("CheckBoxCopyToOtherDir"), Form.CheckBoxCopyToOtherDir.Checked);
+  Registry.WriteBool(QStringLiteral("CheckBoxCopyMoreRecent"), Form.CheckBoxCopyMoreRecent.Checked);
+  Registry.WriteBool(QStringLiteral("CheckBoxOverwriteMoreRecent"), Form.CheckBoxOverwriteMoreRecent.Checked);
+  Registry.WriteBool(QStringLiteral("CheckBoxDeleteOnlyOtherSide"), Form.CheckBoxDeleteOnlyOtherSide.Checked);
+  Registry.WriteBool(QStringLiteral("CheckBoxBackup"), Form.CheckBoxBackup.Checked);
+  Registry.WriteBool(QStringLiteral("CheckBoxOverwriteConflicts"), Form.CheckBoxOverwriteConflicts.Checked);
+  Registry.WriteInteger(QStringLiteral("RadioGroupIncludeMasked"), Form.RadioGroupIncludeMasked);
+}
+
+void WriteConverters(TRegistry& Registry, const std::vector<TConverterItem>& Items) {
+  Registry.DeleteKey(BinToAscKey);
+  Registry.OpenKey(BinToAscKey, true);
+  for (std::size_t i = 0; i < Items.size(); ++i) {
+    const QString index = QString::number(i);
+    Registry.WriteString(QStringLiteral("Extension") + index, Items[i].Caption);
+    Registry.WriteString(QStringLiteral("Converter") + index, Items[i].Converter);
+    Registry.WriteString(QStringLiteral("ConvArgs") + index, Items[i].ConvArgs);
+  }
+}
+
+// One option as the settings file holds it.
+enum class TOptionKind { Text, Age, YesNo, Scheme };
+struct TOptionValue {
+  const char* Name;
+  TOptionKind Kind;
+  QString Text;
+  int Number = 0;
+  bool Flag = false;
+};
+
+// The options of a record in the order they are written.
+std::vector<TOptionValue> OptionValuesOf(const TOptionsRecord& O) {
+  using K = TOptionKind;
+  return {
+      {"Editor", K::Text, O.Editor},
+      {"Windiff", K::Text, O.Windiff},
+      {"Explorer", K::Text, O.Explorer},
+      {"ExplorerCommandLineSwitches", K::Text, O.ExplorerCommandLineSwitches},
+      {"ExplorerDualPaneCommandLineSwitches", K::Text, O.ExplorerDualPaneCommandLineSwitches},
+      {"Proxy", K::Text, O.Proxy},
+      {"FileFilters", K::Text, FilterText(O.FileFilters.Filter)},
+      {"DirectoryFilters", K::Text, FilterText(O.DirectoryFilters.Filter)},
+      {"OldFilesAge", K::Age, {}, O.OldFilesAge},
+      {"FileFiltersIn", K::Text, FilterText(O.FileFiltersIn.Filter)},
+      {"DirectoryFiltersIn", K::Text, FilterText(O.DirectoryFiltersIn.Filter)},
+      {"IgnoreDaylightSavingDifferences", K::YesNo, {}, 0, O.IgnoreDaylightSavingDifferences},
+      {"FilterZeroSizeOnDisk", K::YesNo, {}, 0, O.FilterZeroSizeOnDisk},
+      {"UseYYYYMMDDDateFormat", K::YesNo, {}, 0, O.DateFormatYYYYMMDD},
+      {"UseMetricPrefixForFileSizes", K::YesNo, {}, 0, O.UseMetricPrefixForFileSizes},
+      {"ShowConfirmationDialog", K::YesNo, {}, 0, O.ShowConfirmationDialog},
+      {"ColorScheme", K::Scheme, {}, O.ColorScheme},
+      {"ShowNetworkDriveBackground", K::YesNo, {}, 0, O.ShowNetworkDriveBackground},
+      {"IgnoreTargetAttributes", K::YesNo, {}, 0, O.IgnoreTargetAttributes},
+      {"SendDeletedFilesToRecycleBin", K::YesNo, {}, 0, O.SendDeletedFilesToRecycleBin},
+      {"AdjustLocalTimeStamp", K::YesNo, {}, 0, O.AdjustLocalTimeStamp},
+      {"ScratchFolder", K::Text, O.ScratchFolder},
+  };
+}
+
+// The global options under the key Registry has open; "Initials" follows the network-drive switch.
+void WriteGlobalOptions(TRegistry& Registry, const std::vector<TOptionValue>& Values, const QString& Initials) {
+  for (const TOptionValue& v : Values) {
+    const QString name = QLatin1String(v.Name);
+    switch (v.Kind) {
+      case TOptionKind::Text: Registry.WriteString(name, v.Text); break;
+      case TOptionKind::Age:
+        if (v.Number > 0) Registry.WriteInteger(name, v.Number);
+        break;
+      case TOptionKind::YesNo: Registry.WriteString(name, YesNo(v.Flag)); break;
+      case TOptionKind::Scheme:
+        if (v.Number <= 0) Registry.DeleteValue(name);
+        else Registry.WriteString(name, QString::number(v.Number));
+        break;
+    }
+    if (name == u"ShowNetworkDriveBackground") Registry.WriteString(QStringLiteral("Initials"), Initials);
+  }
+}
+
+// A profile's options under the key Registry has open: a value equal to the global one is
+// deleted, a different one written. An age is compared only when both are valid (above 0).
+void WriteProfileOptions(TRegistry& Registry, const std::vector<TOptionValue>& Global,
+                         const std::vector<TOptionValue>& Profile) {
+  for (std::size_t i = 0; i < Profile.size(); ++i) {
+    const TOptionValue& g = Global[i];
+    const TOptionValue& p = Profile[i];
+    const QString name = QLatin1String(p.Name);
+    switch (p.Kind) {
+      case TOptionKind::Text:
+        if (p.Text == g.Text) Registry.DeleteValue(name);
+        else Registry.WriteString(name, p.Text);
+        break;
+      case TOptionKind::Age:
+        if (g.Number <= 0 || p.Number <= 0) break;
+        if (p.Number == g.Number) Registry.DeleteValue(name);
+        else Registry.WriteInteger(name, p.Number);
+        break;
+      case TOptionKind::YesNo:
+        if (p.Flag == g.Flag) Registry.DeleteValue(name);
+        else Registry.WriteString(name, YesNo(p.Flag));
+        break;
+      case TOptionKind::Scheme:
+        if (p.Number == g.Number) Registry.DeleteValue(name);
+        else Registry.WriteString(name, QString::number(p.Number));
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+bool TForvikEngine::SaveSettings(const QString& ProfileName) {
+  CollectViewSettings();
+  const QString key = ProfileKeyOf(ProfileName);
+  const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
+    reg.OpenKey(ForvikKey, true);
+    reg.WriteString(QStringLiteral("Profile"), GlobalProfileName);
+    reg.OpenKey(key, true);
+    reg.WriteString(QStringLiteral("Version"), QStringLiteral("4.1"));
+    WriteLocation(reg, key, QStringLiteral("NameLeft"),
+                  {GlobalLeftNodeName, GlobalLeftNodeNameBackslash, GlobalInetLeftUserName, GlobalInetLeftPasswd,
+                   GlobalLeftPort, GlobalFtpLeftTimeZoneOffset, GlobalFtpLeftPassiveMode, GlobalFtpLeftForceUTF8});
+    WriteLocation(reg, key, QStringLiteral("NameRight"),
+                  {GlobalRightNodeName, GlobalRightNodeNameBackslash, GlobalInetRightUserName, GlobalInetRightPasswd,
+                   GlobalRightPort, GlobalFtpRightTimeZoneOffset, GlobalFtpRightPassiveMode,
+                   GlobalFtpRightForceUTF8});
+
+    reg.WriteString(QStringLiteral("ScanMode"), FormatScanMode(gCompareMode, RestartScanDlg.CheckBoxMultiThreaded.Checked));
+    WriteSyncOptions(reg, SyncOptionsForm);
+    reg.WriteBool(QStringLiteral("ShowNormal"), gbShowNormal);
+    reg.WriteBool(QStringLiteral("ShowLeftOnly"), gbShowLeftOnly);
+    reg.WriteBool(QStringLiteral("ShowLeftNewer"), gbShowLeftNewer);
+    reg.WriteBool(QStringLiteral("ShowRightOnly"), gbShowRightOnly);
+    reg.WriteBool(QStringLiteral("ShowRightNewer"), gbShowRightNewer);
+    reg.WriteBool(QStringLiteral("HideOldFiles"), gbHideOldFiles);
+    reg.WriteBool(QStringLiteral("UseMonitoringThread"), OptionsMonitoringThread1.Checked);
+    reg.WriteBool(QStringLiteral("DisplayFileAttributes"), OptionsFileattributes1.Checked);
+    reg.WriteBool(QStringLiteral("WriteLogFile"), OptionsWritelogfile1.Checked);
+    reg.WriteBool(QStringLiteral("MinimizeToTray"), OptionsMinimizetotray1.Checked);
+    if (SelDirs.Exists) reg.WriteBool(QStringLiteral("SelDirsSyncDirs"), SelDirs.CheckBox1.Checked);
+    // A width never known (a hidden run) keeps the stored one.
+    if (Panel13Width > 0) reg.WriteString(QStringLiteral("SplitterPos"), QString::number(Panel13Width));
+    reg.WriteString(QStringLiteral("ColumnSorting"),
+                    QString::number(gSortAscending ? gSortColumn + 1 : -(gSortColumn + 1)));
+
+    reg.OpenKey(RecentFiltersKey, true);
+    WriteNumberedValues(reg, QStringLiteral("FileFilters"), OptionsForm.ComboBox1.Items, 10);
+    WriteNumberedValues(reg, QStringLiteral("DirectoryFilters"), OptionsForm.ComboBox2.Items, 10);
+    WriteNumberedValues(reg, QStringLiteral("FileFiltersIn"), OptionsForm.ComboBox3.Items, 10);
+    WriteNumberedValues(reg, QStringLiteral("DirectoryFiltersIn"), OptionsForm.ComboBox4.Items, 10);
+    reg.OpenKey(RecentNamesKey, true);
+    if (SelDirs.Exists) {
+      WriteNumberedValues(reg, QStringLiteral("NameLeft"), RecentNameTexts(SelDirs.FItems1), 10);
+      WriteNumberedValues(reg, QStringLiteral("NameRight"), RecentNameTexts(SelDirs.FItems2), 10);
+    }
+    if (SelSnapshotForm.Exists) WriteNumberedValues(reg, QStringLiteral("SnapShot"), SelSnapshotForm.ListView1, 25);
+    WriteConverters(reg, BinaryToAsciiConvertersFrm.ListView1);
+    reg.OpenKey(RevkeepKey, true);
+    WriteNumberedValues(reg, QStringLiteral("UpdateText"), RevkeepForm.ComboBoxRevkeepText, 10);
+
+    reg.OpenKey(key + QStringLiteral("\\ListViewColumns"), true);
+    for (std::size_t i = 0; i < gColumnWidths.size(); ++i)
+      reg.WriteString(QStringLiteral("Column%1").arg(i, 2, 10, QChar(u'0')), QString::number(gColumnWidths[i]));
+  });
+  if (failure.isEmpty()) return true;
+  Log(QStringLiteral("Settings not saved: ") + failure);
+  MessageBox(QStringLiteral("The settings could not be saved:\r\n") + failure, QStringLiteral("Forvik"),
+             MB_OK | MB_ICONERROR);
+  return false;
+}
+
+bool TForvikEngine::SaveOptions(const QString& ProfileName, const TOptionsRecord& Global,
+                                const TOptionsRecord* Profile) {
+  const std::vector<TOptionValue> global = OptionValuesOf(Global);
+  const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
+    reg.OpenKey(ForvikKey, true);
+    WriteGlobalOptions(reg, global, GlobalInitials);
+    if (ProfileName.isEmpty() || !Profile) return;
+    reg.OpenKey(ProfileKeyOf(ProfileName), true);
+    WriteProfileOptions(reg, global, OptionValuesOf(*Profile));
+  });
+  if (failure.isEmpty()) return true;
+  Log(QStringLiteral("Options not saved: ") + failure);
+  MessageBox(QStringLiteral("The options could not be saved:\r\n") + failure, QStringLiteral("Forvik"),
+             MB_OK | MB_ICONERROR);
+  return false;
+}

@@ -1,0 +1,301 @@
+// Changes queued by the directory monitors and by drag moves, applied to the tree by the refresh
+// command and its timer tick, and held back while a walk of the tree is under way.
+
+#include "TestEngine.h"
+#include "foundation/EntryList.h"
+#include "foundation/NameFilters.h"
+#include "foundation/NodePaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts the file list's rebuilds.
+class TQueueEngine : public TTestEngine {
+ public:
+  int Rebuilds = 0;
+  bool LastKeepView = false;
+
+ protected:
+  void RebuildFileList(bool KeepView) override {
+    ++Rebuilds;
+    LastKeepView = KeepView;
+  }
+};
+
+class ChangeQueue : public testing::Test {
+ protected:
+  void SetUp() override {
+    E.LeftTree = Left;
+    E.RightTree = Right;
+    for (TMemoryTree* tree : {Left.get(), Right.get()}) {
+      ASSERT_TRUE(tree->AddFile(QStringLiteral("d/a.txt"), "a"));
+      ASSERT_TRUE(tree->AddFile(QStringLiteral("d/inner/b.txt"), "b"));
+    }
+    ASSERT_TRUE(Left->AddFile(QStringLiteral("lonly/sub/c.txt"), "c"));
+    ASSERT_TRUE(Right->AddFile(QStringLiteral("unreadable/e.txt"), "e"));
+    ASSERT_TRUE(Left->AddDirectory(QStringLiteral("unreadable")));
+    ASSERT_TRUE(Right->SetListingFails(QStringLiteral("unreadable")));
+    E.GlobalLeftNodeNameBackslash = Left->Root();
+    E.GlobalRightNodeNameBackslash = Right->Root();
+    E.UpdateNodeNames();
+    E.ButtonStartScanClick();
+    ASSERT_EQ(E.TreeView1.Items.Count(), 6);
+  }
+
+  static TModificationInfo* Record(TTypeOfModification Type, const QString& Name, std::int64_t Size = 1,
+                                   double Seconds = 0, bool IsDir = false) {
+    auto* info = new TModificationInfo;
+    info->TypeOfModification = Type;
+    info->IsDir = IsDir;
+    if (Type != TOM_Removed) {
+      std::unique_ptr<TClWin32FindData> entry(MakeEntry(Name, Size, Seconds, IsDir ? 0x10 : 0x20));
+      info->Win32FindData = entry->Win32FindData;
+    } else {
+      info->Win32FindData.cFileName = Name;
+    }
+    return info;
+  }
+  // One monitor batch of one record on a side; Path below the side's root.
+  void Queue(bool IsLeft, const QString& Path, TModificationInfo* Info) {
+    TSortStringList batch;
+    batch.OwnsObjects = true;
+    batch.AddObject((IsLeft ? Left : Right)->Root() + Path, Info);
+    if (IsLeft) E.DirectoryMonitorLeftWatchedTreeChange(nullptr, batch);
+    else E.DirectoryMonitorRightWatchedTreeChange(nullptr, batch);
+  }
+  void Tick() { E.ViewRefresh1Click(&E.RefreshTimer); }
+  TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.TreeView1.Items, Path, false, nullptr); }
+  static TClWin32FindData* Entry(const TSortStringList* Files, const QString& Name) {
+    int index = 0;
+    return Files && Files->Find(Name, index) ? EntryAt(*Files, index) : nullptr;
+  }
+
+  std::shared_ptr<TMemoryTree> Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+  std::shared_ptr<TMemoryTree> Right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+  TQueueEngine E;
+};
+
+}  // namespace
+
+TEST_F(ChangeQueue, ATickWithNothingQueuedChangesNothing) {
+  const QString before = DumpTreeData(E);
+  E.SetStatusText(QStringLiteral("something"));
+  Tick();
+  EXPECT_EQ(DumpTreeData(E), before);
+  EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
+  EXPECT_EQ(E.Rebuilds, 0);
+}
+
+TEST_F(ChangeQueue, FileChangesUpdateTheEntryLists) {
+  SetFilterText(E.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+  TTreeNode* d = Node(QStringLiteral("/d"));
+  E.TreeView1.Selected = d;
+  Queue(true, QStringLiteral("/d/new.bak"), Record(TOM_Added, QStringLiteral("new.bak"), 5, 10));
+  Tick();
+  const TClWin32FindData* added = Entry(d->Data->FilesLeft, QStringLiteral("new.bak"));
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->Win32FindData.fileSize(), 5);
+  EXPECT_TRUE(added->IsMaskedByName);  // masked as a scan masks it
+  EXPECT_TRUE(added->FContentsReadable);
+  EXPECT_EQ(E.Rebuilds, 1);  // the shown folder changed
+  EXPECT_TRUE(E.LastKeepView);
+  EXPECT_EQ(E.FModificationsLeft.Count(), 0);
+
+  // A rewrite that changes nothing keeps the entry and its digest; one that does clears the digest.
+  TClWin32FindData* a = Entry(d->Data->FilesLeft, QStringLiteral("a.txt"));
+  a->FMD5 = QStringLiteral("digest");
+  auto* same = Record(TOM_Rewritten, QStringLiteral("a.txt"));
+  same->Win32FindData = a->Win32FindData;
+  Queue(true, QStringLiteral("/d/a.txt"), same);
+  Tick();
+  EXPECT_EQ(Entry(d->Data->FilesLeft, QStringLiteral("a.txt"))->FMD5, QStringLiteral("digest"));
+  Queue(true, QStringLiteral("/d/a.txt"), Record(TOM_Rewritten, QStringLiteral("a.txt"), 9));
+  Tick();
+  EXPECT_EQ(Entry(d->Data->FilesLeft, QStringLiteral("a.txt"))->FMD5, QString());
+  EXPECT_EQ(Entry(d->Data->FilesLeft, QStringLiteral("a.txt"))->Win32FindData.fileSize(), 9);
+
+  // Removed, then made again: a new entry.
+  Queue(true, QStringLiteral("/d/a.txt"), Record(TOM_Removed, QStringLiteral("a.txt")));
+  Tick();
+  EXPECT_EQ(Entry(d->Data->FilesLeft, QStringLiteral("a.txt")), nullptr);
+  Queue(true, QStringLiteral("/d/a.txt"), Record(TOM_Added, QStringLiteral("a.txt"), 3));
+  Tick();
+  ASSERT_TRUE(Entry(d->Data->FilesLeft, QStringLiteral("a.txt")));
+  EXPECT_EQ(Entry(d->Data->FilesLeft, QStringLiteral("a.txt"))->Win32FindData.fileSize(), 3);
+  // A change elsewhere does not rebuild the shown list.
+  const int rebuilds = E.Rebuilds;
+  Queue(false, QStringLiteral("/d/inner/x.txt"), Record(TOM_Added, QStringLiteral("x.txt")));
+  Tick();
+  EXPECT_EQ(E.Rebuilds, rebuilds);
+  EXPECT_TRUE(Entry(Node(QStringLiteral("/d/inner"))->Data->FilesRight, QStringLiteral("x.txt")));
+}
+
+TEST_F(ChangeQueue, DirectoriesComeAndGoWithTheirNodes) {
+  // Made on the right inside a directory that has a node: a new child, compared on the tick.
+  Queue(false, QStringLiteral("/d/fresh"), Record(TOM_Added, QStringLiteral("fresh"), 0, 0, true));
+  Tick();
+  const TTreeNode* fresh = Node(QStringLiteral("/d/fresh"));
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->ImageIndex, csRightOnly);
+  EXPECT_TRUE(fresh->Data->FilesRight && !fresh->Data->FilesLeft);
+  EXPECT_EQ(Node(QStringLiteral("/d"))->Item(0), fresh);  // in order among its siblings ("fresh" < "inner")
+  EXPECT_EQ(Node(QStringLiteral("/d"))->ImageIndex, csSomethingDifferent);
+
+  // A directory that only the left has, removed there: its node goes, the icons follow.
+  Queue(true, QStringLiteral("/lonly"), Record(TOM_Removed, QStringLiteral("lonly")));
+  Tick();
+  EXPECT_EQ(Node(QStringLiteral("/lonly")), nullptr);
+  EXPECT_EQ(Node(QStringLiteral("/lonly/sub")), nullptr);
+
+  // A directory gone from the right takes the right side of its whole subtree with it.
+  Queue(false, QStringLiteral("/d"), Record(TOM_Removed, QStringLiteral("d")));
+  Tick();
+  const TTreeNode* inner = Node(QStringLiteral("/d/inner"));
+  ASSERT_TRUE(inner);
+  EXPECT_FALSE(inner->Data->FilesRight);
+  EXPECT_EQ(inner->ImageIndex, csLeftOnly);
+  EXPECT_EQ(Node(QStringLiteral("/d/fresh")), nullptr);  // it was on the right only
+  EXPECT_EQ(Node(QStringLiteral("/d"))->ImageIndex, csLeftOnly);
+}
+
+TEST_F(ChangeQueue, ASideThatCouldNotBeListedStaysUnknown) {
+  const TTreeNode* unreadable = Node(QStringLiteral("/unreadable"));
+  ASSERT_TRUE(unreadable->Data->NotListableRight);
+  Queue(false, QStringLiteral("/unreadable/new.txt"), Record(TOM_Added, QStringLiteral("new.txt")));
+  Queue(false, QStringLiteral("/unreadable/sub"), Record(TOM_Added, QStringLiteral("sub"), 0, 0, true));
+  Tick();
+  EXPECT_FALSE(unreadable->Data->FilesRight);  // one file is not the directory's contents
+  EXPECT_TRUE(unreadable->Data->NotListableRight);
+  const TTreeNode* sub = Node(QStringLiteral("/unreadable/sub"));
+  ASSERT_TRUE(sub);
+  EXPECT_TRUE(sub->Data->FilesRight);
+  EXPECT_TRUE(sub->Data->NotListableLeft == false && !sub->Data->FilesLeft);
+  // Gone from the right after all: now it is known to be absent there.
+  Queue(false, QStringLiteral("/unreadable"), Record(TOM_Removed, QStringLiteral("unreadable")));
+  Tick();
+  EXPECT_FALSE(Node(QStringLiteral("/unreadable"))->Data->NotListableRight);
+  EXPECT_EQ(Node(QStringLiteral("/unreadable"))->ImageIndex, csLeftOnly);
+}
+
+TEST_F(ChangeQueue, PathsOutsideTheRootsAndExcludedDirectoriesChangeNothing) {
+  SetFilterText(E.CurrentOptionsRecord->DirectoryFilters, QStringLiteral("tmp*"));
+  const QString before = DumpTreeData(E);
+  Queue(true, QStringLiteral("/d/tmpdir"), Record(TOM_Added, QStringLiteral("tmpdir"), 0, 0, true));
+  TSortStringList batch;
+  batch.OwnsObjects = true;
+  batch.AddObject(QStringLiteral("mem://leftover/d/x.txt"), Record(TOM_Added, QStringLiteral("x.txt")));
+  batch.AddObject(QStringLiteral("mem://left\\d/y.txt"), Record(TOM_Added, QStringLiteral("y.txt")));
+  E.DirectoryMonitorLeftWatchedTreeChange(nullptr, batch);
+  Tick();
+  EXPECT_EQ(DumpTreeData(E), before);
+  EXPECT_EQ(E.FModificationsLeft.Count(), 0);  // dropped with the queue
+}
+
+TEST_F(ChangeQueue, DragMovesRemoveTheRowsAndCopiesQueueNothing) {
+  TTreeNode* d = Node(QStringLiteral("/d"));
+  E.TreeView1.Selected = d;
+  ASSERT_TRUE(Left->AddFile(QStringLiteral("d/b.txt"), "b"));
+  E.RefreshNode(d, 5, nullptr, nullptr);
+  const QStringList dragged = {QStringLiteral("mem://left/d/a.txt"), QStringLiteral("mem://left/d/b.txt")};
+  E.DropFileSource1AfterDrop(drDropCopy, dragged);
+  EXPECT_TRUE(Entry(d->Data->FilesLeft, QStringLiteral("a.txt")));
+  EXPECT_EQ(E.Rebuilds, 0);
+  E.DropFileSource1AfterDrop(drDropMove, dragged);
+  EXPECT_FALSE(Entry(d->Data->FilesLeft, QStringLiteral("a.txt")));
+  EXPECT_FALSE(Entry(d->Data->FilesLeft, QStringLiteral("b.txt")));
+  EXPECT_TRUE(Entry(d->Data->FilesRight, QStringLiteral("a.txt")));  // the right side was not dragged
+  EXPECT_EQ(E.Rebuilds, 1);
+  EXPECT_FALSE(E.LastKeepView);
+}
+
+// While a scan walks the tree (and processes messages), neither the timer, nor F5, nor a second
+// scan touches it; what the monitors queue meanwhile is applied by the first tick afterwards.
+TEST_F(ChangeQueue, NothingIsAppliedWhileAWalkRunsAndNothingIsDropped) {
+  // Enough directories that the fetch threads' progress ticks (and messages) come while they list.
+  for (TMemoryTree* tree : {Left.get(), Right.get()}) ASSERT_TRUE(tree->GenerateTree(QStringLiteral("big"), 300, 600, 2));
+  for (const bool multi : {false, true}) {
+    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = multi;
+    E.Label1.Caption.clear();
+    int queued = 0;
+    bool refused = true;
+    E.OnProcessMessages = [&] {
+      // From the scan's own reset on (the label is set after it), every change is to be kept.
+      if (E.gBusyState != bsScanning || E.Label1.Caption.isEmpty()) return;
+      const QString name = QStringLiteral("q%1.txt").arg(++queued);
+      Queue(true, QStringLiteral("/d/") + name, Record(TOM_Added, name));
+      // What an applied change or a new scan would alter: the nodes, and d's left list.
+      const auto state = [&] {
+        const TTreeNode* d = Node(QStringLiteral("/d"));
+        const TSortStringList* files = d && d->Data ? d->Data->FilesLeft : nullptr;
+        return std::tuple(E.TreeView1.Items.Count(), files ? files->Count() : -1, E.FModificationsLeft.Count());
+      };
+      const auto before = state();
+      E.ViewRefresh1Click(&E.RefreshTimer);
+      E.ViewRefresh1Click();
+      refused = refused && !E.StartComparison(false);
+      EXPECT_EQ(state(), before);
+    };
+    E.ButtonStartScanClick();
+    E.OnProcessMessages = nullptr;
+    ASSERT_GT(queued, 0) << multi;
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(E.FModificationsLeft.Count(), queued) << multi;
+    Tick();
+    const TTreeNode* d = Node(QStringLiteral("/d"));
+    for (int i = 1; i <= queued; ++i)
+      EXPECT_TRUE(Entry(d->Data->FilesLeft, QStringLiteral("q%1.txt").arg(i))) << multi << " q" << i;
+  }
+}
+
+TEST_F(ChangeQueue, F5WithoutMonitorsListsTheSelectedDirectoryAgain) {
+  TTreeNode* d = Node(QStringLiteral("/d"));
+  E.TreeView1.Selected = d;
+  ASSERT_TRUE(Right->AddFile(QStringLiteral("d/later.txt"), "l"));
+  Tick();  // a tick never lists
+  EXPECT_FALSE(Entry(d->Data->FilesRight, QStringLiteral("later.txt")));
+  E.ViewRefresh1Click();
+  EXPECT_TRUE(Entry(d->Data->FilesRight, QStringLiteral("later.txt")));
+  EXPECT_EQ(E.Rebuilds, 1);
+  EXPECT_FALSE(E.RefreshTimer.Enabled);  // "Monitoring Thread" is not ticked
+  E.OptionsMonitoringThread1Click();
+  EXPECT_TRUE(E.RefreshTimer.Enabled);
+}
+
+TEST(ChangeQueueOnDisk, AFileMadeInAWatchedTreeShowsUpOnTheNextTick) {
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  std::unique_ptr<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  QTemporaryDir dir;
+  for (const char* side : {"L/sub", "R/sub"}) ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(side)));
+  TTestEngine engine;
+  engine.GlobalLeftNodeNameBackslash = dir.filePath(QStringLiteral("L"));
+  engine.GlobalRightNodeNameBackslash = dir.filePath(QStringLiteral("R"));
+  engine.UpdateNodeNames();
+  engine.OptionsMonitoringThread1.Checked = true;
+  engine.ButtonStartScanClick();  // multithreaded, with the wake-ups posted to the event loop
+  ASSERT_TRUE(engine.DirectoryMonitorLeft.Enabled());
+  QFile file(dir.filePath(QStringLiteral("L/sub/new.txt")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("new");
+  file.close();
+  QElapsedTimer waited;
+  waited.start();
+  while (engine.FModificationsLeft.Count() == 0 && waited.elapsed() < 10'000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  ASSERT_GT(engine.FModificationsLeft.Count(), 0);
+  engine.ViewRefresh1Click(&engine.RefreshTimer);
+  const TTreeNode* sub = FindNodeByPath(engine.TreeView1.Items, QStringLiteral("/sub"), false, nullptr);
+  ASSERT_TRUE(sub && sub->Data->FilesLeft);
+  int index = 0;
+  EXPECT_TRUE(sub->Data->FilesLeft->Find(QStringLiteral("new.txt"), index));
+  EXPECT_EQ(engine.FModificationsLeft.Count(), 0);
+}

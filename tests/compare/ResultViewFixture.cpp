@@ -1,0 +1,76 @@
+#include "ResultViewFixture.h"
+
+#include "foundation/EntryList.h"
+
+void ResultView::SetUp() {
+  E.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+  E.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+  E.UseRoots(QStringLiteral("mem://left"), QStringLiteral("mem://right"));
+  E.GlobalLeftNodeNameBackslash = QStringLiteral("/L");
+  E.GlobalRightNodeNameBackslash = QStringLiteral("/R");
+  Root = AddPair(nullptr, QStringLiteral("Root"));
+}
+
+TTreeNode* ResultView::AddPair(TTreeNode* Parent, const QString& Text, bool Left, bool Right) {
+  TTreeNode* node = E.TreeView1.Items.AddChild(Parent, Text);
+  node->Data = new TBothDirInfo;
+  if (Left) node->Data->FilesLeft = NewEntryList();
+  if (Right) node->Data->FilesRight = NewEntryList();
+  node->ImageIndex = Left && Right ? csClean : Left ? csLeftOnly : csRightOnly;
+  return node;
+}
+
+TClWin32FindData* ResultView::File(TTreeNode* Node, bool Left, const QString& Name, std::int64_t Size, double Seconds,
+                                   DWORD Attributes) {
+  TClWin32FindData* entry = MakeEntry(Name, Size, Seconds, Attributes);
+  AddEntry(Left ? Node->Data->FilesLeft : Node->Data->FilesRight, entry);
+  return entry;
+}
+
+void ResultView::Same(TTreeNode* Node, const QString& Name, std::int64_t Size) {
+  File(Node, true, Name, Size);
+  File(Node, false, Name, Size);
+}
+
+void ResultView::LeftNewer(TTreeNode* Node, const QString& Name) {
+  File(Node, true, Name, 10, 3600);
+  File(Node, false, Name, 10);
+}
+
+void ResultView::RightNewer(TTreeNode* Node, const QString& Name) {
+  File(Node, true, Name, 10);
+  File(Node, false, Name, 10, 3600);
+}
+
+void ResultView::Different(TTreeNode* Node, const QString& Name) {
+  File(Node, true, Name, 10);
+  File(Node, false, Name, 11);
+}
+
+void ResultView::Show(TTreeNode* Node) {
+  E.TreeView1.Selected = Node;
+  E.BuildViewForDirectory(&E.TreeView1, Node);
+}
+
+QStringList ResultView::Names() const {
+  QStringList names;
+  for (const CompareData* row : E.ListViewItems) names << row->Name;
+  return names;
+}
+
+int ResultView::RowOf(const QString& Name) const { return int(Names().indexOf(Name)); }
+
+void ResultView::Select(const QStringList& Names) {
+  for (const QString& name : Names) {
+    const int row = RowOf(name);
+    ASSERT_GE(row, 0) << name.toStdString();
+    E.ListView1.SetSelected(row, true);
+  }
+}
+
+QStringList ResultView::SelectedNames() const {
+  QStringList names;
+  for (int i = E.ListView1.NextSelected(); i >= 0; i = E.ListView1.NextSelected(i))
+    names << E.ListViewItems[std::size_t(i)]->Name;
+  return names;
+}

@@ -1,0 +1,151 @@
+// The built program run as a user runs it: a copy of build/forvik in a folder of its own (so its
+// settings folder, the program's folder, is the test's), HOME, TMPDIR and XDG_DATA_HOME in the
+// test's folder, and no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed), so the
+// program must pick the offscreen platform itself and end by itself.
+
+#include "WindowFixture.h"
+
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+constexpr std::int64_t T0 = 1600000000;  // 2020-09-13
+
+class EndToEndTest : public TWindowTest {
+ protected:
+  EndToEndTest() {
+    Program = Folder(QStringLiteral("bin")) + QStringLiteral("forvik");
+    EXPECT_TRUE(QFile::copy(QStringLiteral(FORVIK_BINARY), Program)) << FORVIK_BINARY;
+    Left = Folder(QStringLiteral("L")).chopped(1);
+    Right = Folder(QStringLiteral("R")).chopped(1);
+    WriteFile(Left + QStringLiteral("/a.txt"), "same", T0);
+    WriteFile(Right + QStringLiteral("/a.txt"), "same", T0);
+    WriteFile(Left + QStringLiteral("/new.txt"), "left", T0);
+    WriteFile(Right + QStringLiteral("/only.txt"), "right", T0);
+    Folder(QStringLiteral("L/dironly"));
+    WriteFile(Left + QStringLiteral("/dironly/f.txt"), "f", T0);
+    Folder(QStringLiteral("L/sub"));
+    Folder(QStringLiteral("R/sub"));
+    WriteFile(Left + QStringLiteral("/sub/x.txt"), "newer", T0 + 100);
+    WriteFile(Right + QStringLiteral("/sub/x.txt"), "older", T0);
+  }
+
+  struct TRun {
+    int Status = -1;
+    QString Err;
+  };
+
+  // Runs the program in the test's folder; a run that does not end within a minute has hung.
+  TRun RunForvik(const QStringList& Args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("HOME"), Folder(QStringLiteral("home")));
+    env.insert(QStringLiteral("TMPDIR"), Folder(QStringLiteral("tmp")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), Folder(QStringLiteral("xdg")));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(Dir.path());
+    process.start(Program, Args);
+    TRun run;
+    if (!process.waitForFinished(60000)) {
+      process.kill();
+      process.waitForFinished();
+      ADD_FAILURE() << "forvik did not end: " << Args.join(u' ').toStdString();
+      return run;
+    }
+    run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+  }
+
+  QStringList Unattended(const QString& First, const QString& Second, const QString& Summary) const {
+    return {First,           Second,         QStringLiteral("-TIMESTAMP"),       QStringLiteral("-SIZE"),
+            QStringLiteral("-SINGLETHREADED"), QStringLiteral("-SUMMARY=") + Summary,
+            QStringLiteral("-QUIT_WHEN_CLEAN"), QStringLiteral("-NOGUI")};
+  }
+
+  QByteArray Read(const QString& Path) const {
+    QFile file(Path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  QString SettingsText() const {
+    const QByteArray bytes = Read(Dir.path() + QStringLiteral("/bin/Forvik.ini"));
+    if (!bytes.startsWith("\xFF\xFE")) return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  }
+
+  QString Program;
+  QString Left;
+  QString Right;
+};
+
+TEST_F(EndToEndTest, AnUnattendedComparisonWritesItsSummaryAndSettingsAndASecondRunReadsThemBack) {
+  const TRun first = RunForvik(Unattended(Left, Right, QStringLiteral("out.txt")));
+  EXPECT_EQ(first.Status, 0) << first.Err.toStdString();
+  const QByteArray expected = QStringLiteral(
+      "File summary for \"%1\" vs. \"%2\"\r\n"
+      "\"\",Both Sides\r\n"
+      "\"/a.txt\",Clean\r\n"
+      "\"/new.txt\",Left Only\r\n"
+      "\"/only.txt\",Right Only\r\n"
+      "\"/dironly\",Left Only\r\n"
+      "\"/dironly/f.txt\",Left Only\r\n"
+      "\"/sub\",Both Sides\r\n"
+      "\"/sub/x.txt\",Left Newer\r\n"
+      "\r\n"
+      "Overview\r\n"
+      "Files:\r\n"
+      "Left Only:  \t                   2\r\n"
+      "Left Newer: \t                   1\r\n"
+      "Same:       \t                   1\r\n"
+      "Right Newer:\t                   0\r\n"
+      "Right Only: \t                   1\r\n"
+      "\r\n"
+      "Directories:\r\n"
+      "Left Only:  \t                   1\r\n"
+      "Same:       \t                   2\r\n"
+      "Right Only: \t                   0\r\n")
+                                  .arg(Left, Right)
+                                  .toUtf8();
+  EXPECT_EQ(Read(Dir.path() + QStringLiteral("/out.txt")), expected);
+  const QString settings = SettingsText();
+  EXPECT_TRUE(settings.contains(QStringLiteral("\"NameLeft\"=\"%1\"").arg(Left))) << settings.toStdString();
+  EXPECT_TRUE(settings.contains(QStringLiteral("\"NameRight\"=\"%1\"").arg(Right))) << settings.toStdString();
+
+  // Empty location parameters keep the stored locations.
+  const TRun second = RunForvik(Unattended(QString(), QString(), QStringLiteral("again.txt")));
+  EXPECT_EQ(second.Status, 0) << second.Err.toStdString();
+  EXPECT_EQ(Read(Dir.path() + QStringLiteral("/again.txt")), expected);
+
+  // With its window (offscreen) and the multithreaded scan the result is the same.
+  const TRun shown = RunForvik({Left, Right, QStringLiteral("-SUMMARY=shown.txt"), QStringLiteral("-QUIT_WHEN_CLEAN")});
+  EXPECT_EQ(shown.Status, 0) << shown.Err.toStdString();
+  EXPECT_EQ(Read(Dir.path() + QStringLiteral("/shown.txt")), expected);
+}
+
+TEST_F(EndToEndTest, RunsThatCannotDoTheirWorkEndNonZeroAndSaySo) {
+  struct TCase {
+    QStringList Args;
+    int Status;
+    const char* Says;
+  };
+  const QString missing = Dir.path() + QStringLiteral("/nosuch");
+  const TCase cases[] = {
+      {Unattended(missing, Right, QStringLiteral("out.txt")), 1, "Invalid command line specified: "},
+      {Unattended(Left, Right, Dir.path() + QStringLiteral("/nosuch/out.txt")), 1, "out.txt"},
+      {Unattended(QStringLiteral("-PROFILE=nosuch"), QString(), QStringLiteral("out.txt")), 1,
+       "Invalid profile specified: -PROFILE=nosuch"},
+      {{Left, QStringLiteral("-NOGUI")}, 2, "no comparison was started"},
+      {{}, 2, "no comparison was started"},
+  };
+  for (const TCase& c : cases) {
+    const TRun run = RunForvik(c.Args);
+    EXPECT_EQ(run.Status, c.Status) << c.Args.join(u' ').toStdString() << "\n" << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QLatin1String(c.Says))) << c.Args.join(u' ').toStdString() << "\n" << run.Err.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(Dir.path() + QStringLiteral("/out.txt")));
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "WindowFixture.h"
+
+#include "foundation/MessageBoxes.h"
+#include "foundation/SettingsFolder.h"
+#include "mainwindow/MessageBoxView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+#include <QWindow>
+#include <sys/time.h>
+
+// The window system's key path that QTest uses too (exported by QtGui).
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
+
+TScriptedBoxes::TScriptedBoxes() {
+  SetMessageBoxFunc([this](const QString& Text, const QString&, std::uint32_t Flags) {
+    Shown.push_back({Text, Flags});
+    if (FExpected.empty()) {
+      ADD_FAILURE() << "unexpected box: " << Text.toStdString();
+      return IDCANCEL;
+    }
+    const TExpected box = FExpected.front();
+    FExpected.pop_front();
+    EXPECT_TRUE(Text.contains(box.TextPart)) << "box: " << Text.toStdString() << "\nexpected: " << box.TextPart.toStdString();
+    return box.Answer;
+  });
+}
+
+TScriptedBoxes::~TScriptedBoxes() {
+  InstallMessageBoxLayer();
+  for (const TExpected& box : FExpected) ADD_FAILURE() << "expected box never shown: " << box.TextPart.toStdString();
+}
+
+void TScriptedBoxes::Expect(const QString& TextPart, int Answer) { FExpected.push_back({TextPart, Answer}); }
+
+TWindowTest::TWindowTest() : TmpDir("TMPDIR", (Dir.path() + QStringLiteral("/tmp")).toUtf8()) {
+  TestApplication();
+  QDir().mkpath(Dir.path() + QStringLiteral("/tmp"));
+  SetSettingsDirForTests(Folder(QStringLiteral("settings")));
+  ForgetErrorBoxes();
+}
+
+TWindowTest::~TWindowTest() {
+  SetSettingsDirForTests(QString());
+  ForgetErrorBoxes();
+}
+
+QString TWindowTest::Folder(const QString& Name) const {
+  const QString path = Dir.path() + u'/' + Name + u'/';
+  QDir().mkpath(path);
+  return path;
+}
+
+void TWindowTest::WriteFile(const QString& Path, const QByteArray& Text, std::int64_t ModifiedSeconds) {
+  QFile file(Path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(Text);
+  file.close();
+  const timeval times[2] = {{time_t(ModifiedSeconds), 0}, {time_t(ModifiedSeconds), 0}};
+  ASSERT_EQ(utimes(QFile::encodeName(Path).constData(), times), 0);
+}
+
+void PressKey(QWidget* Widget, int Key, Qt::KeyboardModifiers Modifiers) {
+  QWindow* window = Widget->window()->windowHandle();
+  ASSERT_NE(window, nullptr) << "the widget's window is not shown";
+  qt_handleKeyEvent(window, QEvent::KeyPress, Key, Modifiers);
+  qt_handleKeyEvent(window, QEvent::KeyRelease, Key, Modifiers);
+  QApplication::processEvents();
+}
+
+void ShowActive(QWidget* Form) {
+  Form->show();
+  Form->activateWindow();
+  QApplication::setActiveWindow(Form);
+  for (int i = 0; i < 50 && QApplication::activeWindow() != Form; ++i) QApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), Form);
+}
+
+void ShowStarted(TForvikForm& Form) {
+  ShowActive(&Form);
+  for (int i = 0; i < 100 && !Form.StartupFinished(); ++i) QApplication::processEvents();
+  ASSERT_TRUE(Form.StartupFinished());
+}

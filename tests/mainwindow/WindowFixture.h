@@ -1,0 +1,71 @@
+#pragma once
+// Test helpers for the main window: a fixture with its own settings folder and temporary folder
+// (so nothing reaches the user's or the build's files), boxes answered from a script, and real
+// key presses through the window system's path (shortcut matching included).
+
+#include "TestApplication.h"
+#include "foundation/ScopedEnv.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mainwindow/ForvikForm.h"
+
+class QWidget;
+
+// The main window as a run with a display has it: once its command-line work is done it stays
+// open for the user.
+class TInteractiveForm : public TForvikForm {
+ public:
+  using TForvikForm::TForvikForm;
+  bool EndsWhenCommandLineWorkIsDone() const override { return false; }
+};
+
+// Installs itself as the process's message box for its lifetime: each box must contain the
+// next expected text part and gets its answer; an unexpected box fails the test, as does an
+// expected one that never came.
+class TScriptedBoxes {
+ public:
+  struct TBox {
+    QString Text;
+    std::uint32_t Flags;
+  };
+  TScriptedBoxes();
+  ~TScriptedBoxes();
+  void Expect(const QString& TextPart, int Answer = 1);
+  std::vector<TBox> Shown;
+
+ private:
+  struct TExpected {
+    QString TextPart;
+    int Answer;
+  };
+  std::deque<TExpected> FExpected;
+};
+
+class TWindowTest : public ::testing::Test {
+ protected:
+  TWindowTest();
+  ~TWindowTest() override;
+
+  // A folder below the test's folder, made when missing; ends in "/".
+  QString Folder(const QString& Name) const;
+  // Writes a file with Text and sets its modification time (seconds after the epoch).
+  static void WriteFile(const QString& Path, const QByteArray& Text, std::int64_t ModifiedSeconds);
+
+  QTemporaryDir Dir;
+  ScopedEnv TmpDir;
+};
+
+// Presses Key with Modifiers in the window of Widget, as the window system delivers it.
+void PressKey(QWidget* Widget, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
+// Shows Form, makes it the active window and waits until it is.
+void ShowActive(QWidget* Form);
+// Shows Form active and lets its start-up run.
+void ShowStarted(TForvikForm& Form);

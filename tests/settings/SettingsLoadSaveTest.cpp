@@ -1,0 +1,341 @@
+#include "SettingsTestEngine.h"
+
+#include "compare/EngineLog.h"
+#include "foundation/Registry.h"
+#include "foundation/ScopedEnv.h"
+#include "foundation/Scramble.h"
+#include "settings/Initials.h"
+#include "settings/SettingsKeys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void StoreDword(const QString& IniFile, const QString& Key, const QString& Name, int Value) {
+  TRegistry reg(IniFile);
+  reg.OpenKey(Key, true);
+  reg.WriteInteger(Name, Value);
+  reg.UpdateFile();
+}
+
+// The view and dialog state that a load sets, one line per item so that a mismatch names it.
+QStringList ViewState(const TForvikEngine& E) {
+  const auto b = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
+  QStringList widths;
+  for (int w : E.gColumnWidths) widths << QString::number(w);
+  return {
+      "Show=" + b(E.gbShowNormal) + b(E.gbShowLeftOnly) + b(E.gbShowLeftNewer) + b(E.gbShowRightOnly) +
+          b(E.gbShowRightNewer),
+      "HideOldFiles=" + b(E.gbHideOldFiles),
+      "Menus=" + b(E.OptionsMonitoringThread1.Checked) + b(E.OptionsFileattributes1.Checked) +
+          b(E.OptionsWritelogfile1.Checked) + b(E.OptionsMinimizetotray1.Checked),
+      "RefreshTimer=" + b(E.RefreshTimer.Enabled),
+      "Sync=" + b(E.SyncOptionsForm.CheckBoxCopyToOtherDir.Checked) + b(E.SyncOptionsForm.CheckBoxCopyMoreRecent.Checked) +
+          b(E.SyncOptionsForm.CheckBoxOverwriteMoreRecent.Checked) +
+          b(E.SyncOptionsForm.CheckBoxDeleteOnlyOtherSide.Checked) + b(E.SyncOptionsForm.CheckBoxBackup.Checked) +
+          b(E.SyncOptionsForm.CheckBoxOverwriteConflicts.Checked) + QString::number(E.SyncOptionsForm.RadioGroupIncludeMasked),
+      "SelDirsSyncDirs=" + b(E.SelDirs.CheckBox1.Checked),
+      "Sort=" + QString::number(E.gSortColumn) + (E.gSortAscending ? "+" : "-"),
+      "Widths=" + widths.join(u','),
+      "Splitter=" + QString::number(E.Panel13Width),
+      "ScanMode=" + FormatScanMode(E.gCompareMode, E.RestartScanDlg.CheckBoxMultiThreaded.Checked),
+      "Default=" + E.CompareTreesDefault1.Caption,
+      "Roots=" + E.GlobalLeftNodeNameBackslash + "|" + E.GlobalRightNodeNameBackslash,
+  };
+}
+
+class SettingsLoadSaveTest : public ::testing::Test {
+ protected:
+  TSettingsFolder folder;
+  QTemporaryDir temp;
+  ScopedEnv tmpdir{"TMPDIR", temp.path().toUtf8()};
+  void TearDown() override { gWriteLogFile = false; }
+};
+
+TEST_F(SettingsLoadSaveTest, AFileWithoutValuesGivesTheDefaults) {
+  TSettingsTestEngine e;
+  e.SelDirs.Exists = true;
+  e.SelDirs.CheckBox1.Checked = false;
+  e.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+  EXPECT_EQ(ViewState(e), (QStringList{
+                              "Show=01111",
+                              "HideOldFiles=0",
+                              "Menus=0000",
+                              "RefreshTimer=0",
+                              "Sync=1111001",
+                              "SelDirsSyncDirs=1",
+                              "Sort=-1-",
+                              "Widths=20,60,70,140,100,140,70,60",
+                              "Splitter=0",
+                              "ScanMode=TimeStampSize(MultiThreaded)",
+                              "Default=By Time Stamp and Size (Multi-Threaded)",
+                              "Roots=|",
+                          }));
+  EXPECT_EQ(e.ViewSettingsAppliedCalls, 1);
+  EXPECT_EQ(e.GlobalFtpAscii, "*.txt");
+  EXPECT_EQ(FilterText(e.GlobalOptionsRecord.FileFiltersIn.Filter), "*");
+  EXPECT_FALSE(QFile::exists(folder.IniFile()));  // loading never creates the file
+}
+
+TEST_F(SettingsLoadSaveTest, SavedStateLoadsBackUnderTheRootKeyAndAProfileKey) {
+  for (const QString& profile : {QString(), QStringLiteral("Work")}) {
+    SCOPED_TRACE(profile.toStdString());
+    TSettingsTestEngine saved;
+    saved.GlobalProfileName = profile;
+    saved.GlobalLeftNodeNameBackslash = saved.GlobalLeftNodeName = QStringLiteral("/data/left side");
+    saved.GlobalRightNodeNameBackslash = saved.GlobalRightNodeName = QStringLiteral("/");
+    saved.gbShowNormal = true;
+    saved.gbShowRightNewer = false;
+    saved.gbHideOldFiles = true;
+    saved.OptionsMonitoringThread1.Checked = true;
+    saved.OptionsMinimizetotray1.Checked = true;
+    saved.SyncOptionsForm.CheckBoxBackup.Checked = true;
+    saved.SyncOptionsForm.CheckBoxCopyMoreRecent.Checked = false;
+    saved.SyncOptionsForm.RadioGroupIncludeMasked = 0;
+    saved.gSortColumn = 2;
+    saved.gSortAscending = false;
+    saved.gColumnWidths = {21, 61, 71, 141, 101, 141, 71, 61};
+    saved.Panel13Width = 333;
+    saved.gCompareMode = coSize | coContent;
+    saved.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+    saved.CompareTreesDefault1.Caption = QStringLiteral("By Size and Content");
+    saved.RefreshTimer.Enabled = true;  // follows the monitoring item when loaded
+    ASSERT_TRUE(saved.SaveSettings(profile));
+
+    TSettingsTestEngine loaded;
+    TOptionsRecord options = loaded.GlobalOptionsRecord;
+    loaded.LoadSettings(profile, options, true, true);
+    EXPECT_EQ(ViewState(loaded), ViewState(saved));
+    EXPECT_EQ(loaded.GlobalLeftNodeName, "/data/left side");
+    const QString section = RootSection + (profile.isEmpty() ? QString() : "\\Profiles\\" + profile);
+    const QStringList lines = folder.Section(section);
+    EXPECT_TRUE(lines.contains("\"NameLeft\"=\"/data/left side\""));
+    EXPECT_TRUE(lines.contains("\"NameRight\"=\"/\""));
+    EXPECT_TRUE(lines.contains("\"Version\"=\"4.1\""));
+    EXPECT_TRUE(lines.contains("\"ColumnSorting\"=\"-3\""));
+    EXPECT_TRUE(lines.contains("\"ScanMode\"=\"SizeContent\""));
+    EXPECT_TRUE(lines.contains("\"ShowNormal\"=dword:00000001"));
+    EXPECT_TRUE(folder.Section(section + "\\ListViewColumns").contains("\"Column03\"=\"141\""));
+    EXPECT_TRUE(folder.Section(RootSection).contains("\"Profile\"=\"" + profile + "\""));
+  }
+}
+
+TEST_F(SettingsLoadSaveTest, DamagedValuesTakeTheirDefaults) {
+  Store(folder.IniFile(), ForvikKey,
+        {{"ShowNormal", "x"}, {"ShowLeftOnly", "0"}, {"ShowLeftNewer", "0"}, {"ShowRightOnly", "0"},
+         {"ShowRightNewer", "0"}, {"UseMonitoringThread", "yes"}, {"ColumnSorting", "999"},
+         {"SplitterPos", "-40"}, {"RadioGroupIncludeMasked", "5"}, {"CheckBoxBackup", "?"}});
+  Store(folder.IniFile(), ForvikKey + "\\ListViewColumns", {{"Column00", "-5"}, {"Column01", "wide"}, {"Column02", "90"}});
+  TSettingsTestEngine e;
+  e.gSortColumn = 4;
+  e.gSortAscending = true;
+  e.LoadSettings(QString(), e.GlobalOptionsRecord, true, false);
+  const QStringList state = ViewState(e);
+  EXPECT_EQ(state[0], "Show=01111");  // all five off reads as the four "only" and "newer" flags on
+  EXPECT_EQ(state[2], "Menus=0000");
+  EXPECT_EQ(state[4], "Sync=1111001");
+  EXPECT_EQ(state[6], "Sort=4+");  // left as it was
+  EXPECT_EQ(state[7], "Widths=20,60,90,140,100,140,70,60");
+  EXPECT_EQ(state[8], "Splitter=0");
+}
+
+TEST_F(SettingsLoadSaveTest, ColumnSortingStoresTheColumnPlusOneSignedByDirection) {
+  const struct {
+    int Column;
+    bool Ascending;
+    const char* Stored;
+  } cases[] = {{0, true, "1"}, {0, false, "-1"}, {2, false, "-3"}, {7, true, "8"}};
+  for (const auto& c : cases) {
+    TSettingsTestEngine saved;
+    saved.gSortColumn = c.Column;
+    saved.gSortAscending = c.Ascending;
+    ASSERT_TRUE(saved.SaveSettings(QString()));
+    EXPECT_TRUE(folder.Section(RootSection).contains(QStringLiteral("\"ColumnSorting\"=\"%1\"").arg(c.Stored)));
+    TSettingsTestEngine loaded;
+    loaded.LoadSettings(QString(), loaded.GlobalOptionsRecord, true, false);
+    EXPECT_EQ(loaded.gSortColumn, c.Column);
+    EXPECT_EQ(loaded.gSortAscending, c.Ascending);
+  }
+}
+
+TEST_F(SettingsLoadSaveTest, RecentNamesSplitAtTabOrBarAndComeBackWhole) {
+  Store(folder.IniFile(), ForvikKey + "\\Recent Names",
+        {{"NameLeft1", "/a|/b"}, {"NameLeft2", "/c\t/d|e"}, {"NameLeft3", "|/x"}, {"NameLeft4", "/plain"},
+         {"NameRight1", "/r"}});
+  TSettingsTestEngine e;
+  e.SelDirs.Exists = true;
+  e.LoadSettings(QString(), e.GlobalOptionsRecord, false, true);
+  EXPECT_EQ(e.SelDirs.FItems1, (std::vector<TRecentName>{{"/a", "/b"}, {"/c", "/d|e"}, {"/plain", ""}}));
+  EXPECT_EQ(e.SelDirs.FItems2, (std::vector<TRecentName>{{"/r", ""}}));
+
+  e.SelDirs.FItems1 = {{"/with|bar", ""}, {"/a", "/b"}};
+  ASSERT_TRUE(e.SaveSettings(QString()));
+  const QStringList names = folder.Section(RootSection + "\\Recent Names");
+  EXPECT_TRUE(names.contains("\"NameLeft1\"=\"/with|bar\t\""));  // a raw TAB keeps the "|" in the name
+  EXPECT_TRUE(names.contains("\"NameLeft2\"=\"/a\t/b\""));
+  EXPECT_FALSE(names.join(u'\n').contains("NameLeft3"));  // the entries that are gone do not come back
+  TSettingsTestEngine again;
+  again.SelDirs.Exists = true;
+  again.LoadSettings(QString(), again.GlobalOptionsRecord, false, true);
+  EXPECT_EQ(again.SelDirs.FItems1, e.SelDirs.FItems1);
+}
+
+TEST_F(SettingsLoadSaveTest, ListsOfDialogsNotYetOpenedAreLeftAsStored) {
+  Store(folder.IniFile(), ForvikKey + "\\Recent Names",
+        {{"NameLeft1", "/a\t/b"}, {"NameRight1", "/b"}, {"SnapShot1", "/snap"}});
+  StoreDword(folder.IniFile(), ForvikKey, "SelDirsSyncDirs", 0);
+  const QStringList before = folder.Section(RootSection + "\\Recent Names");
+  TSettingsTestEngine e;
+  e.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+  ASSERT_TRUE(e.SaveSettings(QString()));
+  EXPECT_EQ(folder.Section(RootSection + "\\Recent Names"), before);
+  EXPECT_TRUE(folder.Section(RootSection).contains("\"SelDirsSyncDirs\"=dword:00000000"));
+}
+
+TEST_F(SettingsLoadSaveTest, GlobalListsRoundTripAndStayGlobal) {
+  Store(folder.IniFile(), ForvikKey + "\\BinToAsc",
+        {{"Extension0", ".doc"}, {"Converter0", "antiword"}, {"ConvArgs0", "%p %pp.txt"}, {"Extension2", ".x"}});
+  TSettingsTestEngine e;
+  e.SelSnapshotForm.Exists = true;
+  e.LoadSettings(QString(), e.GlobalOptionsRecord, false, true);
+  EXPECT_EQ(e.BinaryToAsciiConvertersFrm.ListView1, (std::vector<TConverterItem>{{".doc", "antiword", "%p %pp.txt"}}));
+  QStringList filters;
+  for (int i = 1; i <= 11; ++i) filters << QStringLiteral("*.f%1").arg(i);
+  e.OptionsForm.ComboBox1.Items = filters;
+  e.SelSnapshotForm.ListView1 = {"/s1", "/s2"};
+  e.RevkeepForm.ComboBoxRevkeepText = {"first", "second"};
+  e.GlobalProfileName = QStringLiteral("Work");
+  ASSERT_TRUE(e.SaveSettings(QStringLiteral("Work")));
+
+  EXPECT_TRUE(folder.Section(RootSection + "\\Recent Filters").contains("\"FileFilters10\"=\"*.f10\""));
+  EXPECT_FALSE(folder.Section(RootSection + "\\Recent Filters").join(u'\n').contains("FileFilters11"));
+  EXPECT_TRUE(folder.Section(RootSection + "\\Profiles\\Work\\Recent Filters").isEmpty());
+  TSettingsTestEngine loaded;
+  loaded.SelSnapshotForm.Exists = true;
+  loaded.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, true);
+  EXPECT_EQ(loaded.OptionsForm.ComboBox1.Items, filters.mid(0, 10));
+  EXPECT_EQ(loaded.OptionsForm.profComboBox1.Items, filters.mid(0, 10));
+  EXPECT_EQ(loaded.SelSnapshotForm.ListView1, (QStringList{"/s1", "/s2"}));
+  EXPECT_EQ(loaded.RevkeepForm.ComboBoxRevkeepText, (QStringList{"first", "second"}));
+  EXPECT_EQ(loaded.BinaryToAsciiConvertersFrm.ListView1, e.BinaryToAsciiConvertersFrm.ListView1);
+  EXPECT_FALSE(folder.Section(RootSection + "\\BinToAsc").join(u'\n').contains("Extension2"));
+}
+
+TEST_F(SettingsLoadSaveTest, RemoteLocationsAreStoredWithScrambledPasswordsAndServerValues) {
+  TSettingsTestEngine e;
+  e.GlobalLeftNodeName = e.GlobalLeftNodeNameBackslash = QStringLiteral("ftp://ftp.example.com/pub/a%41");
+  e.GlobalInetLeftUserName = QStringLiteral("u");
+  e.GlobalInetLeftPasswd = QStringLiteral("abc");
+  e.GlobalLeftPort = 2121;
+  e.GlobalFtpLeftTimeZoneOffset = -2;
+  e.GlobalFtpLeftPassiveMode = true;
+  ASSERT_TRUE(e.SaveSettings(QString()));
+  const QString stored = QStringLiteral("ftp://u:") + ScramblePassword("abc") + "@ftp.example.com:2121/pub/a%2541";
+  EXPECT_TRUE(folder.Section(RootSection).contains("\"NameLeft\"=\"" + stored + "\""))
+      << folder.Section(RootSection).join(u'\n').toStdString();
+  const QString servers = RootSection + "\\FTP Servers\\";
+  EXPECT_EQ(folder.Section(servers + "TimeZoneInfo"), QStringList{"\"ftp.example.com\"=\"-2\""});
+  EXPECT_EQ(folder.Section(servers + "Passive"), QStringList{"\"ftp.example.com\"=dword:00000001"});
+  EXPECT_EQ(folder.Section(servers + "ForceUTF8"), QStringList{"\"ftp.example.com\"=dword:00000000"});
+
+  // Loaded back, the credentials come off again and the path is as it was.
+  TSettingsTestEngine loaded;
+  loaded.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, false);
+  loaded.GlobalLeftNodeNameBackslash = stored;
+  loaded.UpdateNodeNames();
+  loaded.ApplyLocationCredentials();
+  EXPECT_EQ(loaded.GlobalLeftNodeName, "ftp://ftp.example.com/pub/a%41");
+  EXPECT_EQ(loaded.GlobalInetLeftPasswd, "abc");
+  EXPECT_EQ(loaded.GlobalLeftPort, 2121);
+}
+
+TEST_F(SettingsLoadSaveTest, ProfileOptionsKeepOnlyWhatDiffersFromTheGlobalOnes) {
+  TSettingsTestEngine e;
+  TOptionsRecord global = e.GlobalOptionsRecord;
+  global.OldFilesAge = 30;
+  global.Editor = QStringLiteral("gedit");
+  global.IgnoreDaylightSavingDifferences = true;
+  global.ShowConfirmationDialog = true;
+  TOptionsRecord profile = global;
+  ASSERT_TRUE(e.SaveOptions(QStringLiteral("Same"), global, &profile));
+  EXPECT_TRUE(folder.Section(RootSection + "\\Profiles\\Same").isEmpty());
+  EXPECT_TRUE(folder.Section(RootSection).contains("\"OldFilesAge\"=dword:0000001e"));
+  EXPECT_TRUE(folder.Section(RootSection).contains("\"FileFiltersIn\"=\"*\""));
+  EXPECT_TRUE(folder.Section(RootSection).contains("\"IgnoreDaylightSavingDifferences\"=\"Yes\""));
+
+  Store(folder.IniFile(), ForvikKey + "\\Profiles\\Diff", {{"Windiff", "kompare"}});
+  StoreDword(folder.IniFile(), ForvikKey + "\\Profiles\\Diff", "OldFilesAge", 7);
+  profile.ColorScheme = 3;
+  profile.ShowConfirmationDialog = false;
+  profile.OldFilesAge = 0;  // not a valid age: the stored one stays
+  ASSERT_TRUE(e.SaveOptions(QStringLiteral("Diff"), global, &profile));
+  EXPECT_EQ(folder.Section(RootSection + "\\Profiles\\Diff"),
+            (QStringList{"\"OldFilesAge\"=dword:00000007", "\"ShowConfirmationDialog\"=\"No\"", "\"ColorScheme\"=\"3\""}));
+
+  TSettingsTestEngine loaded;
+  loaded.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, false);
+  TOptionsRecord loadedProfile = loaded.GlobalOptionsRecord;
+  loaded.LoadSettings(QStringLiteral("Diff"), loadedProfile, false, false);
+  EXPECT_EQ(loadedProfile.Editor, "gedit");
+  EXPECT_EQ(loadedProfile.Windiff, global.Windiff);  // the stored "kompare" equalled nothing: deleted
+  EXPECT_EQ(loadedProfile.OldFilesAge, 7);
+  EXPECT_EQ(loadedProfile.ColorScheme, 3);
+}
+
+TEST_F(SettingsLoadSaveTest, StoredLoggingTurnsLoggingOnAndClearsEarlierLogs) {
+  const QString tempFolder = temp.path() + "/";
+  for (const char* name : {"ForvikLog.txt", "ThreadLog0.txt", "ThreadLog1.txt"}) {
+    QFile f(tempFolder + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  StoreDword(folder.IniFile(), ForvikKey, "WriteLogFile", 1);
+  TSettingsTestEngine e;
+  e.LoadSettings(QString(), e.GlobalOptionsRecord, false, false);
+  EXPECT_TRUE(gWriteLogFile);
+  EXPECT_TRUE(e.OptionsWritelogfile1.Checked);
+  EXPECT_EQ(QDir(tempFolder).entryList(QDir::Files), QStringList());
+
+  // Already on (the "LOGSTATUS" switch): the log of this run stays.
+  e.Log(QStringLiteral("started"));
+  e.LoadSettings(QString(), e.GlobalOptionsRecord, false, false);
+  EXPECT_TRUE(QFile::exists(tempFolder + "ForvikLog.txt"));
+}
+
+TEST_F(SettingsLoadSaveTest, AnUnreadableOrGarbledFileGivesDefaultsAndIsNeverWrittenOver) {
+  {
+    // Something that is not a file stands under the name: it cannot be read, so it is not replaced.
+    ASSERT_TRUE(QDir().mkpath(folder.IniFile()));
+    TSettingsTestEngine e;
+    e.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+    EXPECT_EQ(ViewState(e)[0], "Show=01111");
+    e.ExpectBox(QStringLiteral("The settings could not be saved"));
+    EXPECT_FALSE(e.SaveSettings(QString()));
+    EXPECT_TRUE(QFileInfo(folder.IniFile()).isDir());
+    ASSERT_TRUE(QDir(folder.IniFile()).removeRecursively());
+  }
+  {
+    QFile garbage(folder.IniFile());
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray("\xFF\xFE[HKEY_CURRENT_USER\\SOFT") + QByteArray(5000, '\x9c') + QByteArray("\0\xD8", 2));
+    garbage.close();
+    TSettingsTestEngine e;
+    e.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+    EXPECT_EQ(ViewState(e)[0], "Show=01111");
+    EXPECT_EQ(e.GlobalOptionsRecord.Editor, DefaultEditor);
+    EXPECT_TRUE(e.SaveSettings(QString()));
+    EXPECT_TRUE(folder.Section(RootSection).contains("\"Version\"=\"4.1\""));
+  }
+}
+
+TEST(InitialsTest, FirstLettersOfWordsOrTheFirstThreeLetters) {
+  EXPECT_EQ(InitialsOfUserName("John  Smith"), "js");
+  EXPECT_EQ(InitialsOfUserName(" Anna Maria Berg "), "amb");
+  EXPECT_EQ(InitialsOfUserName("jsmith"), "jsm");
+  EXPECT_EQ(InitialsOfUserName("Al"), "al");
+  EXPECT_EQ(InitialsOfUserName(""), "");
+}
+
+}  // namespace

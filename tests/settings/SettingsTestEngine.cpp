@@ -1,0 +1,74 @@
+#include "SettingsTestEngine.h"
+
+#include "foundation/Registry.h"
+#include "foundation/SettingsFolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+TSettingsTestEngine::TSettingsTestEngine() = default;
+
+TSettingsTestEngine::~TSettingsTestEngine() {
+  for (const auto& box : FBoxes) ADD_FAILURE() << "expected box never shown: " << box.first.toStdString();
+  for (const auto& input : FInputs) ADD_FAILURE() << "expected input box never shown: " << input.value_or("(Cancel)").toStdString();
+}
+
+void TSettingsTestEngine::ExpectBox(const QString& TextPart, int Answer) { FBoxes.emplace_back(TextPart, Answer); }
+
+void TSettingsTestEngine::ExpectInput(std::optional<QString> Answer) { FInputs.push_back(std::move(Answer)); }
+
+int TSettingsTestEngine::MessageBox(const QString& Text, const QString&, std::uint32_t) {
+  if (FBoxes.empty()) {
+    ADD_FAILURE() << "unexpected box: " << Text.toStdString();
+    return 2;
+  }
+  const auto [part, answer] = FBoxes.front();
+  FBoxes.pop_front();
+  EXPECT_TRUE(Text.contains(part)) << "box: " << Text.toStdString() << "\nexpected: " << part.toStdString();
+  return answer;
+}
+
+bool TSettingsTestEngine::InputQuery(const QString& Caption, const QString& Prompt, QString& Value) {
+  InputPrompts << Caption + u'|' + Prompt + u'|' + Value;
+  if (FInputs.empty()) {
+    ADD_FAILURE() << "unexpected input box: " << Caption.toStdString();
+    return false;
+  }
+  const std::optional<QString> answer = FInputs.front();
+  FInputs.pop_front();
+  if (!answer) return false;
+  Value = *answer;
+  return true;
+}
+
+void Store(const QString& IniFile, const QString& Key, const std::vector<std::pair<QString, QString>>& Values) {
+  TRegistry reg(IniFile);
+  reg.OpenKey(Key, true);
+  for (const auto& [name, value] : Values) reg.WriteString(name, value);
+  reg.UpdateFile();
+}
+
+TSettingsFolder::TSettingsFolder() { SetSettingsDirForTests(FDir.path()); }
+
+TSettingsFolder::~TSettingsFolder() { SetSettingsDirForTests(QString()); }
+
+QByteArray TSettingsFolder::Bytes() const {
+  QFile file(IniFile());
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList TSettingsFolder::Lines() const {
+  const QByteArray bytes = Bytes();
+  if (!bytes.startsWith("\xFF\xFE")) return {};
+  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  return text.split(QStringLiteral("\r\n"));
+}
+
+QStringList TSettingsFolder::Section(const QString& Name) const {
+  const QStringList lines = Lines();
+  const qsizetype at = lines.indexOf(u'[' + Name + u']');
+  QStringList section;
+  if (at < 0) return section;
+  for (qsizetype i = at + 1; i < lines.size() && !lines[i].isEmpty(); ++i) section << lines[i];
+  return section;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The engine as the settings, profile and command-line tests drive it: a settings folder of its
+// own, message and input boxes answered from a script (an unexpected box fails the test, a
+// scripted one that never came fails it too), the window's hooks counted, and the scans and
+// dialogs that are not the subject answered from the test.
+
+#include "compare/ForvikEngine.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <deque>
+#include <utility>
+#include <vector>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
+
+class TSettingsTestEngine : public TForvikEngine {
+ public:
+  TSettingsTestEngine();
+  ~TSettingsTestEngine() override;
+
+  // A box whose text contains TextPart, answered with Answer.
+  void ExpectBox(const QString& TextPart, int Answer = 1);
+  // The next input box: its text, or Cancel (nullopt).
+  void ExpectInput(std::optional<QString> Answer);
+
+  int ViewSettingsAppliedCalls = 0;
+  int ProfilesMenuChangedCalls = 0;
+  int UpdateDirLabelsCalls = 0;
+  int UpdateWindowCaptionCalls = 0;
+  QStringList InputPrompts;
+  std::function<TModalResult()> OnRestartScanDlg;  // unset: Cancel
+  std::function<bool(std::vector<TProfileRow>&)> OnEditProfiles;
+  std::function<void()> OnShowOptionsForm;
+
+ protected:
+  int MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) override;
+  void ProcessPendingMessages() override {}
+  void ViewSettingsApplied() override { ++ViewSettingsAppliedCalls; }
+  void ProfilesMenuChanged() override { ++ProfilesMenuChangedCalls; }
+  void UpdateDirLabels() override { ++UpdateDirLabelsCalls; }
+  void UpdateWindowCaption() override { ++UpdateWindowCaptionCalls; }
+  bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override;
+  void ShowOptionsForm(bool, bool, bool) override {
+    if (OnShowOptionsForm) OnShowOptionsForm();
+  }
+  TModalResult ShowRestartScanDlg() override { return OnRestartScanDlg ? OnRestartScanDlg() : mrCancel; }
+  bool ShowEditProfilesForm(std::vector<TProfileRow>& Rows) override { return OnEditProfiles && OnEditProfiles(Rows); }
+
+ private:
+  std::deque<std::pair<QString, int>> FBoxes;
+  std::deque<std::optional<QString>> FInputs;
+};
+
+// The section of the root key in the settings file.
+inline const QString RootSection = QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Zendrel\\Forvik");
+
+// Writes text values into Key of the settings file IniFile.
+void Store(const QString& IniFile, const QString& Key, const std::vector<std::pair<QString, QString>>& Values);
+
+// A settings folder of its own for one test: GetSettingsDir points into it while it lives.
+class TSettingsFolder {
+ public:
+  TSettingsFolder();
+  ~TSettingsFolder();
+  QString Path() const { return FDir.path() + u'/'; }
+  QString IniFile() const { return Path() + QStringLiteral("Forvik.ini"); }
+  // The settings file decoded (UTF-16LE after its mark), lines split at CR LF.
+  QStringList Lines() const;
+  QByteArray Bytes() const;
+  // The lines of one section, without the section line and the empty line after it.
+  QStringList Section(const QString& Name) const;
+
+ private:
+  QTemporaryDir FDir;
+};
