@@ -260,7 +260,10 @@ void TreeBuild(long Entries) {
   TBenchEngine engine;
   auto start = Clock::now();
   {
-    TFetchScan scan(TFetchFilters{});
+    TFetchFilters filters;
+    SetFilterText(filters.FGlobalFileFiltersIn, QStringLiteral("*"));
+    SetFilterText(filters.FGlobalDirectoryFiltersIn, QStringLiteral("*"));
+    TFetchScan scan(filters);
     scan.Start(sides[0], sides[1]);
     scan.WaitFor();
     engine.gCollectedLeft = std::move(scan.Collected(ptLeft));

@@ -578,6 +578,8 @@ class TForvikEngine {
   int HeaderSortArrowColumn() const;
   // The order of two rows: gSortColumn first, then the name; negated when descending.
   int CompareListRows(const CompareData* Row1, const CompareData* Row2) const;
+  // Descending only once a sort column is chosen.
+  bool SortsDescending() const;
   // ListViewItems in CompareListRows order; rows equal under it keep their order.
   void SortListViewItems();
   // A click on a column header (visual index) or on item ItemIndex (0 to 7) of ArrangeIcons1:

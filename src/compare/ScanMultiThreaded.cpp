@@ -99,7 +99,7 @@ void TForvikEngine::CompareTreesMultiThreaded() {
     c.FGlobalFtpForceUTF8 = isLeft ? GlobalFtpLeftForceUTF8 : GlobalFtpRightForceUTF8;
     c.FGlobalFtpProxy = options.Proxy;
   }
-  scan.Start(sides[0], sides[1]);
+  if (!FHaltNow) scan.Start(sides[0], sides[1]);  // a stop already pressed starts nothing
 
   // Every thread end is counted (no lock can time out here), so this wait always ends.
   while (!FFetchLaunchers->Ready) {
@@ -172,12 +172,10 @@ bool TForvikEngine::StopRunningCompare() {
   return result;
 }
 
-// The threads report their ends through FetchLauncherReady, which then frees what they collected
-// and leaves the busy state.
+// The threads hand nothing over once told to end; they report their ends through
+// FetchLauncherReady, which then leaves the busy state.
 bool TForvikEngine::TerminateRunningFetchers() {
   if (!FFetchLaunchers || FFetchLaunchers->Ready) return true;
   FFetchLaunchers->Scan().Terminate();
-  gCollectedLeft.clear();
-  gCollectedRight.clear();
   return false;
 }

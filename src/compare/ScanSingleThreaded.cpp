@@ -78,7 +78,12 @@ void TForvikEngine::ScanDriverSteps() {
                                  std::pair{&DirectoryMonitorRight, &GlobalRightNodeName}}) {
       monitor->SetDirectoryName(ToLocalPath(*root));
       monitor->SetDirMasks(masks);
-      monitor->SetEnabled(true);
+      try {
+        monitor->SetEnabled(true);
+      } catch (const EDirWatchError& e) {
+        // Without its watcher the side is refreshed by listing (F5), as for a remote root.
+        Log(QStringLiteral("Cannot watch ") + *root + QStringLiteral(": ") + e.Message);
+      }
     }
   }
   SetCursor(TCursor::crHourGlass);

@@ -6,6 +6,7 @@
 // gNameCompare's, so the tree's children come out in the order the merges of the second stage
 // expect. The pass keeps the path of the last node added and finds each parent on it.
 
+#include "compare/EngineLog.h"
 #include "compare/ForvikEngine.h"
 #include "foundation/UrlPaths.h"
 
@@ -110,6 +111,52 @@ bool IsEvidence(const TDiskInfo& Record) {
   return Record.FFileList || Record.FNotListable || Record.FGivenAway || !Record.FFullPath.isEmpty();
 }
 
+// The end of the group of records from Begin on that name the directory whose match forms are
+// Forms: both sides, owners and takers, next to each other after the sort.
+std::size_t GroupEnd(const TDiskInfoList& List, std::size_t Begin, const QStringList& Forms, bool bFtp) {
+  std::size_t end = Begin + 1;
+  for (; end < List.size(); ++end) {
+    const QStringList& next = List[end]->FFullPathForSorting;
+    if (next.size() != Forms.size()) break;
+    qsizetype k = 0;
+    while (k < next.size() && MatchForm(next[k], bFtp) == Forms[k]) ++k;
+    if (k != next.size()) break;
+  }
+  return end;
+}
+
+// One side of a pair from the group [Begin, End): the list of the record that has one, else
+// not listable when any record says the directory is there, else absent unless the parent's side
+// is not listable. Attributes and both times come from the listed record, else the first.
+void FillSide(TBothDirInfo& Info, TDiskInfoList& List, std::size_t Begin, std::size_t End, TPositionType Side,
+              const TBothDirInfo* ParentInfo) {
+  std::size_t found = End;
+  std::size_t listed = End;
+  for (std::size_t j = Begin; j < End; ++j) {
+    const TDiskInfo& record = *List[j];
+    if (record.FWhere != Side || !IsEvidence(record)) continue;
+    if (found == End) found = j;
+    if (record.FFileList && listed == End) listed = j;
+  }
+  const bool isLeft = Side == ptLeft;
+  TSortStringList*& files = isLeft ? Info.FilesLeft : Info.FilesRight;
+  bool& notListable = isLeft ? Info.NotListableLeft : Info.NotListableRight;
+  if (const std::size_t source = listed != End ? listed : found; source != End) {
+    const TDiskInfo& record = *List[source];
+    (isLeft ? Info.AttrLeft : Info.AttrRight) = record.FAttr;
+    (isLeft ? Info.TimeLeft : Info.TimeRight) = record.FFileTime;
+    (isLeft ? Info.CreationLeft : Info.CreationRight) = record.FCreationTime;
+  }
+  if (listed != End) {
+    FreeEntryList(files);
+    files = List[listed]->FFileList.release();
+    notListable = false;
+  } else {
+    // Found in its parent's listing (or a root) but listed by nobody: there, contents unknown.
+    notListable = found != End || (ParentInfo && (isLeft ? ParentInfo->NotListableLeft : ParentInfo->NotListableRight));
+  }
+}
+
 }  // namespace
 
 void TForvikEngine::AddCollectedNodesToTreeView() {
@@ -144,15 +191,7 @@ void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
     const TDiskInfo& first = *List[i];
     QStringList groupForms;
     for (const QString& component : first.FFullPathForSorting) groupForms << MatchForm(component, bFtp);
-    std::size_t end = i + 1;
-    while (end < List.size()) {
-      const QStringList& next = List[end]->FFullPathForSorting;
-      if (next.size() != groupForms.size()) break;
-      qsizetype k = 0;
-      while (k < next.size() && MatchForm(next[k], bFtp) == groupForms[k]) ++k;
-      if (k != next.size()) break;
-      ++end;
-    }
+    const std::size_t end = GroupEnd(List, i, groupForms, bFtp);
 
     for (std::size_t j = i; j < end; ++j) {
       if (j % RecordsPerStatusText != 0) continue;
@@ -193,51 +232,24 @@ void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
         break;
       }
     const QString name = depth == 0 ? QStringLiteral("Root") : named->FDirName;
-    const QString where = (depth == 0 ? QStringLiteral("/") : named->FParentPath + u'/') + u' ' + name + u',' +
-                          NameToHexCodes(name);
+    const auto log = [&](const char* What) {
+      if (gWriteLogFile)
+        Log(logPrefix + QLatin1String(What) + (depth == 0 ? QStringLiteral("/") : named->FParentPath + u'/') + u' ' +
+            name + u',' + NameToHexCodes(name));
+    };
     if (node) {
-      Log(logPrefix + QStringLiteral("Already in tree: ") + where);
+      log("Already in tree: ");
     } else {
-      Log(logPrefix + QStringLiteral("New to tree: ") + where);
+      log("New to tree: ");
       node = TreeView1.Items.AddChild(parent, name);
       node->Data = new TBothDirInfo;
       node->ImageIndex = csUnknown;
       node->SelectedIndex = csUnknown;
-      Log(logPrefix + QStringLiteral("Added: ") + where);
+      log("Added: ");
     }
     if (!node->Data) node->Data = new TBothDirInfo;
     TBothDirInfo* info = node->Data;
-    const TBothDirInfo* parentInfo = parent ? parent->Data : nullptr;
-    for (const TPositionType side : {ptLeft, ptRight}) {
-      std::size_t found = end;
-      std::size_t listed = end;
-      for (std::size_t j = i; j < end; ++j) {
-        const TDiskInfo& record = *List[j];
-        if (record.FWhere != side || !IsEvidence(record)) continue;
-        if (found == end) found = j;
-        if (record.FFileList && listed == end) listed = j;
-      }
-      const bool isLeft = side == ptLeft;
-      TSortStringList*& files = isLeft ? info->FilesLeft : info->FilesRight;
-      bool& notListable = isLeft ? info->NotListableLeft : info->NotListableRight;
-      if (const std::size_t source = listed != end ? listed : found; source != end) {
-        const TDiskInfo& record = *List[source];
-        (isLeft ? info->AttrLeft : info->AttrRight) = record.FAttr;
-        (isLeft ? info->TimeLeft : info->TimeRight) = record.FFileTime;
-        (isLeft ? info->CreationLeft : info->CreationRight) = record.FCreationTime;
-      }
-      if (listed != end) {
-        FreeEntryList(files);
-        files = List[listed]->FFileList.release();
-        notListable = false;
-      } else if (found != end) {
-        // Found in its parent's listing (or a root) but listed by nobody: there, contents unknown.
-        notListable = true;
-      } else {
-        // Not on this side, unless this side of the parent could not be listed either.
-        notListable = parentInfo && (isLeft ? parentInfo->NotListableLeft : parentInfo->NotListableRight);
-      }
-    }
+    for (const TPositionType side : {ptLeft, ptRight}) FillSide(*info, List, i, end, side, parent ? parent->Data : nullptr);
     if (orphan) {
       Log(logPrefix + QStringLiteral("No parent in the tree for ") + named->FFullPath +
           QStringLiteral(": its pair is taken as not listable"));

@@ -29,8 +29,6 @@ void TForvikForm::BusyStateLeft() {
   Ui.CancelKey->setEnabled(false);
   if (gSavedActiveControl) gSavedActiveControl->setFocus();
   ShowEngineControls();
-  // The stand-in file list shows the selected node's rows again once the work is done.
-  ShowSelectedNodeRows();
   // A scan that ran on after start-up (multithreaded) has ended an unattended run's work.
   FinishUnattendedRun();
 }

@@ -1,56 +1,66 @@
 #include "mainwindow/FileListModel.h"
 
-#include "compare/ResultTreeData.h"
+#include "compare/ForvikEngine.h"
+#include "compare/ResultListTexts.h"
 
 #include <QPixmap>
+#include <algorithm>
 
-namespace {
+TFileListModel::TFileListModel(const TForvikEngine& Engine, QObject* Parent)
+    : QAbstractTableModel(Parent), FEngine(Engine) {}
 
-const char* const Captions[] = {"Status", "Size Left", "Modified Left", "Name", "Modified Right", "Size Right"};
-
-QString SizeText(std::int64_t Size) { return Size < 0 ? QString() : QString::number(Size); }
-
-QString TimeText(const FILETIME& Time) {
-  if (Time == NullFileTime) return {};
-  const SYSTEMTIME t = FileTimeToSystemTime(FileTimeToLocalFileTimeOnDate(Time));
-  return QStringLiteral("%1-%2-%3 %4:%5:%6")
-      .arg(t.wYear, 4, 10, QChar(u'0'))
-      .arg(t.wMonth, 2, 10, QChar(u'0'))
-      .arg(t.wDay, 2, 10, QChar(u'0'))
-      .arg(t.wHour, 2, 10, QChar(u'0'))
-      .arg(t.wMinute, 2, 10, QChar(u'0'))
-      .arg(t.wSecond, 2, 10, QChar(u'0'));
+void TFileListModel::BeginReset() {
+  if (FResetDepth++ == 0) beginResetModel();
 }
 
-}  // namespace
+void TFileListModel::EndReset() {
+  if (FResetDepth > 0 && --FResetDepth == 0) endResetModel();
+}
 
-TFileListModel::TFileListModel(const std::vector<CompareData*>& Rows, const QList<QImage>& Images, QObject* Parent)
-    : QAbstractTableModel(Parent), FRows(Rows) {
+void TFileListModel::SetImages(const QList<QImage>& Images) {
+  FIcons.clear();
   for (const QImage& image : Images) FIcons.append(QIcon(QPixmap::fromImage(image)));
+  if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
 }
 
-int TFileListModel::rowCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : int(FRows.size()); }
+bool TFileListModel::AttributesShown() const { return FEngine.ListView1.ColumnCount == ListColumnCount; }
 
-int TFileListModel::columnCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : 6; }
+int TFileListModel::rowCount(const QModelIndex& Parent) const {
+  if (Parent.isValid()) return 0;
+  return std::min<int>(FEngine.ListView1.ItemCount(), int(FEngine.ListViewItems.size()));
+}
+
+int TFileListModel::columnCount(const QModelIndex& Parent) const {
+  return Parent.isValid() ? 0 : FEngine.ListView1.ColumnCount;
+}
 
 QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
-  if (!Index.isValid() || Index.row() >= int(FRows.size())) return {};
-  const CompareData& row = *FRows[std::size_t(Index.row())];
-  if (Role == Qt::DecorationRole && Index.column() == 0 && row.ImageIndex >= 0 && row.ImageIndex < FIcons.size())
-    return FIcons[row.ImageIndex];
-  if (Role != Qt::DisplayRole) return {};
-  switch (Index.column()) {
-    case 0: return CompareStatusText(row.ImageIndex);
-    case 1: return SizeText(row.SizeLeft);
-    case 2: return TimeText(row.TimeLeft);
-    case 3: return row.Name;
-    case 4: return TimeText(row.TimeRight);
-    case 5: return SizeText(row.SizeRight);
-    default: return {};
+  if (!Index.isValid()) return {};
+  const int logical = LogicalListColumn(Index.column(), AttributesShown());
+  switch (Role) {
+    case Qt::DisplayRole:
+      return logical == lcStatus ? QVariant() : QVariant(FEngine.ListItemText(Index.row(), logical));
+    case Qt::DecorationRole:
+      if (logical == lcStatus) return FIcons.value(FEngine.ListItemImage(Index.row()));
+      return {};
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(Qt::AlignVCenter |
+                                 (ListColumnSpecs[std::size_t(logical)].RightAligned ? Qt::AlignRight : Qt::AlignLeft));
+    default:
+      return {};
   }
 }
 
 QVariant TFileListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
-  if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole || Section < 0 || Section >= 6) return {};
-  return QString::fromLatin1(Captions[Section]);
+  if (Orientation != Qt::Horizontal || Section < 0 || Section >= columnCount()) return {};
+  const TListColumnSpec& spec = ListColumnSpecs[std::size_t(LogicalListColumn(Section, AttributesShown()))];
+  if (Role == Qt::DisplayRole) return QString::fromLatin1(spec.Caption);
+  if (Role == Qt::TextAlignmentRole)
+    return QVariant::fromValue(Qt::AlignVCenter | (spec.RightAligned ? Qt::AlignRight : Qt::AlignLeft));
+  return {};
+}
+
+Qt::ItemFlags TFileListModel::flags(const QModelIndex& Index) const {
+  if (!Index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
 }

@@ -1,31 +1,36 @@
 #pragma once
-// The file list (ListView1) as a Qt model over the engine's ListViewItems: one row per CompareData,
-// nothing copied. Columns: "Status", "Size Left", "Modified Left", "Name", "Modified Right",
-// "Size Right"; sizes in bytes, times in local time as yyyy-mm-dd hh:mm:ss, an absent side empty.
-// This is the least the window needs until the file list's own view is built (columns with
-// attributes, scaled sizes, sorting, widths, background picture): call Reset after ListViewItems
-// changed.
+// The file list (ListView1) as an owner-data Qt model over the engine's rows: row i is
+// ListViewItems[i] for i below ListView1.ItemCount(), its texts made when the view asks for a
+// cell (TForvikEngine::ListItemText), nothing copied or kept per row. Its columns are the
+// list's visual columns (six, or eight with the attribute columns), captions and alignment from
+// ListColumnSpecs. Rebuilds of the rows are bracketed by BeginReset and EndReset (nesting).
 
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QList>
-#include <vector>
 
-struct CompareData;
+class TForvikEngine;
 
 class TFileListModel : public QAbstractTableModel {
  public:
-  TFileListModel(const std::vector<CompareData*>& Rows, const QList<QImage>& Images, QObject* Parent);
+  TFileListModel(const TForvikEngine& Engine, QObject* Parent);
 
-  void BeginReset() { beginResetModel(); }
-  void EndReset() { endResetModel(); }
+  void BeginReset();
+  void EndReset();
+  bool Resetting() const { return FResetDepth > 0; }
+  // The status images (index = row status), e.g. after a change of colour scheme.
+  void SetImages(const QList<QImage>& Images);
 
   int rowCount(const QModelIndex& Parent = {}) const override;
   int columnCount(const QModelIndex& Parent = {}) const override;
   QVariant data(const QModelIndex& Index, int Role) const override;
   QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
+  Qt::ItemFlags flags(const QModelIndex& Index) const override;
 
  private:
-  const std::vector<CompareData*>& FRows;
+  bool AttributesShown() const;
+
+  const TForvikEngine& FEngine;
   QList<QIcon> FIcons;
+  int FResetDepth = 0;
 };

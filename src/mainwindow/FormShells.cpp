@@ -22,7 +22,6 @@ TFtpDetailsDlg::TFtpDetailsDlg(QWidget* Owner) : QDialog(Owner) { Name(this, "Ft
 TOptionsForm::TOptionsForm(QWidget* Owner) : QDialog(Owner) { Name(this, "OptionsForm", "Options"); }
 TRevkeepForm::TRevkeepForm(QWidget* Owner) : QDialog(Owner) { Name(this, "RevkeepForm"); }
 TSyncOptionsForm::TSyncOptionsForm(QWidget* Owner) : QDialog(Owner) { Name(this, "SyncOptionsForm"); }
-TAboutBox::TAboutBox(QWidget* Owner) : QDialog(Owner) { Name(this, "AboutBox"); }
 
 TEntryForms CreateEntryForms() {
   TEntryForms forms;

@@ -4,6 +4,8 @@
 // as object name and its caption where known, made once and kept for the run. None is shown by
 // anything yet; the commands that would show them stay disabled until their dialogs exist.
 
+#include "mainwindow/AboutBox.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -51,10 +53,6 @@ class TRevkeepForm : public QDialog {
 class TSyncOptionsForm : public QDialog {
  public:
   explicit TSyncOptionsForm(QWidget* Owner);
-};
-class TAboutBox : public QDialog {
- public:
-  explicit TAboutBox(QWidget* Owner);
 };
 
 struct TEntryForms {

@@ -7,8 +7,10 @@
 #include "foundation/SettingsFolder.h"
 #include "mainwindow/FileListModel.h"
 #include "mainwindow/ImageLists.h"
+#include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/ResultTreeModel.h"
+#include "mainwindow/ResultTreeView.h"
 #include "mainwindow/WindowPlacement.h"
 
 #include <QApplication>
@@ -132,18 +134,19 @@ TForvikForm::~TForvikForm() {
 }
 
 void TForvikForm::CreateTimersAndKeys() {
-  // Timer1: 100 ms, one-shot, restarted whenever the engine enables it. Its work, the command
-  // states and status counts, comes with the file list's commands and is not run yet.
+  // Timer1: 100 ms, one-shot, restarted whenever the engine enables it; its tick brings the
+  // command states and status counts up to date.
   Ui.Timer1 = new QTimer(this);
   Ui.Timer1->setObjectName(QStringLiteral("Timer1"));
   Ui.Timer1->setSingleShot(true);
   Ui.Timer1->setInterval(100);
-  QObject::connect(Ui.Timer1, &QTimer::timeout, this, [this] { Timer1.Enabled = false; });
-  // RefreshTimer: every second while the monitoring option is on. Its work, the refresh command,
-  // comes with the change queue and is connected there.
+  QObject::connect(Ui.Timer1, &QTimer::timeout, this, [this] { RunCommand([this] { Timer1Timer(); }); });
+  // RefreshTimer: every second while the monitoring option is on, the refresh command's tick.
   Ui.RefreshTimer = new QTimer(this);
   Ui.RefreshTimer->setObjectName(QStringLiteral("RefreshTimer"));
   Ui.RefreshTimer->setInterval(1000);
+  QObject::connect(Ui.RefreshTimer, &QTimer::timeout, this,
+                   [this] { RunCommand([this] { ViewRefresh1Click(&RefreshTimer); }); });
 
   Ui.CancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   Ui.CancelKey->setObjectName(QStringLiteral("CancelKey"));
@@ -256,7 +259,9 @@ QWidget* TForvikForm::CreateLeftColumn() {
   hide->addWidget(Ui.CheckBoxHideOldFiles);
   column->addWidget(Ui.Panel3);
 
-  Ui.TreeView1 = new QTreeView(Ui.Panel13);
+  auto* tree = new TResultTreeView(Ui.Panel13);
+  tree->UserMayChange = [this] { return TreeView1Changing(TreeView1.Selected); };
+  Ui.TreeView1 = tree;
   Ui.TreeView1->setObjectName(QStringLiteral("TreeView1"));
   Ui.TreeView1->setHeaderHidden(true);
   Ui.TreeView1->setIndentation(19);
@@ -265,19 +270,7 @@ QWidget* TForvikForm::CreateLeftColumn() {
   Ui.TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
   FTreeModel = new TResultTreeModel(TreeView1.Items, Ui.ImageList1, this);
   Ui.TreeView1->setModel(FTreeModel);
-  QObject::connect(Ui.TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                   [this](const QModelIndex& Current) {
-                     // The stand-in of the tree's own change handler: follow the user's choice
-                     // while idle and show the node's rows.
-                     TTreeNode* node = TResultTreeModel::NodeOf(Current);
-                     if (node == TreeView1.Selected || gBusyState != bsIdle) return;
-                     TreeView1.Selected = node;
-                     ShowSelectedNodeRows();
-                   });
-  QObject::connect(Ui.TreeView1, &QTreeView::expanded, this,
-                   [](const QModelIndex& Index) { TResultTreeModel::NodeOf(Index)->Expanded = true; });
-  QObject::connect(Ui.TreeView1, &QTreeView::collapsed, this,
-                   [](const QModelIndex& Index) { TResultTreeModel::NodeOf(Index)->Expanded = false; });
+  ConnectTreeView();
   column->addWidget(Ui.TreeView1, 1);
   return Ui.Panel13;
 }
@@ -358,17 +351,7 @@ QWidget* TForvikForm::CreateRightColumn() {
   labels->addWidget(Ui.RightDirLabel);
   column->addWidget(Ui.DirsPanel);
 
-  Ui.ListView1 = new QTreeView(Ui.Panel5);
-  Ui.ListView1->setObjectName(QStringLiteral("ListView1"));
-  Ui.ListView1->setRootIsDecorated(false);
-  Ui.ListView1->setUniformRowHeights(true);
-  Ui.ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  Ui.ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Ui.ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-  FListModel = new TFileListModel(ListViewItems, Ui.ImageList1, this);
-  Ui.ListView1->setModel(FListModel);
-  const int widths[] = {110, 70, 140, 160, 140, 70};
-  for (int i = 0; i < 6; ++i) Ui.ListView1->header()->resizeSection(i, widths[i]);
+  CreateListView();
   column->addWidget(Ui.ListView1, 1);
 
   for (auto [box, name, colour] : {std::tuple{&Ui.RevkeepLeftFileListBox, "RevkeepLeftFileListBox", Qt::blue},
@@ -481,13 +464,6 @@ void TForvikForm::RunCommand(const std::function<void()>& Command) {
   ShowEngineControls();
 }
 
-void TForvikForm::UpdateDirLabels() {
-  // The stand-in of the file list's label routine: the roots as typed, cut by the labels
-  // themselves; shortening them to the labels' width comes with the file list.
-  Ui.LeftDirLabel->setText(GlobalLeftNodeNameBackslash);
-  Ui.RightDirLabel->setText(GlobalRightNodeNameBackslash);
-}
-
 void TForvikForm::ShowLabels() { ShowEngineControls(); }
 
 void TForvikForm::ShowToolbarButtons() {
@@ -516,23 +492,6 @@ void TForvikForm::TreeBeginUpdate() { Ui.TreeView1->setUpdatesEnabled(false); }
 void TForvikForm::TreeEndUpdate() { Ui.TreeView1->setUpdatesEnabled(true); }
 
 void TForvikForm::TreeNodeImageChanged(TTreeNode* Node) { FTreeModel->NodeChanged(Node); }
-
-void TForvikForm::TreeSelectionChanged() {
-  const QModelIndex index = FTreeModel->IndexOf(TreeView1.Selected);
-  if (TreeView1.Selected && TreeView1.Selected->Expanded) Ui.TreeView1->expand(index);
-  Ui.TreeView1->setCurrentIndex(index);
-  ShowSelectedNodeRows();
-}
-
-void TForvikForm::ShowSelectedNodeRows() {
-  // The stand-in of building the file list for a node: its rows, classified again with the show
-  // flags in force; keeping the view, sorting and counts come with the file list.
-  FListModel->BeginReset();
-  DisposeListViewItems();
-  if (TTreeNode* node = TreeView1.Selected)
-    CompareFilesInDirectory(NodePath(node, u'/'), node, false, nullptr);
-  FListModel->EndReset();
-}
 
 void TForvikForm::FocusTreeView() {
   if (QApplication::activeWindow() == this && MainFormShowing()) Ui.TreeView1->setFocus();

@@ -28,6 +28,7 @@
 #include <memory>
 
 class QCheckBox;
+class QKeyEvent;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -43,6 +44,8 @@ class QListWidget;
 class TMenuItem;
 class TResultTreeModel;
 class TFileListModel;
+class TKesSortListView;
+class TAboutBox;
 
 // The status line's panel over its label.
 class TWidgetPanel : public TPanel {
@@ -100,7 +103,7 @@ struct TForvikFormUi {
   QLabel* LeftDirLabel = nullptr;
   QLabel* BothDirLabel = nullptr;
   QLabel* RightDirLabel = nullptr;
-  QTreeView* ListView1 = nullptr;
+  TKesSortListView* ListView1 = nullptr;
   QListWidget* RevkeepLeftFileListBox = nullptr;
   QListWidget* RevkeepRightFileListBox = nullptr;
   QFrame* StatusPanel = nullptr;
@@ -203,8 +206,12 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void ShowEngineControls();
   // Runs a command of the user, then shows what it changed.
   void RunCommand(const std::function<void()>& Command);
-  // The roots in the directory labels (a stand-in until the file list's work shortens them).
+  // The roots in the directory labels, each shortened to its label's width.
   void UpdateDirLabels() override;
+  void UpdateWindowCaption() override;
+  // Help > About: the about box of the run, shown modally.
+  void HelpAbout1Click();
+  TAboutBox* AboutBox();
 
  protected:
   // ---- The engine's hooks
@@ -228,6 +235,21 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override;
   void BringToFront() override;
   void ClearRightDirLabel() override;
+  // The result view (ResultListView.cpp).
+  void ListItemsBeginUpdate() override;
+  void ListItemsEndUpdate() override;
+  void ListItemCountChanged() override;
+  void ListSelectionChanged() override;
+  void ListColumnsChanged() override;
+  int ListColumnWidth(int VisualColumn) const override;
+  int GetListViewTopIndex() const override;
+  void ScrollItemToTop(int Index) override;
+  void ListCommandsChanged() override;
+  void TreePopupMenuChanged() override;
+  void ShowFilterFlagsChanged() override;
+  std::vector<TTreeNode*> TreeViewSelections() const override;
+  void MeasureWidestTexts() override;
+  void ApplyColorScheme() override;
 
   // ---- Qt events
   void showEvent(QShowEvent* Event) override;
@@ -274,8 +296,25 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void FinishUnattendedRun();
   void WaitUntilIdle();
   int UnattendedExitStatus() const;
-  // The stand-in file list: the rows of the selected node.
-  void ShowSelectedNodeRows();
+  // ResultListView.cpp: the file list, its columns, selection, drag-out and the tree's events.
+  void CreateListView();
+  void ConnectTreeView();
+  void ShowListColumns();
+  void ShowListSelection();
+  void ListViewSelectionEdited();
+  void ListViewStartDrag(Qt::DropActions Actions);
+  bool ListView1KeyDown(QKeyEvent* Event);
+  // The light-grey labels behind the file list for network and remote sides (none for two local).
+  void UpdateNetworkWatermark(bool LeftIsNetwork, bool RightIsNetwork);
+  QString FBackgroundText;
+  int FBackgroundBmpWidth = 0;
+  int FBackgroundBmpHeight = 0;
+  void TreeCurrentChanged(const QModelIndex& Current);
+  QList<QImage> SchemeImages() const;
+  int FShownColumnCount = 0;
+  bool FMirroringListSelection = false;
+  bool FProgramTreeChange = false;
+  int FShownColorScheme = 0;
 
   std::unique_ptr<TWidgetPanel> FStatusPanel;
   TResultTreeModel* FTreeModel = nullptr;

@@ -3,13 +3,16 @@
 // later work provides have no handler yet and stay disabled (MenuItem.h).
 
 #include "mainwindow/ForvikForm.h"
+#include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
+#include "mainwindow/ResultTreeModel.h"
 
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QTreeView>
+#include <map>
 
 namespace {
 
@@ -83,16 +86,19 @@ void TForvikForm::CreateMainMenu() {
       {"bySizeleft1", "by S&ize left"},      {"byModifiedLeft1", "by &Modified Left"},
       {"byName1", "by &Name"},               {"byModifiedRight1", "by M&odified Right"},
       {"bySizeRight1", "by Si&ze Right"},    {"byAttributeRight1", "by A&ttribute Right"}};
+  int arrangeIndex = 0;
   for (auto [name, caption] : arrangeItems) {
-    TMenuItem* item = NewItem(arrange, QLatin1String(name), QString::fromLatin1(caption));
+    const int index = arrangeIndex++;
+    TMenuItem* item = NewItem(arrange, QLatin1String(name), QString::fromLatin1(caption),
+                              [this, index] { byStatus1Click(index); }, &ArrangeIcons1[std::size_t(index)]);
     item->SetRadioItem(arrangeGroup);
-    item->SetChecked(QLatin1String(name) == u"byStatus1");
   }
   sep(Ui.View1, "N9");
   Ui.ViewNextChange1 = NewItem(Ui.View1, QStringLiteral("ViewNextChange1"), QStringLiteral("&Next Change"), {},
                                &ViewNextChange1);
   Ui.ViewNextChange1->SetEnabled(false);
-  Ui.ViewRefresh1 = NewItem(Ui.View1, QStringLiteral("ViewRefresh1"), QStringLiteral("&Refresh"));
+  Ui.ViewRefresh1 =
+      NewItem(Ui.View1, QStringLiteral("ViewRefresh1"), QStringLiteral("&Refresh"), [this] { ViewRefresh1Click(); });
   for (auto [item, key] : {std::pair{Ui.ViewNextChange1, Qt::Key_F8}, std::pair{Ui.ViewRefresh1, Qt::Key_F5}}) {
     item->SetShortCut(QKeySequence(key));
     item->SetShortcutContext(this, Qt::WindowShortcut);
@@ -100,9 +106,15 @@ void TForvikForm::CreateMainMenu() {
 
   Ui.Options1 = NewItem(nullptr, QStringLiteral("Options1"), QStringLiteral("&Options"));
   Ui.OptionsMonitoringThread1 = NewItem(Ui.Options1, QStringLiteral("OptionsMonitoringThread1"),
-                                        QStringLiteral("&Monitoring Thread"), {}, &OptionsMonitoringThread1);
+                                        QStringLiteral("&Monitoring Thread"), [this] { OptionsMonitoringThread1Click(); },
+                                        &OptionsMonitoringThread1);
   Ui.OptionsFileattributes1 = NewItem(Ui.Options1, QStringLiteral("OptionsFileattributes1"),
-                                      QStringLiteral("&File attributes"), {}, &OptionsFileattributes1);
+                                      QStringLiteral("&File attributes"),
+                                      [this] {
+                                        OptionsFileattributes1.Checked = !OptionsFileattributes1.Checked;
+                                        RebuildFileList(true);
+                                      },
+                                      &OptionsFileattributes1);
   Ui.OptionsMinimizetotray1 = NewItem(Ui.Options1, QStringLiteral("OptionsMinimizetotray1"),
                                       QStringLiteral("M&inimize to tray"), [this] { OptionsMinimizetotray1Click(); },
                                       &OptionsMinimizetotray1);
@@ -111,26 +123,44 @@ void TForvikForm::CreateMainMenu() {
                                     [this] { OptionsWritelogfile1Click(); }, &OptionsWritelogfile1);
   Ui.OptionsOpenlogfile1 = NewItem(Ui.Options1, QStringLiteral("OptionsOpenlogfile1"), QStringLiteral("&Open log file"),
                                    [this] { OptionsOpenlogfile1Click(); });
-  NewItem(Ui.Options1, QStringLiteral("OptionsViewsettingsfile1"), QStringLiteral("View settings file"));
+  NewItem(Ui.Options1, QStringLiteral("OptionsViewsettingsfile1"), QStringLiteral("View settings file"),
+          [this] { OptionsViewsettingsfile1Click(); });
   for (TMenuItem* item : {Ui.OptionsMonitoringThread1, Ui.OptionsFileattributes1, Ui.OptionsMinimizetotray1,
                           Ui.OptionsWritelogfile1})
     item->SetCheckable();
 
   Ui.Help1 = NewItem(nullptr, QStringLiteral("Help1"), QStringLiteral("&Help"));
-  NewItem(Ui.Help1, QStringLiteral("HelpTopics1"), QStringLiteral("&Help Topics"));
+  NewItem(Ui.Help1, QStringLiteral("HelpTopics1"), QStringLiteral("&Help Topics"), [this] { HelpTopics1Click(); });
   sep(Ui.Help1, "N6");
-  NewItem(Ui.Help1, QStringLiteral("HelpAbout1"), QStringLiteral("&About..."));
+  NewItem(Ui.Help1, QStringLiteral("HelpAbout1"), QStringLiteral("&About..."), [this] { HelpAbout1Click(); });
 }
 
 void TForvikForm::CreatePopupMenus() {
-  auto build = [this](TMenuItem* Root, QWidget* Control, std::initializer_list<TItemRow> Rows) {
+  // Items whose states the engine sets show the engine's state; the select commands act.
+  std::map<QString, TMenuItemState*> states;
+  for (auto [name, state] : PopupMenu1.NamedItems()) states[name] = state;
+  for (auto [name, state] : PopupMenu2.NamedItems()) states[name] = state;
+  const std::map<QString, std::function<void()>> handlers = {
+      {QStringLiteral("SelectAll1"), [this] { SelectAll1Click(); }},
+      {QStringLiteral("SelectLeftOnly1"), [this] { SelectLeftOnly1Click(); }},
+      {QStringLiteral("SelectLeftNewer1"), [this] { SelectLeftNewer1Click(); }},
+      {QStringLiteral("SelectIdentical1"), [this] { SelectIdentical1Click(); }},
+      {QStringLiteral("SelectRightNewer1"), [this] { SelectRightNewer1Click(); }},
+      {QStringLiteral("SelectRightOnly1"), [this] { SelectRightOnly1Click(); }}};
+  auto build = [this, &states, &handlers](TMenuItem* Root, QWidget* Control, std::initializer_list<TItemRow> Rows) {
     for (const TItemRow& row : Rows) {
-      TMenuItem* item = NewItem(Root, QLatin1String(row.Name), QString::fromLatin1(row.Caption));
+      const QString name = QLatin1String(row.Name);
+      const auto state = states.find(name);
+      const auto handler = handlers.find(name);
+      TMenuItem* item = NewItem(Root, name, QString::fromLatin1(row.Caption),
+                                handler == handlers.end() ? std::function<void()>() : handler->second,
+                                state == states.end() ? nullptr : state->second);
       if (*row.ShortCut) {
         item->SetShortCut(QKeySequence(QLatin1String(row.ShortCut)));
         item->SetShortcutContext(Control, Qt::WidgetWithChildrenShortcut);
       }
       if (row.Picture >= 0) item->SetIcon(QIcon(QPixmap::fromImage(Ui.ImageList2.value(row.Picture))));
+      if (state != states.end()) continue;
       item->SetEnabled(row.Enabled);
       item->SetVisible(row.Visible);
     }
@@ -204,7 +234,10 @@ void TForvikForm::CreatePopupMenus() {
     if (PopupMenusAutoPopup) Ui.PopupMenu1->SubMenu()->exec(Ui.ListView1->viewport()->mapToGlobal(Pos));
   });
   QObject::connect(Ui.TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
-    if (PopupMenusAutoPopup) Ui.PopupMenu2->SubMenu()->exec(Ui.TreeView1->viewport()->mapToGlobal(Pos));
+    if (!PopupMenusAutoPopup) return;
+    TTreeNode* node = TResultTreeModel::NodeOf(Ui.TreeView1->indexAt(Pos));
+    RunCommand([this, node] { TreeView1ContextPopup(node); });
+    Ui.PopupMenu2->SubMenu()->exec(Ui.TreeView1->viewport()->mapToGlobal(Pos));
   });
 }
 

@@ -95,3 +95,9 @@ void TResultTreeModel::Follow(int Change, TTreeNode* Parent, int Index) {
     }
   }
 }
+
+void TResultTreeModel::SetImages(const QList<QImage>& Images) {
+  FIcons.clear();
+  for (const QImage& image : Images) FIcons.append(QIcon(QPixmap::fromImage(image)));
+  Q_EMIT layoutChanged();
+}

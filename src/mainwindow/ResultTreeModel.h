@@ -4,8 +4,7 @@
 // deletes, clears, new orders of children), so the view keeps its expansion and selection; an
 // image change is passed on with NodeChanged. The model does not own the tree and must be
 // detached (destroyed) before the tree goes.
-// This is the least the window needs until the tree's own view is built: no vetoes while busy,
-// no selected-image drawing.
+// The vetoes of the user's changes while busy are the view's (TResultTreeView).
 
 #include <QAbstractItemModel>
 #include <QIcon>
@@ -22,6 +21,8 @@ class TResultTreeModel : public QAbstractItemModel {
   QModelIndex IndexOf(TTreeNode* Node) const;
   static TTreeNode* NodeOf(const QModelIndex& Index);
   void NodeChanged(TTreeNode* Node);
+  // The node images (index = ImageIndex), e.g. after a change of colour scheme.
+  void SetImages(const QList<QImage>& Images);
 
   QModelIndex index(int Row, int Column, const QModelIndex& Parent = {}) const override;
   QModelIndex parent(const QModelIndex& Index) const override;

@@ -19,7 +19,9 @@ void TForvikForm::ViewSettingsApplied() {
     const QList<int> sizes = Ui.Splitter1->sizes();
     Ui.Splitter1->setSizes({Panel13Width, std::max(1, sizes.value(0) + sizes.value(1) - Panel13Width)});
   }
-  // The sort order and the column widths show once the file list's own view exists.
+  // The stored sort order and column widths.
+  FShownColumnCount = 0;
+  UpdateListColumns();
   ShowEngineControls();
 }
 
@@ -33,6 +35,9 @@ void TForvikForm::UpdateShowFilterButtons() {
 }
 
 void TForvikForm::CollectViewSettings() {
+  std::vector<int> widths;
+  for (int i = 0; i < FShownColumnCount; ++i) widths.push_back(ListColumnWidth(i));
+  if (!widths.empty()) ListViewEndColumnResize(widths);
   // A window that was never laid out has no width of its own to keep.
   if (Ui.Panel13->isVisible()) Panel13Width = Ui.Panel13->width();
 }

@@ -5,7 +5,9 @@
 #include "compare/EngineLog.h"
 #include "foundation/NodePaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -80,14 +82,19 @@ class MultiThreaded : public testing::Test {
     ASSERT_TRUE(Left->SetListingFails(pairDir));
   }
 
+  // Engine's sides on the two trees; RightPath is appended to the right root.
+  void UseTrees(TTestEngine& Engine, const QString& RightPath = QString()) const {
+    Engine.LeftTree = Left;
+    Engine.RightTree = Right;
+    Engine.GlobalLeftNodeNameBackslash = Left->Root();
+    Engine.GlobalRightNodeNameBackslash = Right->Root() + RightPath;
+    Engine.UpdateNodeNames();
+  }
+
   // A whole scan as the Start button runs it, with every record the tree holds.
   QString ScanDump(bool Multi, bool ForceSharing = true) {
     TTestEngine engine;
-    engine.LeftTree = Left;
-    engine.RightTree = Right;
-    engine.GlobalLeftNodeNameBackslash = Left->Root();
-    engine.GlobalRightNodeNameBackslash = Right->Root();
-    engine.UpdateNodeNames();
+    UseTrees(engine);
     engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = Multi;
     engine.ForceFetchWorkSharing = ForceSharing;
     engine.ButtonStartScanClick();
@@ -121,11 +128,7 @@ TEST_F(MultiThreaded, GivesTheSingleThreadedTreeWhateverTheTiming) {
 TEST_F(MultiThreaded, StopWhileListingLeavesNothingAndIdlesAfterTheLastThread) {
   ASSERT_TRUE(Left->GenerateTree(QStringLiteral("big"), 3000, 60000, 3));
   TTestEngine engine;
-  engine.LeftTree = Left;
-  engine.RightTree = Right;
-  engine.GlobalLeftNodeNameBackslash = Left->Root();
-  engine.GlobalRightNodeNameBackslash = Right->Root();
-  engine.UpdateNodeNames();
+  UseTrees(engine);
   std::vector<TBusyState> afterStop;
   bool stopped = false;
   engine.OnProcessMessages = [&] {
@@ -158,13 +161,50 @@ TEST_F(MultiThreaded, StopWhileListingLeavesNothingAndIdlesAfterTheLastThread) {
   EXPECT_GT(engine.TreeView1.Items.Count(), 3000);
 }
 
+// In the window every message loop serves the fetch threads (their calls are posted to it): a scan
+// ends from inside the progress tick's own message processing, and a stop followed by a wait for
+// the idle state (as closing the window does) comes back.
+TEST_F(MultiThreaded, AnyMessageLoopOfTheWindowKeepsTheScanGoing) {
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  std::unique_ptr<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  const QString single = ScanDump(false);
+  {
+    TTestEngine engine;
+    UseTrees(engine);
+    engine.ForceFetchWorkSharing = true;
+    engine.OnProcessMessages = [] { QCoreApplication::processEvents(); };
+    engine.ButtonStartScanClick();
+    EXPECT_EQ(engine.gBusyState, bsIdle);
+    EXPECT_EQ(DumpTreeData(engine), single);
+  }
+  TTestEngine engine;
+  UseTrees(engine);
+  bool waited = false;
+  engine.OnProcessMessages = [&] {
+    if (waited || engine.gBusyState != bsScanning || engine.gListingsRetrieved == 0) {
+      QCoreApplication::processEvents();
+      return;
+    }
+    waited = true;
+    engine.ButtonStartScanClick();
+    QElapsedTimer timer;
+    timer.start();
+    while (engine.gBusyState != bsIdle && timer.elapsed() < 10'000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(engine.gBusyState, bsIdle);
+  };
+  engine.ButtonStartScanClick();
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(engine.gBusyState, bsIdle);
+  EXPECT_EQ(engine.TreeView1.Items.Count(), 0);
+}
+
 TEST_F(MultiThreaded, AMissingRootStartsNoThread) {
   TTestEngine engine;
-  engine.LeftTree = Left;
-  engine.RightTree = Right;
-  engine.GlobalLeftNodeNameBackslash = Left->Root();
-  engine.GlobalRightNodeNameBackslash = Right->Root() + QStringLiteral("/missing");
-  engine.UpdateNodeNames();
+  UseTrees(engine, QStringLiteral("/missing"));
   engine.ExpectBox(QStringLiteral("One of the trees is not found!"));
   engine.ButtonStartScanClick();
   EXPECT_EQ(engine.TreeView1.Items.Count(), 0);

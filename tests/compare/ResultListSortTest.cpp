@@ -57,7 +57,8 @@ TEST_F(ListSort, EveryColumnAscendingAndDescending) {
     EXPECT_EQ(Sorted(column, true), QLatin1String(expected)) << column;
     QStringList reversed = QString::fromLatin1(expected).split(u' ');
     std::reverse(reversed.begin(), reversed.end());
-    EXPECT_EQ(Sorted(column, false), reversed.join(u' ')) << column;
+    // Without a sort column the names stay ascending whatever the direction.
+    EXPECT_EQ(Sorted(column, false), column == -1 ? QLatin1String(expected) : reversed.join(u' ')) << column;
   }
 }
 
@@ -135,10 +136,10 @@ class ColumnClicks : public ResultView {
   }
 };
 
-TEST_F(ColumnClicks, WithoutAStoredSortNamesComeDescendingAndNothingIsChecked) {
+TEST_F(ColumnClicks, WithoutAStoredSortNamesComeAscendingAndNothingIsChecked) {
   Show(Root);
   EXPECT_EQ(E.gSortColumn, -1);
-  EXPECT_EQ(Names(), QStringList({"c", "b", "a", "A"}));
+  EXPECT_EQ(Names(), QStringList({"A", "a", "b", "c"}));
   EXPECT_EQ(CheckedArrangeItem(), -1);
   EXPECT_EQ(E.HeaderSortArrowColumn(), -1);
 }

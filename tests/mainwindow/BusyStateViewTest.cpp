@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "mainwindow/ForvikForm.h"
+#include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
 
 #include <QAction>
@@ -82,6 +83,7 @@ TEST_F(BusyStateViewTest, AFileOperationShowsPauseAndPlayResumesIt) {
 }
 
 TEST_F(BusyStateViewTest, LeavingGivesEverythingBackAndTheFocusToWhereItWas) {
+  Form.Ui.ListView1->setEnabled(true);  // as it is while it shows a pair's rows
   for (TBusyState state : {bsScanning, bsFileOperation}) {
     Form.Ui.ListView1->setFocus();
     Form.EnterBusyState(state);
@@ -145,7 +147,7 @@ TEST_F(BusyStateViewTest, TheStartButtonScansBusyAndComesBackIdleWithTheResult) 
   EXPECT_EQ(Form.Ui.ButtonStartScan->text(), QStringLiteral("&Start Scan"));
   ASSERT_NE(Form.TreeView1.Items.GetFirstNode(), nullptr);
   EXPECT_EQ(Form.Ui.TreeView1->model()->rowCount(), 1);
-  // The stand-in list shows the selected root's two names.
+  // The list shows the selected root's two names.
   EXPECT_EQ(Form.Ui.ListView1->model()->rowCount(), 2);
 }
 

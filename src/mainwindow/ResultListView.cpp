@@ -1,0 +1,398 @@
+// The result view of the main window: the file list over the engine's rows (columns, widths,
+// sort arrow, selection mirrored both ways, drag-out), the tree's events with the busy vetoes,
+// the directory labels, the caption and the colour scheme.
+
+#include "compare/ResultListTexts.h"
+#include "compare/WindowCaption.h"
+#include "foundation/TreeNodes.h"
+#include "mainwindow/AboutBox.h"
+#include "mainwindow/FileListModel.h"
+#include "mainwindow/ForvikForm.h"
+#include "mainwindow/KesSortListView.h"
+#include "mainwindow/MenuItem.h"
+#include "mainwindow/ResultTreeModel.h"
+#include "mainwindow/StatusColourRecolour.h"
+
+#include <QDrag>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+
+namespace {
+
+QColor FromTColor(std::uint32_t Colour) {
+  return QColor(int(Colour & 0xFF), int((Colour >> 8) & 0xFF), int((Colour >> 16) & 0xFF));
+}
+
+void SetLabelColour(QLabel* Label, const QColor& Colour) {
+  QPalette palette = Label->palette();
+  palette.setColor(QPalette::WindowText, Colour);
+  Label->setPalette(palette);
+}
+
+}  // namespace
+
+void TForvikForm::CreateListView() {
+  auto* list = new TKesSortListView(Ui.Panel5);
+  Ui.ListView1 = list;
+  list->setObjectName(QStringLiteral("ListView1"));
+  list->setEnabled(false);
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  list->setIconSize(QSize(16, 16));
+  FListModel = new TFileListModel(*this, this);
+  FListModel->SetImages(Ui.ImageList1);
+  list->setModel(FListModel);
+  list->OnColumnClick = [this](int Column) { RunCommand([this, Column] { ListView1ColumnClick(Column); }); };
+  list->OnDividerDblClick = [this](int Column, int& Width) { Width = ListViewDividerDblClick(Column, Width); };
+  list->OnEndColumnResize = [this](int, int) {
+    std::vector<int> widths;
+    for (int i = 0; i < Ui.ListView1->horizontalHeader()->count(); ++i)
+      widths.push_back(Ui.ListView1->horizontalHeader()->sectionSize(i));
+    ListViewEndColumnResize(widths);
+  };
+  list->OnStartDrag = [this](Qt::DropActions Actions) { ListViewStartDrag(Actions); };
+  list->OnKeyDown = [this](QKeyEvent* Event) { return ListView1KeyDown(Event); };
+  QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                   [this] { ListViewSelectionEdited(); });
+  QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                   [this](const QModelIndex& Current) {
+                     if (!FMirroringListSelection) ListView1.ItemFocused = Current.isValid() ? Current.row() : -1;
+                   });
+  ShowListColumns();
+}
+
+// ---- The file list's rows, columns and selection
+
+void TForvikForm::ListItemsBeginUpdate() { FListModel->BeginReset(); }
+
+void TForvikForm::ListItemsEndUpdate() {
+  FListModel->EndReset();
+  if (FListModel->Resetting()) return;
+  ShowListColumns();
+  ShowListSelection();
+}
+
+void TForvikForm::ListItemCountChanged() {
+  if (!FListModel->Resetting()) {
+    FListModel->BeginReset();
+    FListModel->EndReset();
+    ShowListColumns();
+  }
+  Ui.ListView1->setEnabled(ListView1.Enabled);
+}
+
+void TForvikForm::ListSelectionChanged() {
+  if (!FListModel->Resetting()) ShowListSelection();
+}
+
+void TForvikForm::ListColumnsChanged() {
+  if (!FListModel->Resetting()) ShowListColumns();
+}
+
+void TForvikForm::ShowListColumns() {
+  QHeaderView* header = Ui.ListView1->horizontalHeader();
+  if (FShownColumnCount != ListView1.ColumnCount) {
+    if (header->count() != ListView1.ColumnCount) {
+      FListModel->BeginReset();
+      FListModel->EndReset();
+    }
+    // Columns made anew: the attribute columns at their remembered widths, the others at their
+    // initial widths (the remembered ones when the list is first made, as the settings left them).
+    const bool attributes = ListView1.ColumnCount == ListColumnCount;
+    const bool first = FShownColumnCount == 0;
+    for (int visual = 0; visual < header->count(); ++visual) {
+      const int logical = LogicalListColumn(visual, attributes);
+      const TListColumnSpec& spec = ListColumnSpecs[std::size_t(logical)];
+      const int remembered = gColumnWidths.at(std::size_t(logical));
+      header->resizeSection(visual, spec.InitialWidth < 0 || (first && remembered > 0) ? remembered : spec.InitialWidth);
+    }
+    FShownColumnCount = ListView1.ColumnCount;
+  }
+  static_cast<TKesSortListView*>(Ui.ListView1)->SetSortArrow(HeaderSortArrowColumn(), gSortAscending);
+  ShowMenuItems();
+}
+
+void TForvikForm::ShowListSelection() {
+  FMirroringListSelection = true;
+  QItemSelection selection;
+  const int last = FListModel->columnCount() - 1;
+  for (int first = ListView1.NextSelected(); first >= 0;) {
+    int end = first;
+    while (ListView1.Selected(end + 1)) ++end;
+    selection.select(FListModel->index(first, 0), FListModel->index(end, last));
+    first = ListView1.NextSelected(end);
+  }
+  QItemSelectionModel* model = Ui.ListView1->selectionModel();
+  model->select(selection, QItemSelectionModel::ClearAndSelect);
+  const int focused = ListView1.ItemFocused;
+  model->setCurrentIndex(focused >= 0 && focused < FListModel->rowCount() ? FListModel->index(focused, 0) : QModelIndex(),
+                         QItemSelectionModel::NoUpdate);
+  FMirroringListSelection = false;
+}
+
+void TForvikForm::ListViewSelectionEdited() {
+  if (FMirroringListSelection || FListModel->Resetting()) return;
+  // The user's selection into the engine's flags, range by range (a select-all is one range).
+  ListView1.ClearSelection();
+  for (const QItemSelectionRange& range : Ui.ListView1->selectionModel()->selection())
+    for (int row = range.top(); row <= range.bottom(); ++row) ListView1.SetSelected(row, true);
+  RunCommand([this] { ListView1Change(); });
+}
+
+int TForvikForm::ListColumnWidth(int VisualColumn) const {
+  const QHeaderView* header = Ui.ListView1->horizontalHeader();
+  return VisualColumn >= 0 && VisualColumn < header->count() ? header->sectionSize(VisualColumn) : -1;
+}
+
+int TForvikForm::GetListViewTopIndex() const { return Ui.ListView1->TopIndex(); }
+
+void TForvikForm::ScrollItemToTop(int Index) { Ui.ListView1->ScrollItemToTop(Index); }
+
+void TForvikForm::MeasureWidestTexts() {
+  const QFontMetrics metrics = Ui.ListView1->fontMetrics();
+  TCompareDataWidth& w = gMaxColumnWidth;
+  w.AttribLeftWidth = metrics.horizontalAdvance(w.AttribLeft);
+  w.SizeLeftWidth = metrics.horizontalAdvance(w.SizeLeft);
+  w.TimeLeftWidth = metrics.horizontalAdvance(w.TimeLeft);
+  w.NameWidth = metrics.horizontalAdvance(w.Name);
+  w.SizeRightWidth = metrics.horizontalAdvance(w.SizeRight);
+  w.TimeRightWidth = metrics.horizontalAdvance(w.TimeRight);
+  w.AttribRightWidth = metrics.horizontalAdvance(w.AttribRight);
+}
+
+// ---- Commands and counts
+
+void TForvikForm::ListCommandsChanged() {
+  ShowMenuItems();
+  const std::pair<QToolButton*, const QString*> hints[] = {
+      {Ui.TBCopyNewerLeftToRight, &ToolButtonHints.TBCopyNewerLeftToRight},
+      {Ui.TBCopyLeftToRight, &ToolButtonHints.TBCopyLeftToRight},
+      {Ui.TBDeleteLeft, &ToolButtonHints.TBDeleteLeft},
+      {Ui.TBDeleteRight, &ToolButtonHints.TBDeleteRight},
+      {Ui.TBCopyRightToLeft, &ToolButtonHints.TBCopyRightToLeft},
+      {Ui.TBCopyNewerRightToLeft, &ToolButtonHints.TBCopyNewerRightToLeft},
+      {Ui.TBExploreLeft, &ToolButtonHints.TBExploreLeft},
+      {Ui.TBExploreRight, &ToolButtonHints.TBExploreRight}};
+  for (auto [button, hint] : hints) {
+    button->setToolTip(*hint);
+    button->setStatusTip(*hint);
+  }
+  for (auto [box, state] : {std::pair{Ui.RevkeepLeftFileListBox, &RevkeepLeftFileListBox},
+                            std::pair{Ui.RevkeepRightFileListBox, &RevkeepRightFileListBox}}) {
+    box->clear();
+    box->addItems(state->Items);
+    box->setVisible(state->Visible);
+  }
+}
+
+void TForvikForm::TreePopupMenuChanged() { ShowMenuItems(); }
+
+void TForvikForm::ShowFilterFlagsChanged() { UpdateShowFilterButtons(); }
+
+// ---- Keys of the list
+
+bool TForvikForm::ListView1KeyDown(QKeyEvent* Event) {
+  const bool ctrl = Event->modifiers() & Qt::ControlModifier;
+  if (ctrl && Event->key() == Qt::Key_Plus && (Event->modifiers() & Qt::KeypadModifier)) {
+    const std::vector<int> widths = WidestColumnWidths();
+    for (int i = 0; i < int(widths.size()); ++i) Ui.ListView1->horizontalHeader()->resizeSection(i, widths[std::size_t(i)]);
+    Ui.ListView1->DoEndColumnResize(-1, -1);
+    return true;
+  }
+  if (Event->key() == Qt::Key_Delete && Event->modifiers() == Qt::NoModifier) {
+    // Delete acts as "&Delete", else as "Delete &Both" (the commands of the file operations).
+    for (const char* name : {"Delete1", "DeleteBoth1"})
+      if (auto* item = findChild<TMenuItem*>(QLatin1String(name)); item && item->Enabled()) {
+        item->Click();
+        ShowEngineControls();
+        return true;
+      }
+    return true;
+  }
+  return false;
+}
+
+// ---- Drag-out
+
+void TForvikForm::ListViewStartDrag(Qt::DropActions) {
+  const QStringList files = ListViewDragFiles();
+  if (files.isEmpty()) return;
+  QList<QUrl> urls;
+  for (const QString& file : files) urls.append(QUrl::fromLocalFile(file));
+  auto* data = new QMimeData;
+  data->setUrls(urls);
+  auto* drag = new QDrag(Ui.ListView1);
+  drag->setMimeData(data);
+  const int row = ListView1.NextSelected();
+  drag->setPixmap(QPixmap::fromImage(Ui.ImageList1.value(ListItemImage(row))));
+  const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+  const TDragResult result = action == Qt::CopyAction   ? drDropCopy
+                             : action == Qt::MoveAction ? drDropMove
+                             : action == Qt::LinkAction ? drDropLink
+                                                        : drCancel;
+  RunCommand([this, result, files] { DropFileSource1AfterDrop(result, files); });
+}
+
+// ---- The tree
+
+void TForvikForm::ConnectTreeView() {
+  QObject::connect(Ui.TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                   [this](const QModelIndex& Current) { TreeCurrentChanged(Current); });
+  QObject::connect(Ui.TreeView1, &QTreeView::expanded, this, [this](const QModelIndex& Index) {
+    TTreeNode* node = TResultTreeModel::NodeOf(Index);
+    node->Expanded = true;
+    if (!FProgramTreeChange) RunCommand([this, node] { TreeView1Expanded(node); });
+  });
+  QObject::connect(Ui.TreeView1, &QTreeView::collapsed, this, [this](const QModelIndex& Index) {
+    TTreeNode* node = TResultTreeModel::NodeOf(Index);
+    node->Expanded = false;
+    if (!FProgramTreeChange) RunCommand([this, node] { TreeView1Expanded(node); });
+  });
+}
+
+void TForvikForm::TreeCurrentChanged(const QModelIndex& Current) {
+  if (FProgramTreeChange) return;
+  TTreeNode* node = TResultTreeModel::NodeOf(Current);
+  if (!node || node == TreeView1.Selected) return;
+  if (!TreeView1Changing(node)) {
+    // Refused: the view goes back to the engine's node.
+    FProgramTreeChange = true;
+    Ui.TreeView1->setCurrentIndex(FTreeModel->IndexOf(TreeView1.Selected));
+    FProgramTreeChange = false;
+    return;
+  }
+  TreeView1.Selected = node;
+  RunCommand([this, node] { TreeView1Change(&TreeView1, node); });
+}
+
+void TForvikForm::TreeSelectionChanged() {
+  FProgramTreeChange = true;
+  const QModelIndex index = FTreeModel->IndexOf(TreeView1.Selected);
+  if (TreeView1.Selected && TreeView1.Selected->Expanded) Ui.TreeView1->expand(index);
+  Ui.TreeView1->setCurrentIndex(index);
+  if (index.isValid()) Ui.TreeView1->scrollTo(index);
+  FProgramTreeChange = false;
+  TreeView1Change(&TreeView1, TreeView1.Selected);
+  ShowEngineControls();
+}
+
+std::vector<TTreeNode*> TForvikForm::TreeViewSelections() const {
+  std::vector<TTreeNode*> nodes;
+  for (const QModelIndex& index : Ui.TreeView1->selectionModel()->selectedRows())
+    if (TTreeNode* node = TResultTreeModel::NodeOf(index)) nodes.push_back(node);
+  if (nodes.empty() && TreeView1.Selected) nodes.push_back(TreeView1.Selected);
+  return nodes;
+}
+
+// ---- Labels, caption and colours
+
+void TForvikForm::UpdateDirLabels() {
+  for (auto [label, path] : {std::pair{Ui.LeftDirLabel, &GlobalLeftNodeNameBackslash},
+                             std::pair{Ui.RightDirLabel, &GlobalRightNodeNameBackslash}}) {
+    const QFontMetrics metrics = label->fontMetrics();
+    const int width = std::max(1, label->width() - 4);
+    label->setText(MinimizeName(*path, width, [&metrics](const QString& Text) { return metrics.horizontalAdvance(Text); }));
+    label->setToolTip(*path);
+  }
+  Ui.BothDirLabel->setText(BothDirLabel.Caption);
+}
+
+void TForvikForm::UpdateWindowCaption() {
+  const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+  setWindowTitle(WindowCaption(GlobalProfileName, GlobalLeftNodeName, GlobalRightNodeName, GlobalLeftNodeNameBackslash,
+                               GlobalRightNodeNameBackslash, width(),
+                               [&metrics](const QString& Text) { return metrics.horizontalAdvance(Text); }));
+  const bool wanted = CurrentOptionsRecord->ShowNetworkDriveBackground;
+  UpdateNetworkWatermark(wanted && IsNetworkLocation(GlobalLeftNodeNameBackslash),
+                         wanted && IsNetworkLocation(GlobalRightNodeNameBackslash));
+}
+
+void TForvikForm::UpdateNetworkWatermark(bool LeftIsNetwork, bool RightIsNetwork) {
+  TKesSortListView* list = Ui.ListView1;
+  if (!LeftIsNetwork && !RightIsNetwork) {
+    list->SetListBackgroundImage({}, false);
+    return;
+  }
+  const QString left = LeftIsNetwork ? WatermarkLabel(GlobalLeftNodeNameBackslash) : QString();
+  const QString right = RightIsNetwork ? WatermarkLabel(GlobalRightNodeNameBackslash) : QString();
+  const QSize client = list->viewport()->size();
+  if (client.width() < 2 || client.height() < 2) return;
+  QFont font = list->font();
+  const QString measure = QFontMetrics(font).horizontalAdvance(left) >= QFontMetrics(font).horizontalAdvance(right) ? left : right;
+  // The largest size from 100 points down at which the labels fit; below 4 points nothing is drawn.
+  int h = 0;
+  int w = 0;
+  for (int size = 100;; --size) {
+    if (size < 4) return;
+    font.setPointSize(size);
+    const QFontMetrics metrics(font);
+    h = metrics.height();
+    w = metrics.horizontalAdvance(measure);
+    if (std::min(client.width() / 2, client.height()) >= qRound((w + h) / M_SQRT2)) break;
+  }
+  const QString key = u'\'' + left + u'\'' + u'\'' + right + u'\'';
+  const int height = qRound(h / M_SQRT2) + qRound(w / M_SQRT2) + 30;
+  if (key == FBackgroundText && client.width() == FBackgroundBmpWidth && height == FBackgroundBmpHeight &&
+      list->bShowingBackgroundImage)
+    return;
+  FBackgroundText = key;
+  FBackgroundBmpWidth = client.width();
+  FBackgroundBmpHeight = height;
+  QImage picture(client.width(), height, QImage::Format_RGB32);
+  picture.fill(list->palette().color(QPalette::Base));
+  QPainter painter(&picture);
+  painter.setFont(font);
+  painter.setPen(QColor(0xF0, 0xF0, 0xF0));
+  const QFontMetrics metrics(font);
+  if (!left.isEmpty()) {
+    painter.save();
+    painter.translate(metrics.horizontalAdvance(u'W'), 0);
+    painter.rotate(45);
+    painter.drawText(0, metrics.ascent(), left);
+    painter.restore();
+  }
+  if (!right.isEmpty()) {
+    painter.save();
+    painter.translate(client.width() / 2, qRound(height - 20 - metrics.height() / M_SQRT2));
+    painter.rotate(-45);
+    painter.drawText(0, metrics.ascent(), right);
+    painter.restore();
+  }
+  painter.end();
+  list->SetListBackgroundImage(picture, true);
+}
+
+void TForvikForm::ApplyColorScheme() {
+  const int scheme = CurrentOptionsRecord->ColorScheme;
+  for (QImage& image : Ui.ImageList1) {
+    QImage result = image;
+    if (FShownColorScheme != 0) RecolorBitmap(result, result, FShownColorScheme, 0);
+    if (scheme != 0) RecolorBitmap(result, result, 0, scheme);
+    image = result;
+  }
+  FListModel->SetImages(Ui.ImageList1);
+  FTreeModel->SetImages(Ui.ImageList1);
+  if (FForms.AboutBox) FForms.AboutBox->RecolorPictures(FShownColorScheme, scheme);
+  if (const auto colours = DirLabelColorsOfScheme(scheme)) {
+    SetLabelColour(Ui.LeftDirLabel, FromTColor(colours->Left));
+    SetLabelColour(Ui.RightDirLabel, FromTColor(colours->Right));
+  }
+  FShownColorScheme = scheme;
+}
+
+TAboutBox* TForvikForm::AboutBox() {
+  if (!FForms.AboutBox) {
+    FForms.AboutBox = new TAboutBox(this);
+    if (FShownColorScheme != 0) FForms.AboutBox->RecolorPictures(0, FShownColorScheme);
+  }
+  return FForms.AboutBox;
+}
+
+void TForvikForm::HelpAbout1Click() { AboutBox()->exec(); }

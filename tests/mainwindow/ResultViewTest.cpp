@@ -1,0 +1,184 @@
+// The result view on a real comparison: the owner-data list, header sorting, the selection kept
+// across a rebuild, Ctrl+D routed by focus, the tree's busy veto and the about box.
+
+#include "WindowFixture.h"
+#include "compare/ResultListTexts.h"
+#include "foundation/TreeNodes.h"
+#include "mainwindow/AboutBox.h"
+#include "mainwindow/KesSortListView.h"
+#include "mainwindow/MenuItem.h"
+#include "mainwindow/ResultTreeModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTreeView>
+
+namespace {
+
+void Click(QWidget* Widget, const QPoint& At) {
+  const QPointF global = Widget->mapToGlobal(QPointF(At));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(At), global, Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(Widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(At), global, Qt::LeftButton, Qt::NoButton, {});
+  QApplication::sendEvent(Widget, &release);
+  QApplication::processEvents();
+}
+
+class ResultViewTest : public TWindowTest {
+ protected:
+  ResultViewTest() {
+    ShowStarted(Form);
+    const QString left = Folder(QStringLiteral("L"));
+    const QString right = Folder(QStringLiteral("R"));
+    WriteFile(left + QStringLiteral("b-same.txt"), "same", 1600000000);
+    WriteFile(right + QStringLiteral("b-same.txt"), "same", 1600000000);
+    WriteFile(left + QStringLiteral("c-left.txt"), "left only, longer", 1600000000);
+    WriteFile(right + QStringLiteral("a-right.txt"), "r", 1500000000);
+    Folder(QStringLiteral("L/sub"));
+    Folder(QStringLiteral("R/sub"));
+    WriteFile(left + QStringLiteral("sub/x.txt"), "x", 1600000000);
+    Form.GlobalLeftNodeNameBackslash = left.chopped(1);
+    Form.GlobalRightNodeNameBackslash = right.chopped(1);
+    Form.UpdateNodeNames();
+    Form.gbShowNormal = true;
+    Form.RunCommand([this] { Form.CompareTreesDefault1Click(); });
+    for (int i = 0; i < 1000 && Form.gBusyState != bsIdle; ++i)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QApplication::processEvents();
+  }
+
+  QStringList Names() const {
+    QStringList names;
+    const QAbstractItemModel* model = Form.Ui.ListView1->model();
+    const int name = VisualListColumn(lcName, model->columnCount() == ListColumnCount);
+    for (int row = 0; row < model->rowCount(); ++row) names << model->index(row, name).data().toString();
+    return names;
+  }
+
+  TInteractiveForm Form{{}, true};
+};
+
+TEST_F(ResultViewTest, TheListShowsTheEngineRowsWithoutCopyingAndSortsByHeaderClicks) {
+  ASSERT_NE(Form.TreeView1.Selected, nullptr);
+  const QAbstractItemModel* model = Form.Ui.ListView1->model();
+  EXPECT_EQ(std::size_t(model->rowCount()), Form.ListViewItems.size());
+  EXPECT_EQ(model->rowCount(), 3);
+  EXPECT_EQ(model->columnCount(), 6);
+  EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Status"));
+  EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Name"));
+  // A cell's text is the engine's, made when asked.
+  EXPECT_EQ(model->index(0, 3).data().toString(), Form.ListItemText(0, lcName));
+  EXPECT_FALSE(model->index(0, 0).data(Qt::DecorationRole).isNull());
+
+  QHeaderView* header = Form.Ui.ListView1->horizontalHeader();
+  const int nameX = header->sectionViewportPosition(3) + 5;
+  Click(header->viewport(), QPoint(nameX, header->height() / 2));
+  EXPECT_EQ(Form.gSortColumn, int(lcName));
+  EXPECT_EQ(Names(), QStringList({"a-right.txt", "b-same.txt", "c-left.txt"}));
+  EXPECT_TRUE(header->isSortIndicatorShown());
+  EXPECT_EQ(header->sortIndicatorSection(), 3);
+  Click(header->viewport(), QPoint(nameX, header->height() / 2));
+  EXPECT_EQ(Names(), QStringList({"c-left.txt", "b-same.txt", "a-right.txt"}));
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+  // A double click on the status column's divider sizes it by the widest text (9) plus 15, and
+  // the widths are remembered.
+  Q_EMIT header->sectionHandleDoubleClicked(0);
+  EXPECT_EQ(header->sectionSize(0), 24);
+  EXPECT_EQ(Form.gColumnWidths[0], 24);
+
+  // "File attributes" adds the two attribute columns.
+  Form.Ui.OptionsFileattributes1->Action()->trigger();
+  ASSERT_TRUE(Form.OptionsFileattributes1.Checked);
+  EXPECT_EQ(model->columnCount(), 8);
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Attrib Left"));
+  EXPECT_EQ(std::size_t(model->rowCount()), Form.ListViewItems.size());
+}
+
+TEST_F(ResultViewTest, TheSelectionIsMirroredAndKeptAcrossARebuild) {
+  TKesSortListView* list = Form.Ui.ListView1;
+  Form.RunCommand([this] { Form.ListView1ColumnClick(3); });  // by name: a, b, c
+  list->selectionModel()->select(list->model()->index(2, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_EQ(Form.ListView1.SelCount(), 1);
+  EXPECT_TRUE(Form.ListView1.Selected(2));
+  // The engine's selection by status shows in the view.
+  Form.RunCommand([this] { Form.SelectIdentical1Click(); });
+  EXPECT_EQ(list->selectionModel()->selectedRows().size(), Form.ListView1.SelCount());
+  Form.Ui.OptionsFileattributes1->Action()->trigger();  // the list is rebuilt keeping its view
+  QStringList selected;
+  for (const QModelIndex& index : list->selectionModel()->selectedRows())
+    selected << Names().value(index.row());
+  selected.sort();
+  EXPECT_EQ(selected, QStringList({"b-same.txt", "c-left.txt"}));
+  EXPECT_EQ(Form.ListView1.SelCount(), 2);
+}
+
+TEST_F(ResultViewTest, CtrlDActsOnTheControlThatHasTheFocus) {
+  int listDeletes = 0;
+  int treeDeletes = 0;
+  auto* delete1 = Form.findChild<TMenuItem*>(QStringLiteral("Delete1"));
+  auto* deleteDir = Form.findChild<TMenuItem*>(QStringLiteral("TreeViewDeleteDirLeft"));
+  ASSERT_TRUE(delete1 && deleteDir);
+  delete1->OnClick = [&](TMenuItem*) { ++listDeletes; };
+  deleteDir->OnClick = [&](TMenuItem*) { ++treeDeletes; };
+  delete1->SetEnabled(true);
+  deleteDir->SetEnabled(true);
+  Form.Ui.ListView1->setFocus();
+  PressKey(Form.Ui.ListView1, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(std::pair(listDeletes, treeDeletes), std::pair(1, 0));
+  Form.Ui.TreeView1->setFocus();
+  PressKey(Form.Ui.TreeView1, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(std::pair(listDeletes, treeDeletes), std::pair(1, 1));
+}
+
+TEST_F(ResultViewTest, TheTreeRefusesTheUsersSelectionWhileBusyButTakesTheProgramsOwn) {
+  TTreeNode* root = Form.TreeView1.Items.GetFirstNode();
+  ASSERT_TRUE(root && root->getFirstChild());
+  TTreeNode* sub = root->getFirstChild();
+  auto* model = static_cast<TResultTreeModel*>(Form.Ui.TreeView1->model());
+  Form.Ui.TreeView1->expand(model->IndexOf(root));
+  QApplication::processEvents();
+  const QPoint at = Form.Ui.TreeView1->visualRect(model->IndexOf(sub)).center();
+  Form.gBusyState = bsScanning;
+  Click(Form.Ui.TreeView1->viewport(), at);
+  EXPECT_EQ(Form.TreeView1.Selected, root);
+  EXPECT_EQ(TResultTreeModel::NodeOf(Form.Ui.TreeView1->currentIndex()), root);
+  // The program's own change (F8's walk) goes through while busy.
+  Form.RunCommand([this] { Form.ViewNextChange1Click(); });
+  EXPECT_EQ(Form.TreeView1.Selected, sub);
+  EXPECT_EQ(TResultTreeModel::NodeOf(Form.Ui.TreeView1->currentIndex()), sub);
+  Form.gBusyState = bsIdle;
+  Click(Form.Ui.TreeView1->viewport(), Form.Ui.TreeView1->visualRect(model->IndexOf(root)).center());
+  EXPECT_EQ(Form.TreeView1.Selected, root);
+  EXPECT_EQ(Form.ListViewItems.size(), 3u);
+}
+
+TEST_F(ResultViewTest, TheAboutBoxShowsNameVersionAndItsIconsOnce) {
+  TAboutBox box(&Form);
+  EXPECT_EQ(box.ProductName->text(), QStringLiteral("Forvik"));
+  EXPECT_TRUE(box.lblVersion->text().startsWith(QStringLiteral("Version ")));
+  EXPECT_TRUE(box.lblVersion->text().contains(QStringLiteral(" (x64) ")));
+  EXPECT_EQ(box.size(), QSize(294, 436));
+  box.FillIconPanel();
+  box.FillIconPanel();
+  EXPECT_EQ(box.FlowPanel->findChildren<QLabel*>().size(), 8);
+  EXPECT_EQ(TAboutBox::CreditAddress(QStringLiteral("libzip (https://libzip.org/)")),
+            QStringLiteral("https://libzip.org/"));
+  EXPECT_EQ(TAboutBox::CreditAddress(QStringLiteral("alone")), QString());
+  // A bounce moves three pictures to the next scheme, six bounces bring them back.
+  const QImage before = box.Image1->pixmap().toImage();
+  for (int i = 0; i < 6; ++i) {
+    box.RecolorImage(box.Image1);
+    if (i == 0) {
+      EXPECT_NE(box.Image1->pixmap().toImage(), before);
+    }
+    box.FColorScheme = (box.FColorScheme + 1) % 6;
+  }
+  EXPECT_EQ(box.Image1->pixmap().toImage().convertToFormat(before.format()), before);
+}
+
+}  // namespace
