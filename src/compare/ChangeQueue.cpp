@@ -105,19 +105,14 @@ TTreeNode* TForvikEngine::ApplyModifications() {
 
   // Deepest first: every directory before its ancestors, so a removal never leaves a touched
   // node behind it.
-  TTreeNode* first = nullptr;
-  bool firstRemoved = false;
   for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
     const QString& path = it->first;
     TTreeNode* node = it->second;
     Log(QStringLiteral("  ") + path);
-    const bool isFirst = !first;
-    if (isFirst) first = node;
     DirectoryStatus status = NodePresenceStatus(node);
     if (status == dsNotFound) {
       TTreeNode* parent = node->Parent();
       RemoveNode(node);
-      firstRemoved = firstRemoved || isFirst;
       if (parent) AdjustIconsBottomUp(CopyBeforeLast(path, u'/'), parent);
       continue;
     }
@@ -136,7 +131,8 @@ TTreeNode* TForvikEngine::ApplyModifications() {
   TreeEndUpdate();
   FModificationsLeft.Clear();
   FModificationsRight.Clear();
-  return firstRemoved ? nullptr : first;
+  // Looked up again: a later removal may have taken it with an ancestor.
+  return touched.empty() ? nullptr : FindNodeByPath(TreeView1.Items, touched.rbegin()->first, bFtp, nullptr);
 }
 
 void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TModificationInfo& Info,

@@ -241,15 +241,7 @@ TCommandLineOutcome TForvikEngine::StartFromCommandLine() {
       dlg.CheckBoxMultiThreaded.Checked = multiThreaded;
     }
     Log(QStringLiteral("Ready to start CompareTrees1() at ") + Stamp());
-    if (dlg.CheckBoxMultiThreaded.Enabled && dlg.CheckBoxMultiThreaded.Checked) {
-      CompareTreesMultiThreaded();
-    } else {
-      hhProgressBar1.Min = 0;
-      hhProgressBar1.Max = 100;
-      EnterBusyState(bsScanning);
-      CompareTreesSingleThreaded();
-      LeaveBusyState();
-    }
+    RunScanOfCheckedMode();
     Log(QStringLiteral("Scan performed at ") + Stamp());
     return TCommandLineOutcome::ScanStarted;
   }

@@ -2,19 +2,19 @@
 // The fetch launchers of one multithreaded scan: a TFetchScan that runs up to four fetch threads
 // per side (the launching, the partner search and the hand-over of the records are its own), and
 // the way their queued calls (progress ticks, thread ends) reach the GUI thread. The engine serves
-// them while it waits for the scan; when the process has a Qt event loop they are also posted to
-// it, at most one wake-up pending at a time, so that any message loop on the GUI thread (a modal
-// box, a close that waits for the scan) keeps the scan going.
+// them while it waits for the scan; when the process has a Qt event loop, every queued call also
+// wakes that loop (an eventfd watched by a socket notifier), so that any message loop on the GUI
+// thread (a modal box, a close that waits for the scan) keeps the scan going.
 //
-// What holds: made, served and destroyed on the GUI thread; OnWake runs there only. The wake-ups
-// are posted to an object that goes before the scan's threads could post again: the scan (which
-// terminates and joins its threads) is destroyed first.
+// What holds: made, served and destroyed on the GUI thread; OnWake runs there only. Workers only
+// write to the eventfd, which outlives them: the destructor ends and joins the scan's threads
+// before it closes the eventfd.
 
 #include "foundation/FetchCoordinator.h"
 
-#include <QObject>
-#include <atomic>
+#include <QSocketNotifier>
 #include <functional>
+#include <memory>
 
 class TFetchLaunchers {
  public:
@@ -29,8 +29,8 @@ class TFetchLaunchers {
   bool Ready = false;
 
  private:
-  QObject FMailbox;  // lives on the GUI thread; receives the posted wake-ups
-  std::atomic<bool> FWakePosted{false};
+  int FWakeEvent = -1;  // eventfd; -1 without an event loop
+  std::unique_ptr<QSocketNotifier> FWakeNotifier;
   std::function<void()> FOnWake;
-  TFetchScan FScan;  // after the mailbox: destroyed (its threads joined) first
+  TFetchScan FScan;  // its threads are ended and joined before the eventfd is closed
 };

@@ -260,6 +260,9 @@ class TForvikEngine {
   void ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const;
   // True when a scan ran (or, multithreaded, started).
   bool StartComparison(bool WarnIfSame);
+  // The multithreaded scan when "Multi-threaded" is enabled and ticked, else the single-threaded
+  // scan in the busy state.
+  void RunScanOfCheckedMode();
   void ClearResults(bool ClearTree);
   void CreateFileSpaces(const QString& RootName, bool IsLeft);
   void ApplyLocationCredentials();
@@ -297,10 +300,10 @@ class TForvikEngine {
   // True when an ancestor of Node is the selected node.
   bool HasSelectedAncestor(const TTreeNode* Node) const;
 
-  // ---- Tree busy guard (RefreshCommand.cpp)
+  // ---- Tree busy guard
   // Held by everything that processes messages while it walks or changes the result tree: scans,
-  // rescans, node refreshes, the refresh command and the file commands (the description's
-  // FCriticalSectionEntered, counted so that holders nest). While one is held the refresh timer
+  // rescans, node refreshes, the refresh command and the file commands (FCriticalSectionEntered,
+  // counted so that holders nest). While one is held the refresh timer
   // and F5 do nothing and StartComparison starts nothing; queued changes stay queued and the
   // next refresh applies them.
   class TTreeBusyGuard {

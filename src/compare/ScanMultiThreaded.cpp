@@ -4,6 +4,7 @@
 #include "compare/FetchLaunchers.h"
 #include "compare/ForvikEngine.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/Mutex.h"
 
 #include <QLocale>
 #include <QTime>
@@ -99,6 +100,8 @@ void TForvikEngine::CompareTreesMultiThreaded() {
     c.FGlobalFtpForceUTF8 = isLeft ? GlobalFtpLeftForceUTF8 : GlobalFtpRightForceUTF8;
     c.FGlobalFtpProxy = options.Proxy;
   }
+  // The process mutex the threads hand over under exists before them, as made at start-up.
+  gForvikMutex();
   if (!FHaltNow) scan.Start(sides[0], sides[1]);  // a stop already pressed starts nothing
 
   // Every thread end is counted (no lock can time out here), so this wait always ends.

@@ -59,6 +59,19 @@ void TForvikEngine::ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded
   ::ReadCompareMode(RestartScanDlg, CompareSet, MultiThreaded);
 }
 
+void TForvikEngine::RunScanOfCheckedMode() {
+  if (RestartScanDlg.CheckBoxMultiThreaded.Enabled && RestartScanDlg.CheckBoxMultiThreaded.Checked) {
+    CompareTreesMultiThreaded();
+  } else {
+    hhProgressBar1.Min = 0;
+    hhProgressBar1.Max = 100;
+    EnterBusyState(bsScanning);
+    CompareTreesSingleThreaded();
+    LeaveBusyState();
+    Timer1.Enabled = true;
+  }
+}
+
 bool TForvikEngine::StartComparison(bool WarnIfSame) {
   if (CriticalSectionEntered()) {
     // A walk of the tree is under way (its messages are being processed): a new scan would
@@ -82,16 +95,7 @@ bool TForvikEngine::StartComparison(bool WarnIfSame) {
     SetStatusText(QStringLiteral("Ready"));
     return false;
   }
-  if (RestartScanDlg.CheckBoxMultiThreaded.Enabled && RestartScanDlg.CheckBoxMultiThreaded.Checked) {
-    CompareTreesMultiThreaded();
-  } else {
-    hhProgressBar1.Min = 0;
-    hhProgressBar1.Max = 100;
-    EnterBusyState(bsScanning);
-    CompareTreesSingleThreaded();
-    LeaveBusyState();
-    Timer1.Enabled = true;
-  }
+  RunScanOfCheckedMode();
   SetCursor(TCursor::crDefault);
   return true;
 }

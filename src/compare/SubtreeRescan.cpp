@@ -63,14 +63,13 @@ void TForvikEngine::RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDi
 
   TreeBeginUpdate();
   for (int i = Node->Count() - 1; i >= 0; --i) RemoveUnmarkedNodes(Node->Item(i));
-  TTreeNode* parent = Node->Parent();
-  const bool survived = Node->Data->Present;
-  if (!survived) RemoveNode(Node);
-  if (survived) {
+  if (Node->Data->Present) {
     SetNodeSelectedImageFromStatus(Node, status);
     AdjustIconsBottomUp(path, Node);
-  } else if (parent) {
-    AdjustIconsBottomUp(NodePath(parent, u'/'), parent);
+  } else {
+    TTreeNode* parent = Node->Parent();
+    RemoveNode(Node);
+    if (parent) AdjustIconsBottomUp(NodePath(parent, u'/'), parent);
   }
   TreeEndUpdate();
   SetMainProgress(0);
