@@ -53,10 +53,10 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
 
 QVariant TFileListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
   if (Orientation != Qt::Horizontal || Section < 0 || Section >= columnCount()) return {};
-  const TListColumnSpec& spec = ListColumnSpecs[std::size_t(LogicalListColumn(Section, AttributesShown()))];
-  if (Role == Qt::DisplayRole) return QString::fromLatin1(spec.Caption);
+  const TListColumnSpec& columnInfo = ListColumnSpecs[std::size_t(LogicalListColumn(Section, AttributesShown()))];
+  if (Role == Qt::DisplayRole) return QString::fromLatin1(columnInfo.Caption);
   if (Role == Qt::TextAlignmentRole)
-    return QVariant::fromValue(Qt::AlignVCenter | (spec.RightAligned ? Qt::AlignRight : Qt::AlignLeft));
+    return QVariant::fromValue(Qt::AlignVCenter | (columnInfo.RightAligned ? Qt::AlignRight : Qt::AlignLeft));
   return {};
 }
 

@@ -109,9 +109,9 @@ void TForvikForm::ShowListColumns() {
     const bool first = FShownColumnCount == 0;
     for (int visual = 0; visual < header->count(); ++visual) {
       const int logical = LogicalListColumn(visual, attributes);
-      const TListColumnSpec& spec = ListColumnSpecs[std::size_t(logical)];
+      const TListColumnSpec& columnInfo = ListColumnSpecs[std::size_t(logical)];
       const int remembered = gColumnWidths.at(std::size_t(logical));
-      header->resizeSection(visual, spec.InitialWidth < 0 || (first && remembered > 0) ? remembered : spec.InitialWidth);
+      header->resizeSection(visual, columnInfo.InitialWidth < 0 || (first && remembered > 0) ? remembered : columnInfo.InitialWidth);
     }
     FShownColumnCount = ListView1.ColumnCount;
   }
