@@ -1,9 +1,9 @@
 #pragma once
-// The window's pictures, drawn at start-up (no bitmap resources): ImageList1 (29 images of 16 x 16:
+// The window's pictures, from resources/images (resources/forvik.qrc): ImageList1 (29 images of 16 x 16:
 // the statuses 1 to 6 and their masked forms 11 to 16, toolbar glyphs, the explorer image 22, the
 // pressed show-filter images 23 to 27 and the root image 28), ImageList2 (the ten pop-up menu
 // pictures) and the program icon. Status colours are exact pure blue (left) and pure red (right),
-// drawn without smoothing, so that the colour schemes (StatusColourRecolour.h) can replace them;
+// without smoothing, so that the colour schemes (StatusColourRecolour.h) can replace them;
 // no default picture holds pure green, magenta or gold. Images without a meaning are transparent.
 
 #include <QImage>
