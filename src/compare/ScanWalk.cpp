@@ -21,7 +21,7 @@ QString KeysText(const TSortStringList& List) {
   return names.join(QStringLiteral("\r\n"));
 }
 
-// A subdirectory entry standing for an existing child node (no listing behind it).
+// A subdirectory entry that represents an existing child node (no listing behind it).
 TClWin32FindData* EntryForChild(const TTreeNode* Child) {
   auto* entry = new TClWin32FindData;
   entry->Win32FindData.cFileName = Child->Text.left(259);
