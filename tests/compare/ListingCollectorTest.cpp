@@ -2,6 +2,7 @@
 // duplicates, and the subdirectories handed back.
 
 #include "TestEngine.h"
+#include "support/ListingOnlySpace.h"
 #include "compare/EngineLog.h"
 #include "foundation/EntryList.h"
 #include "foundation/ScopedEnv.h"
@@ -13,7 +14,7 @@
 namespace {
 
 // A space whose one listing is given entry by entry, in order, whatever the path.
-class TScriptedListing : public TFileSpace {
+class TScriptedListing : public TListingOnlySpace {
  public:
   std::vector<WIN32_FIND_DATAW> Entries;
   TFindHandle FileNameFindFirst(const QString&, const QString&, WIN32_FIND_DATAW& Data, QString& MD5, bool) override {
@@ -28,26 +29,6 @@ class TScriptedListing : public TFileSpace {
   }
   bool FileNameFindClose(TFindHandle) override { return true; }
   bool DirectoryExists(const QString&, const QString&) override { return true; }
-  bool CreateEmptyDirectory(const QString&, const QString&) override { return false; }
-  bool DirectorySetTimeStampAndAttributes(const QString&, const QString&, const FILETIME&, const FILETIME&,
-                                          DWORD) override {
-    return false;
-  }
-  bool PrepareCopyOfFile(const QString&, const QString&, std::int64_t, const FILETIME&, DWORD) override { return true; }
-  bool GetLocalCopyOfFile(const QString&, const QString&, std::int64_t&, FILETIME&, FILETIME&, DWORD&, QString&,
-                          QString&, bool) override {
-    return false;
-  }
-  bool AddLocalFileToFileSpace(const QString&, const QString&, const QString&, const QString&, std::int64_t&,
-                               FILETIME&, FILETIME&, DWORD&, bool) override {
-    return false;
-  }
-  bool RenameFileOrDir(const QString&, const QString&, const QString&, std::int64_t&, const FILETIME&,
-                       const FILETIME&, DWORD&) override {
-    return false;
-  }
-  bool DeleteFile(const QString&, const QString&) override { return false; }
-  bool DeleteEmptyDir(const QString&, const QString&) override { return false; }
 
  private:
   std::size_t FNext = 0;

@@ -1,4 +1,5 @@
 #include "foundation/EntryList.h"
+#include "support/ListingOnlySpace.h"
 #include "foundation/FetchCoordinator.h"
 #include "foundation/FetchThread.h"
 #include "foundation/FileSpaceWin.h"
@@ -126,7 +127,7 @@ ScanResult Scan(const QString& root, std::vector<TFileSpace*> spaces, const TFet
 
 // A file space whose listings come from a script: directory path -> entries; a path missing
 // from the script cannot be listed. OnNext runs before each further entry is delivered.
-class TScriptedSpace : public TFileSpace {
+class TScriptedSpace : public TListingOnlySpace {
  public:
   std::map<QString, std::vector<WIN32_FIND_DATAW>>* Script = nullptr;
   std::function<void()> OnNext;
@@ -154,26 +155,6 @@ class TScriptedSpace : public TFileSpace {
   }
   bool FileNameFindClose(TFindHandle h) override { return FOpen.erase(h) == 1; }
   bool DirectoryExists(const QString& p, const QString&) override { return Script->count(p) > 0; }
-  bool CreateEmptyDirectory(const QString&, const QString&) override { return false; }
-  bool DirectorySetTimeStampAndAttributes(const QString&, const QString&, const FILETIME&, const FILETIME&,
-                                          DWORD) override {
-    return true;
-  }
-  bool PrepareCopyOfFile(const QString&, const QString&, std::int64_t, const FILETIME&, DWORD) override { return true; }
-  bool GetLocalCopyOfFile(const QString&, const QString&, std::int64_t&, FILETIME&, FILETIME&, DWORD&, QString&,
-                          QString&, bool) override {
-    return false;
-  }
-  bool AddLocalFileToFileSpace(const QString&, const QString&, const QString&, const QString&, std::int64_t&,
-                               FILETIME&, FILETIME&, DWORD&, bool) override {
-    return false;
-  }
-  bool RenameFileOrDir(const QString&, const QString&, const QString&, std::int64_t&, const FILETIME&,
-                       const FILETIME&, DWORD&) override {
-    return false;
-  }
-  bool DeleteFile(const QString&, const QString&) override { return false; }
-  bool DeleteEmptyDir(const QString&, const QString&) override { return false; }
 
  private:
   std::map<TFindHandle, std::pair<std::vector<WIN32_FIND_DATAW>*, std::size_t>> FOpen;
