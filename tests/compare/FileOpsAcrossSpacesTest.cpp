@@ -3,6 +3,7 @@
 // either side, and the side wrappers the file commands use.
 
 #include "TestEngine.h"
+#include "support/PutFile.h"
 #include "compare/SidePaths.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NameFilters.h"
@@ -80,15 +81,7 @@ class FileOps : public testing::Test {
     ASSERT_TRUE(QDir().mkpath(Tmp));
   }
 
-  void Put(const QString& Path, const QByteArray& Data, int Seconds = 0) {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(Path).path()));
-    QFile file(Path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Data);
-    ASSERT_TRUE(file.flush());
-    const QDateTime time = QDateTime(QDate(2020, 6, 15), QTime(12, 0), QTimeZone::utc()).addSecs(Seconds);
-    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
-  }
+  void Put(const QString& Path, const QByteArray& Data, int Seconds = 0) { PutFile(Path, Data, Seconds); }
 
   void UseSides(const QString& Left, const QString& Right) {
     E.GlobalLeftNodeNameBackslash = Left;

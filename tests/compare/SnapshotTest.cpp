@@ -3,6 +3,7 @@
 // that must write nothing and keep an older catalogue.
 
 #include "TestEngine.h"
+#include "support/PutFile.h"
 #include "compare/SnapshotZipWriter.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/ScopedEnv.h"
@@ -151,15 +152,7 @@ class Snapshot : public testing::Test {
     Put(Tree + QStringLiteral("/a.txt"), "abc", 1);
   }
 
-  void Put(const QString& Path, const QByteArray& Data, int Seconds = 0) {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(Path).path()));
-    QFile file(Path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Data);
-    ASSERT_TRUE(file.flush());
-    const QDateTime time = QDateTime(QDate(2020, 6, 15), QTime(12, 0), QTimeZone::utc()).addSecs(Seconds);
-    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
-  }
+  void Put(const QString& Path, const QByteArray& Data, int Seconds = 0) { PutFile(Path, Data, Seconds); }
 
   bool Make(const QString& File, bool MD5, bool Sql = false, const QString& RootName = QString()) {
     E.ExpectBox(QStringLiteral("Generated snapshot in ") + File + u'.');
