@@ -1,0 +1,32 @@
+#pragma once
+// The open listings of one space: each holds a directory's whole listing, read before its first
+// entry is handed out, so a listing is complete or it is not opened. A handle is a slot index;
+// closed slots are reused. Used by the thread that owns the space.
+
+#include "foundation/FileSpace.h"
+
+#include <QString>
+#include <vector>
+
+struct TListedEntry {
+  WIN32_FIND_DATAW Data;
+  QString MD5;
+};
+
+class TListingHandles {
+ public:
+  // Keeps Entries (at least one) and returns the first one with the new handle.
+  TFindHandle Open(std::vector<TListedEntry> Entries, WIN32_FIND_DATAW& First, QString& MD5);
+  // The next entry; false at the end or for a handle that is not open.
+  bool Next(TFindHandle Handle, WIN32_FIND_DATAW& Data, QString& MD5);
+  // False for a handle that is not open.
+  bool Close(TFindHandle Handle);
+
+ private:
+  struct TSlot {
+    bool Open = false;
+    std::size_t Next = 0;
+    std::vector<TListedEntry> Entries;
+  };
+  std::vector<TSlot> FSlots;
+};

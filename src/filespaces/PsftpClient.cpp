@@ -1,0 +1,137 @@
+#include "filespaces/PsftpClient.h"
+
+#include "foundation/Exceptions.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> gAnswerTimeoutMs{60'000};
+constexpr int RoundMs = 50;
+constexpr qsizetype TranscriptLines = 2000;
+
+const char PasswordPrompt[] = "'s password: ";
+const char CommandPrompt[] = "psftp> ";
+
+}  // namespace
+
+void TPsftpClient::SetAnswerTimeoutForTests(int Milliseconds) { gAnswerTimeoutMs = Milliseconds; }
+
+TPsftpClient::TPsftpClient(QString Host, QString User, QString Password, int Port)
+    : FHost(std::move(Host)), FUser(std::move(User)), FPassword(std::move(Password)), FPort(Port) {}
+
+TPsftpClient::~TPsftpClient() { Stop(); }
+
+void TPsftpClient::Stop() {
+  EndChild(FChild);
+  FPending.clear();
+}
+
+void TPsftpClient::Note(const QString& Text) {
+  for (const QString& line : Text.split(u'\n')) FTranscript.append(line);
+  if (FTranscript.size() > TranscriptLines) FTranscript.remove(0, FTranscript.size() - TranscriptLines);
+}
+
+void TPsftpClient::Fail(const QString& Cause) {
+  Note(Cause);
+  Stop();
+  throw Exception(Cause);
+}
+
+void TPsftpClient::Send(const QByteArray& Bytes) {
+  // A client that has gone must not take the program with it through SIGPIPE.
+  sigset_t pipeSignal, previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  bool broken = false;
+  for (qsizetype done = 0; done < Bytes.size();) {
+    const ssize_t n = write(FChild.Input, Bytes.constData() + done, std::size_t(Bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      broken = true;
+      break;
+    }
+    done += n;
+  }
+  if (broken) {
+    const timespec none{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &none);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (broken) Fail(QStringLiteral("SFTP: psftp stopped taking commands"));
+}
+
+QString TPsftpClient::WaitFor(const QString& Prompt) {
+  const QByteArray prompt = Prompt.toUtf8();
+  auto lastOutput = std::chrono::steady_clock::now();
+  while (true) {
+    const qsizetype fatal = FPending.indexOf("FATAL ERROR");
+    if (fatal >= 0) {
+      const qsizetype end = FPending.indexOf('\n', fatal);
+      Note(QString::fromUtf8(FPending));
+      Fail(QStringLiteral("SFTP: psftp: ") + QString::fromUtf8(FPending.mid(fatal, end < 0 ? -1 : end - fatal)).trimmed());
+    }
+    if (FPending.contains("Store key in cache?")) {
+      Note(QString::fromUtf8(FPending));
+      Fail(QStringLiteral("SFTP: the host key of ") + FHost +
+           QStringLiteral(" is not known to psftp; it is never accepted on the user's behalf"));
+    }
+    if (FPending.endsWith(prompt)) {
+      const QString text = QString::fromUtf8(FPending.chopped(prompt.size()));
+      FPending.clear();
+      Note(text + Prompt);
+      return text;
+    }
+    if (prompt != PasswordPrompt && FPending.endsWith(PasswordPrompt)) {
+      Note(QString::fromUtf8(FPending));
+      Fail(QStringLiteral("SFTP: access denied for ") + FUser + u'@' + FHost);
+    }
+    pollfd p{FChild.Output, POLLIN, 0};
+    const int ready = poll(&p, 1, RoundMs);
+    if (ready > 0) {
+      char buffer[65536];
+      const ssize_t n = read(FChild.Output, buffer, sizeof buffer);
+      if (n > 0) {
+        FPending.append(buffer, n);
+        lastOutput = std::chrono::steady_clock::now();
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      Note(QString::fromUtf8(FPending));
+      Fail(QStringLiteral("SFTP: psftp ended"));
+    }
+    if (std::chrono::steady_clock::now() - lastOutput > std::chrono::milliseconds(gAnswerTimeoutMs.load())) {
+      Note(QString::fromUtf8(FPending));
+      Fail(QStringLiteral("SFTP: no answer from psftp for %1 seconds").arg(gAnswerTimeoutMs.load() / 1000.0));
+    }
+  }
+}
+
+void TPsftpClient::Connect() {
+  if (Running()) return;
+  const QString program = FindProgramOnPath(QStringLiteral("psftp"));
+  if (program.isEmpty()) throw Exception(QStringLiteral("psftp.exe not found"));
+  const QStringList args{FHost, QStringLiteral("-l"), FUser, QStringLiteral("-P"), QString::number(FPort)};
+  FPending.clear();
+  Note(QStringLiteral("psftp ") + args.join(u' '));
+  if (!SpawnInSession(program, args, QString(), true, FChild)) Fail(QStringLiteral("SFTP: unable to launch psftp.exe"));
+  WaitFor(FUser + u'@' + FHost + QLatin1String(PasswordPrompt));
+  Send(FPassword.toUtf8() + '\n');
+  WaitFor(QLatin1String(CommandPrompt));
+}
+
+QStringList TPsftpClient::Command(const QString& Text) {
+  Connect();
+  Note(Text);
+  Send(Text.toUtf8() + '\n');
+  QStringList lines = WaitFor(QLatin1String(CommandPrompt)).split(u'\n');
+  while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}

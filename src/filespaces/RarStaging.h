@@ -1,0 +1,25 @@
+#pragma once
+// A private folder of the work folder in which a file or an empty folder stands at the path it
+// is to have inside an archive, so that the archiver stores it under exactly that member path
+// whatever the local file is called or where it lies. Removed with everything in it when the
+// object goes. Files get there by a hard link, or a copy across file systems.
+
+#include <QString>
+
+class TRarStaging {
+ public:
+  // Makes the folder below the work folder; Folder() is empty when that fails.
+  TRarStaging();
+  ~TRarStaging();
+  TRarStaging(const TRarStaging&) = delete;
+  TRarStaging& operator=(const TRarStaging&) = delete;
+
+  const QString& Folder() const { return FFolder; }
+  // Puts LocalFile at Member below the folder; false when it cannot.
+  bool PutFile(const QString& LocalFile, const QString& Member);
+  // Makes the empty folder Member below the folder.
+  bool PutFolder(const QString& Member);
+
+ private:
+  QString FFolder;
+};
