@@ -22,7 +22,7 @@ class GeneratedPair : public testing::Test {
   static void SetUpTestSuite() {
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) return;
     Dir = new QTemporaryDir;
-    const QString script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../bench/trees/mktrees.sh");
+    const QString script = QStringLiteral(FORVIK_SOURCE_DIR "/bench/trees/mktrees.sh");
     if (const int status = RunAndWait(QStringLiteral("/bin/sh"), {script, Dir->path(), QStringLiteral("100000")})) {
       Failure = QStringLiteral("mktrees.sh failed with status %1").arg(status);
       return;

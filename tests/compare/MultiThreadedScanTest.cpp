@@ -269,7 +269,7 @@ TEST(MultiThreadedOnDisk, GivesTheSingleThreadedTreeWithWorkSharedAcrossSides) {
   if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) GTEST_SKIP() << "python3 is not on PATH";
   QTemporaryDir dir;
   const QString script =
-      QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../bench/trees/mktrees.sh");
+      QStringLiteral(FORVIK_SOURCE_DIR "/bench/trees/mktrees.sh");
   ASSERT_EQ(RunAndWait(QStringLiteral("/bin/sh"), {script, dir.path(), QStringLiteral("3000")}), 0);
   // A directory that cannot be read on the right.
   const QString locked = dir.filePath(QStringLiteral("R/locked"));
