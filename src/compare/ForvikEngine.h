@@ -673,13 +673,21 @@ class TForvikEngine {
   void TreeView1ContextPopup(TTreeNode* Node);
 
   // ---- View, log and help commands (NextChange.cpp, ViewCommands.cpp)
-  QString HelpFile = QStringLiteral("Forvik.chm");  // the help file start-up found
+  // The help page: the first existing "Forvik.html" of the places LocateHelpFile looked in (the
+  // current folder's "Help" folder, the current folder, the same two of the program's folder),
+  // else the bare name.
+  QString HelpFile = QStringLiteral("Forvik.html");
+  QStringList HelpFileSearched;
+  void LocateHelpFile(const QString& CurrentDir, const QString& ProgramDir);
   // F8: selects the next directory in tree order (round from the top) whose own files are not all
   // identical, or the first node.
   void ViewNextChange1Click();
   void OptionsViewsettingsfile1Click();
+  // Opens the help page; says where it looked when there is none.
   void HelpTopics1Click();
   void StatusPanelDblClick();
+  // The file manager's properties of the first selected row's left and right files.
+  void Properties1Click();
 
  protected:
   // ---- GUI services; the window overrides them.
@@ -786,6 +794,8 @@ class TForvikEngine {
   virtual std::vector<TTreeNode*> TreeViewSelections() const;
   // The last history line of FileName from the Revkeep tool into Lines; without it, none.
   virtual void ShowLastRevkeepLine(const QString& /*FileName*/, QStringList& Lines) { Lines.clear(); }
+  // The desktop's properties window of Files; false when the desktop offers none.
+  virtual bool ShowItemProperties(const QStringList& Files);
   // The FTP transcript window, shown without making it modal.
   virtual void ShowFtpDetailsDlg() {}
 

@@ -15,6 +15,9 @@ namespace {
 // The letters that ListAttributeMask leaves (R, H, S, A, C, I): one character each.
 constexpr std::uint32_t MaskedLetterBits = 0x2827;
 
+// "1023.9  KB": no scaled size text is longer.
+constexpr int MaxScaledSizeTextLength = 10;
+
 int DecimalLength(std::int64_t Value) {
   int length = Value < 0 ? 2 : 1;
   std::uint64_t rest = Value < 0 ? 0 - std::uint64_t(Value) : std::uint64_t(Value);
@@ -121,8 +124,16 @@ void TForvikEngine::TrackWidestRowTexts(const CompareData* Row) {
     if (std::popcount(attributes & MaskedLetterBits) > kept->size())
       *kept = AttributeLetters(attributes & ListAttributeMask);
   }
+  // Sizes are measured as the cells show them ("4.5  KB" when scaled).
+  const bool scaled = CurrentOptionsRecord->UseMetricPrefixForFileSizes;
   for (const auto& [size, kept] : {std::pair{Row->SizeLeft, &widest.SizeLeft}, std::pair{Row->SizeRight, &widest.SizeRight}}) {
-    if (DecimalLength(size) > kept->size()) *kept = QString::number(size);
+    if (size < 0) continue;
+    if (!scaled) {
+      if (DecimalLength(size) > kept->size()) *kept = QString::number(size);
+    } else if (kept->size() < MaxScaledSizeTextLength) {
+      const QString text = ScaledSizeText(size);
+      if (text.size() > kept->size()) *kept = text;
+    }
   }
   if (Row->Name.size() > widest.Name.size()) widest.Name = Row->Name;
   for (const auto& [time, kept] : {std::pair{Row->TimeLeft, &widest.TimeLeft}, std::pair{Row->TimeRight, &widest.TimeRight}}) {

@@ -4,9 +4,16 @@
 #include "compare/CommandLine.h"
 #include "compare/EngineLog.h"
 #include "compare/ForvikEngine.h"
+#include "compare/SidePaths.h"
+#include "foundation/DesktopFileManager.h"
 #include "foundation/FtpListingTime.h"
 #include "foundation/Launch.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NodePaths.h"
 #include "settings/SettingsKeys.h"
+
+#include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -28,7 +35,40 @@ void TForvikEngine::OptionsViewsettingsfile1Click() {
   RunProgram(GlobalOptionsRecord.Editor, QString(), {QuoteIfBlanks(SettingsFileName())}, true, false, true);
 }
 
-void TForvikEngine::HelpTopics1Click() { RunProgram(QStringLiteral("xdg-open"), QString(), {HelpFile}, true, false, true); }
+void TForvikEngine::LocateHelpFile(const QString& CurrentDir, const QString& ProgramDir) {
+  const QString name = QStringLiteral("Forvik.html");
+  HelpFileSearched.clear();
+  for (const QString& dir : {CurrentDir, ProgramDir})
+    for (const QString& folder : {JoinPath(dir, QStringLiteral("Help")), dir}) HelpFileSearched << JoinPath(folder, name);
+  const auto found = std::find_if(HelpFileSearched.cbegin(), HelpFileSearched.cend(),
+                                  [](const QString& File) { return QFileInfo(File).isFile(); });
+  HelpFile = found == HelpFileSearched.cend() ? name : *found;
+}
+
+void TForvikEngine::HelpTopics1Click() {
+  if (!HelpFileSearched.contains(HelpFile) || !QFileInfo(HelpFile).isFile()) {
+    MessageBox(QStringLiteral("No help page was found. Forvik looked for it in:\r\n") + HelpFileSearched.join(QStringLiteral("\r\n")),
+               QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  RunProgram(QStringLiteral("xdg-open"), QString(), {HelpFile}, true, false, true);
+}
+
+void TForvikEngine::Properties1Click() {
+  const int row = ListView1.NextSelected();
+  if (row < 0 || row >= int(ListViewItems.size())) return;
+  const CompareData* item = ListViewItems[std::size_t(row)];
+  const QString path = NodePath(TreeView1.Selected, u'/');
+  QStringList files;
+  if (item->SizeLeft >= 0) files << JoinPath(SidePath(GlobalLeftNodeNameBackslash, path), item->Name);
+  if (item->SizeRight >= 0) files << JoinPath(SidePath(GlobalRightNodeNameBackslash, path), item->Name);
+  if (files.isEmpty() || ShowItemProperties(files)) return;
+  MessageBox(QStringLiteral("The desktop offers no properties window (no file manager answers on D-Bus) for:\r\n") +
+                 files.join(QStringLiteral("\r\n")),
+             QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+}
+
+bool TForvikEngine::ShowItemProperties(const QStringList& Files) { return ShowItemPropertiesOnDesktop(Files); }
 
 void TForvikEngine::StatusPanelDblClick() {
   if (FtpDetailsDlg.AnyMemoVisible()) ShowFtpDetailsDlg();

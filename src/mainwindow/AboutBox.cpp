@@ -1,5 +1,6 @@
 #include "mainwindow/AboutBox.h"
 
+#include "foundation/ProgramVersion.h"
 #include "foundation/SettingsFolder.h"
 #include "mainwindow/ImageLists.h"
 #include "mainwindow/StatusColourRecolour.h"
@@ -42,11 +43,6 @@ class TClickLabel : public QLabel {
  private:
   std::function<void()> FOnClick;
 };
-
-QString VersionText() {
-  const QString version = QCoreApplication::applicationVersion();
-  return version.isEmpty() ? QStringLiteral("1.0") : version;
-}
 
 QString BuildTag() {
 #if defined(__clang__)
@@ -105,7 +101,7 @@ TAboutBox::TAboutBox(QWidget* Owner) : QDialog(Owner), FMainIcon(BuildMainIcon()
   ProductName->setFont(bold);
   ProductName->setAlignment(Qt::AlignCenter);
   ProductName->setGeometry(48, 22, 278 - 96, 30);
-  lblVersion = new QLabel(QStringLiteral("Version ") + VersionText() + QStringLiteral(" (x64) ") + BuildTag(), Panel1);
+  lblVersion = new QLabel(QStringLiteral("Version ") + ProgramVersion() + QStringLiteral(" (x64) ") + BuildTag(), Panel1);
   lblVersion->setObjectName(QStringLiteral("lblVersion"));
   lblVersion->setAlignment(Qt::AlignCenter);
   lblVersion->setGeometry(0, 56, 278, 18);
@@ -123,7 +119,7 @@ TAboutBox::TAboutBox(QWidget* Owner) : QDialog(Owner), FMainIcon(BuildMainIcon()
   };
   const auto openWeb = [] { QDesktopServices::openUrl(QUrl(WebAddress)); };
   const auto openMail = [] {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + MailAddress + QStringLiteral("?subject=Forvik ") + VersionText()));
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + MailAddress + QStringLiteral("?subject=Forvik ") + ProgramVersion()));
   };
   Comments2 = text(QStringLiteral("Comments2"),
                    QStringLiteral("Forvik is freeware. It is provided as is, without warranty of any kind."), Qt::blue);

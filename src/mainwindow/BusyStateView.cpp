@@ -28,6 +28,9 @@ void TForvikForm::BusyStateLeft() {
   SetBusyControlsEnabled(true);
   Ui.CancelKey->setEnabled(false);
   if (gSavedActiveControl) gSavedActiveControl->setFocus();
+  // A scan may have taken new locations: the labels and the caption name them.
+  UpdateDirLabels();
+  UpdateWindowCaption();
   ShowEngineControls();
   // A scan that ran on after start-up (multithreaded) has ended an unattended run's work.
   FinishUnattendedRun();
@@ -36,7 +39,7 @@ void TForvikForm::BusyStateLeft() {
 void TForvikForm::SetBusyControlsEnabled(bool Enabled) {
   Ui.Panel5->setEnabled(Enabled);
   Ui.Panel9->setEnabled(Enabled);
-  Ui.CheckBoxHideOldFiles->setEnabled(Enabled && Ui.CheckBoxHideOldFiles->property("built").toBool());
+  Ui.CheckBoxHideOldFiles->setEnabled(Enabled);
   Ui.ToolBar4->setEnabled(Enabled);
   for (TMenuItem* item : {Ui.File1, Ui.CompareTrees1, Ui.Profiles1, Ui.View1, Ui.Options1, Ui.Help1})
     item->SetEnabled(Enabled);

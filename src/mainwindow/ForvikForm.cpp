@@ -15,12 +15,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -96,6 +98,7 @@ void TWidgetPanel::Repaint() { FLabel->repaint(); }
 
 TForvikForm::TForvikForm(const QStringList& Params, bool ShowMainForm) : ShowMainForm(ShowMainForm) {
   CommandLineParams = Params;
+  LocateHelpFile(QDir::currentPath(), QCoreApplication::applicationDirPath());
   setObjectName(QStringLiteral("ForvikForm"));
   setWindowTitle(QStringLiteral("Forvik"));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -173,6 +176,7 @@ void TForvikForm::CreateAreas() {
   Ui.Splitter1->setStretchFactor(0, 0);
   Ui.Splitter1->setStretchFactor(1, 1);
   Ui.Splitter1->setSizes({191, DesignWidth - 191 - 8});
+  QObject::connect(Ui.Splitter1, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
   work->addWidget(Ui.Splitter1);
   outer->addWidget(Ui.Panel1, 1);
   outer->addWidget(CreateStatusArea());
@@ -233,7 +237,7 @@ QWidget* TForvikForm::CreateLeftColumn() {
   Ui.tbFullSyncToRight = NewToolButton(Ui.ToolBar4, QStringLiteral("tbFullSyncToRight"), 18,
                                        QStringLiteral("Synchronize from left to right"));
   Ui.tbFullCollapse = NewToolButton(Ui.ToolBar4, QStringLiteral("tbFullCollapse"), 21,
-                                    QStringLiteral("Expand/Collapse the Tree"));
+                                    QStringLiteral("Expand/Collapse the Tree"), [this] { tbFullCollapseClick(); });
   Ui.tbFullCollapse->setCheckable(true);
   Ui.tbFullSyncToLeft = NewToolButton(Ui.ToolBar4, QStringLiteral("tbFullSyncToLeft"), 19,
                                       QStringLiteral("Synchronize from right to left"));
@@ -253,7 +257,11 @@ QWidget* TForvikForm::CreateLeftColumn() {
   const QString hideHint = QStringLiteral("Show or hide all \"old\" files, see Preferences on the File menu");
   Ui.CheckBoxHideOldFiles->setToolTip(hideHint);
   Ui.CheckBoxHideOldFiles->setStatusTip(hideHint);
-  Ui.CheckBoxHideOldFiles->setEnabled(false);  // its command comes with the tree's filters
+  QObject::connect(Ui.CheckBoxHideOldFiles, &QCheckBox::clicked, this, [this](bool Checked) {
+    CheckBoxHideOldFiles.Checked = Checked;
+    RunCommand([this] { CheckBoxHideOldFilesClick(); });
+    Ui.CheckBoxHideOldFiles->setChecked(CheckBoxHideOldFiles.Checked);
+  });
   auto* hide = new QHBoxLayout(Ui.Panel3);
   hide->setContentsMargins(4, 0, 0, 0);
   hide->addWidget(Ui.CheckBoxHideOldFiles);
@@ -304,15 +312,15 @@ QWidget* TForvikForm::CreateRightColumn() {
   Ui.TBCopyNewerRightToLeft = NewToolButton(Ui.ToolBar2, QStringLiteral("TBCopyNewerRightToLeft"), 19, {});
   Ui.ToolBar3 = newBar("ToolBar3");
   Ui.TBShowLeftOnly = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowLeftOnly"), 1,
-                                    QStringLiteral("Show/Hide files existing on the left side only"));
+      QStringLiteral("Show/Hide files existing on the left side only"), [this] { TBShowNormalClick(&gbShowLeftOnly); });
   Ui.TBShowLeftNewer = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowLeftNewer"), 2,
-                                     QStringLiteral("Show/Hide files that are newer on the left side"));
+      QStringLiteral("Show/Hide files that are newer on the left side"), [this] { TBShowNormalClick(&gbShowLeftNewer); });
   Ui.TBShowNormal = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowNormal"), 5,
-                                  QStringLiteral("Show/Hide normal/masked files"));
+      QStringLiteral("Show/Hide normal/masked files"), [this] { TBShowNormalClick(&gbShowNormal); });
   Ui.TBShowRightNewer = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowRightNewer"), 3,
-                                      QStringLiteral("Show/Hide files that are newer on the right side"));
+      QStringLiteral("Show/Hide files that are newer on the right side"), [this] { TBShowNormalClick(&gbShowRightNewer); });
   Ui.TBShowRightOnly = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowRightOnly"), 4,
-                                     QStringLiteral("Show/Hide files existing on the right side only"));
+      QStringLiteral("Show/Hide files existing on the right side only"), [this] { TBShowNormalClick(&gbShowRightOnly); });
   // ToolBar1 at the left, ToolBar3 in the middle, ToolBar2 kept at the right.
   bars->addWidget(Ui.ToolBar1);
   bars->addStretch(1);
@@ -377,10 +385,12 @@ QWidget* TForvikForm::CreateStatusArea() {
   Ui.StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Ui.StatusPanel->setFixedHeight(17);
   Ui.StatusPanel->setToolTip(QStringLiteral("Double click for ftp details"));
+  Ui.StatusPanel->installEventFilter(this);
   auto* line = Tight(new QHBoxLayout(Ui.StatusPanel));
   Ui.StatusPanelText = NewLabel(QStringLiteral("StatusPanelText"), {}, Ui.StatusPanel);
   Ui.StatusPanelText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   Ui.StatusPanelText->setMinimumWidth(1);  // a long text must not widen the window
+  Ui.StatusPanelText->installEventFilter(this);
   line->addWidget(Ui.StatusPanelText, 1);
 
   Ui.GaugePanel = new TGaugePanel(Ui.StatusPanel);
@@ -427,8 +437,10 @@ QToolButton* TForvikForm::NewToolButton(QToolBar* Bar, const QString& Name, int 
   button->setObjectName(Name);
   button->setIcon(QIcon(QPixmap::fromImage(Ui.ImageList1.value(Image))));
   button->setAutoRaise(true);
-  button->setToolTip(Hint);
-  button->setStatusTip(Hint);
+  // A button whose command does not exist yet promises nothing.
+  const QString hint = Handler ? Hint : QStringLiteral("Not available yet");
+  button->setToolTip(hint);
+  button->setStatusTip(hint);
   button->setProperty("built", bool(Handler));
   if (Handler) QObject::connect(button, &QToolButton::clicked, this, [this, Handler] { RunCommand(Handler); });
   button->setEnabled(false);
@@ -452,6 +464,7 @@ void TForvikForm::ShowEngineControls() {
   Ui.Label1->setText(LabelText(Label1.Caption.isEmpty() ? QStringLiteral("Scan started:") : Label1.Caption));
   Ui.Label2->setText(LabelText(Label2.Caption.isEmpty() ? QStringLiteral("Scan time:") : Label2.Caption));
   Ui.TreeView1->setEnabled(TreeView1.Enabled);
+  Ui.BothDirLabel->setText(BothDirLabel.Caption);
   ShowMenuItems();
   for (auto [timer, enabled] : {std::pair{Ui.Timer1, Timer1.Enabled}, std::pair{Ui.RefreshTimer, RefreshTimer.Enabled}}) {
     if (enabled && !timer->isActive()) timer->start();
@@ -503,6 +516,10 @@ void TForvikForm::FileSelectDirectories1Click() {
 }
 
 bool TForvikForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::MouseButtonDblClick && (Watched == Ui.StatusPanel || Watched == Ui.StatusPanelText)) {
+    RunCommand([this] { StatusPanelDblClick(); });
+    return true;
+  }
   if (Event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
     if (Watched == Ui.BothDirPanel || Watched == Ui.LeftDirLabel || Watched == Ui.BothDirLabel ||
         Watched == Ui.RightDirLabel) {

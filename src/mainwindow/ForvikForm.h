@@ -32,6 +32,7 @@ class QKeyEvent;
 class QFrame;
 class QLabel;
 class QProgressBar;
+class QPrinter;
 class QPushButton;
 class QShortcut;
 class QSplitter;
@@ -213,6 +214,19 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void HelpAbout1Click();
   TAboutBox* AboutBox();
 
+  // ---- The window's own commands (WindowCommands.cpp)
+  // The expand-all button: down expands the whole tree, up leaves the root alone expanded.
+  void tbFullCollapseClick();
+  // The left column's width changed: the scan-time panel's halves and the caption follow.
+  void Splitter1Moved();
+  // Type-ahead in the file list: the next row whose name begins with Text (any column focused).
+  void ListView1TypeAhead(const QString& Text);
+  // File > Print: the print dialog, then the window's image on the chosen printer; File > Print
+  // Setup: the page set-up of that printer, kept for the run.
+  void FilePrint1Click();
+  void FilePrintSetup1Click();
+  QPrinter* Printer();
+
  protected:
   // ---- The engine's hooks
   bool MainFormShowing() const override;
@@ -291,6 +305,10 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   QString ReadStoredProfileName() const;
   void LogStartupStamp(const QString& Text) const;
   void LogParameters() const;
+  // WindowCommands.cpp
+  void ShowRootExpansion(const TTreeNode* Node, bool Expanded);
+  void PrintWindowImage(QPrinter& Target);
+  std::unique_ptr<QPrinter> FPrinter;
   // LifeCycle.cpp
   // The end of a run that ends by itself (EndsWhenCommandLineWorkIsDone), once idle.
   void FinishUnattendedRun();

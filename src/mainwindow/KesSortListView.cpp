@@ -1,5 +1,6 @@
 #include "mainwindow/KesSortListView.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -99,6 +100,14 @@ void TKesSortListView::paintEvent(QPaintEvent* Event) {
 
 void TKesSortListView::startDrag(Qt::DropActions SupportedActions) {
   if (OnStartDrag) OnStartDrag(SupportedActions);
+}
+
+void TKesSortListView::keyboardSearch(const QString& Search) {
+  if (Search.isEmpty() || !OnDataFind) return;
+  if (!FSinceLastKey.isValid() || FSinceLastKey.elapsed() > QApplication::keyboardInputInterval()) FTypedText.clear();
+  FTypedText += Search;
+  FSinceLastKey.start();
+  OnDataFind(FTypedText);
 }
 
 void TKesSortListView::keyPressEvent(QKeyEvent* Event) {

@@ -8,6 +8,7 @@
 // Qt's own header double-click (resize to contents) is replaced by OnDividerDblClick.
 // GUI thread only.
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTableView>
 #include <functional>
@@ -23,6 +24,8 @@ class TKesSortListView : public QTableView {
   std::function<void(Qt::DropActions Actions)> OnStartDrag;
   // A key pressed in the list; true when the handler consumed it.
   std::function<bool(QKeyEvent* Event)> OnKeyDown;
+  // Type-ahead: the text typed so far (keys in quick succession add to it).
+  std::function<void(const QString& Text)> OnDataFind;
 
   // Raises OnEndColumnResize.
   virtual void DoEndColumnResize(int ColumnIndex, int ColumnWidth);
@@ -37,6 +40,7 @@ class TKesSortListView : public QTableView {
 
  protected:
   void startDrag(Qt::DropActions SupportedActions) override;
+  void keyboardSearch(const QString& Search) override;
   void keyPressEvent(QKeyEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
@@ -46,4 +50,6 @@ class TKesSortListView : public QTableView {
   bool FResizing = false;
   int FResizedColumn = -1;
   QImage FBackground;
+  QString FTypedText;
+  QElapsedTimer FSinceLastKey;
 };

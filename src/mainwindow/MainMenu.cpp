@@ -54,8 +54,8 @@ void TForvikForm::CreateMainMenu() {
   sep(Ui.File1, "N3");
   NewItem(Ui.File1, QStringLiteral("FilePreferences1"), QStringLiteral("&Preferences"));
   sep(Ui.File1, "N2");
-  NewItem(Ui.File1, QStringLiteral("FilePrint1"), QStringLiteral("&Print..."));
-  NewItem(Ui.File1, QStringLiteral("FilePrintSetup1"), QStringLiteral("P&rint Setup..."));
+  NewItem(Ui.File1, QStringLiteral("FilePrint1"), QStringLiteral("&Print..."), [this] { FilePrint1Click(); });
+  NewItem(Ui.File1, QStringLiteral("FilePrintSetup1"), QStringLiteral("P&rint Setup..."), [this] { FilePrintSetup1Click(); });
   sep(Ui.File1, "N1");
   Ui.FileExit1 = NewItem(Ui.File1, QStringLiteral("FileExit1"), QStringLiteral("E&xit"), [this] { FileExit1Click(); });
 
@@ -94,8 +94,8 @@ void TForvikForm::CreateMainMenu() {
     item->SetRadioItem(arrangeGroup);
   }
   sep(Ui.View1, "N9");
-  Ui.ViewNextChange1 = NewItem(Ui.View1, QStringLiteral("ViewNextChange1"), QStringLiteral("&Next Change"), {},
-                               &ViewNextChange1);
+  Ui.ViewNextChange1 = NewItem(Ui.View1, QStringLiteral("ViewNextChange1"), QStringLiteral("&Next Change"),
+                               [this] { ViewNextChange1Click(); }, &ViewNextChange1);
   Ui.ViewNextChange1->SetEnabled(false);
   Ui.ViewRefresh1 =
       NewItem(Ui.View1, QStringLiteral("ViewRefresh1"), QStringLiteral("&Refresh"), [this] { ViewRefresh1Click(); });
@@ -146,7 +146,8 @@ void TForvikForm::CreatePopupMenus() {
       {QStringLiteral("SelectLeftNewer1"), [this] { SelectLeftNewer1Click(); }},
       {QStringLiteral("SelectIdentical1"), [this] { SelectIdentical1Click(); }},
       {QStringLiteral("SelectRightNewer1"), [this] { SelectRightNewer1Click(); }},
-      {QStringLiteral("SelectRightOnly1"), [this] { SelectRightOnly1Click(); }}};
+      {QStringLiteral("SelectRightOnly1"), [this] { SelectRightOnly1Click(); }},
+      {QStringLiteral("Properties1"), [this] { Properties1Click(); }}};
   auto build = [this, &states, &handlers](TMenuItem* Root, QWidget* Control, std::initializer_list<TItemRow> Rows) {
     for (const TItemRow& row : Rows) {
       const QString name = QLatin1String(row.Name);
@@ -229,6 +230,8 @@ void TForvikForm::CreatePopupMenus() {
   Ui.TreeViewAdvancedSynchronizeLeftToRight1 = advanced->Items(0);
   Ui.TreeViewAdvancedSynchronizeRighttoLeft1 = advanced->Items(1);
 
+  // The file list's menu opens with the command states of the current selection.
+  QObject::connect(Ui.PopupMenu1->SubMenu(), &QMenu::aboutToShow, this, [this] { RunCommand([this] { Timer1Timer(); }); });
   // The pop-up menus open on a right click unless the window is busy.
   QObject::connect(Ui.ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
     if (PopupMenusAutoPopup) Ui.PopupMenu1->SubMenu()->exec(Ui.ListView1->viewport()->mapToGlobal(Pos));

@@ -59,6 +59,7 @@ void TForvikForm::CreateListView() {
   };
   list->OnStartDrag = [this](Qt::DropActions Actions) { ListViewStartDrag(Actions); };
   list->OnKeyDown = [this](QKeyEvent* Event) { return ListView1KeyDown(Event); };
+  list->OnDataFind = [this](const QString& Text) { ListView1TypeAhead(Text); };
   QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                    [this] { ListViewSelectionEdited(); });
   QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -181,6 +182,7 @@ void TForvikForm::ListCommandsChanged() {
       {Ui.TBExploreLeft, &ToolButtonHints.TBExploreLeft},
       {Ui.TBExploreRight, &ToolButtonHints.TBExploreRight}};
   for (auto [button, hint] : hints) {
+    if (!button->property("built").toBool()) continue;
     button->setToolTip(*hint);
     button->setStatusTip(*hint);
   }
@@ -248,12 +250,16 @@ void TForvikForm::ConnectTreeView() {
   QObject::connect(Ui.TreeView1, &QTreeView::expanded, this, [this](const QModelIndex& Index) {
     TTreeNode* node = TResultTreeModel::NodeOf(Index);
     node->Expanded = true;
-    if (!FProgramTreeChange) RunCommand([this, node] { TreeView1Expanded(node); });
+    if (FProgramTreeChange) return;
+    ShowRootExpansion(node, true);
+    RunCommand([this, node] { TreeView1Expanded(node); });
   });
   QObject::connect(Ui.TreeView1, &QTreeView::collapsed, this, [this](const QModelIndex& Index) {
     TTreeNode* node = TResultTreeModel::NodeOf(Index);
     node->Expanded = false;
-    if (!FProgramTreeChange) RunCommand([this, node] { TreeView1Expanded(node); });
+    if (FProgramTreeChange) return;
+    ShowRootExpansion(node, false);
+    RunCommand([this, node] { TreeView1Expanded(node); });
   });
 }
 

@@ -3,6 +3,7 @@
 // and ends with the command line's work, FormDestroy saves and frees in order.
 
 #include "compare/EngineLog.h"
+#include "foundation/ProgramVersion.h"
 #include "foundation/Registry.h"
 #include "foundation/RegistryExport.h"
 #include "foundation/SettingsFolder.h"
@@ -108,7 +109,7 @@ void TForvikForm::StartupSteps() {
   LogStartupStamp(QStringLiteral("Controls initialized at "));
   gSortColumn = -1;  // gColumnWidths holds the eight logical columns from the start
   LogStartupStamp(QStringLiteral("ListView controls ready for use at "));
-  Ui.BothDirLabel->clear();
+  BothDirLabel.Caption.clear();
   LogStartupStamp(QStringLiteral("ForvikForm ready for use at "));
 
   // The stored profile is read only without parameters, and before a new file is seeded.
@@ -148,6 +149,7 @@ void TForvikForm::StartupSteps() {
   Timer1.Enabled = true;
   FCommandLineOutcome = StartFromCommandLine();
   UpdateDirLabels();
+  UpdateWindowCaption();
   gSavedBounds = geometry();
 }
 
@@ -157,7 +159,7 @@ void TForvikForm::LogStartupStamp(const QString& Text) const {
 
 void TForvikForm::LogParameters() const {
   if (!gWriteLogFile) return;
-  Log(QStringLiteral("Forvik ") + QStringLiteral(FORVIK_VERSION_TEXT) + QStringLiteral(" ready at ") + Stamp());
+  Log(QStringLiteral("Forvik ") + ProgramVersion() + QStringLiteral(" ready at ") + Stamp());
   for (int i = 0; i < std::min<int>(5, int(CommandLineParams.size())); ++i)
     Log(QStringLiteral("Param %1: ").arg(i + 1) + CommandLineParams[i]);
   if (CommandLineParams.size() > 5) Log(QStringLiteral("More Params (not shown) ..."));

@@ -4,6 +4,7 @@
 
 #include "compare/ForvikEngine.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/ProgramVersion.h"
 #include "foundation/Registry.h"
 #include "foundation/Scramble.h"
 #include "foundation/UrlParts.h"
@@ -206,7 +207,7 @@ bool TForvikEngine::SaveSettings(const QString& ProfileName) {
     reg.OpenKey(ForvikKey, true);
     reg.WriteString(QStringLiteral("Profile"), GlobalProfileName);
     reg.OpenKey(key, true);
-    reg.WriteString(QStringLiteral("Version"), QStringLiteral("4.1"));
+    reg.WriteString(QStringLiteral("Version"), ProgramVersion());
     WriteLocation(reg, key, QStringLiteral("NameLeft"),
                   {GlobalLeftNodeName, GlobalLeftNodeNameBackslash, GlobalInetLeftUserName, GlobalInetLeftPasswd,
                    GlobalLeftPort, GlobalFtpLeftTimeZoneOffset, GlobalFtpLeftPassiveMode, GlobalFtpLeftForceUTF8});

@@ -92,13 +92,18 @@ TEST_F(ListRows, WidestTextsPerColumn) {
   File(Root, true, QStringLiteral("short"), 123456, 0, 0x2837 | 0x100 | 0x200);  // masked: R H S A C I
   File(Root, false, QStringLiteral("a longer name"), 5);
   E.CurrentOptionsRecord->DateFormatYYYYMMDD = true;
-  E.CurrentOptionsRecord->UseMetricPrefixForFileSizes = true;  // widest sizes stay plain numbers
+  // Sizes are measured as the cells show them; an absent side shows nothing.
+  E.CurrentOptionsRecord->UseMetricPrefixForFileSizes = false;
   Show(Root);
   const TCompareDataWidth& w = E.gMaxColumnWidth;
+  EXPECT_EQ(w.SizeLeft, u"123456");
+  EXPECT_EQ(w.SizeRight, u"5");
+  E.CurrentOptionsRecord->UseMetricPrefixForFileSizes = true;
+  Show(Root);
+  EXPECT_EQ(w.SizeLeft, u"120.6  KB");
+  EXPECT_EQ(w.SizeRight, u"5    B");
   EXPECT_EQ(w.AttribLeft, u"RACHSI");
   EXPECT_EQ(w.AttribRight, u"A");
-  EXPECT_EQ(w.SizeLeft, u"123456");
-  EXPECT_EQ(w.SizeRight, u"-1");  // an absent side counts as -1
   EXPECT_EQ(w.Name, u"a longer name");
   EXPECT_EQ(w.TimeLeft, u"YYYYMMDD hh:nn:ss");
   EXPECT_EQ(w.TimeRight, u"YYYYMMDD hh:nn:ss");

@@ -58,13 +58,16 @@ TEST_F(MenuItemTest, AShortcutActsOnlyWhileTheItemIsEffectivelyEnabled) {
   }
 }
 
-TEST_F(MenuItemTest, AnItemWithoutACommandStaysDisabled) {
-  auto* later = new TMenuItem(&Window, QStringLiteral("Later"), QStringLiteral("Later"));
-  Root->Add(later);
-  EXPECT_TRUE(later->Enabled());
-  EXPECT_FALSE(later->EffectivelyEnabled());
-  EXPECT_FALSE(later->Action()->isEnabled());
-  later->Click();  // nothing to run, and nothing happens
+TEST_F(MenuItemTest, AnItemIsLiveOnceItHasACommand) {
+  auto* item = new TMenuItem(&Window, QStringLiteral("Later"), QStringLiteral("Later"));
+  Root->Add(item);
+  int clicks = 0;
+  item->OnClick = [&clicks](TMenuItem*) { ++clicks; };
+  item->Refresh();
+  EXPECT_TRUE(item->EffectivelyEnabled());
+  EXPECT_TRUE(item->Action()->isEnabled());
+  item->Action()->trigger();
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(MenuItemTest, AKeyOfTwoControlsMenusActsOnTheFocusedControl) {

@@ -1,6 +1,7 @@
 #include "SettingsTestEngine.h"
 
 #include "foundation/MessageBoxes.h"
+#include "foundation/ProgramVersion.h"
 #include "foundation/Registry.h"
 #include "settings/SettingsKeys.h"
 
@@ -96,9 +97,10 @@ TEST_F(ProfilesTest, SavingAsANewProfileStoresTheSettingsUnderTheTypedName) {
   EXPECT_EQ(e.ProfileMenuNames, QStringList{"Work"});
   EXPECT_TRUE(folder.Section(RootSection).contains("\"Profile\"=\"Work\""));
   const QStringList work = folder.Section(RootSection + "\\Profiles\\Work");
-  for (const char* line : {"\"NameLeft\"=\"/data/photos\"", "\"NameRight\"=\"/backup/photos\"", "\"Version\"=\"4.1\"",
-                           "\"ScanMode\"=\"TimeStampAttributeSize\"", "\"Editor\"=\"kate\""})
-    EXPECT_TRUE(work.contains(QLatin1String(line))) << line;
+  const QString version = "\"Version\"=\"" + ProgramVersion() + '"';
+  for (const QString& line : {QStringLiteral("\"NameLeft\"=\"/data/photos\""), QStringLiteral("\"NameRight\"=\"/backup/photos\""),
+                             version, QStringLiteral("\"ScanMode\"=\"TimeStampAttributeSize\""), QStringLiteral("\"Editor\"=\"kate\"")})
+    EXPECT_TRUE(work.contains(line)) << line.toStdString();
   EXPECT_FALSE(folder.Section(RootSection + "\\Profiles\\Work\\ListViewColumns").isEmpty());
   EXPECT_FALSE(folder.Section(RootSection).contains("\"Editor\"=\"kate\""));
 }

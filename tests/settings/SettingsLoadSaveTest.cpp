@@ -1,6 +1,7 @@
 #include "SettingsTestEngine.h"
 
 #include "compare/EngineLog.h"
+#include "foundation/ProgramVersion.h"
 #include "foundation/Registry.h"
 #include "foundation/ScopedEnv.h"
 #include "foundation/Scramble.h"
@@ -114,7 +115,7 @@ TEST_F(SettingsLoadSaveTest, SavedStateLoadsBackUnderTheRootKeyAndAProfileKey) {
     const QStringList lines = folder.Section(section);
     EXPECT_TRUE(lines.contains("\"NameLeft\"=\"/data/left side\""));
     EXPECT_TRUE(lines.contains("\"NameRight\"=\"/\""));
-    EXPECT_TRUE(lines.contains("\"Version\"=\"4.1\""));
+    EXPECT_TRUE(lines.contains("\"Version\"=\"" + ProgramVersion() + '"'));
     EXPECT_TRUE(lines.contains("\"ColumnSorting\"=\"-3\""));
     EXPECT_TRUE(lines.contains("\"ScanMode\"=\"SizeContent\""));
     EXPECT_TRUE(lines.contains("\"ShowNormal\"=dword:00000001"));
@@ -326,7 +327,7 @@ TEST_F(SettingsLoadSaveTest, AnUnreadableOrGarbledFileGivesDefaultsAndIsNeverWri
     EXPECT_EQ(ViewState(e)[0], "Show=01111");
     EXPECT_EQ(e.GlobalOptionsRecord.Editor, DefaultEditor);
     EXPECT_TRUE(e.SaveSettings(QString()));
-    EXPECT_TRUE(folder.Section(RootSection).contains("\"Version\"=\"4.1\""));
+    EXPECT_TRUE(folder.Section(RootSection).contains("\"Version\"=\"" + ProgramVersion() + '"'));
   }
 }
 

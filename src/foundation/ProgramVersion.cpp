@@ -1,0 +1,3 @@
+#include "foundation/ProgramVersion.h"
+
+QString ProgramVersion() { return QStringLiteral(FORVIK_VERSION_TEXT); }
