@@ -49,6 +49,9 @@ QString RemotePrefixOf(const QString& Root) {
 void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
   TFileSpaceArray& spaces = IsLeft ? FLeftFileSpace : FRightFileSpace;
   const TFileSpaceKind kind = FileSpaceKindOf(RootName);
+  // Archive spaces extract into the per-run work folder below the scratch folder.
+  if ((kind == TFileSpaceKind::Zip || kind == TFileSpaceKind::Rar) && GetWorkTempDirectory().isEmpty())
+    SetWorkTempDirectory(CurrentOptionsRecord->ScratchFolder);
   bool complete = true;
   for (auto& space : spaces) {
     space.reset();

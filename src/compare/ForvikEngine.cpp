@@ -2,6 +2,8 @@
 
 #include "compare/EngineLog.h"
 #include "compare/FetchLaunchers.h"
+#include "filespaces/FileSpaceRar.h"
+#include "filespaces/FileSpaceSftp.h"
 #include "foundation/FileSpaceWin.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UrlPaths.h"
@@ -87,9 +89,20 @@ void TForvikEngine::ProcessPendingMessages() { ProcessMessages(); }
 
 void TForvikEngine::SetCursor(TCursor Cursor) { SetScreenCursor(Cursor); }
 
-std::unique_ptr<TFileSpace> TForvikEngine::NewFileSpace(TFileSpaceKind Kind, bool) {
+std::unique_ptr<TFileSpace> TForvikEngine::NewFileSpace(TFileSpaceKind Kind, bool IsLeft) {
+  if (Kind == TFileSpaceKind::Sftp) return NewSftpSpace(IsLeft);
+  if (Kind == TFileSpaceKind::Rar) return std::make_unique<TFileSpaceRar>();
   if (Kind != TFileSpaceKind::Local) return nullptr;
   auto space = std::make_unique<TFileSpaceWin>();
   space->FSendDeletedFilesToRecycleBin = CurrentOptionsRecord->SendDeletedFilesToRecycleBin;
+  return space;
+}
+
+std::unique_ptr<TFileSpace> TForvikEngine::NewSftpSpace(bool IsLeft) const {
+  auto space = std::make_unique<TFileSpaceSftp>();
+  space->SetUserName(IsLeft ? GlobalInetLeftUserName : GlobalInetRightUserName);
+  space->SetPassword(IsLeft ? GlobalInetLeftPasswd : GlobalInetRightPasswd);
+  const std::uint16_t port = IsLeft ? GlobalLeftPort : GlobalRightPort;
+  space->SetPort(port ? port : 22);
   return space;
 }

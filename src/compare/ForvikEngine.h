@@ -800,9 +800,11 @@ class TForvikEngine {
   virtual void ShowFtpDetailsDlg() {}
 
   // ---- Seams of later work
-  // The file space of one kind for one side. Local gives TFileSpaceWin; the remote and archive
-  // kinds have no file space yet and give null, which CreateFileSpaces reports.
+  // The file space of one kind for one side. Local, SFTP and RAR have theirs; the other remote and
+  // archive kinds have none yet and give null, which CreateFileSpaces reports.
   virtual std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind Kind, bool IsLeft);
+  // An SFTP space with the side's user, password and port.
+  std::unique_ptr<TFileSpace> NewSftpSpace(bool IsLeft) const;
   // The synchronization the command line asked for, run with the first node selected. The
   // synchronization itself does not exist yet: this reports that and changes nothing.
   virtual void RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles,

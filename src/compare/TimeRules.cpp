@@ -61,11 +61,14 @@ bool TForvikEngine::FindDataTimesDiffer(const WIN32_FIND_DATAW& LeftFindData,
                                         const WIN32_FIND_DATAW& RightFindData) const {
   const bool leftFtp = GlobalLeftNodeName.startsWith(QLatin1String("ftp://"));
   const bool rightFtp = GlobalRightNodeName.startsWith(QLatin1String("ftp://"));
+  // psftp lists whole minutes (whole days for old files), as a UNIX FTP listing does.
+  const bool sftp = GlobalLeftNodeName.startsWith(QLatin1String("sftp://")) ||
+                    GlobalRightNodeName.startsWith(QLatin1String("sftp://"));
   FILETIME left = LeftFindData.ftLastWriteTime;
   FILETIME right = RightFindData.ftLastWriteTime;
-  if (leftFtp || rightFtp) {
+  if (leftFtp || rightFtp || sftp) {
     QString style = QStringLiteral("MS-DOS");
-    if ((leftFtp && GlobalFtpLeftServerType.toUpper() == u"UNIX") ||
+    if (sftp || (leftFtp && GlobalFtpLeftServerType.toUpper() == u"UNIX") ||
         (rightFtp && GlobalFtpRightServerType.toUpper() == u"UNIX"))
       style = QStringLiteral("UNIX");
     left = TruncateFtpTime(left, style);

@@ -116,12 +116,21 @@ TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
     EXPECT_TRUE(space->ProgressBar() && space->LoggingProc());
   }
   const std::pair<const char*, const char*> remote[] = {{"ftp://host/x", "FTP"}, {"dav://host/x", "WebDAV"},
-                                                        {"sftp://host/x", "SFTP"}, {"zip:///a.zip/x", "ZIP"},
-                                                        {"rar:///a.rar", "RAR"}};
+                                                        {"zip:///a.zip/x", "ZIP"}};
   for (const auto& [root, kind] : remote) {
     engine.ExpectBox(QString::fromLatin1(kind) + QStringLiteral(" locations are not supported yet."));
     engine.CreateFileSpaces(QString::fromLatin1(root), false);
     for (const auto& space : engine.FRightFileSpace) EXPECT_FALSE(space) << root;
+  }
+  const std::pair<const char*, const char*> built[] = {{"sftp://host/x", "SFTP File Space"},
+                                                       {"rar:///a.rar", "RAR File Space"}};
+  for (const auto& [root, name] : built) {
+    engine.CreateFileSpaces(QString::fromLatin1(root), false);
+    for (const auto& space : engine.FRightFileSpace) {
+      ASSERT_TRUE(space) << root;
+      EXPECT_EQ(space->Name(), QLatin1String(name));
+      EXPECT_EQ(space->StatusPanel(), engine.StatusPanelText);
+    }
   }
 }
 

@@ -1,0 +1,317 @@
+// The SFTP space: psftp's listing lines and command names as text, then the space against a
+// private sshd through the real psftp, and against stand-in clients that misbehave.
+
+#include "SshdServer.h"
+#include "filespaces/FileSpaceSftp.h"
+#include "filespaces/PsftpListing.h"
+#include "foundation/ScopedEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::int64_t LocalUnixTime(int Y, int M, int D, int h, int m) {
+  std::tm t{};
+  t.tm_year = Y - 1900;
+  t.tm_mon = M - 1;
+  t.tm_mday = D;
+  t.tm_hour = h;
+  t.tm_min = m;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+TEST(PsftpListingLine, FieldsOfTheLongListing) {
+  const ScopedEnv tz("TZ", "Europe/Berlin");
+  tzset();
+  struct Case {
+    const char* Line;
+    const char* Name;
+    std::int64_t Size;
+    DWORD Attributes;
+    std::int64_t Time;
+  };
+  const Case cases[] = {
+      {"-rw-r--r--    1 user     group        1234 Dec 24  2019 notes.txt", "notes.txt", 1234, 0x80,
+       LocalUnixTime(2019, 12, 24, 0, 0)},
+      {"drwxr-xr-x    2 user     group        4096 Jul  4  2019 old", "old", 4096, 0x10,
+       LocalUnixTime(2019, 7, 4, 0, 0)},
+      {"-rw-r--r--    1 user     group           0 Jan  2  2020 name with  blanks ", "name with  blanks ", 0, 0x80,
+       LocalUnixTime(2020, 1, 2, 0, 0)},
+      {"-rw-r--r--    1 user     group           0 Jan  2  2020 br[1].txt", "br[1].txt", 0, 0x80,
+       LocalUnixTime(2020, 1, 2, 0, 0)},
+      {"lrwxrwxrwx    1 user     group           7 Jan  2  2020 link -> target", "link", 7, 0x80,
+       LocalUnixTime(2020, 1, 2, 0, 0)},
+      {"-rw-r--r--    1 user     group           3 Jan  2  2020 a -> b", "a -> b", 3, 0x80,
+       LocalUnixTime(2020, 1, 2, 0, 0)},
+      {"-rw-r--r--    1 user     group  6442450944 Jan  2  2020 big", "big", 6442450944, 0x80,
+       LocalUnixTime(2020, 1, 2, 0, 0)},
+      {"-rw-r--r--    1 user     group           1 20200102 03:04:05 numeric", "numeric", 1, 0x80, 0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<WIN32_FIND_DATAW> e = ParsePsftpListingLine(QString::fromUtf8(c.Line));
+    ASSERT_TRUE(e) << c.Line;
+    EXPECT_EQ(e->cFileName, QString::fromUtf8(c.Name)) << c.Line;
+    EXPECT_EQ(e->fileSize(), c.Size) << c.Line;
+    EXPECT_EQ(e->dwFileAttributes, c.Attributes) << c.Line;
+    const std::int64_t expected = c.Time ? c.Time : LocalUnixTime(2020, 1, 2, 3, 4) + 5;
+    EXPECT_EQ(FileTimeToUnixTime(e->ftLastWriteTime), expected) << c.Line;
+  }
+  for (const char* bad : {"Listing directory /home/u", "Unable to open x: no such file or directory",
+                          "-rw-r--r--    1 user     group        12", "garbage", "",
+                          "-rw-r--r--    1 user     group        12 Foo 24  2019 x",
+                          "-rw-r--r--    1 user     group        12 Feb 31  2019 x",
+                          "-rw-r--r--    1 user     group        12 Dec 24 25:61 x"})
+    EXPECT_FALSE(ParsePsftpListingLine(QString::fromUtf8(bad))) << bad;
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(PsftpListingLine, RecentTimesTakeThisYearUnlessThatLiesAheadAndEntryNamesAreEscaped) {
+  const QDate today = QDate::currentDate();
+  const QDate ahead = today.addDays(3);
+  const QString line = QStringLiteral("-rw-r--r--    1 u g 1 %1 %2 10:15 f")
+                           .arg(QLocale::c().monthName(ahead.month(), QLocale::ShortFormat))
+                           .arg(ahead.day());
+  const std::optional<WIN32_FIND_DATAW> e = ParsePsftpListingLine(line);
+  ASSERT_TRUE(e);
+  const int year = ahead.year() == today.year() ? today.year() - 1 : ahead.year() - 1;
+  EXPECT_EQ(FileTimeToUnixTime(e->ftLastWriteTime), LocalUnixTime(year, ahead.month(), ahead.day(), 10, 15));
+
+  EXPECT_EQ(PsftpEscaped(QStringLiteral("d [2]/a*?\\b.txt")), QStringLiteral("d \\[2\\]/a\\*\\?\\\\b.txt"));
+  EXPECT_EQ(PsftpQuoted(QStringLiteral("say \"hi\"")), QStringLiteral("\"say \"\"hi\"\"\""));
+  EXPECT_TRUE(PsftpReplySaysOk({QStringLiteral("rm /h/f: OK")}));
+  EXPECT_FALSE(PsftpReplySaysOk({QStringLiteral("rm /h/f: no such file or directory")}));
+  EXPECT_TRUE(PsftpRenameSucceeded({QStringLiteral("/h/a -> /h/b")}));
+  EXPECT_FALSE(PsftpRenameSucceeded({QStringLiteral("mv /h/a -> x /h/b: no such file or directory")}));
+}
+
+QStringList gLogged;
+void RecordLog(const QString&, const QString& Line) { gLogged.append(Line); }
+
+class SftpSpace : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { Server = new TSshdServer; }
+  static void TearDownTestSuite() {
+    delete Server;
+    Server = nullptr;
+  }
+  void SetUp() override {
+    if (!Server->Running()) GTEST_SKIP() << Server->Error().toStdString();
+    gLogged.clear();
+    QDir(Server->Home()).removeRecursively();
+    QDir().mkpath(Server->Home());
+    Server->PutDir(QString());
+    Space = NewSpace(TSshdServer::Password);
+  }
+  std::unique_ptr<TFileSpaceSftp> NewSpace(const QString& Password) {
+    auto space = std::make_unique<TFileSpaceSftp>();
+    space->SetUserName(QLatin1String(TSshdServer::User));
+    space->SetPassword(Password);
+    space->SetPort(Word(Server->Port()));
+    space->SetLoggingProc(RecordLog);
+    return space;
+  }
+  QStringList Names(TFileSpace& S, const QString& Relative) {
+    QStringList names;
+    WIN32_FIND_DATAW data;
+    QString md5;
+    const TFindHandle h = S.FileNameFindFirst(Server->Location(Relative), Server->Location(), data, md5, false);
+    if (h == INVALID_FIND_HANDLE) return {QStringLiteral("<not listed>")};
+    do names.append(data.cFileName);
+    while (S.FileNameFindNext(h, data, md5));
+    S.FileNameFindClose(h);
+    return names;
+  }
+  bool Exists(const QString& Relative) const { return QFile::exists(Server->Home() + u'/' + Relative); }
+
+  static TSshdServer* Server;
+  std::unique_ptr<TFileSpaceSftp> Space;
+};
+TSshdServer* SftpSpace::Server = nullptr;
+
+TEST_F(SftpSpace, TheLoginFolderExistsAndNamesSortingBeforeTheDotAreListed) {
+  Server->PutFile(QStringLiteral("#a"), "1", 1577934245);
+  Server->PutFile(QStringLiteral("-b"), "22", 1577934245);
+  Server->PutFile(QStringLiteral("(c"), "333", 1577934245);
+  Server->PutFile(QStringLiteral("z.txt"), "z", 1577934245);
+  EXPECT_TRUE(Space->DirectoryExists(Server->Location(), Server->Location()));
+  QStringList names = Names(*Space, QStringLiteral("*.*"));
+  EXPECT_EQ(names.mid(0, 2), (QStringList{".", ".."}));
+  names = names.mid(2);
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"#a", "(c", "-b", "z.txt"}));
+  EXPECT_FALSE(Space->DirectoryExists(Server->Location(QStringLiteral("z.txt")), Server->Location()));
+  EXPECT_EQ(Names(*Space, QStringLiteral("nope/*.*")), QStringList{"<not listed>"});
+}
+
+TEST_F(SftpSpace, CommandsOnABracketedNameTouchThatEntryAlone) {
+  Server->PutDir(QStringLiteral("d [2]"));
+  for (const char* folder : {"", "d [2]/"}) {
+    const QString f = QLatin1String(folder);
+    Server->PutFile(f + QStringLiteral("br[1].txt"), "bracketed", 1577934245);
+    Server->PutFile(f + QStringLiteral("br1.txt"), "plain", 1577934245);
+    EXPECT_EQ(Names(*Space, f + QStringLiteral("br[1].txt")), QStringList{"br[1].txt"});
+    std::int64_t size = 0;
+    DWORD attributes = 0;
+    ASSERT_TRUE(Space->RenameFileOrDir(Server->Location(f + QStringLiteral("br[1].txt")), Server->Location(),
+                                       Server->Location(f + QStringLiteral("br[2].txt")), size, {}, {}, attributes));
+    EXPECT_TRUE(Exists(f + QStringLiteral("br1.txt")));
+    EXPECT_TRUE(Exists(f + QStringLiteral("br[2].txt")));
+    ASSERT_TRUE(Space->DeleteFile(Server->Location(f + QStringLiteral("br[2].txt")), Server->Location()));
+    EXPECT_TRUE(Exists(f + QStringLiteral("br1.txt")));
+    EXPECT_FALSE(Exists(f + QStringLiteral("br[2].txt")));
+  }
+}
+
+TEST_F(SftpSpace, RefusedCommandsReturnFalse) {
+  Server->PutFile(QStringLiteral("full/x"), "x", 1577934245);
+  std::int64_t size = 0;
+  DWORD attributes = 0;
+  EXPECT_FALSE(Space->DeleteFile(Server->Location(QStringLiteral("nosuch.txt")), Server->Location()));
+  EXPECT_FALSE(Space->DeleteEmptyDir(Server->Location(QStringLiteral("full")), Server->Location()));
+  EXPECT_FALSE(Space->CreateEmptyDirectory(Server->Location(QStringLiteral("full")), Server->Location()));
+  EXPECT_FALSE(Space->RenameFileOrDir(Server->Location(QStringLiteral("nosuch")), Server->Location(),
+                                      Server->Location(QStringLiteral("other")), size, {}, {}, attributes));
+  EXPECT_TRUE(Space->CreateEmptyDirectory(Server->Location(QStringLiteral("new")), Server->Location()));
+  EXPECT_TRUE(Space->DeleteEmptyDir(Server->Location(QStringLiteral("new")), Server->Location()));
+}
+
+TEST_F(SftpSpace, GetFetchesIntoTheGivenFileAndLeavesTheCurrentFolderAlone) {
+  Server->PutFile(QStringLiteral("sub/f.txt"), "remote bytes", 1577934245);
+  QTemporaryDir cwd;
+  QFile mine(cwd.filePath(QStringLiteral("f.txt")));
+  ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+  mine.write("the user's own file");
+  mine.close();
+  const QString kept = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+  const QString target = cwd.filePath(QStringLiteral("out/got.txt"));
+  QDir().mkpath(cwd.filePath(QStringLiteral("out")));
+  QString local = target;
+  QString localRoot;
+  std::int64_t size = 12;
+  FILETIME created, written = UnixTimeToFileTime(1577934245);
+  DWORD attributes = 0;
+  const bool got = Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("sub/f.txt")), Server->Location(), size,
+                                            created, written, attributes, local, localRoot, true);
+  QDir::setCurrent(kept);
+  ASSERT_TRUE(got);
+  QFile f(target);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("remote bytes"));
+  ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+  EXPECT_EQ(mine.readAll(), QByteArray("the user's own file"));
+  EXPECT_EQ(QDir(cwd.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  QString missing = cwd.filePath(QStringLiteral("out/missing.txt"));
+  EXPECT_FALSE(Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("sub/nosuch.txt")), Server->Location(), size,
+                                         created, written, attributes, missing, localRoot, true));
+  EXPECT_EQ(QDir(cwd.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{"got.txt"});
+}
+
+TEST_F(SftpSpace, UploadMakesMissingFoldersAndReturnsTheStoredEntry) {
+  QTemporaryDir local;
+  QFile f(local.filePath(QStringLiteral("c.txt")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("uploaded");
+  f.close();
+  std::int64_t size = 8;
+  FILETIME created, written = UnixTimeToFileTime(1577934245);
+  DWORD attributes = 0x20;
+  ASSERT_TRUE(Space->AddLocalFileToFileSpace(f.fileName(), local.path(), Server->Location(QStringLiteral("a/b [1]/c.txt")),
+                                             Server->Location(), size, created, written, attributes, false));
+  EXPECT_TRUE(Exists(QStringLiteral("a/b [1]/c.txt")));
+  EXPECT_EQ(size, 8);
+  EXPECT_EQ(attributes, FILE_ATTRIBUTE_NORMAL);
+  EXPECT_FALSE(Space->AddLocalFileToFileSpace(f.fileName(), local.path(), Server->Location(QStringLiteral("a/b [1]/c.txt")),
+                                              Server->Location(), size, created, written, attributes, true));
+}
+
+TEST_F(SftpSpace, FourClientsListAsOneDoes) {
+  for (int i = 0; i < 8; ++i) Server->PutFile(QStringLiteral("d%1/f%1.txt").arg(i), "x", 1577934245);
+  std::vector<QStringList> listed(8);
+  std::vector<std::thread> threads;
+  std::vector<std::unique_ptr<TFileSpaceSftp>> spaces;
+  for (int t = 0; t < 4; ++t) spaces.push_back(NewSpace(TSshdServer::Password));
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = t; i < 8; i += 4) listed[std::size_t(i)] = Names(*spaces[std::size_t(t)], QStringLiteral("d%1/*.*").arg(i));
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(listed[std::size_t(i)], Names(*Space, QStringLiteral("d%1/*.*").arg(i)));
+}
+
+TEST_F(SftpSpace, AWrongPasswordFailsAtOnceAndSaysWhy) {
+  const auto wrong = NewSpace(QStringLiteral("not the password"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(wrong->DirectoryExists(Server->Location(), Server->Location()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_TRUE(gLogged.join(u'\n').contains(QStringLiteral("access denied"))) << gLogged.join(u'\n').toStdString();
+}
+
+// A stand-in psftp written as a shell script.
+class FakePsftp {
+ public:
+  explicit FakePsftp(const QByteArray& Script) {
+    QDir(Dir.path()).mkpath(QStringLiteral("bin"));
+    QFile f(Dir.filePath(QStringLiteral("bin/psftp")));
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\n" + Script);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Path = std::make_unique<ScopedEnv>("PATH", QFile::encodeName(Dir.path()) + "/bin:/usr/bin:/bin");
+  }
+  QTemporaryDir Dir;
+  std::unique_ptr<ScopedEnv> Path;
+};
+
+TEST(SftpClientFailures, EveryFailureEndsTheWaitWithItsCause) {
+  TPsftpClient::SetAnswerTimeoutForTests(1000);
+  const char* login = "printf 'Using username \"u\".\\nu@h'\"'\"'s password: '; read pw; printf 'psftp> '; ";
+  struct Case {
+    QByteArray Script;
+    const char* Cause;
+  };
+  const Case cases[] = {
+      {QByteArray(login) + "read cmd; sleep 30", "no answer from psftp"},
+      {QByteArray(login) + "read cmd; exit 0", "psftp ended"},
+      {"printf 'Store key in cache? (y/n, Return cancels connection, i for more info) '; read a; sleep 30",
+       "never accepted"},
+      {QByteArray(login) + "read cmd; printf 'FATAL ERROR: Network error: Connection reset by peer\\n'; sleep 30",
+       "FATAL ERROR: Network error"},
+      {QByteArray(login) + "read cmd; printf 'Listing directory /x\\n-rw-r--r-- 1 u g 1 Ja'; sleep 30",
+       "no answer from psftp"},
+  };
+  for (const Case& c : cases) {
+    FakePsftp fake(c.Script);
+    gLogged.clear();
+    TFileSpaceSftp space;
+    space.SetUserName(QStringLiteral("u"));
+    space.SetLoggingProc(RecordLog);
+    const auto start = std::chrono::steady_clock::now();
+    WIN32_FIND_DATAW data;
+    QString md5;
+    EXPECT_EQ(space.FileNameFindFirst(QStringLiteral("sftp://h/x/*.*"), QStringLiteral("sftp://h"), data, md5, false),
+              INVALID_FIND_HANDLE);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.Cause;
+    EXPECT_TRUE(gLogged.join(u'\n').contains(QLatin1String(c.Cause))) << gLogged.join(u'\n').toStdString();
+  }
+  {
+    const ScopedEnv path("PATH", "/nonexistent");
+    gLogged.clear();
+    TFileSpaceSftp space;
+    space.SetLoggingProc(RecordLog);
+    EXPECT_FALSE(space.DirectoryExists(QStringLiteral("sftp://h"), QStringLiteral("sftp://h")));
+    EXPECT_TRUE(gLogged.contains(QStringLiteral("psftp.exe not found")));
+  }
+  TPsftpClient::SetAnswerTimeoutForTests(60000);
+}
+
+}  // namespace
