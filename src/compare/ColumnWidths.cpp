@@ -6,16 +6,19 @@
 #include "compare/ResultListTexts.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-constexpr int WidthMargin = 15;
-constexpr int StatusColumnTextWidth = 9;  // the status column becomes 24 pixels wide
+constexpr int DesignWidthMargin = 15;
+constexpr int DesignStatusColumnTextWidth = 9;  // the status column becomes 24 pixels wide
 
 }  // namespace
 
 int TForvikEngine::ListViewDividerDblClick(int VisualColumn, int ColWidth) const {
   const TCompareDataWidth& w = gMaxColumnWidth;
+  const int WidthMargin = int(std::lround(DesignWidthMargin * DesignPixelScale));
+  const int StatusColumnTextWidth = int(std::lround(DesignStatusColumnTextWidth * DesignPixelScale));
   switch (LogicalListColumn(VisualColumn, ListView1.ColumnCount == 8)) {
     case lcStatus:
       return StatusColumnTextWidth + WidthMargin;

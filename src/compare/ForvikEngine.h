@@ -559,6 +559,8 @@ class TForvikEngine {
   // window's model: texts are made per shown cell (ListItemText), nothing is copied per row.
   TListViewState ListView1;
   TCompareDataWidth gMaxColumnWidth;
+  // The window's font against the design's Tahoma 8: the sizing margins grow with it.
+  double DesignPixelScale = 1.0;
   TControlState BothDirLabel;  // "." + the path of the node shown
   // The items of "Arrange F&iles", in logical column order (byStatus1 ... byAttributeRight1).
   std::array<TMenuItemState, 8> ArrangeIcons1;

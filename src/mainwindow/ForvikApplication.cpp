@@ -1,13 +1,18 @@
 #include "mainwindow/ForvikApplication.h"
 
 #include "foundation/Exceptions.h"
+#include "foundation/FileNameCodec.h"
 #include "foundation/FileSpaceUi.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/TempFolder.h"
 #include "mainwindow/MessageBoxView.h"
 
 #include <QCursor>
 #include <QTimer>
+#include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,8 +32,15 @@ void ApplyScreenCursor(TCursor Cursor) {
 }  // namespace
 
 void ChooseOffscreenPlatformWithoutDisplay() {
-  if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY") && !EnvSet("QT_QPA_PLATFORM"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("QT_QPA_PLATFORM")) return;
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Qt wants a private runtime folder and complains on standard error without one.
+  if (EnvSet("XDG_RUNTIME_DIR")) return;
+  const QByteArray runtime = EncodeFileName(GetUserTempFolder() + QStringLiteral("runtime"));
+  struct stat st{};
+  if ((mkdir(runtime.constData(), 0700) == 0 || errno == EEXIST) && lstat(runtime.constData(), &st) == 0 &&
+      S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0)
+    setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
 }
 
 TForvikApplication::TForvikApplication(int& argc, char** argv) : QApplication(argc, argv) { InstallWindowServices(); }

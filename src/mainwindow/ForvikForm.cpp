@@ -5,6 +5,7 @@
 
 #include "foundation/NodePaths.h"
 #include "foundation/SettingsFolder.h"
+#include "mainwindow/DesignScale.h"
 #include "mainwindow/FileListModel.h"
 #include "mainwindow/ImageLists.h"
 #include "mainwindow/KesSortListView.h"
@@ -101,9 +102,12 @@ TForvikForm::TForvikForm(const QStringList& Params, bool ShowMainForm) : ShowMai
   LocateHelpFile(QDir::currentPath(), QCoreApplication::applicationDirPath());
   setObjectName(QStringLiteral("ForvikForm"));
   setWindowTitle(QStringLiteral("Forvik"));
-  setFont(QFont(QStringLiteral("Tahoma"), 8));
+  // The desktop's font; the design's pixel sizes grow with it.
+  FDesignScale = DesignScale(font());
+  DesignPixelScale = FDesignScale;
+  for (int& width : gColumnWidths) width = S(width);
   setMinimumSize(565, 200);
-  resize(DesignWidth, DesignHeight);
+  resize(S(DesignWidth), S(DesignHeight));
 
   CreateImageLists();
   CreateAreas();
@@ -121,6 +125,8 @@ TForvikForm::TForvikForm(const QStringList& Params, bool ShowMainForm) : ShowMai
   if (windowState() & Qt::WindowMaximized) {
     setGeometry(screen()->geometry());
     setWindowState(Qt::WindowMaximized);
+  } else {
+    FitIntoScreen(QSize());
   }
   if (!ShowMainForm) QTimer::singleShot(0, this, [this] { WrappedStartup(); });
   ShowEngineControls();
@@ -134,6 +140,16 @@ TForvikForm::~TForvikForm() {
   delete FTreeModel;
   delete FListModel;
   StatusPanelText = nullptr;
+}
+
+int TForvikForm::S(int DesignPixels) const { return ScaledPixels(DesignPixels, FDesignScale); }
+
+void TForvikForm::FitIntoScreen(const QSize& Frame) {
+  const QScreen* on = QGuiApplication::screenAt(geometry().center());
+  if (!on) on = screen();
+  if (!on) return;
+  const QRect fitted = FitIntoArea(geometry(), on->availableGeometry(), Frame, minimumSize());
+  if (fitted != geometry()) setGeometry(fitted);
 }
 
 void TForvikForm::CreateTimersAndKeys() {
@@ -175,7 +191,7 @@ void TForvikForm::CreateAreas() {
   Ui.Splitter1->addWidget(CreateRightColumn());
   Ui.Splitter1->setStretchFactor(0, 0);
   Ui.Splitter1->setStretchFactor(1, 1);
-  Ui.Splitter1->setSizes({191, DesignWidth - 191 - 8});
+  Ui.Splitter1->setSizes({S(191), S(DesignWidth - 191 - 8)});
   QObject::connect(Ui.Splitter1, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
   work->addWidget(Ui.Splitter1);
   outer->addWidget(Ui.Panel1, 1);
@@ -185,18 +201,18 @@ void TForvikForm::CreateAreas() {
 
 QWidget* TForvikForm::CreateLeftColumn() {
   Ui.Panel13 = NewPanel(QStringLiteral("Panel13"));
-  Ui.Panel13->setMinimumWidth(175);
-  Ui.Panel13->setMaximumWidth(450);
+  Ui.Panel13->setMinimumWidth(S(175));
+  Ui.Panel13->setMaximumWidth(S(450));
   auto* column = Tight(new QVBoxLayout(Ui.Panel13));
 
   Ui.PanelForStartButton = NewPanel(QStringLiteral("PanelForStartButton"), Ui.Panel13);
-  Ui.PanelForStartButton->setFixedHeight(29);
+  Ui.PanelForStartButton->setFixedHeight(S(29));
   auto* start = new QHBoxLayout(Ui.PanelForStartButton);
   start->setContentsMargins(33, 2, 4, 2);
   start->setSpacing(4);
   Ui.ButtonStartScan = new QPushButton(ButtonStartScan.Caption, Ui.PanelForStartButton);
   Ui.ButtonStartScan->setObjectName(QStringLiteral("ButtonStartScan"));
-  Ui.ButtonStartScan->setMinimumSize(95, 25);
+  Ui.ButtonStartScan->setMinimumSize(S(95), S(25));
   Ui.ButtonStartScan->setFocusPolicy(Qt::NoFocus);
   QObject::connect(Ui.ButtonStartScan, &QPushButton::clicked, this, [this] { RunCommand([this] { ButtonStartScanClick(); }); });
   start->addWidget(Ui.ButtonStartScan, 1);
@@ -204,7 +220,7 @@ QWidget* TForvikForm::CreateLeftColumn() {
                                      std::tuple{&Ui.PauseBitBtn, "PauseBitBtn", QStyle::SP_MediaPause}}) {
     *button = new QToolButton(Ui.PanelForStartButton);
     (*button)->setObjectName(QLatin1String(name));
-    (*button)->setFixedSize(25, 25);
+    (*button)->setFixedSize(S(25), S(25));
     (*button)->setFocusPolicy(Qt::NoFocus);
     (*button)->setIcon(style()->standardIcon(glyph));
     start->addWidget(*button);
@@ -214,16 +230,16 @@ QWidget* TForvikForm::CreateLeftColumn() {
   column->addWidget(Ui.PanelForStartButton);
 
   Ui.Panel14 = NewPanel(QStringLiteral("Panel14"), Ui.Panel13);
-  Ui.Panel14->setFixedHeight(32);
+  Ui.Panel14->setFixedHeight(S(32));
   auto* times = Tight(new QHBoxLayout(Ui.Panel14));
   Ui.Panel15 = NewPanel(QStringLiteral("Panel15"), Ui.Panel14);
-  Ui.Panel15->setFixedWidth(73);
+  Ui.Panel15->setFixedWidth(S(73));
   Ui.Label1 = NewLabel(QStringLiteral("Label1"), QStringLiteral("Scan started:"), Ui.Panel15);
   Ui.Panel17 = NewPanel(QStringLiteral("Panel17"), Ui.Panel14);
   Ui.Label2 = NewLabel(QStringLiteral("Label2"), QStringLiteral("Scan time:"), Ui.Panel17);
   for (QLabel* label : {Ui.Label1, Ui.Label2}) {
     QFont small = label->font();
-    small.setPixelSize(9);
+    small.setPixelSize(S(9));
     label->setFont(small);
     SetTextColour(label, QColor(128, 0, 128));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -243,14 +259,16 @@ QWidget* TForvikForm::CreateLeftColumn() {
                                       QStringLiteral("Synchronize from right to left"));
   // The toolbar keeps its three buttons in view; the label gives way.
   Ui.ToolBar4->setFixedWidth(Ui.ToolBar4->sizeHint().width());
-  Ui.Label2->setMinimumWidth(1);
+  // "Scan started:" and "Scan time:" are never clipped; a longer time text may be.
+  Ui.Panel15->setFixedWidth(std::max(Ui.Panel15->width(), Ui.Label1->fontMetrics().horizontalAdvance(Ui.Label1->text()) + 2));
+  Ui.Label2->setMinimumWidth(Ui.Label2->fontMetrics().horizontalAdvance(Ui.Label2->text()) + 2);
   right->addWidget(Ui.ToolBar4);
   times->addWidget(Ui.Panel15);
   times->addWidget(Ui.Panel17, 1);
   column->addWidget(Ui.Panel14);
 
   Ui.Panel3 = NewPanel(QStringLiteral("Panel3"), Ui.Panel13);
-  Ui.Panel3->setFixedHeight(20);
+  Ui.Panel3->setFixedHeight(S(20));
   Ui.CheckBoxHideOldFiles = new QCheckBox(QStringLiteral("H&ide Old Files"), Ui.Panel3);
   Ui.CheckBoxHideOldFiles->setObjectName(QStringLiteral("CheckBoxHideOldFiles"));
   Ui.CheckBoxHideOldFiles->setFocusPolicy(Qt::NoFocus);
@@ -288,7 +306,7 @@ QWidget* TForvikForm::CreateRightColumn() {
   auto* column = Tight(new QVBoxLayout(Ui.Panel5));
 
   Ui.Panel9 = NewPanel(QStringLiteral("Panel9"), Ui.Panel5);
-  Ui.Panel9->setFixedHeight(32);
+  Ui.Panel9->setFixedHeight(S(32));
   auto* bars = Tight(new QHBoxLayout(Ui.Panel9));
   auto newBar = [this](const char* Name) {
     auto* bar = new QToolBar(Ui.Panel9);
@@ -330,7 +348,7 @@ QWidget* TForvikForm::CreateRightColumn() {
   column->addWidget(Ui.Panel9);
 
   Ui.DirsPanel = NewPanel(QStringLiteral("DirsPanel"), Ui.Panel5);
-  Ui.DirsPanel->setFixedHeight(49);
+  Ui.DirsPanel->setFixedHeight(S(49));
   Ui.BothDirPanel = NewPanel(QStringLiteral("BothDirPanel"), Ui.DirsPanel);
   Tight(new QVBoxLayout(Ui.DirsPanel))->addWidget(Ui.BothDirPanel);
   auto* labels = new QVBoxLayout(Ui.BothDirPanel);
@@ -366,7 +384,7 @@ QWidget* TForvikForm::CreateRightColumn() {
                                    std::tuple{&Ui.RevkeepRightFileListBox, "RevkeepRightFileListBox", Qt::red}}) {
     *box = new QListWidget(Ui.Panel5);
     (*box)->setObjectName(QLatin1String(name));
-    (*box)->setFixedHeight(18);
+    (*box)->setFixedHeight(S(18));
     (*box)->setFocusPolicy(Qt::NoFocus);
     (*box)->setFont(QFont(QStringLiteral("Courier New"), 8));
     SetTextColour(*box, colour);
@@ -383,7 +401,7 @@ QWidget* TForvikForm::CreateStatusArea() {
   Ui.StatusPanel = new QFrame(area);
   Ui.StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
   Ui.StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  Ui.StatusPanel->setFixedHeight(17);
+  Ui.StatusPanel->setFixedHeight(S(17));
   Ui.StatusPanel->setToolTip(QStringLiteral("Double click for ftp details"));
   Ui.StatusPanel->installEventFilter(this);
   auto* line = Tight(new QHBoxLayout(Ui.StatusPanel));
@@ -395,7 +413,7 @@ QWidget* TForvikForm::CreateStatusArea() {
 
   Ui.GaugePanel = new TGaugePanel(Ui.StatusPanel);
   Ui.GaugePanel->setObjectName(QStringLiteral("GaugePanel"));
-  Ui.GaugePanel->setFixedWidth(200);
+  Ui.GaugePanel->setFixedWidth(S(200));
   Ui.hhProgressBar1 = new QProgressBar(Ui.GaugePanel);
   Ui.hhProgressBar1->setObjectName(QStringLiteral("hhProgressBar1"));
   Ui.hhProgressBar1->setTextVisible(false);
@@ -415,14 +433,14 @@ QWidget* TForvikForm::CreateStatusArea() {
   rows->addWidget(Ui.StatusPanel);
 
   Ui.StatusBar1 = NewPanel(QStringLiteral("StatusBar1"), area);
-  Ui.StatusBar1->setFixedHeight(20);
+  Ui.StatusBar1->setFixedHeight(S(20));
   auto* panels = Tight(new QHBoxLayout(Ui.StatusBar1));
   const int widths[] = {325, 200, 150, 200};
   for (int i = 0; i < 4; ++i) {
     auto* panel = new QLabel(Ui.StatusBar1);
     panel->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    if (i < 3) panel->setFixedWidth(widths[i]);
+    if (i < 3) panel->setFixedWidth(S(widths[i]));
     else panel->setMinimumWidth(1);
     Ui.StatusBarPanels.append(panel);
     panels->addWidget(panel, i == 3 ? 1 : 0);

@@ -214,6 +214,12 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void HelpAbout1Click();
   TAboutBox* AboutBox();
 
+  // A pixel size of the design (made for Tahoma 8) for the window's font.
+  int S(int DesignPixels) const;
+  // At start-up: the window inside the available area of its screen, shrunk when it is larger.
+  // Frame is the window frame's size beyond the client area (empty when not yet known).
+  void FitIntoScreen(const QSize& Frame);
+
   // ---- The window's own commands (WindowCommands.cpp)
   // The expand-all button: down expands the whole tree, up leaves the root alone expanded.
   void tbFullCollapseClick();
@@ -309,6 +315,8 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void ShowRootExpansion(const TTreeNode* Node, bool Expanded);
   void PrintWindowImage(QPrinter& Target);
   std::unique_ptr<QPrinter> FPrinter;
+  double FDesignScale = 1.0;
+  bool FFittedWithFrame = false;
   // LifeCycle.cpp
   // The end of a run that ends by itself (EndsWhenCommandLineWorkIsDone), once idle.
   void FinishUnattendedRun();

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <vector>
 
 TKesSortListView::TKesSortListView(QWidget* Parent) : QTableView(Parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -77,11 +79,44 @@ int TKesSortListView::TopIndex() const {
   return row < 0 ? 0 : row;
 }
 
+namespace {
+
+// Whether Style draws the header arrow of Qt's ascending order (QStyleOptionHeader::SortDown)
+// pointing up: the painted row at the top of an upward arrow is narrower than the one at its foot.
+bool DrawsAscendingUp(const QStyle* Style) {
+  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QStyleOptionHeader option;
+  option.rect = image.rect();
+  option.sortIndicator = QStyleOptionHeader::SortDown;
+  QPainter painter(&image);
+  Style->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &option, &painter);
+  painter.end();
+  std::vector<int> widths;
+  for (int y = 0; y < image.height(); ++y) {
+    int painted = 0;
+    for (int x = 0; x < image.width(); ++x) painted += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    if (painted > 0) widths.push_back(painted);
+  }
+  return widths.size() < 2 || widths.front() <= widths.back();
+}
+
+}  // namespace
+
 void TKesSortListView::SetSortArrow(int VisualColumn, bool Ascending) {
   QHeaderView* header = horizontalHeader();
   header->setSortIndicatorShown(VisualColumn >= 0);
-  // Qt draws "ascending" as a downward arrow on some styles; the arrow follows the data's order.
-  header->setSortIndicator(VisualColumn, Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  // Styles differ in the way they draw Qt's orders; the arrow points up for ascending.
+  const bool up = Ascending == DrawsAscendingUp(style());
+  header->setSortIndicator(VisualColumn, up ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+int TKesSortListView::HeaderTextWidth(int VisualColumn) const {
+  const QHeaderView* header = horizontalHeader();
+  const QString text = model() ? model()->headerData(VisualColumn, Qt::Horizontal).toString() : QString();
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  const int arrow = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+  return header->fontMetrics().horizontalAdvance(text) + 3 * margin + arrow;
 }
 
 void TKesSortListView::SetListBackgroundImage(const QImage& Picture, bool Shown) {

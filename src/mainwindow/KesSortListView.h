@@ -33,8 +33,10 @@ class TKesSortListView : public QTableView {
   void ScrollItemToTop(int Index);
   // The first visible row; 0 when there is none.
   int TopIndex() const;
-  // The arrow on VisualColumn (none for -1).
+  // The arrow on VisualColumn (none for -1), pointing up for ascending.
   void SetSortArrow(int VisualColumn, bool Ascending);
+  // The width a column needs to show its header's text and a sort arrow unclipped.
+  int HeaderTextWidth(int VisualColumn) const;
   // A picture drawn behind the rows (tiled), or none.
   void SetListBackgroundImage(const QImage& Picture, bool Shown);
 

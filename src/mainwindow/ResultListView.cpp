@@ -112,7 +112,8 @@ void TForvikForm::ShowListColumns() {
       const int logical = LogicalListColumn(visual, attributes);
       const TListColumnSpec& columnInfo = ListColumnSpecs[std::size_t(logical)];
       const int remembered = gColumnWidths.at(std::size_t(logical));
-      header->resizeSection(visual, columnInfo.InitialWidth < 0 || (first && remembered > 0) ? remembered : columnInfo.InitialWidth);
+      const int width = columnInfo.InitialWidth < 0 || (first && remembered > 0) ? remembered : S(columnInfo.InitialWidth);
+      header->resizeSection(visual, std::max(width, Ui.ListView1->HeaderTextWidth(visual)));
     }
     FShownColumnCount = ListView1.ColumnCount;
   }

@@ -6,6 +6,7 @@
 #include "mainwindow/MenuItem.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPixmap>
@@ -64,8 +65,11 @@ bool TForvikForm::InputQuery(const QString& Caption, const QString& Prompt, QStr
 
 void TForvikForm::BringToFront() {
   if (!isVisible()) return;
-  raise();
-  activateWindow();
+  // The offscreen platform (a run without a display) has no stacking to change.
+  if (QGuiApplication::platformName() != u"offscreen") {
+    raise();
+    activateWindow();
+  }
   ProcessMessages();
 }
 

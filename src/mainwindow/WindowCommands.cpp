@@ -6,6 +6,7 @@
 #include "mainwindow/KesSortListView.h"
 #include "mainwindow/ResultTreeModel.h"
 
+#include <QLabel>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -37,7 +38,8 @@ void TForvikForm::ShowRootExpansion(const TTreeNode* Node, bool Expanded) {
 }
 
 void TForvikForm::Splitter1Moved() {
-  Ui.Panel15->setFixedWidth(std::max(0, (Ui.Panel13->width() - Ui.ToolBar4->width()) / 2 - 2));
+  const int label = Ui.Label1->fontMetrics().horizontalAdvance(QStringLiteral("Scan started:")) + 2;
+  Ui.Panel15->setFixedWidth(std::max(label, (Ui.Panel13->width() - Ui.ToolBar4->width()) / 2 - 2));
   UpdateWindowCaption();
 }
 

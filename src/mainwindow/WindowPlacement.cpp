@@ -65,6 +65,13 @@ QRect KeepOnScreens(const QRect& Bounds, const QList<QRect>& WorkAreas, bool Res
   return QRect(QPoint(left, top), size);
 }
 
+QRect FitIntoArea(const QRect& Bounds, const QRect& Area, const QSize& Frame, const QSize& Minimum) {
+  const QSize size = Bounds.size().boundedTo(Area.size() - Frame).expandedTo(Minimum);
+  const int left = std::max(Area.left(), std::min(Bounds.left(), Area.right() + 1 - Frame.width() - size.width()));
+  const int top = std::max(Area.top(), std::min(Bounds.top(), Area.bottom() + 1 - Frame.height() - size.height()));
+  return QRect(QPoint(left, top), size);
+}
+
 bool SaveWindowPos(QWidget* Form, const QString& FileName) {
   if (!Form) return false;
   QRect bounds = Form->normalGeometry();

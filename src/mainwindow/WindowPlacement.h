@@ -21,6 +21,10 @@ bool SaveWindowPos(QWidget* Form, const QString& FileName);
 // leaves the window as it is; the result is then still true.
 bool RestoreWindowPos(QWidget* Form, const QString& FileName);
 
+// Bounds inside Area: moved in, and shrunk when larger (Frame is what the window's frame adds
+// around the bounds), never below Minimum.
+QRect FitIntoArea(const QRect& Bounds, const QRect& Area, const QSize& Frame, const QSize& Minimum);
+
 // Bounds when they meet one of WorkAreas (or there are none); else moved into the nearest work
 // area, and when Resizable shrunk to fit it. Bounds must not be empty.
 QRect KeepOnScreens(const QRect& Bounds, const QList<QRect>& WorkAreas, bool Resizable);

@@ -40,7 +40,7 @@ class EndToEndTest : public TWindowTest {
   TRun RunForvik(const QStringList& Args) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"}) env.remove(QLatin1String(name));
     env.insert(QStringLiteral("HOME"), Folder(QStringLiteral("home")));
     env.insert(QStringLiteral("TMPDIR"), Folder(QStringLiteral("tmp")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), Folder(QStringLiteral("xdg")));
@@ -84,6 +84,7 @@ class EndToEndTest : public TWindowTest {
 TEST_F(EndToEndTest, AnUnattendedComparisonWritesItsSummaryAndSettingsAndASecondRunReadsThemBack) {
   const TRun first = RunForvik(Unattended(Left, Right, QStringLiteral("out.txt")));
   EXPECT_EQ(first.Status, 0) << first.Err.toStdString();
+  EXPECT_EQ(first.Err, QString()) << "a clean run says nothing";
   const QByteArray expected = QStringLiteral(
       "File summary for \"%1\" vs. \"%2\"\r\n"
       "\"\",Both Sides\r\n"
@@ -122,6 +123,7 @@ TEST_F(EndToEndTest, AnUnattendedComparisonWritesItsSummaryAndSettingsAndASecond
   // With its window (offscreen) and the multithreaded scan the result is the same.
   const TRun shown = RunForvik({Left, Right, QStringLiteral("-SUMMARY=shown.txt"), QStringLiteral("-QUIT_WHEN_CLEAN")});
   EXPECT_EQ(shown.Status, 0) << shown.Err.toStdString();
+  EXPECT_EQ(shown.Err, QString()) << "the offscreen window makes no noise";
   EXPECT_EQ(Read(Dir.path() + QStringLiteral("/shown.txt")), expected);
 }
 

@@ -5,6 +5,7 @@
 #include "compare/ResultListTexts.h"
 #include "foundation/TreeNodes.h"
 #include "mainwindow/AboutBox.h"
+#include "mainwindow/DesignScale.h"
 #include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/ResultTreeModel.h"
@@ -25,6 +26,21 @@ void Click(QWidget* Widget, const QPoint& At) {
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(At), global, Qt::LeftButton, Qt::NoButton, {});
   QApplication::sendEvent(Widget, &release);
   QApplication::processEvents();
+}
+
+// The sort arrow drawn on a header section: 1 pointing up, -1 down, 0 none. The arrow is the
+// dark shape in the section's right part; an upward one is narrow at its top row.
+int ArrowDirection(QHeaderView* Header, int Section) {
+  const QImage image = Header->grab().toImage();
+  const int right = Header->sectionViewportPosition(Section) + Header->sectionSize(Section);
+  std::vector<int> widths;
+  for (int y = 0; y < image.height(); ++y) {
+    int dark = 0;
+    for (int x = std::max(0, right - 24); x < right - 1; ++x) dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    if (dark > 0) widths.push_back(dark);
+  }
+  if (widths.size() < 2 || widths.front() == widths.back()) return 0;
+  return widths.front() < widths.back() ? 1 : -1;
 }
 
 class ResultViewTest : public TWindowTest {
@@ -80,15 +96,17 @@ TEST_F(ResultViewTest, TheListShowsTheEngineRowsWithoutCopyingAndSortsByHeaderCl
   EXPECT_EQ(Names(), QStringList({"a-right.txt", "b-same.txt", "c-left.txt"}));
   EXPECT_TRUE(header->isSortIndicatorShown());
   EXPECT_EQ(header->sortIndicatorSection(), 3);
+  EXPECT_EQ(ArrowDirection(header, 3), 1) << "ascending points up";
   Click(header->viewport(), QPoint(nameX, header->height() / 2));
   EXPECT_EQ(Names(), QStringList({"c-left.txt", "b-same.txt", "a-right.txt"}));
-  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(ArrowDirection(header, 3), -1) << "descending points down";
 
-  // A double click on the status column's divider sizes it by the widest text (9) plus 15, and
-  // the widths are remembered.
+  // A double click on the status column's divider sizes it by the widest text (9) plus 15, both
+  // grown with the font, and the widths are remembered.
   Q_EMIT header->sectionHandleDoubleClicked(0);
-  EXPECT_EQ(header->sectionSize(0), 24);
-  EXPECT_EQ(Form.gColumnWidths[0], 24);
+  const int statusWidth = ScaledPixels(9, Form.DesignPixelScale) + ScaledPixels(15, Form.DesignPixelScale);
+  EXPECT_EQ(header->sectionSize(0), statusWidth);
+  EXPECT_EQ(Form.gColumnWidths[0], statusWidth);
 
   // "File attributes" adds the two attribute columns.
   Form.Ui.OptionsFileattributes1->Action()->trigger();

@@ -17,6 +17,8 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -393,6 +395,24 @@ TEST_F(ViewCommandsTest, TheViewPrintHelpAndPropertiesItemsAreLive) {
     EXPECT_FALSE(button->toolTip().startsWith(QStringLiteral("Copy"))) << button->toolTip().toStdString();
     EXPECT_FALSE(button->toolTip().startsWith(QStringLiteral("Delete"))) << button->toolTip().toStdString();
   }
+}
+
+TEST_F(ViewCommandsTest, TheWindowFitsItsScreenAndClipsNoFixedText) {
+  const QRect area = Form.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(Form.frameGeometry())) << area.width() << "x" << area.height();
+  EXPECT_TRUE(Form.Ui.StatusBar1->isVisible());
+  for (QLabel* label : {Form.Ui.Label1, Form.Ui.Label2}) {
+    const QString text = label == Form.Ui.Label1 ? QStringLiteral("Scan started:") : QStringLiteral("Scan time:");
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+  }
+  const QHeaderView* header = Form.Ui.ListView1->horizontalHeader();
+  for (int column = 0; column < header->count(); ++column) {
+    const QString text = Form.Ui.ListView1->model()->headerData(column, Qt::Horizontal).toString();
+    EXPECT_GT(header->sectionSize(column), header->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+  }
+  // The size columns hold the widest size text the list can show.
+  const int sizeLeft = VisualListColumn(lcSizeLeft, false);
+  EXPECT_GT(header->sectionSize(sizeLeft), Form.Ui.ListView1->fontMetrics().horizontalAdvance(QStringLiteral("1023.9  KB")));
 }
 
 TEST_F(ViewCommandsTest, TheAboutBoxShowsTheBuildsVersion) {

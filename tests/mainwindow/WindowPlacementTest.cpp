@@ -146,4 +146,24 @@ TEST(KeepOnScreens, MovesOnlyWindowsThatNoScreenShows) {
   }
 }
 
+TEST(FitIntoArea, ShrinksAndMovesAWindowIntoTheScreensWorkArea) {
+  const QRect laptop(0, 0, 1280, 768);  // below a 32-pixel panel: y 32 to 799
+  const QRect work(0, 32, 1280, 768);
+  const QSize frame(0, 30);
+  const QSize minimum(565, 200);
+  const struct {
+    QRect bounds;
+    QRect area;
+    QRect expected;
+  } cases[] = {
+      {{0, 0, 987, 915}, work, {0, 32, 987, 738}},        // the design size on a 800-pixel screen
+      {{200, 100, 800, 500}, work, {200, 100, 800, 500}},  // fits: stays
+      {{900, 600, 800, 500}, work, {480, 270, 800, 500}},  // pushed back inside
+      {{0, 0, 2000, 1500}, laptop, {0, 0, 1280, 738}},
+      {{0, 0, 987, 915}, QRect(0, 0, 400, 150), {0, 0, 565, 200}},  // never below the minimum
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FitIntoArea(c.bounds, c.area, frame, minimum), c.expected) << c.bounds.x() << "," << c.bounds.y();
+}
+
 }  // namespace
