@@ -29,6 +29,7 @@ struct TForvikEngine::TPairMerge {
   bool StatusOnly;
   std::vector<CompareData*>* OutList;
   DirectoryStatus Status = 0;
+  QString PathKey;  // NameKey(Path) + "/", made for the first row delivered to OutList
 
   int CompareKeys(const QString& A, const QString& B) const {
     return A == B ? 0 : Engine.gNameCompare(A, B);  // equal texts are equal under every rule
@@ -39,8 +40,9 @@ struct TForvikEngine::TPairMerge {
       Engine.ListViewItems.push_back(Row);
       return;
     }
+    if (PathKey.isNull()) PathKey = NameKey(Path) + u'/';
     Row->Name = Path + u'/' + Row->Name;
-    Row->NameUpperCase = NameKey(Path) + u'/' + Row->NameUpperCase;
+    Row->NameUpperCase = PathKey + Row->NameUpperCase;
     Row->Node = Node;
     OutList->push_back(Row);
   }
@@ -92,7 +94,8 @@ DirectoryStatus TForvikEngine::CompareFilesInDirectory(const QString& Path, TTre
       ++r;
     }
   }
-  MeasureWidestTexts();
+  // Only rows for the list have widths to measure.
+  if (!StatusOnly && !OutList) MeasureWidestTexts();
   return merge.Status;
 }
 

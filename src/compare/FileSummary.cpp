@@ -10,12 +10,54 @@
 #include "foundation/FileNameCodec.h"
 #include "foundation/NodePaths.h"
 
+#include <vector>
+
 namespace {
 
-QString Quoted(QString Text) { return u'"' + Text.replace(u'"', QLatin1String("\"\"")) + u'"'; }
+// Bytes per summary line that the output is reserved for up front (one line per name).
+constexpr qsizetype ReservedBytesPerLine = 64;
 
 void AppendLine(QByteArray& Out, const QString& Line) {
   Out += EncodeFileName(Line);
+  Out += "\r\n";
+}
+
+// Text in double quotes, inner quotes doubled, as the file's bytes. Names are mostly ASCII, which
+// is copied as it stands; anything else goes through the file-name encoding.
+void AppendQuoted(QByteArray& Out, const QString& Text) {
+  const char16_t* text = reinterpret_cast<const char16_t*>(Text.utf16());
+  const qsizetype length = Text.size();
+  qsizetype quotes = 0;
+  for (qsizetype i = 0; i < length; ++i) {
+    if (text[i] >= 0x80) {
+      Out += '"';
+      Out += EncodeFileName(QString(Text).replace(u'"', QLatin1String("\"\"")));
+      Out += '"';
+      return;
+    }
+    quotes += text[i] == u'"' ? 1 : 0;
+  }
+  const qsizetype at = Out.size();
+  Out.resize(at + length + quotes + 2);
+  char* out = Out.data() + at;
+  *out++ = '"';
+  for (qsizetype i = 0; i < length; ++i) {
+    *out++ = char(text[i]);
+    if (text[i] == u'"') *out++ = '"';
+  }
+  *out = '"';
+}
+
+// A row's line: the quoted name, a comma and its status.
+void AppendRowLine(QByteArray& Out, const QString& Name, TCompareStatus Status) {
+  AppendQuoted(Out, Name);
+  Out += ',';
+  static const std::vector<QByteArray> texts = [] {
+    std::vector<QByteArray> all;
+    for (TCompareStatus status = 0; status < 32; ++status) all.push_back(CompareStatusText(status).toLatin1());
+    return all;
+  }();
+  if (Status >= 0 && std::size_t(Status) < texts.size()) Out += texts[std::size_t(Status)];
   Out += "\r\n";
 }
 
@@ -49,6 +91,7 @@ void TForvikEngine::WriteFileSummary() {
                                &giTotalsRightOnly, &giTotalsDirsLeftOnly, &giTotalsDirsSame, &giTotalsDirsRightOnly})
     *total = 0;
   QByteArray out;
+  out.reserve(ReservedBytesPerLine * qsizetype(TreeView1.Items.Count() + 1) * 20);
   try {
     AppendLine(out, QStringLiteral("File summary for ") + u'"' + GlobalLeftNodeNameBackslash + QStringLiteral("\" vs. \"") +
                         GlobalRightNodeNameBackslash + u'"');
@@ -89,11 +132,12 @@ void TForvikEngine::WriteSummaryDirectories(QByteArray& Out) {
       throw;
     }
     const bool unknown = node->Data && node->Data->NotListable();
-    AppendLine(Out, Quoted(path) + u',' + (node->Data ? PresenceText(node->Data) : QStringLiteral("Right Only")) +
+    AppendQuoted(Out, path);
+    AppendLine(Out, u',' + (node->Data ? PresenceText(node->Data) : QStringLiteral("Right Only")) +
                         (rows.empty() && !unknown ? QStringLiteral(",no files") : QString()));
     CountSummaryDirectory(node);
     for (CompareData* row : rows) {
-      AppendLine(Out, Quoted(row->Name) + u',' + CompareStatusText(row->ImageIndex));
+      AppendRowLine(Out, row->Name, row->ImageIndex);
       CountSummaryRow(*row);
       delete row;
     }

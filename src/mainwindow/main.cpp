@@ -9,6 +9,9 @@
 #include "mainwindow/ForvikApplication.h"
 #include "mainwindow/ForvikForm.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char** argv) {
   QStringList params;
   for (int i = 1; i < argc; ++i) params.append(DecodeFileName(QByteArray(argv[i])));
@@ -27,5 +30,8 @@ int main(int argc, char** argv) {
   if (showMainForm) form.show();
   const int status = app.exec();
   form.FormDestroy();
-  return status;
+  // Settings are saved, temporary files gone and every file written is closed: the process ends
+  // without freeing its result tree object by object, which would take longer than the scan.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
