@@ -5,7 +5,7 @@
 // no file lines and counts nowhere.
 
 #include "compare/ForvikEngine.h"
-#include "compare/ReplaceFile.h"
+#include "foundation/ReplaceFile.h"
 #include "compare/TimeRules.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/NodePaths.h"

@@ -4,7 +4,7 @@
 // of its UTC calendar time, whatever the local time zone.
 
 #include "compare/ForvikEngine.h"
-#include "compare/ReplaceFile.h"
+#include "foundation/ReplaceFile.h"
 #include "compare/SnapshotFolder.h"
 #include "compare/SnapshotZipWriter.h"
 #include "foundation/MessageBoxes.h"

@@ -5,7 +5,7 @@
 // exactly midnight.
 
 #include "compare/ForvikEngine.h"
-#include "compare/ReplaceFile.h"
+#include "foundation/ReplaceFile.h"
 #include "compare/SnapshotFolder.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/MessageBoxes.h"

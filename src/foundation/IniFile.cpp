@@ -2,10 +2,10 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileNameCodec.h"
+#include "foundation/ReplaceFile.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,59 +138,6 @@ QByteArray ReadWholeFile(const QString& FileName, bool& Missing) {
   return bytes;
 }
 
-bool WriteAll(int Fd, const QByteArray& Data) {
-  qsizetype done = 0;
-  while (done < Data.size()) {
-    const ssize_t put = write(Fd, Data.constData() + done, size_t(Data.size() - done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = EIO;
-      return false;
-    }
-    done += put;
-  }
-  return true;
-}
-
-void SyncFolder(const QByteArray& Folder) {
-  const int fd = open(Folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // the rename has happened; a folder that cannot be flushed changes nothing
-  fsync(fd);
-  close(fd);
-}
-
-// Writes Data to a new temporary file beside FileName, flushes it and renames it over FileName,
-// keeping the old file's permission bits. A symbolic link at FileName is followed, so the link
-// stays and its target gets the new contents.
-void ReplaceFileContents(const QString& FileName, const QByteArray& Data) {
-  QByteArray target = EncodeFileName(FileName);
-  struct stat st{};
-  if (lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = realpath(target.constData(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  const bool exists = stat(target.constData(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) RaiseFileError("Cannot create file", FileName, EISDIR);
-
-  const qsizetype slash = target.lastIndexOf('/');
-  const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
-  QByteArray temp = (slash < 0 ? QByteArray() : target.left(slash + 1)) + '.' + target.mid(slash + 1) + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) RaiseFileError("Cannot create file", FileName, errno);
-
-  int error = 0;
-  if (!WriteAll(fd, Data) || (exists && fchmod(fd, st.st_mode & 07777) != 0) || fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && !error) error = errno;
-  if (!error && rename(temp.constData(), target.constData()) != 0) error = errno;
-  if (error) {
-    unlink(temp.constData());
-    RaiseFileError("Cannot write file", FileName, error);
-  }
-  SyncFolder(folder);
-}
-
 }  // namespace
 
 TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName) {
@@ -203,12 +150,21 @@ void TMemIniFile::SetBytes(const QByteArray& Bytes) {
   FSections.clear();
   qsizetype textStart = 0;
   FEncoding = DetectEncoding(Bytes, textStart);
-  const QStringList lines = SplitLines(Decode(Bytes, FEncoding, textStart));
+  const QString text = Decode(Bytes, FEncoding, textStart);
+  FPlainText = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+    return (c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c.isSurrogate() ||
+           c == QChar::ReplacementCharacter;
+  });
+  FLinesBeforeFirstSection.clear();
+  const QStringList lines = SplitLines(text);
   qsizetype current = -1;  // index of the section taking lines; -1 before the first or in a duplicate
   for (const QString& raw : lines) {
     const QString line = Trim(raw);
     if (line.isEmpty() || line[0] == u';') continue;
-    if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
+    const bool sectionLine = line.size() >= 2 && line.front() == u'[' && line.back() == u']';
+    if (!sectionLine && FSections.empty() && FLinesBeforeFirstSection.size() < kLinesBeforeFirstSectionKept)
+      FLinesBeforeFirstSection.append(line);
+    if (sectionLine) {
       const QString name = Trim(line.mid(1, line.size() - 2));
       if (FindSection(name)) {
         current = -1;
@@ -309,4 +265,4 @@ QString TMemIniFile::Text() const {
   return text;
 }
 
-void TMemIniFile::UpdateFile() const { ReplaceFileContents(FFileName, Encode(Text(), FEncoding)); }
+void TMemIniFile::UpdateFile() const { ReplaceFileWith(FFileName, Encode(Text(), FEncoding), 0600); }

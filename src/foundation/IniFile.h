@@ -1,8 +1,8 @@
 #pragma once
 // An ini file held in memory: sections in file order, each an ordered list of lines. Section
 // names and value names are looked up ignoring case; the first "=" of a line ends its name.
-// Nothing reaches the disk before UpdateFile, which replaces the file atomically (a temporary
-// file beside it, flushed, then renamed over it): the old file stays whole when a save fails.
+// Nothing reaches the disk before UpdateFile, which writes the file through ReplaceFileWith
+// (ReplaceFile.h): the old file stays whole when a save fails; a new file is private (0600).
 //
 // Reading: lines end in CR LF, LF or CR; each line is trimmed of blanks and control characters;
 // blank lines, lines beginning with ";" and lines before the first section are skipped; a
@@ -51,6 +51,12 @@ class TMemIniFile {
   // The index of the line named Ident in Section, or -1.
   int IndexOfName(const QString& Section, const QString& Ident) const;
 
+  // False when the text holds characters no settings file has: control characters other than
+  // tab and line ends, bytes that are not text in its encoding.
+  bool IsPlainText() const { return FPlainText; }
+  // The first lines (at most two) that were skipped for standing before the first section.
+  const QStringList& LinesBeforeFirstSection() const { return FLinesBeforeFirstSection; }
+
   // Writes every section's "[name]" line, its lines and one empty line (CR LF line ends) in
   // the kept encoding. Raises EInOutError on failure; the old file is then untouched.
   void UpdateFile() const;
@@ -66,7 +72,10 @@ class TMemIniFile {
   void SetBytes(const QByteArray& Bytes);
   QString Text() const;
 
+  static constexpr qsizetype kLinesBeforeFirstSectionKept = 2;
   QString FFileName;
+  bool FPlainText = true;
+  QStringList FLinesBeforeFirstSection;
   TIniEncoding FEncoding = TIniEncoding::Utf16LE;
   std::vector<Section> FSections;
 };

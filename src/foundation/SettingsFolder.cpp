@@ -1,6 +1,7 @@
 #include "foundation/SettingsFolder.h"
 
 #include "foundation/FileNameCodec.h"
+#include "foundation/ForvikTempFiles.h"
 #include "foundation/Registry.h"
 
 #include <QCoreApplication>
@@ -43,11 +44,11 @@ TSettingsDirCache& Cache() {
 }  // namespace
 
 bool IsDirectoryWritable(const QString& Dir) {
-  const QByteArray probe = EncodeFileName(WithSlash(Dir) + QStringLiteral("chk.tmp"));
-  const int fd = open(probe.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  QByteArray probe;
+  const int fd = CreateForvikTempFile(AT_FDCWD, EncodeFileName(WithSlash(Dir)), probe);
   if (fd < 0) return false;
-  close(fd);
   unlink(probe.constData());
+  close(fd);
   return true;
 }
 

@@ -17,8 +17,9 @@ QString GetSettingsDir();
 // An empty ProgramDir counts as not writable.
 QString ComputeSettingsDir(const QString& ProgramDir, const QString& AppDataDir);
 
-// True when a new file "chk.tmp" can be created in Dir (it must not exist yet); the file is
-// removed again at once.
+// True when a new file can be created in Dir: a probe file of a name of its own (a temporary
+// name, ForvikTempFiles.h), removed again at once, so that neither a file left behind nor the
+// probe of another instance at the same moment can make the folder look unwritable.
 bool IsDirectoryWritable(const QString& Dir);
 
 // The string value "IniLocation" of the key \SOFTWARE\Zendrel\Forvik\ in Dir + "Forvik.ini";

@@ -5,6 +5,7 @@
 
 #include "compare/CommandLineSwitch.h"
 #include "foundation/FileNameCodec.h"
+#include "foundation/ReplaceFile.h"
 #include "mainwindow/FormShells.h"
 #include "mainwindow/ForvikApplication.h"
 #include "mainwindow/ForvikForm.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();
   QStringList params;
   for (int i = 1; i < argc; ++i) params.append(DecodeFileName(QByteArray(argv[i])));
   const QString program = DecodeFileName(QByteArray(argv[0]));

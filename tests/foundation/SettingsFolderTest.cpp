@@ -8,7 +8,10 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <optional>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -46,15 +49,29 @@ class SettingsFolderTest : public ::testing::Test {
   }
 };
 
-TEST_F(SettingsFolderTest, WritableFolderNeedsANewProbeFile) {
+TEST_F(SettingsFolderTest, TheWritableProbeCannotBeFooledByOtherFilesOrProbes) {
   EXPECT_TRUE(IsDirectoryWritable(program));
   EXPECT_TRUE(IsDirectoryWritable(program + "/"));
-  EXPECT_FALSE(QFile::exists(program + "/chk.tmp"));  // removed again
+  EXPECT_TRUE(QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+      << "the probe is removed again";
   EXPECT_FALSE(IsDirectoryWritable(root.filePath("missing")));
-  QFile(program + "/chk.tmp").open(QIODevice::WriteOnly);  // a stale probe
-  EXPECT_FALSE(IsDirectoryWritable(program));
+  QFile(program + "/chk.tmp").open(QIODevice::WriteOnly);  // left by a killed run of an older kind
+  QFile(program + "/.~forvik-probe.tmp").open(QIODevice::WriteOnly);
+  EXPECT_TRUE(IsDirectoryWritable(program));
   EXPECT_TRUE(QFile::exists(program + "/chk.tmp"));  // not ours to delete
   EXPECT_FALSE(IsDirectoryWritable(program + "/chk.tmp"));  // a file is no folder
+  EXPECT_EQ(ComputeSettingsDir(program, appData), program + "/");
+
+  // Instances starting together each find the folder writable.
+  std::atomic<int> refused{0};
+  std::vector<std::thread> instances;
+  for (int i = 0; i < 3; ++i)
+    instances.emplace_back([&] {
+      for (int round = 0; round < 100; ++round)
+        if (!IsDirectoryWritable(program)) ++refused;
+    });
+  for (std::thread& t : instances) t.join();
+  EXPECT_EQ(refused, 0);
 }
 
 TEST_F(SettingsFolderTest, ProgramFolderFirstThenApplicationData) {
@@ -66,9 +83,7 @@ TEST_F(SettingsFolderTest, ProgramFolderFirstThenApplicationData) {
   EXPECT_EQ(ComputeSettingsDir(root.filePath("missing"), appData), fallback);
   EXPECT_TRUE(QDir(fallback).exists());  // made so that settings can be saved
   EXPECT_EQ(ComputeSettingsDir(QString(), appData + "/"), fallback);
-
-  QFile(program + "/chk.tmp").open(QIODevice::WriteOnly);
-  EXPECT_EQ(ComputeSettingsDir(program, appData), fallback);
+  EXPECT_EQ(ComputeSettingsDir(QStringLiteral("/proc"), appData), fallback);  // not writable, even for root
 }
 
 TEST_F(SettingsFolderTest, IniLocationMovesTheSettingsToAWritableFolder) {
@@ -87,12 +102,10 @@ TEST_F(SettingsFolderTest, IniLocationMovesTheSettingsToAWritableFolder) {
     EXPECT_EQ(ReadIniLocation(program), c.location);
     EXPECT_EQ(ComputeSettingsDir(program, appData), c.expected) << c.location.toStdString();
   }
-  // The redirection of the application-data candidate counts too; the program's file does not.
-  WriteIniLocation(program, root.filePath("missing"));
-  QFile(program + "/chk.tmp").open(QIODevice::WriteOnly);
+  // The redirection of the application-data candidate counts too.
   QDir().mkpath(appData + "/Zendrel/Forvik");
   WriteIniLocation(appData + "/Zendrel/Forvik", other);
-  EXPECT_EQ(ComputeSettingsDir(program, appData), other + "/");
+  EXPECT_EQ(ComputeSettingsDir(QStringLiteral("/proc"), appData), other + "/");
 }
 
 TEST_F(SettingsFolderTest, UnreadableSettingsGiveNoIniLocation) {

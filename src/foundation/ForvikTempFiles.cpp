@@ -1,0 +1,109 @@
+#include "foundation/ForvikTempFiles.h"
+
+#include "foundation/LocalPathAt.h"
+
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr char kPrefix[] = ".~forvik-";
+constexpr char kSuffix[] = ".tmp";
+constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
+constexpr std::size_t kSuffixLength = sizeof kSuffix - 1;
+
+QByteArray NewTempLeaf() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  QByteArray leaf(kPrefix);
+  for (int i = 0; i < 8; ++i) leaf += kLetters[QRandomGenerator::global()->bounded(36)];
+  return leaf + kSuffix;
+}
+
+void CloseKeepingErrno(int Fd) {
+  const int saved = errno;
+  close(Fd);
+  errno = saved;
+}
+
+// The temporary names in the folder open as Dir.
+std::vector<QByteArray> TempNamesIn(int Dir) {
+  std::vector<QByteArray> names;
+  DIR* stream = fdopendir(Dir);
+  if (!stream) {
+    close(Dir);
+    return names;
+  }
+  while (const dirent* d = readdir(stream))
+    if (IsForvikTempName(d->d_name)) names.emplace_back(d->d_name);
+  closedir(stream);
+  return names;
+}
+
+// Removes Name when it is a regular file nobody holds locked; the lock is kept until the name
+// is gone, so a writer that takes it afterwards finds its file unlinked.
+void RemoveIfLeftOver(int Dir, const char* Name) {
+  const int fd = openat(Dir, Name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat held{}, named{};
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      fstatat(Dir, Name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+      named.st_ino == held.st_ino)
+    unlinkat(Dir, Name, 0);
+  close(fd);
+}
+
+}  // namespace
+
+bool IsForvikTempName(const char* Name) {
+  const std::size_t length = std::strlen(Name);
+  return length >= kPrefixLength + kSuffixLength && std::memcmp(Name, kPrefix, kPrefixLength) == 0 &&
+         std::memcmp(Name + length - kSuffixLength, kSuffix, kSuffixLength) == 0;
+}
+
+bool IsForvikTempName(const QString& Name) {
+  return Name.startsWith(QLatin1String(kPrefix)) && Name.endsWith(QLatin1String(kSuffix)) &&
+         std::size_t(Name.size()) >= kPrefixLength + kSuffixLength;
+}
+
+int CreateForvikTempFile(int Dir, const QByteArray& FolderPrefix, QByteArray& Name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QByteArray name = FolderPrefix + NewTempLeaf();
+    const int fd = openat(Dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    // A file system without locks still gets its temporary file; its leftovers then stay.
+    if (flock(fd, LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+      CloseKeepingErrno(fd);
+      unlinkat(Dir, name.constData(), 0);
+      return -1;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      Name = name;
+      return fd;
+    }
+    close(fd);  // taken for a leftover and removed between the creation and the lock
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void RemoveLeftoverTempFiles(const QByteArray& Folder) {
+  const int dir = OpenLongPath(Folder.isEmpty() ? QByteArray(".") : Folder, O_RDONLY | O_DIRECTORY);
+  if (dir < 0) return;
+  const int reader = fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  if (reader < 0) {
+    close(dir);
+    return;
+  }
+  for (const QByteArray& name : TempNamesIn(reader)) RemoveIfLeftOver(dir, name.constData());
+  close(dir);
+}
