@@ -308,6 +308,7 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void StartupSteps();
   void CreateImageLists();
   void SeedSettingsFile();
+  void KeepUnreadableSettingsAside();
   QString ReadStoredProfileName() const;
   void LogStartupStamp(const QString& Text) const;
   void LogParameters() const;

@@ -3,9 +3,12 @@
 // and ends with the command line's work, FormDestroy saves and frees in order.
 
 #include "compare/EngineLog.h"
+#include "foundation/MessageBoxes.h"
 #include "foundation/ProgramVersion.h"
 #include "foundation/Registry.h"
 #include "foundation/RegistryExport.h"
+#include "foundation/ReplaceFile.h"
+#include "foundation/SettingsFileCheck.h"
 #include "foundation/SettingsFolder.h"
 #include "mainwindow/ForvikApplication.h"
 #include "mainwindow/FileListModel.h"
@@ -14,13 +17,13 @@
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/WindowPlacement.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSystemTrayIcon>
 #include <QTime>
 #include <QTimer>
@@ -118,6 +121,7 @@ void TForvikForm::StartupSteps() {
   BothDirLabel.Caption.clear();
   LogStartupStamp(QStringLiteral("ForvikForm ready for use at "));
 
+  KeepUnreadableSettingsAside();
   // The stored profile is read only without parameters, and before a new file is seeded.
   const QString storedProfile = CommandLineParams.isEmpty() ? ReadStoredProfileName() : QString();
   SeedSettingsFile();
@@ -190,16 +194,33 @@ void TForvikForm::SeedSettingsFile() {
   const QString file = SettingsFile();
   if (QFileInfo::exists(file)) return;
   QDir().mkpath(GetSettingsDir());
-  QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly)) {
-    Log(QStringLiteral("The settings file could not be made: ") + file);
-    return;
-  }
-  TDeviceByteStream stream(out);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  TDeviceByteStream stream(buffer);
   WriteRegFileHeader(&stream);
   ExportRegKey(&stream, HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Zendrel\\Forvik"));
   ForgetStream(&stream);
-  if (!out.commit()) Log(QStringLiteral("The settings file could not be made: ") + file);
+  try {
+    ReplaceFileWith(file, buffer.data());
+  } catch (const EInOutError& e) {
+    Log(QStringLiteral("The settings file could not be made: ") + e.Message);
+  }
+}
+
+// A settings file the store cannot read would be written over with defaults at the next save:
+// it is kept aside under a name of its own, and the run starts from defaults.
+void TForvikForm::KeepUnreadableSettingsAside() {
+  QString problem;
+  const QString aside = KeepUnreadableSettingsFileAside(SettingsFile(), problem);
+  if (problem.isEmpty()) return;
+  const QString text =
+      aside.isEmpty()
+          ? QStringLiteral("The settings file \"") + SettingsFile() + QStringLiteral("\" cannot be read (") + problem +
+                QStringLiteral("). The settings start from their defaults.")
+          : QStringLiteral("The settings file could not be read (") + problem + QStringLiteral(") and was kept as \"") +
+                aside + QStringLiteral("\". The settings start from their defaults.");
+  Log(text);
+  MessageBox(text, QStringLiteral("Forvik"), MB_OK | MB_ICONWARNING);
 }
 
 void TForvikForm::FormDestroy() {
