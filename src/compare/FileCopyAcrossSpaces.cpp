@@ -5,10 +5,12 @@
 
 #include "compare/ForvikEngine.h"
 #include "compare/SpaceKinds.h"
+#include "foundation/FileOwnership.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/LocalPathAt.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UrlPaths.h"
+#include "foundation/WrittenFileSystems.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -60,6 +62,24 @@ bool SameLocalTarget(const QString& Target, const QString& SourceRoot, const QSt
   return a && b && *a == *b;
 }
 
+// The local copy From takes the owner, group and mode of the file Replaced it is to replace,
+// less its write bits when the source is read-only.
+void HandOnOwnerAndMode(const TPathAt& From, const struct stat& Replaced, DWORD Attributes) {
+  const int fd = openat(From.Dir(), From.Name(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  const mode_t mode = Replaced.st_mode & 0777;
+  TakeOwnerAndMode(fd, Replaced, (Attributes & FILE_ATTRIBUTE_READONLY) ? mode & ~mode_t(0222) : mode);
+  close(fd);
+}
+
+// The file system of the file To, for the flush at the end of the command.
+void NoteFileSystemOf(const TPathAt& To) {
+  const int fd = openat(To.Dir(), To.Name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  NoteWrittenFileSystem(fd);
+  close(fd);
+}
+
 // Moves the local copy From onto To. With bFailIfExists it never replaces anything; otherwise a
 // file under To is replaced in one rename, but never a directory or a read-only file. Across
 // file systems the copy goes through a temporary file beside To.
@@ -76,10 +96,14 @@ bool MoveOntoLocalTarget(TFileSpace* TargetSpace, const QByteArray& From, const 
       errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
       return false;
     }
+    if (S_ISREG(st.st_mode)) HandOnOwnerAndMode(from, st, Attributes);
   } else if (errno != ENOENT) {
     return false;
   }
-  if (renameat(from.Dir(), from.Name(), to.Dir(), to.Name()) == 0) return true;
+  if (renameat(from.Dir(), from.Name(), to.Dir(), to.Name()) == 0) {
+    NoteFileSystemOf(to);
+    return true;
+  }
   if (errno != EXDEV) return false;
   if (!CopyLocalFile(TargetSpace, From, To, false, FileTime, Size, Attributes)) return false;
   unlinkat(from.Dir(), from.Name(), 0);
@@ -192,4 +216,14 @@ bool TForvikEngine::CopyFileBetweenLocalSides(const QString& Source, const QStri
     done = false;
   }
   return done;
+}
+
+bool TForvikEngine::FlushWrittenFileSystems() {
+  int error = 0;
+  if (SyncWrittenFileSystems(error)) return true;
+  const QString text = QStringLiteral("The copied files could not be flushed to disk: ") +
+                       QString::fromLocal8Bit(strerror(error));
+  Log(text);
+  MessageBox(text, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+  return false;
 }

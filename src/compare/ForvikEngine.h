@@ -395,6 +395,10 @@ class TForvikEngine {
   bool CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
                             std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes,
                             bool bMove, bool bBackup);
+  // The end of a command that copied (a copy command, a synchronization, an unattended run):
+  // flushes once every file system the local copies since the last call wrote to, before the
+  // command reports success. False, after an error box naming the failure, when a flush failed.
+  bool FlushWrittenFileSystems();
   // The same for two local sides, without gauge catch-up and FTP handling.
   bool CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
                                  std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime,

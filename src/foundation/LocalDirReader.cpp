@@ -1,6 +1,7 @@
 #include "foundation/LocalDirReader.h"
 
 #include "foundation/FileNameCodec.h"
+#include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalPathAt.h"
 
 #include <cerrno>
@@ -78,7 +79,9 @@ bool ReadNames(int Dir, std::vector<QByteArray>& Names) {
     for (ssize_t offset = 0; offset < n;) {
       const auto* d = reinterpret_cast<const dirent64*>(buffer.data() + offset);
       offset += d->d_reclen;
-      if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) Names.emplace_back(d->d_name);
+      // Forvik's own temporary files are never part of a tree.
+      if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0 && !IsForvikTempName(d->d_name))
+        Names.emplace_back(d->d_name);
     }
   }
 }

@@ -9,7 +9,8 @@
 //   name; a link to a directory as 0x416 (directory, hidden, system, reparse point) with the
 //   link's own times, so that no walk ever follows it; a link whose target cannot be reached
 //   (dangling, a loop, no permission) is left out with a log line;
-// - FIFOs, sockets and devices, and links to them, are left out;
+// - FIFOs, sockets and devices, and links to them, are left out, and so are Forvik's own
+//   temporary files (ForvikTempFiles.h);
 // - dwReserved1 is 0 when the entry occupies no blocks on disk, else 1; directories have size 0;
 // - names are the bytes on disk, decoded reversibly (FileNameCodec.h).
 // A directory is read whole, "." and ".." first and then the entries in the file system's order;

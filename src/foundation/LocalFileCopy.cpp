@@ -1,9 +1,11 @@
 #include "foundation/LocalFileCopy.h"
 
+#include "foundation/FileOwnership.h"
 #include "foundation/FileSpace.h"
+#include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalPathAt.h"
+#include "foundation/WrittenFileSystems.h"
 
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,15 +36,21 @@ ssize_t ReadAt(int Fd, void* Buffer, size_t Count, off_t Offset) {
   return gReadFunc ? gReadFunc(Fd, Buffer, Count, Offset) : pread(Fd, Buffer, Count, Offset);
 }
 
-bool WriteAll(int Fd, const char* Data, std::int64_t Count) {
+bool WriteAllAt(int Fd, const char* Data, std::int64_t Count, off_t Offset) {
   while (Count > 0) {
-    const ssize_t n = write(Fd, Data, size_t(Count));
+    const ssize_t n = pwrite(Fd, Data, size_t(Count), Offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     Data += n;
     Count -= n;
+    Offset += n;
   }
   return true;
+}
+
+QByteArray FolderOf(const QByteArray& Path) {
+  const qsizetype slash = Path.lastIndexOf('/');
+  return slash < 0 ? QByteArray() : Path.left(slash + 1);
 }
 
 // renameat2 without replacing; where the file system lacks the flag, a hard link (which never
@@ -76,12 +84,12 @@ class TChunkedCopy {
   TChunkedCopy& operator=(const TChunkedCopy&) = delete;
   ~TChunkedCopy() {
     if (FSource >= 0) close(FSource);
-    if (FTemp >= 0) close(FTemp);
     if (!FTempName.isEmpty()) unlinkat(FTarget.Dir(), FTempName.constData(), 0);
+    if (FTemp >= 0) close(FTemp);  // after the unlink: the lock guards the name until it is gone
   }
 
   bool Run(const QByteArray& Source, const QByteArray& Target, std::int64_t& Size) {
-    return OpenSource(Source) && OpenTarget(Target) && CreateTemp() && CopyData(Size) && Finish();
+    return OpenSource(Source) && OpenTarget(Target) && CreateTemp(Target) && CopyData(Size) && Finish();
   }
 
  private:
@@ -96,31 +104,44 @@ class TChunkedCopy {
     struct stat st{};
     if (fstatat(FTarget.Dir(), FTarget.Name(), &st, 0) != 0) return errno == ENOENT;
     const bool sameFile = st.st_dev == FSourceStat.st_dev && st.st_ino == FSourceStat.st_ino;
-    return !FFailIfExists && !S_ISDIR(st.st_mode) && !sameFile && (st.st_mode & S_IWUSR);
+    if (FFailIfExists || S_ISDIR(st.st_mode) || sameFile || !(st.st_mode & S_IWUSR)) return false;
+    // A regular file under the name is replaced and hands on its owner and mode; a link is
+    // replaced by a new file.
+    FReplacing = fstatat(FTarget.Dir(), FTarget.Name(), &FReplacedStat, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 S_ISREG(FReplacedStat.st_mode);
+    return true;
   }
 
-  bool CreateTemp() {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      QByteArray leaf = ".~forvik-";
-      for (int i = 0; i < 8; ++i) leaf += kLetters[QRandomGenerator::global()->bounded(36)];
-      leaf += ".tmp";
-      const QByteArray name = FTarget.Sibling(leaf);
-      FTemp = openat(FTarget.Dir(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (FTemp >= 0) {
-        FTempName = name;
-        return true;
-      }
-      if (errno != EEXIST) return false;
+  bool CreateTemp(const QByteArray& Target) {
+    const QByteArray folder = FolderOf(Target);
+    if (FirstCopyIntoFolder(folder)) RemoveLeftoverTempFiles(folder);
+    FTemp = CreateForvikTempFile(FTarget.Dir(), FTarget.Sibling(QByteArray()), FTempName);
+    return FTemp >= 0;
+  }
+
+  // One round's transfer of at most Wanted bytes at Offset into the temporary file: the bytes
+  // moved, or -1 when the source could not be read. In-kernel (copy_file_range) where the file
+  // systems offer it, else through the buffer.
+  ssize_t Transfer(std::vector<char>& Buffer, std::int64_t Wanted, std::int64_t Offset, bool& WriteFailed) {
+    if (FInKernel) {
+      loff_t in = Offset, out = Offset;
+      const ssize_t n = copy_file_range(FSource, &in, FTemp, &out, size_t(Wanted), 0);
+      if (n >= 0) return n;
+      FInKernel = false;  // not offered here, or an error the buffered round tells apart
     }
-    return false;
+    if (Buffer.size() < size_t(Wanted)) Buffer.resize(size_t(Wanted));
+    const ssize_t n = ReadAt(FSource, Buffer.data(), size_t(Wanted), off_t(Offset));
+    if (n > 0 && !WriteAllAt(FTemp, Buffer.data(), n, off_t(Offset))) WriteFailed = true;
+    return n;
   }
 
   // The rounds of reading and writing; Size: the listed size in, the bytes copied out.
   bool CopyData(std::int64_t& Size) {
     std::int64_t size = std::max<std::int64_t>(Size, 0);
     const std::int64_t chunk = size >= kMaxChunk ? kMaxChunk : size + 1;
-    std::vector<char> buffer(size_t(chunk), 0);
+    // Large files go through the kernel; the test seam's reads need the buffer.
+    FInKernel = !gReadFunc && size >= kMaxChunk;
+    std::vector<char> buffer(FInKernel ? 0 : size_t(chunk), 0);
     TPanel* panel = FSpace ? FSpace->StatusPanel() : nullptr;
     const QString baseText = panel ? panel->Caption() : QString();
     const std::uint64_t start = Ticks();
@@ -129,19 +150,24 @@ class TChunkedCopy {
     int failedReads = 0;
     int round = 0;
     do {
-      // One byte more than what is left, so that a short read tells the end.
-      const std::int64_t remaining = size - copied, bufferSize = std::int64_t(buffer.size());
-      const std::int64_t wanted = remaining < bufferSize ? remaining + 1 : bufferSize;
-      ssize_t n = ReadAt(FSource, buffer.data(), size_t(wanted), off_t(copied));
+      // One byte more than what is left, so that a short read tells the end. In the kernel a
+      // short count tells nothing: only 0 bytes mark the end.
+      const bool inKernel = FInKernel;
+      const std::int64_t remaining = size - copied;
+      const std::int64_t wanted = inKernel ? kMaxChunk : remaining < chunk ? remaining + 1 : kMaxChunk;
+      bool writeFailed = false;
+      ssize_t n = Transfer(buffer, wanted, copied, writeFailed);
+      if (writeFailed) return false;
       if (n >= 0) {
         failedReads = 0;
         copied += n;
-        if (n > 0 && !WriteAll(FTemp, buffer.data(), n)) return false;
-        if (n < wanted) {
+        if (inKernel && FInKernel) {
+          if (n == 0) size = copied;
+          else if (copied >= size) size = std::numeric_limits<std::int64_t>::max();
+        } else if (n < wanted) {
           size = copied;
         } else if (copied > size || size % chunk == 0) {
           // Longer than listed, or an exact number of chunks: read on until a short read.
-          buffer.resize(size_t(kMaxChunk));
           size = std::numeric_limits<std::int64_t>::max();
         }
       } else {
@@ -172,12 +198,18 @@ class TChunkedCopy {
     return QStringLiteral(" (%1 MB/sec)").arg(std::uint64_t(Copied) / (Milliseconds * 1024));
   }
 
-  // Time, mode and data on disk, then into place.
+  // Time, owner and mode, then into place. The data reaches the disk at the end of the command
+  // (WrittenFileSystems.h); the rename makes the whole file appear at once.
   bool Finish() {
     const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FLastWriteTime)};
-    mode_t mode = FSourceStat.st_mode & 0777;
+    mode_t mode = FReplacing ? FReplacedStat.st_mode & 0777 : NewFileMode(FSourceStat.st_mode & 0777);
     mode = (FAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
-    if (futimens(FTemp, times) != 0 || fchmod(FTemp, mode) != 0 || fsync(FTemp) != 0) return false;
+    const bool moded = FReplacing ? TakeOwnerAndMode(FTemp, FReplacedStat, mode) : fchmod(FTemp, mode) == 0;
+    if (!moded || futimens(FTemp, times) != 0) return false;
+    NoteWrittenFileSystem(FTemp);
+    // Closed before the rename, so that a write error a network file system reports only now
+    // still fails the copy; another run taking the unlocked file for a leftover then makes the
+    // rename fail, never a short file.
     const int temp = FTemp;
     FTemp = -1;
     if (close(temp) != 0) return false;
@@ -197,6 +229,9 @@ class TChunkedCopy {
   TPathAt FTarget;
   int FTemp = -1;
   QByteArray FTempName;
+  bool FReplacing = false;
+  struct stat FReplacedStat{};
+  bool FInKernel = false;
 };
 
 }  // namespace

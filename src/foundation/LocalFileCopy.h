@@ -1,10 +1,13 @@
 #pragma once
 // Copies and moves of local files that never leave a partial file under a real name.
-// - A copy writes a hidden temporary file (".~forvik-" + 8 characters + ".tmp") beside the
-//   target and renames it into place only once all of it is written and its time, mode and data
-//   are on disk. A failed, stopped or interrupted copy removes the temporary file, so a target
-//   keeps its old contents or gets all of the new ones; a process killed outright can leave the
-//   temporary file behind, never a truncated target.
+// - A copy writes a hidden temporary file (ForvikTempFiles.h) beside the target and renames it
+//   into place only once all of it is written with its time, owner and mode. A failed, stopped
+//   or interrupted copy removes the temporary file, so a target keeps its old contents or gets
+//   all of the new ones; a process killed outright can leave the temporary file behind, never a
+//   truncated target, and the first copy of a command into a folder removes such leftovers.
+// - No flush per file: each copy notes its file system, which the command flushes once at its
+//   end (WrittenFileSystems.h).
+// - Large files are copied in the kernel (copy_file_range) where the file systems offer it.
 // - Refused as on Windows: a source that is not a regular file, a target that is a directory, a
 //   read-only target (owner write bit clear; also when running as root) and a target that is the
 //   source itself under another name (same device and inode).
@@ -28,8 +31,10 @@ class TFileSpace;
 
 // Copies Source to Target in chunks of at most 262144 bytes. Size goes in as the listed size and
 // comes back as the bytes copied. The target gets LastWriteTime (the access time is left alone;
-// a creation time cannot be set on Linux) and the source's permission bits, without any write
-// bit when Attributes has 0x1, with the owner write bit otherwise. Space, when given, supplies
+// a creation time cannot be set on Linux). A replaced regular file hands on its permission bits
+// and, where the process may set them, its owner and group; a new file gets the source's
+// permission bits less the umask, as cp gives them. Then Attributes 0x1 takes every write bit
+// away; without it the owner write bit is set. Space, when given, supplies
 // the status panel (transfer speed), the progress sink, pause and stop; without it the copy
 // reports nothing and cannot be stopped. A read that keeps failing is retried after each round
 // (the user's stop ends it); in a run without a display the copy gives up after 10 failed reads

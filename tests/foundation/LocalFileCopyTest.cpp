@@ -1,7 +1,9 @@
 #include "LocalTreeFixture.h"
 #include "ScopedEnv.h"
 #include "foundation/FileSpaceWin.h"
+#include "foundation/LocalDirReader.h"
 #include "foundation/LocalFileCopy.h"
+#include "foundation/WrittenFileSystems.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -244,6 +246,8 @@ TEST_F(LocalFileCopyTest, TargetAppearingDuringTheCopyIsNeverReplacedWithFailIfE
 }
 
 TEST_F(LocalFileCopyTest, TargetTakesTheSourceModeAndReplacesALinkWithoutWritingThroughIt) {
+  const mode_t mask = umask(0);
+  umask(mask);
   ASSERT_TRUE(WriteBytes(Dir / "source", "run me"));
   chmod((Dir / "source").constData(), 0750);
   ASSERT_TRUE(WriteBytes(Dir / "outside", "elsewhere"));
@@ -261,7 +265,7 @@ TEST_F(LocalFileCopyTest, TargetTakesTheSourceModeAndReplacesALinkWithoutWriting
     struct stat st{};
     ASSERT_EQ(lstat((Dir / c.Target).constData(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, c.Mode);
+    EXPECT_EQ(st.st_mode & 0777, c.Mode & ~mask);
   }
   EXPECT_EQ(ReadBytes(Dir / "outside"), "elsewhere");
 }
@@ -328,12 +332,120 @@ TEST_F(LocalFileCopyTest, CopyKilledMidwayLeavesNothingUnderTheRealName) {
     if (targetExists) {
       EXPECT_EQ(ReadBytes(Dir / "target"), "old");
     }
-    // Only a hidden temporary file may stay behind.
+    // Only a hidden temporary file may stay behind, and no listing shows it.
     ExpectOnly(targetExists ? std::vector<QByteArray>{"source", "target"} : std::vector<QByteArray>{"source"}, true);
     EXPECT_EQ(NamesIn(Dir.Path()).size(), targetExists ? 3u : 2u);
-    for (const QByteArray& name : NamesIn(Dir.Path()))
-      if (name.startsWith(".~forvik-")) unlink((Dir / name).constData());
+    std::vector<WIN32_FIND_DATAW> listed;
+    ASSERT_TRUE(ReadLocalDirectory(Dir.Path(), listed, [](const QString&) {}));
+    EXPECT_EQ(listed.size(), targetExists ? 4u : 3u) << "., .., source and the target";
+
+    // The next command's first copy into the folder removes it.
+    int error = 0;
+    ASSERT_TRUE(SyncWrittenFileSystems(error));
+    ASSERT_TRUE(WriteBytes(Dir / "other", "x"));
+    std::int64_t size = 1;
+    ASSERT_TRUE(Copy("other", "other-copy", true, size));
+    ExpectOnly(targetExists ? std::vector<QByteArray>{"other", "other-copy", "source", "target"}
+                            : std::vector<QByteArray>{"other", "other-copy", "source"});
+    for (const char* name : {"other", "other-copy"}) unlink((Dir / name).constData());
   }
+}
+
+TEST_F(LocalFileCopyTest, EachCopyNotesItsFileSystemForOneFlushAtTheEndOfTheCommand) {
+  int error = 0;
+  ASSERT_TRUE(SyncWrittenFileSystems(error));
+  ASSERT_EQ(WrittenFileSystemCount(), 0);
+  ASSERT_TRUE(WriteBytes(Dir / "source", Pattern(5000)));
+  for (const char* target : {"a", "b", "sub/c"}) {
+    MakeDirs(Dir / "sub");
+    std::int64_t size = 5000;
+    ASSERT_TRUE(Copy("source", target, true, size));
+  }
+  EXPECT_EQ(WrittenFileSystemCount(), 1) << "one file system, however many files and folders";
+  EXPECT_TRUE(SyncWrittenFileSystems(error));
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(WrittenFileSystemCount(), 0);
+}
+
+TEST_F(LocalFileCopyTest, AReplacedFileKeepsItsModeOwnerAndGroupAndANewFileTakesTheSourceModeLessTheUmask) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  ASSERT_TRUE(WriteBytes(Dir / "source", "new contents"));
+  ASSERT_EQ(chmod((Dir / "source").constData(), 0755), 0);
+  const bool root = geteuid() == 0;
+  if (!root) std::printf("not root: the owner and group of a replaced file are not checked\n");
+  const struct {
+    const char* Why;
+    mode_t OldMode;  // 0: no target yet
+    DWORD Attributes;
+    mode_t Mode;
+  } cases[] = {
+      {"replaces a file", 0604, FILE_ATTRIBUTE_ARCHIVE, 0604},
+      {"replaces a file by a read-only one", 0664, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 0444},
+      {"makes a new file", 0, FILE_ATTRIBUTE_ARCHIVE, 0755 & ~mask},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Why);
+    const QByteArray target = Dir / "target";
+    unlink(target.constData());
+    if (c.OldMode) {
+      ASSERT_TRUE(WriteBytes(target, "old"));
+      ASSERT_EQ(chmod(target.constData(), c.OldMode), 0);
+      if (root) {
+        ASSERT_EQ(chown(target.constData(), 4321, 4322), 0);
+      }
+    }
+    std::int64_t size = 12;
+    ASSERT_TRUE(Copy("source", "target", false, size, c.Attributes));
+    struct stat st{};
+    ASSERT_EQ(stat(target.constData(), &st), 0);
+    EXPECT_EQ(ReadBytes(target), "new contents");
+    EXPECT_EQ(st.st_mode & 07777, c.Mode);
+    if (root && c.OldMode) {
+      EXPECT_EQ(st.st_uid, 4321u);
+      EXPECT_EQ(st.st_gid, 4322u);
+    } else {
+      EXPECT_EQ(st.st_uid, geteuid());
+    }
+    chmod(target.constData(), 0644);
+  }
+}
+
+TEST_F(LocalFileCopyTest, LargeFilesCopiedInTheKernelArriveWholeAlsoWhenTheSourceChanges) {
+  SetCopyReadFuncForTests(nullptr);  // the kernel's copy needs the real reads
+  const struct {
+    const char* Why;
+    std::int64_t Size, Listed, ChangedTo;
+  } cases[] = {
+      {"exactly one chunk", 262144, 262144, -1},
+      {"chunks and a rest", 4 * 262144 + 17, 4 * 262144 + 17, -1},
+      {"grown since the listing", 3 << 20, 1 << 20, -1},
+      {"grows during the copy", 1 << 20, 1 << 20, 5 << 19},
+      {"shrinks during the copy", 1 << 20, 1 << 20, 300000},
+  };
+  int seed = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Why);
+    const std::int64_t finalSize = c.ChangedTo < 0 ? c.Size : c.ChangedTo;
+    const QByteArray contents = Pattern(std::max(c.Size, finalSize), ++seed);
+    const QByteArray source = Dir / "source";
+    ASSERT_TRUE(WriteBytes(source, contents.left(c.Size)));
+    bool changed = c.ChangedTo < 0;
+    Space.SetProgressBar([&](int) {
+      if (changed) return;
+      changed = true;
+      if (finalSize > c.Size) {
+        ASSERT_TRUE(WriteBytes(source, contents));
+      } else {
+        ASSERT_EQ(truncate(source.constData(), finalSize), 0);
+      }
+    });
+    std::int64_t size = c.Listed;
+    ASSERT_TRUE(Copy("source", "copy", false, size));
+    EXPECT_EQ(size, finalSize);
+    EXPECT_EQ(ReadBytes(Dir / "copy"), contents.left(finalSize));
+  }
+  ExpectOnly({"copy", "source"});
 }
 
 TEST_F(LocalFileCopyTest, ShowsTheTransferSpeedAndKeepsTheLastFigure) {

@@ -1,0 +1,64 @@
+#include "foundation/WrittenFileSystems.h"
+
+#include <QSet>
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct TCommandWrites {
+  std::mutex Guard;
+  std::map<dev_t, int> FileSystems;  // device -> a descriptor on it, for syncfs
+  QSet<QByteArray> Folders;
+};
+
+TCommandWrites& Writes() {
+  static TCommandWrites writes;
+  return writes;
+}
+
+}  // namespace
+
+void NoteWrittenFileSystem(int Fd) {
+  struct stat st{};
+  if (fstat(Fd, &st) != 0) return;
+  TCommandWrites& writes = Writes();
+  std::lock_guard guard(writes.Guard);
+  if (writes.FileSystems.count(st.st_dev)) return;
+  const int kept = fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+  if (kept >= 0) writes.FileSystems.emplace(st.st_dev, kept);
+}
+
+bool SyncWrittenFileSystems(int& Error) {
+  std::map<dev_t, int> fileSystems;
+  {
+    TCommandWrites& writes = Writes();
+    std::lock_guard guard(writes.Guard);
+    fileSystems.swap(writes.FileSystems);
+    writes.Folders.clear();
+  }
+  Error = 0;
+  for (const auto& [device, fd] : fileSystems) {
+    if (syncfs(fd) != 0 && !Error) Error = errno;
+    close(fd);
+  }
+  return Error == 0;
+}
+
+int WrittenFileSystemCount() {
+  TCommandWrites& writes = Writes();
+  std::lock_guard guard(writes.Guard);
+  return int(writes.FileSystems.size());
+}
+
+bool FirstCopyIntoFolder(const QByteArray& Folder) {
+  TCommandWrites& writes = Writes();
+  std::lock_guard guard(writes.Guard);
+  if (writes.Folders.contains(Folder)) return false;
+  writes.Folders.insert(Folder);
+  return true;
+}
