@@ -4,6 +4,7 @@
 #include "foundation/LocalPathAt.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -15,22 +16,27 @@ QString QuotedName(QString Name) { return u'"' + Name.replace(u'"', QLatin1Strin
 
 }  // namespace
 
-// A file that cannot be opened, or whose reading fails partway, gives the empty digest: a
-// digest of part of a file would stand for contents nobody read.
+// Exactly Size bytes, the size the listing gave, are read: a file that cannot be opened, whose
+// reading fails partway, or whose length is no longer Size (it shrank, or grows while it is
+// read) gives the empty digest. A digest of part of a file would stand for contents nobody read,
+// and a file that keeps growing must not keep the comparison reading.
 QString TForvikEngine::FileMD5(const QString& FileName, std::int64_t Size) {
   const std::optional<QByteArray> path = LocalPathBytes(FileName, FileName);
-  const int fd = path ? OpenLongPath(*path, O_RDONLY) : -1;
+  const int fd = path && Size >= 0 ? OpenLongPath(*path, O_RDONLY) : -1;
   if (fd < 0) return {};
   QCryptographicHash hash(QCryptographicHash::Md5);
   QByteArray buffer(DigestBlockSize, Qt::Uninitialized);
   std::int64_t total = 0;
   bool failed = false;
-  for (;;) {
-    const ssize_t got = read(fd, buffer.data(), std::size_t(buffer.size()));
+  // One byte past the size is asked for at the end: it must not be there.
+  while (!failed && total <= Size) {
+    const std::int64_t wanted = std::min<std::int64_t>(DigestBlockSize, Size - total + 1);
+    const ssize_t got = read(fd, buffer.data(), std::size_t(wanted));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) failed = true;
     if (got < 1) break;
     total += got;
+    if (total > Size) break;
     hash.addData(QByteArrayView(buffer.constData(), got));
     ProcessPendingMessages();
     if (Size > 0)
@@ -38,7 +44,7 @@ QString TForvikEngine::FileMD5(const QString& FileName, std::int64_t Size) {
                              QString::number(double(total) * 100.0 / double(Size), 'f', 0) + u'%');
   }
   close(fd);
-  if (failed) return {};
+  if (failed || total != Size) return {};
   return QString::fromLatin1(hash.result().toHex());
 }
 

@@ -63,7 +63,6 @@ QByteArray NameBytes(const QString& Name, std::uint16_t& Flags) {
 
 QByteArray SnapshotEntryName(const QString& Name, bool& Utf8) {
   QString name = Name;
-  if (name.size() >= 2 && name[1] == u':' && name[0].unicode() < 0x80 && name[0].isLetter()) name.remove(0, 2);
   if (name.startsWith(u'/')) name.remove(0, 1);
   QByteArray bytes = EncodeFileName(name);
   Utf8 = false;

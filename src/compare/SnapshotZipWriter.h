@@ -9,8 +9,9 @@
 //   no extra field. Central header: version made by 0x0B16, the same fields, internal attributes
 //   1, the caller's external attributes, local-header offset 0 in every entry. A reader takes
 //   the entries from the central directory.
-// - Names are bytes: everything up to a leading drive ("C:") and then one leading "/" go; the
-//   rest is the name as the file system holds it (UTF-8, undecodable bytes kept as they are).
+// - Names are bytes: one leading "/" goes; the rest is the name as the file system holds it
+//   (UTF-8, undecodable bytes kept as they are). Linux has no drives: ":" is a character of
+//   names like any other, at every level.
 //   Flags are 0, except 0x800 (UTF-8) on a name with non-ASCII bytes that are valid UTF-8.
 // - A digest of 32 hexadecimal digits (either case) gives the 23-byte central extra field
 //   0x4B46 ("FK"), 19, "MD5", 16 bytes; any other digest text gives no extra field.

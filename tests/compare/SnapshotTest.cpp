@@ -211,6 +211,8 @@ TEST_F(Snapshot, ReadsBackWithLibzipPythonAndUnzip) {
 TEST_F(Snapshot, NonAsciiNamesAloneCarryTheUtf8Flag) {
   Put(Tree + QStringLiteral("/\u00f6.txt"), "o");
   Put(Tree + QStringLiteral("/12:30.log"), "a colon is no drive");
+  Put(Tree + QStringLiteral("/d:ir/f"), "nor at the start of a folder's name");
+  Put(Tree + QStringLiteral("/x:y"), "nor of a file's");
   {  // a name that is no UTF-8: Qt cannot make it, the kernel can
     const int fd = ::open(QFile::encodeName(Tree) + "/\xff.bin", O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0);
@@ -227,7 +229,8 @@ TEST_F(Snapshot, NonAsciiNamesAloneCarryTheUtf8Flag) {
     at += 30 + nameLength;
   }
   EXPECT_EQ(flags, (std::map<QByteArray, int>{
-                       {"e/", 0}, {"a.txt", 0}, {"12:30.log", 0}, {"\xc3\xb6.txt", 0x800}, {"\xff.bin", 0}}));
+                       {"e/", 0}, {"a.txt", 0}, {"12:30.log", 0}, {"\xc3\xb6.txt", 0x800}, {"\xff.bin", 0},
+                       {"d:ir/", 0}, {"d:ir/f", 0}, {"x:y", 0}}));
   const QString python = ReadWithPython(file);
   if (python.isEmpty()) GTEST_SKIP() << "python3 is not on PATH";
   EXPECT_TRUE(python.contains(QStringLiteral("\u00f6.txt|1|2020-06-15 12:00:00|800|"))) << python.toStdString();

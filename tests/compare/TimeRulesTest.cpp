@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <ctime>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,12 +148,51 @@ TEST(FileMD5, DigestsProgressAndFailures) {
   engine.gLastStatusTime = 0;
   EXPECT_EQ(engine.FileMD5(big, 1 << 20).size(), 32);
   EXPECT_EQ(engine.gLastStatusText, u'"' + dir.path() + QStringLiteral("/a\"\"b.bin\": 25%"));
-  // A file listed as empty that has grown since shows no percentage (no division by zero).
+  // A file listed as empty that has grown since: unreadable for the comparison, and no
+  // percentage (no division by zero).
   engine.gLastStatusTime = 0;
   engine.gLastStatusText = QStringLiteral("before");
-  EXPECT_EQ(engine.FileMD5(big, 0).size(), 32);
+  EXPECT_EQ(engine.FileMD5(big, 0), QString());
   EXPECT_EQ(engine.gLastStatusText, QStringLiteral("before"));
   SetClockOverrideForTests(0);
+}
+
+TEST(FileMD5, ReadsExactlyTheListedSizeAndNoMore) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("f"));
+  const struct {
+    const char* Why;
+    std::int64_t Real, Listed;
+    bool Digest;
+  } cases[] = {
+      {"as listed", 300000, 300000, true},
+      {"exactly one block", 0x40000, 0x40000, true},
+      {"shrank since the listing", 1000, 300000, false},
+      {"grew by one byte", 0x40001, 0x40000, false},
+      {"grew a lot", 2 << 20, 1000, false},
+  };
+  TTestEngine engine;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Why);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(c.Real, 'y'));
+    file.close();
+    EXPECT_EQ(engine.FileMD5(path, c.Listed).size(), c.Digest ? 32 : 0);
+  }
+
+  // A sparse file that keeps growing while it is read (free for anyone to make) ends the read.
+  ASSERT_EQ(truncate(QFile::encodeName(path).constData(), 1 << 20), 0);
+  std::int64_t length = 1 << 20;
+  int blocks = 0;
+  engine.OnProcessMessages = [&] {
+    ++blocks;
+    length += 1 << 20;
+    ASSERT_EQ(truncate(QFile::encodeName(path).constData(), length), 0);
+  };
+  EXPECT_EQ(engine.FileMD5(path, 1 << 20), QString());
+  EXPECT_LE(blocks, 5) << "1 MiB in blocks of 256 KiB, then one byte too many";
 }
 
 TEST(FileMD5OnSpace, KeepsTheProgressSinkAfterAFailedCopy) {
