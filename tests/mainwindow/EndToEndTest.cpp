@@ -5,8 +5,11 @@
 
 #include "WindowFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,7 +40,8 @@ class EndToEndTest : public TWindowTest {
   };
 
   // Runs the program in the test's folder; a run that does not end within a minute has hung.
-  TRun RunForvik(const QStringList& Args) {
+  // Limits: shell commands (ulimit) run before the program in the same process.
+  TRun RunForvik(const QStringList& Args, const QString& Limits = QString()) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"}) env.remove(QLatin1String(name));
@@ -46,7 +50,12 @@ class EndToEndTest : public TWindowTest {
     env.insert(QStringLiteral("XDG_DATA_HOME"), Folder(QStringLiteral("xdg")));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(Dir.path());
-    process.start(Program, Args);
+    if (Limits.isEmpty()) {
+      process.start(Program, Args);
+    } else {
+      process.start(QStringLiteral("/bin/sh"),
+                    QStringList{QStringLiteral("-c"), Limits + QStringLiteral("; exec \"$0\" \"$@\""), Program} + Args);
+    }
     TRun run;
     if (!process.waitForFinished(60000)) {
       process.kill();
@@ -148,6 +157,64 @@ TEST_F(EndToEndTest, RunsThatCannotDoTheirWorkEndNonZeroAndSaySo) {
     EXPECT_TRUE(run.Err.contains(QLatin1String(c.Says))) << c.Args.join(u' ').toStdString() << "\n" << run.Err.toStdString();
   }
   EXPECT_FALSE(QFile::exists(Dir.path() + QStringLiteral("/out.txt")));
+}
+
+TEST_F(EndToEndTest, TheSummaryGoesIntoAFifoAndThroughALinkAndNeverOverAReadOnlyFile) {
+  const QString summaryStart = QStringLiteral("File summary for \"%1\" vs. \"%2\"\r\n").arg(Left, Right);
+  {  // a FIFO read by cat
+    const QString fifo = Dir.path() + QStringLiteral("/fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess cat;
+    cat.start(QStringLiteral("cat"), {fifo});
+    ASSERT_TRUE(cat.waitForStarted());
+    const TRun run = RunForvik(Unattended(Left, Right, fifo));
+    ASSERT_TRUE(cat.waitForFinished(60000));
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(cat.readAllStandardOutput()).startsWith(summaryStart));
+    EXPECT_TRUE(QFileInfo(fifo).isFile() == false && QFileInfo(fifo).exists()) << "still the FIFO";
+  }
+  {  // a link: the file it leads to gets the summary, the link stays
+    const QString real = Dir.path() + QStringLiteral("/real.txt"), link = Dir.path() + QStringLiteral("/link.txt");
+    ASSERT_TRUE(QFile::link(real, link));
+    const TRun run = RunForvik(Unattended(Left, Right, link));
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QString::fromUtf8(Read(real)).startsWith(summaryStart));
+  }
+  {  // a read-only file: kept, the run fails and names it
+    const QString readOnly = Dir.path() + QStringLiteral("/readonly.txt");
+    WriteFile(readOnly, "kept", T0);
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup));
+    const TRun run = RunForvik(Unattended(Left, Right, readOnly));
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Err.contains(readOnly)) << run.Err.toStdString();
+    EXPECT_EQ(Read(readOnly), "kept");
+  }
+}
+
+TEST_F(EndToEndTest, AFileSizeLimitFailsTheRunWithAMessageAndLeavesNoTemporaryFile) {
+  // The summary is larger than the limit of one 512-byte block; a run killed by SIGXFSZ would
+  // give no status.
+  const QString out = Folder(QStringLiteral("out")) + QStringLiteral("summary.txt");
+  const TRun run = RunForvik(Unattended(Left, Right, out), QStringLiteral("ulimit -f 1"));
+  EXPECT_EQ(run.Status, 1) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.contains(QStringLiteral("summary.txt"))) << run.Err.toStdString();
+  EXPECT_TRUE(QDir(Folder(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .isEmpty());
+}
+
+TEST_F(EndToEndTest, AnUnreadableSettingsFileIsKeptAsideAndTheRunStartsFromDefaults) {
+  QByteArray garbage(4096, '\0');
+  for (int i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 7919 + 13) % 251);
+  const QString ini = Dir.path() + QStringLiteral("/bin/Forvik.ini");
+  WriteFile(ini, garbage, T0);
+  const TRun run = RunForvik(Unattended(Left, Right, QStringLiteral("out.txt")));
+  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+  const QStringList aside = QDir(Dir.path() + QStringLiteral("/bin")).entryList({QStringLiteral("Forvik.ini.unreadable-*")});
+  ASSERT_EQ(aside.size(), 1) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.contains(aside[0])) << "the message names the file kept: " << run.Err.toStdString();
+  EXPECT_EQ(Read(Dir.path() + QStringLiteral("/bin/") + aside[0]), garbage);
+  EXPECT_TRUE(SettingsText().contains(QStringLiteral("\"NameLeft\"=\"%1\"").arg(Left))) << "a new settings file";
 }
 
 }  // namespace

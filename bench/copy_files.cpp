@@ -1,0 +1,181 @@
+// Local copies through CopyFileAcrossSpaces, as a synchronization calls it, beside rsync -a and
+// cp -a on the same trees: 10,000 small files (1-8 KB, in 100 folders) and 20 files of 50 MB,
+// each copied into an empty tree and then again over the copies. Prints wall times and each
+// tool's time as a multiple of Forvik's.
+//
+//   copy_files [OUTDIR [SMALLFILES [LARGEFILES [LARGEMB]]]]
+//
+// OUTDIR (default: a fresh temporary folder) gets the sources and the copies, so it decides the
+// file system measured. Forvik's figure includes the one syncfs its command ends with, shown
+// apart too; the others do not flush, so `sync` runs before every timed run. The second rsync
+// run takes --ignore-times, so that it copies again instead of skipping equal files.
+
+#include "compare/ForvikEngine.h"
+#include "foundation/WrittenFileSystems.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <algorithm>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
+
+// The engine without a window: no boxes, no messages.
+class TBenchEngine : public TForvikEngine {
+ public:
+  void UseRoots(const QString& Left, const QString& Right) {
+    GlobalLeftNodeNameBackslash = Left;
+    GlobalRightNodeNameBackslash = Right;
+    UpdateNodeNames();
+    CreateFileSpaces(GlobalLeftNodeName, true);
+    CreateFileSpaces(GlobalRightNodeName, false);
+    ClearResults(true);
+  }
+
+ protected:
+  int MessageBox(const QString& Text, const QString&, std::uint32_t) override {
+    std::printf("  box: %s\n", qPrintable(Text));
+    return 2;
+  }
+  void ProcessPendingMessages() override {}
+};
+
+struct TFile {
+  QString Relative;
+  std::int64_t Size;
+};
+
+bool MakeTree(const QString& Root, const std::vector<TFile>& Files) {
+  QRandomGenerator random(7);
+  for (const TFile& file : Files) {
+    const QString path = Root + u'/' + file.Relative;
+    if (!QDir().mkpath(path.left(path.lastIndexOf(u'/')))) return false;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    std::vector<quint32> block(std::size_t(1) << 18);
+    const std::int64_t blockBytes = std::int64_t(block.size() * sizeof(quint32));
+    for (std::int64_t left = file.Size; left > 0; left -= blockBytes) {
+      random.fillRange(block.data(), qsizetype(block.size()));
+      if (out.write(reinterpret_cast<const char*>(block.data()), std::min(left, blockBytes)) < 0) return false;
+    }
+  }
+  return true;
+}
+
+std::vector<TFile> SmallFiles(int Count) {
+  std::vector<TFile> files;
+  QRandomGenerator random(3);
+  for (int i = 0; i < Count; ++i)
+    files.push_back({QStringLiteral("d%1/f%2.dat").arg(i % 100).arg(i), 1024 + random.bounded(7 * 1024 + 1)});
+  return files;
+}
+
+std::vector<TFile> LargeFiles(int Count, std::int64_t Megabytes) {
+  std::vector<TFile> files;
+  for (int i = 0; i < Count; ++i) files.push_back({QStringLiteral("big%1.bin").arg(i), Megabytes << 20});
+  return files;
+}
+
+double RunTool(const QString& Program, const QStringList& Args) {
+  sync();
+  const auto start = Clock::now();
+  QProcess process;
+  process.start(Program, Args);
+  if (!process.waitForFinished(-1) || process.exitCode() != 0) return -1;
+  return Since(start);
+}
+
+struct TForvikTime {
+  double Total = -1;
+  double Sync = 0;
+};
+
+// Every file through CopyFileAcrossSpaces, folders made first, then the command's syncfs.
+TForvikTime RunForvik(const QString& Source, const QString& Target, const std::vector<TFile>& Files) {
+  sync();
+  TBenchEngine engine;
+  engine.UseRoots(Source, Target);
+  const auto start = Clock::now();
+  for (const TFile& file : Files) {
+    const qsizetype slash = file.Relative.lastIndexOf(u'/');
+    if (slash > 0) QDir().mkpath(Target + u'/' + file.Relative.left(slash));
+    const QString from = Source + u'/' + file.Relative;
+    struct stat st{};
+    if (stat(QFile::encodeName(from).constData(), &st) != 0) return {};
+    std::int64_t size = st.st_size;
+    FILETIME creation = UnixTimeToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    FILETIME written = creation;
+    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    if (!engine.CopyFileAcrossSpaces(from, Target + u'/' + file.Relative, false, true, size, creation, written,
+                                     attributes, false, false)) {
+      std::printf("  copy failed: %s\n", qPrintable(file.Relative));
+      return {};
+    }
+  }
+  const auto syncStart = Clock::now();
+  int error = 0;
+  if (!SyncWrittenFileSystems(error)) std::printf("  syncfs failed: %d\n", error);
+  TForvikTime time;
+  time.Sync = Since(syncStart);
+  time.Total = Since(start);
+  return time;
+}
+
+void Measure(const char* Title, const QString& Out, const std::vector<TFile>& Files) {
+  const QString source = Out + QStringLiteral("/src");
+  QDir(source).removeRecursively();
+  if (!MakeTree(source, Files)) {
+    std::printf("%s: cannot make the source tree\n", Title);
+    return;
+  }
+  const QString rsync = QStandardPaths::findExecutable(QStringLiteral("rsync"));
+  std::printf("%s (%zu files)\n", Title, Files.size());
+  std::printf("  %-20s %9s %9s %9s %9s %13s %10s\n", "", "forvik s", "(syncfs)", "rsync -a", "cp -a", "rsync/forvik",
+              "cp/forvik");
+  for (const bool over : {false, true}) {
+    const QString forvik = Out + QStringLiteral("/forvik"), viaRsync = Out + QStringLiteral("/rsync"),
+                  viaCp = Out + QStringLiteral("/cp");
+    if (!over)
+      for (const QString& dir : {forvik, viaRsync, viaCp}) QDir(dir).removeRecursively();
+    for (const QString& dir : {forvik, viaRsync, viaCp}) QDir().mkpath(dir);
+    const TForvikTime f = RunForvik(source, forvik, Files);
+    QStringList rsyncArgs{QStringLiteral("-a")};
+    if (over) rsyncArgs << QStringLiteral("--ignore-times");
+    const double r = rsync.isEmpty() ? -1 : RunTool(rsync, rsyncArgs << source + u'/' << viaRsync + u'/');
+    const double c = RunTool(QStringLiteral("cp"), {QStringLiteral("-a"), source + QStringLiteral("/."), viaCp});
+    std::printf("  %-20s %9.3f %9.3f %9.3f %9.3f %13.2f %10.2f\n", over ? "over the copies" : "into an empty tree",
+                f.Total, f.Sync, r, c, f.Total > 0 && r > 0 ? r / f.Total : -1.0, f.Total > 0 && c > 0 ? c / f.Total : -1.0);
+  }
+  for (const char* dir : {"/src", "/forvik", "/rsync", "/cp"}) QDir(Out + QLatin1String(dir)).removeRecursively();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir temporary;
+  const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+  const int small = argc > 2 ? std::atoi(argv[2]) : 10000;
+  const int large = argc > 3 ? std::atoi(argv[3]) : 20;
+  const int megabytes = argc > 4 ? std::atoi(argv[4]) : 50;
+  if (!QDir().mkpath(out)) {
+    std::printf("cannot make %s\n", qPrintable(out));
+    return 1;
+  }
+  std::printf("copies in %s\n", qPrintable(out));
+  if (small > 0) Measure("small files, 1-8 KB", out, SmallFiles(small));
+  if (large > 0) Measure("large files", out, LargeFiles(large, megabytes));
+  return 0;
+}
