@@ -1,13 +1,12 @@
 #include "foundation/FileNameCodec.h"
 #include "foundation/Registry.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <climits>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -383,15 +382,10 @@ TEST_F(RegistryTest, FailedSaveRaisesAndLeavesTheOldFile) {
   reg.WriteString("n", QString(200'000, u'x'));
 
   // A file-size limit makes the write fail part-way, as a full disk would, even for root.
-  struct rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  EXPECT_THROW(reg.UpdateFile(), EInOutError);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  {
+    const TFileSizeLimit limit(64 * 1024);
+    EXPECT_THROW(reg.UpdateFile(), EInOutError);
+  }
 
   EXPECT_EQ(ReadBytes(ini), before);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Forvik.ini"});  // no temporary left

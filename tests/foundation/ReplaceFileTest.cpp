@@ -3,16 +3,15 @@
 // that were killed.
 
 #include "LocalTreeFixture.h"
+#include "support/FileSizeLimit.h"
 #include "foundation/Exceptions.h"
 #include "foundation/ForvikTempFiles.h"
 #include "foundation/ReplaceFile.h"
 
 #include <QString>
 #include <algorithm>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -101,16 +100,12 @@ TEST(ReplaceFile, AWriteCutShortByAFileSizeLimitLeavesTheNameAsItWas) {
   // With SIGXFSZ ignored the limit fails the write with EFBIG, as a full disk fails it.
   TTestDir dir;
   ASSERT_TRUE(WriteBytes(dir / "existing", "old"));
-  struct rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int overExisting = WriteError(dir / "existing", QByteArray(200000, 'x'));
-  const int fresh = WriteError(dir / "fresh", QByteArray(200000, 'x'));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  int overExisting = 0, fresh = 0;
+  {
+    const TFileSizeLimit limit(64 * 1024);
+    overExisting = WriteError(dir / "existing", QByteArray(200000, 'x'));
+    fresh = WriteError(dir / "fresh", QByteArray(200000, 'x'));
+  }
   EXPECT_EQ(overExisting, EFBIG);
   EXPECT_EQ(fresh, EFBIG);
   EXPECT_EQ(ReadBytes(dir / "existing"), "old");
