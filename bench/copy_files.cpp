@@ -6,9 +6,11 @@
 //   copy_files [OUTDIR [SMALLFILES [LARGEFILES [LARGEMB]]]]
 //
 // OUTDIR (default: a fresh temporary folder) gets the sources and the copies, so it decides the
-// file system measured. Forvik's figure includes the one syncfs its command ends with, shown
-// apart too; the others do not flush, so `sync` runs before every timed run. The second rsync
-// run takes --ignore-times, so that it copies again instead of skipping equal files.
+// file system measured. Each time is shown with the flush after it: Forvik's command ends with
+// one syncfs, and rsync and cp are followed by `sync -f` on their target for the same
+// durability; `sync` runs before every timed run. Ratios are given for the copies alone and with
+// their flush. The second rsync run takes --ignore-times, so that it copies again instead of
+// skipping equal files.
 
 #include "compare/ForvikEngine.h"
 #include "foundation/WrittenFileSystems.h"
@@ -89,22 +91,30 @@ std::vector<TFile> LargeFiles(int Count, std::int64_t Megabytes) {
   return files;
 }
 
-double RunTool(const QString& Program, const QStringList& Args) {
-  sync();
-  const auto start = Clock::now();
-  QProcess process;
-  process.start(Program, Args);
-  if (!process.waitForFinished(-1) || process.exitCode() != 0) return -1;
-  return Since(start);
-}
-
-struct TForvikTime {
-  double Total = -1;
-  double Sync = 0;
+struct TTime {
+  double Copy = -1;
+  double Sync = 0;  // the flush of the target's file system afterwards
+  double Total() const { return Copy < 0 ? -1 : Copy + Sync; }
 };
 
+// Program with Args, then `sync -f Target` for the same durability as Forvik's syncfs.
+TTime RunTool(const QString& Program, const QStringList& Args, const QString& Target) {
+  sync();
+  TTime time;
+  auto start = Clock::now();
+  QProcess process;
+  process.start(Program, Args);
+  if (!process.waitForFinished(-1) || process.exitCode() != 0) return time;
+  time.Copy = Since(start);
+  start = Clock::now();
+  process.start(QStringLiteral("sync"), {QStringLiteral("-f"), Target});
+  process.waitForFinished(-1);
+  time.Sync = Since(start);
+  return time;
+}
+
 // Every file through CopyFileAcrossSpaces, folders made first, then the command's syncfs.
-TForvikTime RunForvik(const QString& Source, const QString& Target, const std::vector<TFile>& Files) {
+TTime RunForvik(const QString& Source, const QString& Target, const std::vector<TFile>& Files) {
   sync();
   TBenchEngine engine;
   engine.UseRoots(Source, Target);
@@ -125,14 +135,16 @@ TForvikTime RunForvik(const QString& Source, const QString& Target, const std::v
       return {};
     }
   }
+  TTime time;
+  time.Copy = Since(start);
   const auto syncStart = Clock::now();
   int error = 0;
   if (!SyncWrittenFileSystems(error)) std::printf("  syncfs failed: %d\n", error);
-  TForvikTime time;
   time.Sync = Since(syncStart);
-  time.Total = Since(start);
   return time;
 }
+
+double Ratio(double Other, double Forvik) { return Other > 0 && Forvik > 0 ? Other / Forvik : -1; }
 
 void Measure(const char* Title, const QString& Out, const std::vector<TFile>& Files) {
   const QString source = Out + QStringLiteral("/src");
@@ -143,21 +155,23 @@ void Measure(const char* Title, const QString& Out, const std::vector<TFile>& Fi
   }
   const QString rsync = QStandardPaths::findExecutable(QStringLiteral("rsync"));
   std::printf("%s (%zu files)\n", Title, Files.size());
-  std::printf("  %-20s %9s %9s %9s %9s %13s %10s\n", "", "forvik s", "(syncfs)", "rsync -a", "cp -a", "rsync/forvik",
-              "cp/forvik");
+  std::printf("  %-20s %17s %17s %17s %14s %14s\n", "seconds (+ flush)", "forvik", "rsync -a", "cp -a",
+              "rsync/forvik", "cp/forvik");
   for (const bool over : {false, true}) {
     const QString forvik = Out + QStringLiteral("/forvik"), viaRsync = Out + QStringLiteral("/rsync"),
                   viaCp = Out + QStringLiteral("/cp");
     if (!over)
       for (const QString& dir : {forvik, viaRsync, viaCp}) QDir(dir).removeRecursively();
     for (const QString& dir : {forvik, viaRsync, viaCp}) QDir().mkpath(dir);
-    const TForvikTime f = RunForvik(source, forvik, Files);
+    const TTime f = RunForvik(source, forvik, Files);
     QStringList rsyncArgs{QStringLiteral("-a")};
     if (over) rsyncArgs << QStringLiteral("--ignore-times");
-    const double r = rsync.isEmpty() ? -1 : RunTool(rsync, rsyncArgs << source + u'/' << viaRsync + u'/');
-    const double c = RunTool(QStringLiteral("cp"), {QStringLiteral("-a"), source + QStringLiteral("/."), viaCp});
-    std::printf("  %-20s %9.3f %9.3f %9.3f %9.3f %13.2f %10.2f\n", over ? "over the copies" : "into an empty tree",
-                f.Total, f.Sync, r, c, f.Total > 0 && r > 0 ? r / f.Total : -1.0, f.Total > 0 && c > 0 ? c / f.Total : -1.0);
+    const TTime r = rsync.isEmpty() ? TTime() : RunTool(rsync, rsyncArgs << source + u'/' << viaRsync + u'/', viaRsync);
+    const TTime c = RunTool(QStringLiteral("cp"), {QStringLiteral("-a"), source + QStringLiteral("/."), viaCp}, viaCp);
+    // Ratios of the copies alone, then of the copies with their flush.
+    std::printf("  %-20s %8.3f (+%6.3f) %8.3f (+%6.3f) %8.3f (+%6.3f) %6.2f %6.2f %6.2f %6.2f\n",
+                over ? "over the copies" : "into an empty tree", f.Copy, f.Sync, r.Copy, r.Sync, c.Copy, c.Sync,
+                Ratio(r.Copy, f.Copy), Ratio(r.Total(), f.Total()), Ratio(c.Copy, f.Copy), Ratio(c.Total(), f.Total()));
   }
   for (const char* dir : {"/src", "/forvik", "/rsync", "/cp"}) QDir(Out + QLatin1String(dir)).removeRecursively();
 }
