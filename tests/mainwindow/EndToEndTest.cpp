@@ -37,6 +37,7 @@ class EndToEndTest : public TWindowTest {
   struct TRun {
     int Status = -1;
     QString Err;
+    QString Out;
   };
 
   // Runs the program in the test's folder; a run that does not end within a minute has hung.
@@ -65,6 +66,7 @@ class EndToEndTest : public TWindowTest {
     }
     run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.Err = QString::fromUtf8(process.readAllStandardError());
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
     return run;
   }
 
@@ -159,7 +161,7 @@ TEST_F(EndToEndTest, RunsThatCannotDoTheirWorkEndNonZeroAndSaySo) {
   EXPECT_FALSE(QFile::exists(Dir.path() + QStringLiteral("/out.txt")));
 }
 
-TEST_F(EndToEndTest, TheSummaryGoesIntoAFifoAndThroughALinkAndNeverOverAReadOnlyFile) {
+TEST_F(EndToEndTest, TheSummaryGoesIntoAFifoAPipeAndThroughALinkAndNeverOverAReadOnlyFile) {
   const QString summaryStart = QStringLiteral("File summary for \"%1\" vs. \"%2\"\r\n").arg(Left, Right);
   {  // a FIFO read by cat
     const QString fifo = Dir.path() + QStringLiteral("/fifo");
@@ -172,6 +174,11 @@ TEST_F(EndToEndTest, TheSummaryGoesIntoAFifoAndThroughALinkAndNeverOverAReadOnly
     EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
     EXPECT_TRUE(QString::fromUtf8(cat.readAllStandardOutput()).startsWith(summaryStart));
     EXPECT_TRUE(QFileInfo(fifo).isFile() == false && QFileInfo(fifo).exists()) << "still the FIFO";
+  }
+  {  // standard output, a pipe here
+    const TRun run = RunForvik(Unattended(Left, Right, QStringLiteral("/dev/stdout")));
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.startsWith(summaryStart)) << run.Out.toStdString();
   }
   {  // a link: the file it leads to gets the summary, the link stays
     const QString real = Dir.path() + QStringLiteral("/real.txt"), link = Dir.path() + QStringLiteral("/link.txt");
