@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev libgtest-dev libbenchmark-dev libglib2.0-dev
   libcurl4-openssl-dev libzip-dev libarchive-dev libpcre2-dev unzip
   openssh-server putty-tools
+  # WebDAV test servers and their certificates
+  apache2 rclone python3-cryptography
 )
 
 missing=()

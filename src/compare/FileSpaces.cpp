@@ -49,8 +49,10 @@ QString RemotePrefixOf(const QString& Root) {
 void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
   TFileSpaceArray& spaces = IsLeft ? FLeftFileSpace : FRightFileSpace;
   const TFileSpaceKind kind = FileSpaceKindOf(RootName);
-  // Archive spaces extract into the per-run work folder below the scratch folder.
-  if ((kind == TFileSpaceKind::Zip || kind == TFileSpaceKind::Rar) && GetWorkTempDirectory().isEmpty())
+  // Archive spaces extract into the per-run work folder below the scratch folder; WebDAV spaces
+  // download into it.
+  if ((kind == TFileSpaceKind::Zip || kind == TFileSpaceKind::Rar || kind == TFileSpaceKind::Dav) &&
+      GetWorkTempDirectory().isEmpty())
     SetWorkTempDirectory(CurrentOptionsRecord->ScratchFolder);
   bool complete = true;
   for (auto& space : spaces) {
@@ -73,6 +75,7 @@ void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
     space->SetProgressBar([this](int Delta) { FileSpaceProgress(Delta); });
     space->SetLoggingProc(FileSpaceLog);
   }
+  if (kind == TFileSpaceKind::Dav) SetDavCredentials(RootName, IsLeft);
 }
 
 void TForvikEngine::ApplyLocationCredentials() {

@@ -92,6 +92,7 @@ void TForvikEngine::SetCursor(TCursor Cursor) { SetScreenCursor(Cursor); }
 std::unique_ptr<TFileSpace> TForvikEngine::NewFileSpace(TFileSpaceKind Kind, bool IsLeft) {
   if (Kind == TFileSpaceKind::Sftp) return NewSftpSpace(IsLeft);
   if (Kind == TFileSpaceKind::Rar) return std::make_unique<TFileSpaceRar>();
+  if (Kind == TFileSpaceKind::Dav) return NewDavFileSpace(IsLeft);
   if (Kind != TFileSpaceKind::Local) return nullptr;
   auto space = std::make_unique<TFileSpaceWin>();
   space->FSendDeletedFilesToRecycleBin = CurrentOptionsRecord->SendDeletedFilesToRecycleBin;

@@ -843,6 +843,12 @@ class TForvikEngine {
   TTextPanel FDefaultStatusPanel;
   int FAppliedColorScheme = -1;
 
+  // The WebDAV kind of NewFileSpace, with the side's transcript memo; CreateFileSpaces then hands
+  // the side's spaces user, password and port.
+  std::unique_ptr<TFileSpace> NewDavFileSpace(bool IsLeft);
+  void SetDavCredentials(const QString& RootName, bool IsLeft);
+  std::unique_ptr<TMemo> FTranscriptMemos[2];  // left, right
+
   // Multithreaded scan, tree build, change queue, rescans.
   void ServeFetchLaunchers(int MaxWaitMs);
   void FetchLauncherReady();

@@ -153,8 +153,15 @@ void TFetchThread::ListDirectory(const QString& Source) {
   TDiskInfo& target = *FFetched[std::size_t(FNodeToProcess)];
   WIN32_FIND_DATAW data;
   QString md5;
-  const TFindHandle handle =
-      FFileSpace->FileNameFindFirst(FGlobalPath + Source + QStringLiteral("/*.*"), FGlobalPath, data, md5, true);
+  TFindHandle handle = INVALID_FIND_HANDLE;
+  try {
+    handle = FFileSpace->FileNameFindFirst(FGlobalPath + Source + QStringLiteral("/*.*"), FGlobalPath, data, md5, true);
+  } catch (const std::exception& e) {
+    // A remote space raises for a refused or broken listing: that directory is not listable,
+    // and the thread goes on with the others.
+    FFileSpace->Log(QStringLiteral("Not listable: ") + FGlobalPath + Source + QStringLiteral(": ") +
+                    QString::fromStdString(e.what()));
+  }
   if (handle == INVALID_FIND_HANDLE) {
     target.FNotListable = true;
     return;

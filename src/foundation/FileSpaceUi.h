@@ -16,8 +16,13 @@ class TPanel {
   virtual void Repaint() = 0;
 };
 
-// The transcript memo of a remote side; the window layer defines it, file spaces only carry it.
-class TMemo;
+// The transcript memo of a remote side. AddLine may be called from any thread: the memo delivers
+// the line to the GUI thread without waiting for it.
+class TMemo {
+ public:
+  virtual ~TMemo() = default;
+  virtual void AddLine(const QString& Line) = 0;
+};
 
 enum class TCursor { crDefault, crHourGlass };
 using TSetCursorFunc = void (*)(TCursor Cursor);

@@ -3,6 +3,7 @@
 
 #include "TestEngine.h"
 #include "compare/CommandLineSwitch.h"
+#include "filespaces/FileSpaceDav.h"
 #include "foundation/FileSpaceWin.h"
 #include "foundation/Scramble.h"
 
@@ -115,8 +116,7 @@ TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
     EXPECT_EQ(space->StatusPanel(), engine.StatusPanelText);
     EXPECT_TRUE(space->ProgressBar() && space->LoggingProc());
   }
-  const std::pair<const char*, const char*> remote[] = {{"ftp://host/x", "FTP"}, {"dav://host/x", "WebDAV"},
-                                                        {"zip:///a.zip/x", "ZIP"}};
+  const std::pair<const char*, const char*> remote[] = {{"ftp://host/x", "FTP"}, {"zip:///a.zip/x", "ZIP"}};
   for (const auto& [root, kind] : remote) {
     engine.ExpectBox(QString::fromLatin1(kind) + QStringLiteral(" locations are not supported yet."));
     engine.CreateFileSpaces(QString::fromLatin1(root), false);
@@ -132,6 +132,29 @@ TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
       EXPECT_EQ(space->StatusPanel(), engine.StatusPanelText);
     }
   }
+}
+
+TEST(CreateFileSpaces, WebDavSidesCarryTheLocationsCredentialsAndTranscript) {
+  TTestEngine engine;
+  engine.GlobalLeftNodeNameBackslash = QStringLiteral("/local/dir");
+  engine.GlobalRightNodeNameBackslash =
+      QStringLiteral("dav://me:") + ScramblePassword(QStringLiteral("pw")) + QStringLiteral("@host:8443/dir");
+  engine.UpdateNodeNames();
+  engine.ApplyLocationCredentials();
+  engine.CreateFileSpaces(engine.GlobalRightNodeName, false);
+  for (const auto& space : engine.FRightFileSpace) {
+    auto* dav = dynamic_cast<TFileSpaceDav*>(space.get());
+    ASSERT_TRUE(dav);
+    EXPECT_EQ(dav->Name(), u"DAV File Space");
+    EXPECT_EQ(dav->UserName(), u"me");
+    EXPECT_EQ(dav->Password(), u"pw");
+    EXPECT_EQ(dav->Port(), 8443);
+    EXPECT_TRUE(space->ProgressBar() && space->LoggingProc());
+  }
+  auto* dav = static_cast<TFileSpaceDav*>(engine.FRightFileSpace[1].get());
+  dav->UpdateStatusInfo(esStatusText, QStringLiteral("Cmd: PROPFIND Data: /dir/"));
+  EXPECT_EQ(engine.FtpDetailsDlg.RightDisplayMemo.Lines, QStringList{QStringLiteral("Cmd: PROPFIND Data: /dir/")});
+  EXPECT_TRUE(engine.FtpDetailsDlg.LeftDisplayMemo.Lines.isEmpty());
 }
 
 TEST(ApplyLocationCredentials, CredentialsLeaveBothRootNames) {

@@ -1,0 +1,127 @@
+// The built program compares a local folder with a WebDAV folder served by rclone over HTTPS, as
+// a user runs it: a copy of build/forvik in a folder of its own (its settings folder), fresh HOME,
+// TMPDIR and XDG_DATA_HOME, no display, TZ=Europe/Berlin.
+
+#include "DavTestServers.h"
+#include "foundation/Scramble.h"
+#include "foundation/UrlParts.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr std::int64_t T0 = 1579168800;  // 2020-01-16 10:00 UTC, winter in Berlin
+constexpr std::int64_t T1 = 1594893600;  // 2020-07-16 10:00 UTC, summer in Berlin
+
+class DavEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    Program = Path(QStringLiteral("bin/forvik"));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("bin"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FORVIK_BINARY), Program));
+    for (const char* tree : {"L", "served/tree"}) {
+      Write(QLatin1String(tree) + QStringLiteral("/a.txt"), "same", T0);
+      Write(QLatin1String(tree) + QStringLiteral("/sub/b c.txt"), "summer", T1);
+      Write(QLatin1String(tree) + QStringLiteral("/sub/é€ 中#%.txt"), "names", T0);
+    }
+    Write(QStringLiteral("L/left.txt"), "left only", T0);
+    Write(QStringLiteral("served/tree/right.txt"), "right only", T0);
+    QString why;
+    Server = TDavTestServer::StartServing(TDavTestServer::Rclone, Path(QStringLiteral("served")), QStringLiteral("s3cret"), why);
+    if (!Server) GTEST_SKIP() << why.toStdString();
+  }
+  QString Path(const QString& Relative) const { return Dir.path() + u'/' + Relative; }
+  void Write(const QString& Relative, const QByteArray& Contents, std::int64_t Time) {
+    const QString path = Path(Relative);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Contents);
+    file.close();
+    const timespec times[2] = {{Time, 0}, {Time, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+  }
+  struct TRun {
+    int Status = -1;
+    QString Err;
+    qint64 Ms = 0;
+  };
+  TRun Run(const QString& Password, bool TrustServer) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SSL_CERT_FILE"})
+      env.remove(QLatin1String(name));
+    for (const char* folder : {"home", "tmp", "xdg"}) QDir().mkpath(Path(QLatin1String(folder)));
+    env.insert(QStringLiteral("HOME"), Path(QStringLiteral("home")));
+    env.insert(QStringLiteral("TMPDIR"), Path(QStringLiteral("tmp")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), Path(QStringLiteral("xdg")));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    if (TrustServer) env.insert(QStringLiteral("SSL_CERT_FILE"), TDavTestCertificates::Get().Cert());
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(Dir.path());
+    // The stored form of a password: scrambled, then escaped as a location part.
+    const QString location =
+        BuildUrl(QStringLiteral("dav"), QStringLiteral("127.0.0.1"), QStringLiteral("tree"), QStringLiteral("u"),
+                 ScramblePassword(Password), 0);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(Program, {Path(QStringLiteral("L")), location, QStringLiteral("-TIMESTAMP"), QStringLiteral("-SIZE"),
+                            QStringLiteral("-SUMMARY=out.txt"), QStringLiteral("-LOGSTATUS"), QStringLiteral("-NOGUI")});
+    TRun run;
+    if (!process.waitForFinished(60000)) {
+      process.kill();
+      process.waitForFinished();
+      ADD_FAILURE() << "forvik did not end";
+      return run;
+    }
+    run.Ms = timer.elapsed();
+    run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+  }
+  QString Read(const QString& Relative) const {
+    QFile file(Path(Relative));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  QTemporaryDir Dir;
+  QString Program;
+  std::unique_ptr<TDavTestServer> Server;
+};
+
+TEST_F(DavEndToEnd, ComparesALocalFolderWithAWebDavFolder) {
+  const TRun run = Run(QStringLiteral("s3cret"), true);
+  EXPECT_EQ(run.Status, 0) << run.Err.toStdString() << Read(QStringLiteral("tmp/ForvikLog.txt")).toStdString();
+  const QString summary = Read(QStringLiteral("out.txt"));
+  for (const char* line : {"\"/a.txt\",Clean", "\"/sub/b c.txt\",Clean", "\"/sub/é€ 中#%.txt\",Clean",
+                           "\"/left.txt\",Left Only", "\"/right.txt\",Right Only"})
+    EXPECT_TRUE(summary.contains(QString::fromUtf8(line))) << line << "\n" << summary.toStdString();
+  EXPECT_FALSE(summary.contains(QStringLiteral(",Left Newer")) || summary.contains(QStringLiteral(",Right Newer")));
+  EXPECT_FALSE(Read(QStringLiteral("tmp/ForvikLog.txt")).contains(QStringLiteral("s3cret")));
+}
+
+TEST_F(DavEndToEnd, AWrongPasswordEndsTheRunWithTheServersAnswer) {
+  const TRun run = Run(QStringLiteral("wrong"), true);
+  EXPECT_NE(run.Status, 0);
+  EXPECT_LT(run.Ms, 20000);
+  EXPECT_TRUE(run.Err.contains(QStringLiteral("One of the trees is not found!"))) << run.Err.toStdString();
+  EXPECT_TRUE(Read(QStringLiteral("tmp/ForvikLog.txt")).contains(QStringLiteral("HTTP/1.1 401 Unauthorized")))
+      << Read(QStringLiteral("tmp/ForvikLog.txt")).toStdString();
+}
+
+TEST_F(DavEndToEnd, AnUntrustedServerIsRefused) {
+  const TRun run = Run(QStringLiteral("s3cret"), false);
+  EXPECT_NE(run.Status, 0);
+  const QString log = Read(QStringLiteral("tmp/ForvikLog.txt"));
+  EXPECT_TRUE(log.contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << log.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include "DavTestServers.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const Python = "/usr/bin/python3";
+
+QString ScriptPath(const char* Name) { return QStringLiteral(FORVIK_DAV_TEST_SCRIPTS "/") + QLatin1String(Name); }
+
+bool WriteFile(const QString& Path, const QByteArray& Bytes) {
+  QFile file(Path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(Bytes) == Bytes.size();
+}
+
+void ChownTree(const QString& Root, uid_t Uid, gid_t Gid) {
+  if (chown(Root.toLocal8Bit().constData(), Uid, Gid) != 0) return;
+  QDirIterator it(Root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QByteArray path = it.next().toLocal8Bit();
+    if (lchown(path.constData(), Uid, Gid) != 0) continue;
+  }
+}
+
+QByteArray ApacheConfig(const QString& Dir, const QString& Root) {
+  QByteArray conf;
+  for (const char* module :
+       {"mpm_event", "authz_core", "authz_user", "authn_core", "authn_file", "auth_basic", "dav", "dav_fs", "ssl"})
+    conf += QByteArray("LoadModule ") + module + "_module /usr/lib/apache2/modules/mod_" + module + ".so\n";
+  conf += "ServerRoot " + Dir.toUtf8() + "\nDefaultRuntimeDir " + Dir.toUtf8() +
+          "\nPidFile httpd.pid\nErrorLog error.log\nServerName 127.0.0.1\nListen 127.0.0.1:443\n"
+          "User www-data\nGroup www-data\nSSLEngine on\nSSLProtocol -all +TLSv1.2\n"
+          "SSLCertificateFile " +
+          TDavTestCertificates::Get().Cert().toUtf8() + "\nSSLCertificateKeyFile " +
+          TDavTestCertificates::Get().Key().toUtf8() + "\nDocumentRoot " + Root.toUtf8() +
+          "\nDavLockDB lock/DavLock\n<Directory " + Root.toUtf8() +
+          ">\n  Dav On\n  AllowOverride None\n  AuthType Basic\n  AuthName test\n  AuthUserFile htpasswd\n  Require valid-user\n"
+          "</Directory>\n";
+  return conf;
+}
+
+// True when something accepts connections on 127.0.0.1:443.
+bool PortAccepts() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(443);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool accepted = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return accepted;
+}
+
+}  // namespace
+
+TDavTestCertificates::TDavTestCertificates() {
+  FOk = FDir.isValid() &&
+        QProcess::execute(QLatin1String(Python), {ScriptPath("make_test_certificates.py"), FDir.path()}) == 0;
+}
+
+const TDavTestCertificates& TDavTestCertificates::Get() {
+  static const TDavTestCertificates certificates;
+  return certificates;
+}
+
+const char* TDavTestServer::KindName(TKind Kind) {
+  switch (Kind) {
+    case Rclone:
+      return "Rclone";
+    case Apache:
+      return "Apache";
+    case Scripted:
+      break;
+  }
+  return "Scripted";
+}
+
+std::unique_ptr<TDavTestServer> TDavTestServer::StartServing(TKind Kind, const QString& Root, const QString& Password,
+                                                             QString& Why) {
+  if (geteuid() != 0) {
+    Why = QStringLiteral("WebDAV test servers listen on port 443 and need root");
+    return nullptr;
+  }
+  const TDavTestCertificates& certificates = TDavTestCertificates::Get();
+  if (!certificates.Ok()) {
+    Why = QStringLiteral("test certificates could not be made (python3-cryptography)");
+    return nullptr;
+  }
+  std::unique_ptr<TDavTestServer> server(new TDavTestServer);
+  server->FKind = Kind;
+  server->FRoot = Root;
+  server->FProcess.setProcessChannelMode(QProcess::MergedChannels);
+  if (Kind == Rclone) {
+    server->FProcess.start(QStringLiteral("rclone"),
+                           {QStringLiteral("serve"), QStringLiteral("webdav"), Root, QStringLiteral("--addr"),
+                            QStringLiteral("127.0.0.1:443"), QStringLiteral("--cert"), certificates.Cert(),
+                            QStringLiteral("--key"), certificates.Key(), QStringLiteral("--user"), QStringLiteral("u"),
+                            QStringLiteral("--pass"), Password, QStringLiteral("--config"), QStringLiteral("/dev/null")});
+  } else {
+    const QString dir = server->FDir.path();
+    const QByteArray sha = QCryptographicHash::hash(Password.toUtf8(), QCryptographicHash::Sha1).toBase64();
+    if (!QDir().mkpath(dir + QStringLiteral("/lock")) || !WriteFile(dir + QStringLiteral("/htpasswd"), "u:{SHA}" + sha + "\n") ||
+        !WriteFile(dir + QStringLiteral("/httpd.conf"), ApacheConfig(dir, Root))) {
+      Why = QStringLiteral("apache2 configuration could not be written");
+      return nullptr;
+    }
+    // The server's workers run as www-data: they read the password file and keep their locks here.
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                   QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(dir + QStringLiteral("/htpasswd"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    server->GiveFolderToServer();
+    if (const passwd* user = getpwnam("www-data")) ChownTree(dir + QStringLiteral("/lock"), user->pw_uid, user->pw_gid);
+    server->FProcess.start(QStringLiteral("/usr/sbin/apache2"),
+                           {QStringLiteral("-f"), dir + QStringLiteral("/httpd.conf"), QStringLiteral("-DFOREGROUND")});
+  }
+  if (!server->WaitUntilListening(Why)) return nullptr;
+  return server;
+}
+
+std::unique_ptr<TDavTestServer> TDavTestServer::StartScripted(const QByteArray& Script, QString& Why, bool Expired) {
+  if (geteuid() != 0) {
+    Why = QStringLiteral("WebDAV test servers listen on port 443 and need root");
+    return nullptr;
+  }
+  const TDavTestCertificates& certificates = TDavTestCertificates::Get();
+  std::unique_ptr<TDavTestServer> server(new TDavTestServer);
+  const QString script = server->FDir.path() + QStringLiteral("/script.json");
+  if (!certificates.Ok() || !WriteFile(script, Script)) {
+    Why = QStringLiteral("scripted server could not be set up");
+    return nullptr;
+  }
+  server->FProcess.setProcessChannelMode(QProcess::MergedChannels);
+  server->FProcess.start(QLatin1String(Python),
+                         {ScriptPath("scripted_dav_server.py"), Expired ? certificates.ExpiredCert() : certificates.Cert(),
+                          Expired ? certificates.ExpiredKey() : certificates.Key(), script,
+                          server->FDir.path() + QStringLiteral("/requests.log")});
+  if (!server->WaitUntilListening(Why)) return nullptr;
+  return server;
+}
+
+bool TDavTestServer::WaitUntilListening(QString& Why) {
+  if (!FProcess.waitForStarted(5000)) {
+    Why = QStringLiteral("%1 could not be started: %2").arg(QLatin1String(KindName(FKind)), FProcess.errorString());
+    return false;
+  }
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 10000) {
+    if (FProcess.state() != QProcess::Running) break;
+    if (PortAccepts()) return true;
+    QThread::msleep(20);
+  }
+  FProcess.waitForReadyRead(100);
+  Why = QStringLiteral("%1 did not listen on 127.0.0.1:443: %2")
+            .arg(QLatin1String(KindName(FKind)), QString::fromUtf8(FProcess.readAll()).trimmed());
+  return false;
+}
+
+TDavTestServer::~TDavTestServer() {
+  if (FProcess.state() == QProcess::NotRunning) return;
+  FProcess.terminate();
+  if (!FProcess.waitForFinished(5000)) {
+    FProcess.kill();
+    FProcess.waitForFinished(2000);
+  }
+}
+
+QList<QJsonObject> TDavTestServer::Requests() const {
+  QList<QJsonObject> requests;
+  QFile log(FDir.path() + QStringLiteral("/requests.log"));
+  if (!log.open(QIODevice::ReadOnly)) return requests;
+  while (!log.atEnd()) requests.append(QJsonDocument::fromJson(log.readLine()).object());
+  return requests;
+}
+
+void TDavTestServer::GiveFolderToServer() const {
+  if (FKind != Apache) return;
+  if (const passwd* user = getpwnam("www-data")) ChownTree(FRoot, user->pw_uid, user->pw_gid);
+}
