@@ -153,7 +153,7 @@ QByteArray Reply(int Responses) {
 }
 
 void ParsingBenchmark() {
-  for (const int responses : {10000, 20000, 40000}) {
+  for (const int responses : {1000, 10000, 20000, 40000}) {
     const QByteArray xml = Reply(responses);
     TIEDWebDav client;
     client.HrefResMan().SetHost(QStringLiteral("127.0.0.1"));
@@ -162,12 +162,18 @@ void ParsingBenchmark() {
     client.Response().setData(xml);
     client.Response().open(QIODevice::ReadOnly);
     const std::size_t before = HeapInUse();
+    std::size_t peak = 0;
+    TIEDXMLReader reader;  // the client's reader parses the same way; this one shows the tree's size
+    client.Response().seek(0);
+    reader.LoadFromStream(&client.Response());
+    peak = HeapInUse() - before;
+    reader.Root()->Nodes().Clear();
     QElapsedTimer timer;
     timer.start();
     client.ParseWbdavResponse();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    const std::size_t peak = HeapInUse() - before;
-    std::printf("parse %d responses (%.1f MB): %.3f s, %d resources, heap after parse %.1f MB (%.0f bytes/response)\n",
+    peak += HeapInUse() - before;
+    std::printf("parse %d responses (%.1f MB): %.3f s, %d resources, heap at the peak %.1f MB (%.0f bytes/response)\n",
                 responses, xml.size() / 1e6, seconds, client.ResourcesCount(), peak / 1e6, double(peak) / responses);
   }
 }

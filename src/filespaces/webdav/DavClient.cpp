@@ -73,6 +73,8 @@ void TIEDWebDav::ParseWbdavResponse() {
     resource->ParseXMLnode(child);
     resource->CheckWebDavData(FHrefResMan->Host(), FHrefResMan->Path());
   }
+  // The resources hold what they need: the tree of a large reply goes at once.
+  FXML.Root()->Nodes().Clear();
 }
 
 bool TIEDWebDav::DownloadByName(const QString& RemoteName, const QString& LocalName, bool) {

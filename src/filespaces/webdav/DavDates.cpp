@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QVector>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -133,7 +134,19 @@ TDateTime ISODateToLocal(const QString& S) {
   }
 }
 
-int LocalBiasMinutes() { return -QDateTime::currentDateTime().offsetFromUtc() / 60; }
+int LocalBiasMinutes() {
+  // Asked once per date of a reply: the offset is read again only when the second changes.
+  thread_local std::time_t second = -1;
+  thread_local int bias = 0;
+  const std::time_t now = std::time(nullptr);
+  if (now != second) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    bias = int(-local.tm_gmtoff / 60);
+    second = now;
+  }
+  return bias;
+}
 
 TDateTime UTCToLocal(TDateTime T) { return T - LocalBiasMinutes() / 1440.0; }
 

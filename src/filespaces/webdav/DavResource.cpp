@@ -31,18 +31,17 @@ void TSupportedLock::ParseXMLnode(TIEDXMLNode* Node) {
   for (int i = 0; i < ChildCount(Node); ++i) {
     TIEDXMLNode* entry = Node->Nodes().NodeItems(i);
     if (!entry->IsSame(QStringLiteral("LOCKENTRY"), 0)) continue;
-    TIEDXMLNode* pending[] = {entry};
-    for (TIEDXMLNode* parent : pending)
-      for (int j = 0; j < ChildCount(parent); ++j) {
-        TIEDXMLNode* child = parent->Nodes().NodeItems(j);
-        for (int k = -1; k < ChildCount(child); ++k) {
-          TIEDXMLNode* node = k < 0 ? child : child->Nodes().NodeItems(k);
-          write = write || node->IsSame(QStringLiteral("WRITE"), 0);
-          read = read || node->IsSame(QStringLiteral("READ"), 0);
-          shared = shared || node->IsSame(QStringLiteral("SHARED"), 0);
-          exclusive = exclusive || node->IsSame(QStringLiteral("EXCLUSIVE"), 0);
-        }
+    // The names sit one level below the entry's children (lockscope/exclusive, locktype/write).
+    for (int j = 0; j < ChildCount(entry); ++j) {
+      TIEDXMLNode* child = entry->Nodes().NodeItems(j);
+      for (int k = -1; k < ChildCount(child); ++k) {
+        const TIEDXMLNode* node = k < 0 ? child : child->Nodes().NodeItems(k);
+        write = write || node->IsSame(QStringLiteral("WRITE"), 0);
+        read = read || node->IsSame(QStringLiteral("READ"), 0);
+        shared = shared || node->IsSame(QStringLiteral("SHARED"), 0);
+        exclusive = exclusive || node->IsSame(QStringLiteral("EXCLUSIVE"), 0);
       }
+    }
   }
   const TLockScopeSet scopes = (shared ? LockScopeBit(lockShared) : 0) | (exclusive ? LockScopeBit(lockExclusive) : 0);
   if (write) supportWrite = scopes;
