@@ -3,7 +3,7 @@
 
 #include "compare/ForvikEngine.h"
 #include "compare/SidePaths.h"
-#include "compare/SpaceKinds.h"
+#include "compare/GaugeUnits.h"
 #include "compare/TimeRules.h"
 #include "foundation/NameFilters.h"
 #include "foundation/UrlPaths.h"
@@ -106,7 +106,7 @@ bool TForvikEngine::DeleteFileOnSide(const QString& Path, bool IsLeft) {
   TFileSpace* space = (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
   const int before = hhProgressBar1.Position;
   const bool deleted = space->DeleteFile(Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName);
-  if (hhProgressBar1.Position == before && !IsArchiveSpace(space))
+  if (hhProgressBar1.Position == before && !space->Abilities().ReportsOwnProgress)
     SetMainProgress(hhProgressBar1.Position + GaugeUnits(1.0, space->ProgressBarScaling()));
   return deleted;
 }

@@ -30,7 +30,9 @@ QString KindName(TFileSpaceKind Kind) {
       return QStringLiteral("ZIP");
     case TFileSpaceKind::Rar:
       return QStringLiteral("RAR");
+    case TFileSpaceKind::Generic:
     case TFileSpaceKind::Local:
+    case TFileSpaceKind::Memory:
       break;
   }
   return QStringLiteral("Local");

@@ -61,8 +61,8 @@ enum TDragResult : std::uint8_t { drDropCopy, drDropMove, drDropLink, drCancel, 
 
 class TFetchLaunchers;
 
-// The kind of file space a location needs, by its prefix (case-sensitive, first match).
-enum class TFileSpaceKind : std::uint8_t { Ftp, Dav, Sftp, Zip, Rar, Local };
+// The kind of file space a location needs, by its prefix (case-sensitive, first match): one of
+// the remote and archive kinds, else Local.
 TFileSpaceKind FileSpaceKindOf(const QString& RootName);
 
 // Name comparer of FTP comparisons: SanitizeFileName on both names, then the entry lists' rule.

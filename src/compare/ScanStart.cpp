@@ -112,8 +112,10 @@ void TForvikEngine::ClearResults(bool ClearTree) {
     TreeView1.Items.Clear();
     DisposeListViewItems();
     TreeEndUpdate();
-    const bool bothLocal = dynamic_cast<TFileSpaceWin*>(FLeftFileSpace[0].get()) &&
-                           dynamic_cast<TFileSpaceWin*>(FRightFileSpace[0].get());
+    const auto local = [](const std::unique_ptr<TFileSpace>& Space) {
+      return Space && Space->Abilities().Kind == TFileSpaceKind::Local;
+    };
+    const bool bothLocal = local(FLeftFileSpace[0]) && local(FRightFileSpace[0]);
     CurrentOptionsRecord->FilterZeroSizeOnDisk = bothLocal && GlobalFilterZeroSizeOnDisk;
   }
   const bool namesMaker = GlobalLeftNodeName.toUpper().contains(QLatin1String("ZENDREL")) ||

@@ -28,6 +28,11 @@ class TFileSpaceRar : public TFileSpace {
 
   TFileSpaceRar();
 
+  // The RAR kind; it reports its own extraction progress.
+  TFileSpaceAbilities Abilities() const override {
+    return {.Kind = TFileSpaceKind::Rar, .ReportsOwnProgress = true};
+  }
+
   TFindHandle FileNameFindFirst(const QString& lpFileName, const QString& RootDir, WIN32_FIND_DATAW& lpFindFileData,
                                 QString& MD5, bool bUseCache) override;
   bool FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) override;

@@ -8,13 +8,6 @@
 #include <system_error>
 #include <thread>
 
-namespace {
-
-// The kind name of the local file space: its threads may share work across sides.
-const QString LocalKindName = QStringLiteral("Windows File Space");
-
-}  // namespace
-
 TFetchScan::TFetchScan(const TFetchFilters& Filters) : FFilters(Filters) {}
 
 TFetchScan::~TFetchScan() {
@@ -93,12 +86,13 @@ bool TFetchScan::GetOtherFetcher(TFetchThread*& OtherFetcher, int& IndexOther, s
   const auto mine = std::find_if(FLaunchers.begin(), FLaunchers.end(),
                                  [self](const TLauncher& l) { return l.Thread.get() == self; });
   if (mine == FLaunchers.end() || !self->FileSpace()) return false;
-  const QString& kind = self->FileSpace()->Name();
+  const TFileSpaceAbilities mineCan = self->FileSpace()->Abilities();
   for (int k = std::max(IndexOther, 0); k < count; ++k) {
     const TLauncher& candidate = FLaunchers[std::size_t(k)];
     TFetchThread* other = candidate.Thread.get();
-    if (!other || other == self || !other->FileSpace() || other->FileSpace()->Name() != kind) continue;
-    if (candidate.Side != mine->Side && kind != LocalKindName) continue;
+    if (!other || other == self || !other->FileSpace() || other->FileSpace()->Abilities().Kind != mineCan.Kind)
+      continue;
+    if (candidate.Side != mine->Side && !mineCan.ReachesEveryRoot) continue;
     const auto history = FStealHistory.find(other->Handle());
     if (history != FStealHistory.end() &&
         std::find(history->second.begin(), history->second.end(), self->Handle()) != history->second.end())

@@ -9,10 +9,10 @@
 // on, so a busy or absent event loop cannot stall or deadlock a listing.
 //
 // Partner rule (GetOtherFetcher): the first launcher from IndexOther on whose thread is not the
-// caller, whose file space has the caller's kind name, and that has never taken work from the
+// caller, whose file space declares the caller's kind, and that has never taken work from the
 // caller (the caller skips a partner that has ended, and GiveAwayNode hands out its oldest
-// queued directory). Threads of the other side qualify only for local file spaces (a remote thread
-// lists through its own connection, which may reach another server).
+// queued directory). Threads of the other side qualify only for kinds that reach every root (the
+// local one; a remote thread lists through its own connection, which may reach another server).
 
 #include "foundation/FetchThread.h"
 

@@ -32,6 +32,7 @@
 // (every operation); items 1 to 4 one fetch thread each, for listings only. Snooze and anything
 // that processes messages run on the GUI thread only.
 
+#include "foundation/FileSpaceAbilities.h"
 #include "foundation/FileSpaceUi.h"
 #include "foundation/NameCompare.h"
 #include "foundation/TObject.h"
@@ -64,6 +65,9 @@ class TFileSpace : public TObject {
   // when empty (failures ignored); the last space removes the work folder when it holds no file.
   ~TFileSpace() override;
 
+  // What the space can do (FileSpaceAbilities.h); fixed for the object's life. Here the
+  // generic kind with the defaults.
+  virtual TFileSpaceAbilities Abilities() const { return {}; }
   // Copies Memo, StatusPanel and CompareFunc from Source, nothing else.
   virtual void Assign(const TFileSpace& Source);
   // Joins up to three path parts with "/" (a "/" only where a part does not end in one); empty

@@ -86,6 +86,7 @@ std::optional<QStringList> SplitRelative(QStringView Path) {
 
 // The parts of Path below Root; nullopt when Path does not lie below Root.
 std::optional<QStringList> PartsBelowRoot(const QString& Root, const QString& Path) {
+  if (Root.endsWith(u'/') && Path.size() + 1 == Root.size() && Root.startsWith(Path)) return QStringList();
   if (!Path.startsWith(Root)) return std::nullopt;
   const QStringView rest = QStringView(Path).mid(Root.size());
   if (!rest.isEmpty() && !Root.endsWith(u'/') && rest.front() != u'/') return std::nullopt;
@@ -422,49 +423,38 @@ std::optional<QStringList> TFileSpaceMemory::PathParts(const QString& FullPathNa
   return PartsBelowRoot(FTree->FRoot, FullPathName);
 }
 
-TFindHandle TFileSpaceMemory::FileNameFindFirst(const QString& lpFileName, const QString& /*RootDir*/,
-                                                WIN32_FIND_DATAW& lpFindFileData, QString& MD5, bool /*bUseCache*/) {
-  MD5.clear();
-  auto parts = PathParts(lpFileName);
-  if (!parts) return INVALID_FIND_HANDLE;
-  TListing listing;
-  {
-    std::shared_lock lock(FTree->FMutex);
-    TMemoryNode& top = *FTree->FTop;
-    if (!parts->isEmpty() && (parts->last() == u"*.*" || parts->last() == u"*")) {
-      parts->removeLast();
-      TMemoryNode* parent = nullptr;
-      const TMemoryNode* dir = NodeAt(top, *parts, parts->size(), &parent);
-      if (!dir || !dir->Folder || dir->Folder->ListingFails) return INVALID_FIND_HANDLE;
-      listing.Entries.reserve(dir->Folder->Entries.size() + 2);
-      listing.Entries.push_back({Describe(*dir, QStringLiteral(".")), {}});
-      listing.Entries.push_back({Describe(*parent, QStringLiteral("..")), {}});
-      for (const TMemoryNode& entry : dir->Folder->Entries)
-        listing.Entries.push_back({Describe(entry, entry.Name), MD5Of(entry)});
-    } else {
-      const TMemoryNode* node = NodeAt(top, *parts, parts->size());
-      if (!node) return INVALID_FIND_HANDLE;
-      listing.Entries.push_back({Describe(*node, node->Name), MD5Of(*node)});
-    }
+bool TFileSpaceMemory::ReadWholeDirectory(const QString& Dir, const QString& /*RootDir*/, bool /*bUseCache*/,
+                                          TWholeListing& Listing) {
+  const auto parts = PathParts(Dir);
+  if (!parts) return false;
+  std::shared_lock lock(FTree->FMutex);
+  TMemoryNode* parent = nullptr;
+  const TMemoryNode* dir = NodeAt(*FTree->FTop, *parts, parts->size(), &parent);
+  if (!dir || !dir->Folder || dir->Folder->ListingFails) return false;
+  Listing.Entries.reserve(dir->Folder->Entries.size() + 2);
+  Listing.Entries.push_back(Describe(*dir, QStringLiteral(".")));
+  Listing.Entries.push_back(Describe(*parent, QStringLiteral("..")));
+  for (const TMemoryNode& entry : dir->Folder->Entries) {
+    const QString md5 = MD5Of(entry);
+    // Digests are rare: the list of them is made only once one turns up.
+    if (!md5.isEmpty() && Listing.MD5s.empty()) Listing.MD5s.resize(Listing.Entries.size());
+    if (!Listing.MD5s.empty()) Listing.MD5s.push_back(md5);
+    Listing.Entries.push_back(Describe(entry, entry.Name));
   }
-  lpFindFileData = listing.Entries.front().Data;
-  MD5 = listing.Entries.front().MD5;
-  const TFindHandle handle = FNextHandle++;
-  FListings.emplace(handle, std::move(listing));
-  return handle;
-}
-
-bool TFileSpaceMemory::FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) {
-  MD5.clear();
-  const auto it = FListings.find(hFindFile);
-  if (it == FListings.end() || it->second.Next >= it->second.Entries.size()) return false;
-  const TListedEntry& entry = it->second.Entries[it->second.Next++];
-  lpFindFileData = entry.Data;
-  MD5 = entry.MD5;
   return true;
 }
 
-bool TFileSpaceMemory::FileNameFindClose(TFindHandle hFindFile) { return FListings.erase(hFindFile) == 1; }
+bool TFileSpaceMemory::ReadOneEntry(const QString& Path, const QString& /*RootDir*/, bool /*bUseCache*/,
+                                    WIN32_FIND_DATAW& Entry, QString& MD5) {
+  const auto parts = PathParts(Path);
+  if (!parts) return false;
+  std::shared_lock lock(FTree->FMutex);
+  const TMemoryNode* node = NodeAt(*FTree->FTop, *parts, parts->size());
+  if (!node) return false;
+  Entry = Describe(*node, node->Name);
+  MD5 = MD5Of(*node);
+  return true;
+}
 
 bool TFileSpaceMemory::DirectoryExists(const QString& FullPathName, const QString& /*RootDir*/) {
   const auto parts = PathParts(FullPathName);

@@ -17,8 +17,7 @@
 //   were made: not sorted by name, as on many real file systems. An empty folder still gives a
 //   handle; a folder marked by SetListingFails gives -1 although DirectoryExists is true. Any
 //   other path is looked up as one entry. MD5 is the scripted digest of a file entry, else empty.
-// - A listing is a copy taken when it opens: later changes to the tree do not show in it.
-// - Find handles count up from 0 in each space (0 is a live handle).
+//   Handles and the whole-listing rule come from TDirectoryListingSpace.
 // - A rename never replaces an existing entry; a store with bFailIfExists never replaces one; a
 //   stored file enters the tree only whole. A fetch into a local file writes a temporary file
 //   beside it and renames it into place, so a failed or stopped fetch leaves nothing under the
@@ -30,7 +29,7 @@
 // reader-writer lock, so listings on fetch threads run side by side while the GUI thread or a
 // test changes the tree. Each space object serves one thread at a time, as every space does.
 
-#include "foundation/FileSpace.h"
+#include "foundation/DirectoryListingSpace.h"
 
 #include <QByteArray>
 #include <QString>
@@ -100,17 +99,18 @@ class TMemoryTree {
   std::unique_ptr<TMemoryNode> FTop;
 };
 
-class TFileSpaceMemory : public TFileSpace {
+class TFileSpaceMemory : public TDirectoryListingSpace {
  public:
   explicit TFileSpaceMemory(std::shared_ptr<TMemoryTree> Tree);
   ~TFileSpaceMemory() override;
 
   const std::shared_ptr<TMemoryTree>& Tree() const { return FTree; }
 
-  TFindHandle FileNameFindFirst(const QString& lpFileName, const QString& RootDir, WIN32_FIND_DATAW& lpFindFileData,
-                                QString& MD5, bool bUseCache) override;
-  bool FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) override;
-  bool FileNameFindClose(TFindHandle hFindFile) override;
+  // The memory kind: every ability, 100 ns times, not reachable from the other side's threads.
+  TFileSpaceAbilities Abilities() const override { return FAbilities; }
+  // Lets an engine test treat this space as another kind (an FTP side, an archive) by what it
+  // declares; the space itself behaves as before.
+  void DeclareAbilities(const TFileSpaceAbilities& Abilities) { FAbilities = Abilities; }
   bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;
   // The new directory gets the current time; false for the root, an existing name or a
   // missing parent.
@@ -141,15 +141,12 @@ class TFileSpaceMemory : public TFileSpace {
   bool DeleteFile(const QString& lpExistingFileName, const QString& RootDir) override;
   bool DeleteEmptyDir(const QString& lpDirName, const QString& RootDir) override;
 
+ protected:
+  bool ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool bUseCache, TWholeListing& Listing) override;
+  bool ReadOneEntry(const QString& Path, const QString& RootDir, bool bUseCache, WIN32_FIND_DATAW& Entry,
+                    QString& MD5) override;
+
  private:
-  struct TListedEntry {
-    WIN32_FIND_DATAW Data;
-    QString MD5;
-  };
-  struct TListing {
-    std::vector<TListedEntry> Entries;
-    std::size_t Next = 1;
-  };
   struct TFileContents;
 
   // The parts of a full path below the tree's root; nullopt when it names nothing there.
@@ -170,6 +167,5 @@ class TFileSpaceMemory : public TFileSpace {
   bool Remove(const QString& Path, bool Directory);
 
   std::shared_ptr<TMemoryTree> FTree;
-  std::map<TFindHandle, TListing> FListings;
-  TFindHandle FNextHandle = 0;
+  TFileSpaceAbilities FAbilities{.Kind = TFileSpaceKind::Memory};
 };

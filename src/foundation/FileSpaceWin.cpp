@@ -15,9 +15,9 @@
 
 namespace {
 
-void Deliver(WIN32_FIND_DATAW& From, WIN32_FIND_DATAW& To) {
-  To = std::move(From);
-  if (To.cFileName.isEmpty()) To.cFileName = QStringLiteral("??? NO NAME ???");
+// An entry whose name comes back empty still shows as something.
+void NameTheNameless(WIN32_FIND_DATAW& Entry) {
+  if (Entry.cFileName.isEmpty()) Entry.cFileName = QStringLiteral("??? NO NAME ???");
 }
 
 bool StatAt(const QByteArray& Path, struct stat& St, int Flags) {
@@ -46,36 +46,25 @@ bool IsDirectoryNoFollow(const QByteArray& Path) {
 
 TFileSpaceWin::TFileSpaceWin() { FName = QStringLiteral("Windows File Space"); }
 
-TFindHandle TFileSpaceWin::FileNameFindFirst(const QString& lpFileName, const QString& RootDir,
-                                             WIN32_FIND_DATAW& lpFindFileData, QString& MD5, bool /*bUseCache*/) {
-  MD5.clear();
-  const std::optional<QByteArray> path = LocalPathBytes(lpFileName, RootDir);
-  if (!path) return INVALID_FIND_HANDLE;
-  const auto log = [this](const QString& Line) { Log(Line); };
-  const qsizetype slash = path->lastIndexOf('/');
-  const QByteArray last = path->mid(slash + 1);
-  TListing listing;
-  if (last == "*.*" || last == "*") {
-    const QByteArray dir = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path->left(slash);
-    if (!ReadLocalDirectory(dir, listing.Entries, log)) return INVALID_FIND_HANDLE;
-  } else if (!ReadLocalEntry(*path, listing.Entries.emplace_back(), log)) {
-    return INVALID_FIND_HANDLE;
-  }
-  Deliver(listing.Entries.front(), lpFindFileData);
-  const TFindHandle handle = FNextHandle++;
-  FListings.emplace(handle, std::move(listing));
-  return handle;
+TFileSpaceAbilities TFileSpaceWin::Abilities() const {
+  return {.Kind = TFileSpaceKind::Local, .ReachesEveryRoot = true};
 }
 
-bool TFileSpaceWin::FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) {
-  MD5.clear();
-  const auto it = FListings.find(hFindFile);
-  if (it == FListings.end() || it->second.Next >= it->second.Entries.size()) return false;
-  Deliver(it->second.Entries[it->second.Next++], lpFindFileData);
+bool TFileSpaceWin::ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool /*bUseCache*/,
+                                       TWholeListing& Listing) {
+  const std::optional<QByteArray> path = LocalPathBytes(Dir, RootDir);
+  if (!path || !ReadLocalDirectory(*path, Listing.Entries, [this](const QString& Line) { Log(Line); })) return false;
+  for (WIN32_FIND_DATAW& entry : Listing.Entries) NameTheNameless(entry);
   return true;
 }
 
-bool TFileSpaceWin::FileNameFindClose(TFindHandle hFindFile) { return FListings.erase(hFindFile) == 1; }
+bool TFileSpaceWin::ReadOneEntry(const QString& Path, const QString& RootDir, bool /*bUseCache*/,
+                                 WIN32_FIND_DATAW& Entry, QString& /*MD5*/) {
+  const std::optional<QByteArray> path = LocalPathBytes(Path, RootDir);
+  if (!path || !ReadLocalEntry(*path, Entry, [this](const QString& Line) { Log(Line); })) return false;
+  NameTheNameless(Entry);
+  return true;
+}
 
 bool TFileSpaceWin::DirectoryExists(const QString& FullPathName, const QString& RootDir) {
   const std::optional<QByteArray> path = LocalPathBytes(FullPathName, RootDir);

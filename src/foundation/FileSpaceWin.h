@@ -2,11 +2,10 @@
 // TFileSpaceWin: the file space of local folders and mounted network shares, kind name
 // "Windows File Space". Paths are complete; RootDir (LocalRoot, RemoteRoot) only tells whether a
 // path lies below a network root "//server/share" (LocalPathAt.h). On Linux:
-// - Listings (LocalDirReader.h): a last name "*.*" or "*" lists its folder, read whole when the
-//   listing opens, "." and ".." first, so an existing empty folder still gives a handle; any other
-//   path is looked up as one entry (a file literally named "*" or "*.*" is listed with its folder
-//   but cannot be looked up alone). Handles are numbers of this object, never -1; bUseCache is
-//   ignored. An entry whose name comes back empty is listed as "??? NO NAME ???".
+// - Listings (LocalDirReader.h, through TDirectoryListingSpace): a folder is read whole when the
+//   listing opens, "." and ".." first, so an existing empty folder still gives a handle (a file
+//   literally named "*" or "*.*" is listed with its folder but cannot be looked up alone);
+//   bUseCache is ignored. An entry whose name comes back empty is listed as "??? NO NAME ???".
 // - Copies (GetLocalCopyOfFile with a LocalName, AddLocalFileToFileSpace) go through a temporary
 //   file and a rename (LocalFileCopy.h) and report the transfer speed on the status panel and
 //   bytes / ProgressBarScaling + 1 per file to the progress sink.
@@ -22,22 +21,18 @@
 // Listing calls touch nothing but the object's own handles and may run on a fetch thread; copies,
 // renames and deletes process messages and belong to the GUI thread.
 
-#include "foundation/FileSpace.h"
+#include "foundation/DirectoryListingSpace.h"
 
-#include <map>
-#include <vector>
-
-class TFileSpaceWin : public TFileSpace {
+class TFileSpaceWin : public TDirectoryListingSpace {
  public:
   TFileSpaceWin();
 
   // DeleteFile moves files to the trash; the creator copies the user's option into it.
   bool FSendDeletedFilesToRecycleBin = false;
 
-  TFindHandle FileNameFindFirst(const QString& lpFileName, const QString& RootDir, WIN32_FIND_DATAW& lpFindFileData,
-                                QString& MD5, bool bUseCache) override;
-  bool FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) override;
-  bool FileNameFindClose(TFindHandle hFindFile) override;
+  // Local kind: 100 ns times, creation times and directory attributes not set, byte-exact and
+  // case-sensitive names, "." and ".." first, reaches every local root.
+  TFileSpaceAbilities Abilities() const override;
   bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;
   // Raises EInOutError("Unable to create directory", 3) for an empty path.
   bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) override;
@@ -66,14 +61,12 @@ class TFileSpaceWin : public TFileSpace {
   // cannot be resolved.
   QString GetFileSystem(const QString& sPath);
 
+ protected:
+  bool ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool bUseCache, TWholeListing& Listing) override;
+  bool ReadOneEntry(const QString& Path, const QString& RootDir, bool bUseCache, WIN32_FIND_DATAW& Entry,
+                    QString& MD5) override;
+
  private:
-  struct TListing {
-    std::vector<WIN32_FIND_DATAW> Entries;
-    std::size_t Next = 1;
-  };
   bool Copy(const QString& Source, const QString& SourceRoot, const QString& Target, const QString& TargetRoot,
             bool bFailIfExists, const FILETIME& FileTime, std::int64_t& FileSize, DWORD Attributes);
-
-  std::map<TFindHandle, TListing> FListings;
-  TFindHandle FNextHandle = 1;
 };

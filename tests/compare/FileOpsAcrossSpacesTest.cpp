@@ -58,17 +58,22 @@ QByteArray MemoryFile(const std::shared_ptr<TMemoryTree>& Tree, const QString& P
   return ReadFileBytes(local);
 }
 
-// An engine whose FTP spaces (any space named so) have measured the offset Offset.
+// An engine whose FTP spaces (any space that declares the kind) have measured the offset Offset.
 class TFtpEngine : public TTestEngine {
  public:
   int Offset = 0;
 
  protected:
   std::optional<int> FtpTimeZoneOffsetOf(const TFileSpace* Space) const override {
-    if (Space->Name() != u"FTP File Space") return std::nullopt;
+    if (Space->Abilities().Kind != TFileSpaceKind::Ftp) return std::nullopt;
     return Offset;
   }
 };
+
+// A memory side that the engine takes for an FTP server.
+void PoseAsFtp(TFileSpace& Space) {
+  dynamic_cast<TFileSpaceMemory&>(Space).DeclareAbilities({.Kind = TFileSpaceKind::Ftp});
+}
 
 class FileOps : public testing::Test {
  protected:
@@ -388,7 +393,7 @@ TEST_F(FileOps, FtpTargetAsksAboutItsTimeZoneAndAdjustsTheLocalSource) {
   auto ftp = std::make_shared<TMemoryTree>(QStringLiteral("mem://ftp"));
   E.RightTree = ftp;
   E.UseRoots(L, ftp->Root());
-  E.FRightFileSpace[0]->SetName(QStringLiteral("FTP File Space"));
+  PoseAsFtp(*E.FRightFileSpace[0]);
   E.CurrentOptionsRecord->AdjustLocalTimeStamp = true;
   auto upload = [&](const QString& Name, const FILETIME& Time) {
     std::int64_t size = 1;
@@ -418,7 +423,7 @@ TEST_F(FileOps, FtpSourceNamesAreMadeSafeForTheLocalTarget) {
   ASSERT_TRUE(ftp->AddFile(QStringLiteral("a:b?.txt"), "odd name"));
   E.LeftTree = ftp;
   E.UseRoots(ftp->Root(), R);
-  E.FLeftFileSpace[0]->SetName(QStringLiteral("FTP File Space"));
+  PoseAsFtp(*E.FLeftFileSpace[0]);
   ASSERT_TRUE(Copy(ftp->Root() + QStringLiteral("/a:b?.txt"), R + QStringLiteral("/a:b?.txt"), true));
   EXPECT_EQ(FolderEntries(R), QStringList{QStringLiteral("a_b_.txt")});
   EXPECT_EQ(ReadFileBytes(R + QStringLiteral("/a_b_.txt")), "odd name");

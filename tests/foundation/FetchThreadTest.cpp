@@ -133,6 +133,9 @@ class TScriptedSpace : public TListingOnlySpace {
   std::function<void()> OnNext;
   std::function<void(const QString& dir)> OnFirst;  // runs as a listing opens
   QStringList Listed;  // every directory asked for, in order
+  TFileSpaceAbilities Can;
+
+  TFileSpaceAbilities Abilities() const override { return Can; }
 
   TFindHandle FileNameFindFirst(const QString& lpFileName, const QString&, WIN32_FIND_DATAW& Data, QString& MD5,
                                 bool) override {
@@ -446,22 +449,26 @@ TEST(FetchThread, TwoSidesKeepTheirRecordsApart) {
   auto left = ScriptedTree(40);
   std::map<QString, std::vector<WIN32_FIND_DATAW>> right = {{"/s", {Entry(".", Dir), Entry("only.txt", File)}}};
   for (auto& [path, entries] : left) right[path] = entries;  // a right-side space can reach the left root too
-  for (const QString kind : {"Windows File Space", "FTP File Space"}) {
+  const TFileSpaceAbilities local{.Kind = TFileSpaceKind::Local, .ReachesEveryRoot = true};
+  const TFileSpaceAbilities ftp{.Kind = TFileSpaceKind::Ftp};
+  for (const TFileSpaceAbilities& can : {local, ftp}) {
+    const std::string kind = can.Kind == TFileSpaceKind::Ftp ? "ftp" : "local";
     Spaces spaces;
     std::vector<TFileSpace*> l = spaces.Make<TScriptedSpace>(2), r = spaces.Make<TScriptedSpace>(2);
     for (TFileSpace* s : l) static_cast<TScriptedSpace*>(s)->Script = &left;
     for (TFileSpace* s : r) static_cast<TScriptedSpace*>(s)->Script = &right;
-    for (auto& s : spaces.owned) s->SetName(kind);
+    for (TFileSpace* s : l) static_cast<TScriptedSpace*>(s)->Can = can;
+    for (TFileSpace* s : r) static_cast<TScriptedSpace*>(s)->Can = can;
     TFetchScan scan(Filters());
     scan.Start(TFetchSide{"/r", l, {}}, TFetchSide{"/s", r, {}});
     scan.WaitFor();
     for (const auto& d : scan.Collected(ptLeft)) EXPECT_EQ(d->FWhere, ptLeft);
     for (const auto& d : scan.Collected(ptRight)) EXPECT_EQ(d->FWhere, ptRight);
     const Summary ls = Summarize(scan.Collected(ptLeft)), rs = Summarize(scan.Collected(ptRight));
-    EXPECT_EQ(ls.listed.size(), 41u) << kind.toStdString();
-    ASSERT_EQ(rs.listed.size(), 1u) << kind.toStdString();
+    EXPECT_EQ(ls.listed.size(), 41u) << kind;
+    ASSERT_EQ(rs.listed.size(), 1u) << kind;
     EXPECT_EQ(rs.listed.begin()->second.size(), 1);
-    if (kind == "FTP File Space") {
+    if (!can.ReachesEveryRoot) {
       for (TFileSpace* s : r)
         for (const QString& dir : static_cast<TScriptedSpace*>(s)->Listed) EXPECT_TRUE(dir.startsWith("/s")) << dir.toStdString();
     }

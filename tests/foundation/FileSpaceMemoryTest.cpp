@@ -1,5 +1,5 @@
-#include "FileSpaceConformance.h"
-#include "LocalTreeFixture.h"
+#include "filespacesuite/FileSpaceConformance.h"
+#include "support/LocalTreeFixture.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/FileSpaceMemory.h"
 
@@ -13,7 +13,6 @@ namespace {
 
 class MemoryHarness : public FileSpaceHarness {
  public:
-  FileSpaceCapabilities Capabilities() const override { return {}; }
   std::unique_ptr<TFileSpace> NewSpace() override { return std::make_unique<TFileSpaceMemory>(FTree); }
   QString Root() const override { return FTree->Root(); }
   void PutFile(const QString& RelativePath, const QByteArray& Contents, const FILETIME& LastWrite) override {
@@ -24,10 +23,6 @@ class MemoryHarness : public FileSpaceHarness {
  private:
   std::shared_ptr<TMemoryTree> FTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://conformance"));
 };
-
-FileSpaceKind MemoryFileSpaceKind() {
-  return {"Memory", [] { return std::make_unique<MemoryHarness>(); }};
-}
 
 struct Listed {
   WIN32_FIND_DATAW Data;
@@ -93,7 +88,7 @@ class FileSpaceMemoryTest : public testing::Test {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Memory, FileSpaceConformance, testing::Values(MemoryFileSpaceKind()), FileSpaceKindName);
+FORVIK_FILE_SPACE_SUITE(Memory, std::make_unique<MemoryHarness>());
 
 TEST_F(FileSpaceMemoryTest, ListingsDeliverWhatWasScripted) {
   const QString digest = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");

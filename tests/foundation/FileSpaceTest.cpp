@@ -1,4 +1,4 @@
-#include "LocalTreeFixture.h"
+#include "support/LocalTreeFixture.h"
 #include "ScopedEnv.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/FileSpaceWin.h"

@@ -1,5 +1,5 @@
-#include "FileSpaceConformance.h"
-#include "LocalTreeFixture.h"
+#include "filespacesuite/FileSpaceConformance.h"
+#include "support/LocalTreeFixture.h"
 #include "ScopedEnv.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileNameCodec.h"
@@ -21,7 +21,6 @@ namespace {
 
 class LocalHarness : public FileSpaceHarness {
  public:
-  FileSpaceCapabilities Capabilities() const override { return {}; }
   std::unique_ptr<TFileSpace> NewSpace() override { return std::make_unique<TFileSpaceWin>(); }
   QString Root() const override { return FDir.Location(); }
   void PutFile(const QString& RelativePath, const QByteArray& Contents, const FILETIME& LastWrite) override {
@@ -35,10 +34,6 @@ class LocalHarness : public FileSpaceHarness {
  private:
   TTestDir FDir;
 };
-
-FileSpaceKind LocalFileSpaceKind() {
-  return {"Local", [] { return std::make_unique<LocalHarness>(); }};
-}
 
 std::vector<QString> gLogLines;
 void RecordLog(const QString& File, const QString& Line) { gLogLines.push_back(File + QStringLiteral(": ") + Line); }
@@ -78,7 +73,7 @@ class FileSpaceWinTest : public testing::Test {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Local, FileSpaceConformance, testing::Values(LocalFileSpaceKind()), FileSpaceKindName);
+FORVIK_FILE_SPACE_SUITE(Local, std::make_unique<LocalHarness>());
 
 TEST_F(FileSpaceWinTest, ListsEveryKindOfEntryAsWindowsWould) {
   ASSERT_TRUE(WriteBytes(Dir / "file", "12345"));

@@ -1,4 +1,4 @@
-#include "LocalTreeFixture.h"
+#include "support/LocalTreeFixture.h"
 #include "ScopedEnv.h"
 #include "foundation/FileSpaceWin.h"
 #include "foundation/LocalDirReader.h"

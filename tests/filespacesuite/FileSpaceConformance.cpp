@@ -1,4 +1,4 @@
-#include "FileSpaceConformance.h"
+#include "filespacesuite/FileSpaceConformance.h"
 
 #include "foundation/FileNameCodec.h"
 
@@ -44,7 +44,7 @@ std::vector<HostileName> HostileNames() {
 void FileSpaceConformance::SetUp() {
   Harness = GetParam().Make();
   Space = Harness->NewSpace();
-  Can = Harness->Capabilities();
+  Can = Space->Abilities();
   Local = std::make_unique<TTestDir>();
 }
 
@@ -219,7 +219,7 @@ TEST_P(FileSpaceConformance, FetchesContentsAndHonoursFailIfExists) {
 }
 
 TEST_P(FileSpaceConformance, StoresEverySizeWhole) {
-  if (!Can.Write) GTEST_SKIP() << GetParam().Name << " cannot store files";
+  if (!Can.Writable) GTEST_SKIP() << GetParam().Name << " cannot store files";
   // Around the local copy's 256 KiB chunk: an exact multiple needs a last empty read.
   for (const std::int64_t size : {0, 1, 262143, 262144, 262145, 524288, 600000}) {
     SCOPED_TRACE(size);
@@ -229,23 +229,23 @@ TEST_P(FileSpaceConformance, StoresEverySizeWhole) {
     const auto entries = List("");
     ASSERT_TRUE(entries.count(name));
     EXPECT_EQ(entries.at(name).fileSize(), size);
-    if (Can.KeepsTimes) ExpectTime(entries.at(name).ftLastWriteTime, SampleTime(6));
+    if (Can.SetsFileTimes) ExpectTime(entries.at(name).ftLastWriteTime, SampleTime(6));
     EXPECT_EQ(Fetch(name), contents);
   }
 }
 
 TEST_P(FileSpaceConformance, StoreWithFailIfExistsKeepsTheTarget) {
-  if (!Can.Write) GTEST_SKIP() << GetParam().Name << " cannot store files";
+  if (!Can.Writable) GTEST_SKIP() << GetParam().Name << " cannot store files";
   ASSERT_TRUE(Store("t", "first", SampleTime(7), true));
   EXPECT_FALSE(Store("t", "second, longer", SampleTime(8), true));
   EXPECT_EQ(Fetch("t"), "first");
-  if (Can.KeepsTimes) ExpectTime(List("").at("t").ftLastWriteTime, SampleTime(7));
+  if (Can.SetsFileTimes) ExpectTime(List("").at("t").ftLastWriteTime, SampleTime(7));
   EXPECT_TRUE(Store("t", "third", SampleTime(9), false));
   EXPECT_EQ(Fetch("t"), "third");
 }
 
 TEST_P(FileSpaceConformance, StoreReportsItsBytesPlusOneUnit) {
-  if (!Can.Write) GTEST_SKIP() << GetParam().Name << " cannot store files";
+  if (!Can.Writable) GTEST_SKIP() << GetParam().Name << " cannot store files";
   for (const std::int64_t size : {0, 300000}) {
     SCOPED_TRACE(size);
     std::int64_t total = 0;
@@ -257,7 +257,7 @@ TEST_P(FileSpaceConformance, StoreReportsItsBytesPlusOneUnit) {
 }
 
 TEST_P(FileSpaceConformance, MakesAndRemovesFolders) {
-  if (!Can.Write) GTEST_SKIP() << GetParam().Name << " cannot make folders";
+  if (!Can.Writable) GTEST_SKIP() << GetParam().Name << " cannot make folders";
   ASSERT_TRUE(Space->CreateEmptyDirectory(At("made"), Harness->Root()));
   EXPECT_TRUE(Space->DirectoryExists(At("made"), Harness->Root()));
   EXPECT_TRUE(List("").at("made").isDirectory());
@@ -270,7 +270,7 @@ TEST_P(FileSpaceConformance, MakesAndRemovesFolders) {
 }
 
 TEST_P(FileSpaceConformance, RenameMovesButNeverReplaces) {
-  if (!Can.Write) GTEST_SKIP() << GetParam().Name << " cannot rename";
+  if (!Can.Writable) GTEST_SKIP() << GetParam().Name << " cannot rename";
   Harness->PutFile("a", "contents of a", SampleTime(1));
   Harness->PutFile("c", "contents of c", SampleTime(2));
   Harness->PutFile("dir/inside", "deep", SampleTime(3));
@@ -295,7 +295,7 @@ TEST_P(FileSpaceConformance, RenameMovesButNeverReplaces) {
 }
 
 TEST_P(FileSpaceConformance, DeleteRemovesOneFileOnly) {
-  if (!Can.Write) GTEST_SKIP() << GetParam().Name << " cannot delete";
+  if (!Can.Writable) GTEST_SKIP() << GetParam().Name << " cannot delete";
   Harness->PutFile("gone", "x", SampleTime());
   Harness->PutFile("stays", "y", SampleTime());
   Harness->PutDir("folder");
@@ -308,7 +308,7 @@ TEST_P(FileSpaceConformance, DeleteRemovesOneFileOnly) {
 }
 
 TEST_P(FileSpaceConformance, InterruptedSpaceChangesNothing) {
-  if (!Can.Write) GTEST_SKIP() << GetParam().Name << " cannot change anything";
+  if (!Can.Writable) GTEST_SKIP() << GetParam().Name << " cannot change anything";
   Harness->PutFile("file", "x", SampleTime());
   Harness->PutDir("empty");
   std::int64_t size = 1;
@@ -328,7 +328,7 @@ TEST_P(FileSpaceConformance, InterruptedSpaceChangesNothing) {
 }
 
 TEST_P(FileSpaceConformance, SetsFolderTimes) {
-  if (!Can.DirectoryTimes) GTEST_SKIP() << GetParam().Name << " keeps no folder times";
+  if (!Can.SetsDirectoryTimes) GTEST_SKIP() << GetParam().Name << " keeps no folder times";
   Harness->PutDir("dated");
   EXPECT_TRUE(Space->DirectorySetTimeStampAndAttributes(At("dated"), Harness->Root(), SampleTime(10), SampleTime(11),
                                                         FILE_ATTRIBUTE_DIRECTORY));
@@ -340,7 +340,7 @@ TEST_P(FileSpaceConformance, SetsFolderTimes) {
 TEST_P(FileSpaceConformance, ListsHostileNamesExactly) {
   int seed = 0;
   for (const HostileName& row : HostileNames()) {
-    if (row.ByteName && !Can.ByteNames) continue;
+    if (row.ByteName && !Can.ByteExactNames) continue;
     SCOPED_TRACE(row.Label);
     Harness->PutFile(DecodeFileName(row.Bytes), Pattern(10 + seed, seed), SampleTime(seed));
     ++seed;
@@ -348,7 +348,7 @@ TEST_P(FileSpaceConformance, ListsHostileNamesExactly) {
   const auto entries = List("");
   seed = 0;
   for (const HostileName& row : HostileNames()) {
-    if (row.ByteName && !Can.ByteNames) continue;
+    if (row.ByteName && !Can.ByteExactNames) continue;
     SCOPED_TRACE(row.Label);
     const QString name = DecodeFileName(row.Bytes);
     ASSERT_TRUE(entries.count(name));
@@ -361,10 +361,10 @@ TEST_P(FileSpaceConformance, ListsHostileNamesExactly) {
 }
 
 TEST_P(FileSpaceConformance, HostileNamesRoundTrip) {
-  if (!Can.Write) GTEST_SKIP() << GetParam().Name << " cannot store files";
+  if (!Can.Writable) GTEST_SKIP() << GetParam().Name << " cannot store files";
   int row = 0;
   for (const HostileName& hostile : HostileNames()) {
-    if (hostile.ByteName && !Can.ByteNames) continue;
+    if (hostile.ByteName && !Can.ByteExactNames) continue;
     SCOPED_TRACE(hostile.Label);
     const QString name = DecodeFileName(hostile.Bytes);
     const QString folder = QStringLiteral("d%1").arg(++row);

@@ -1,16 +1,14 @@
 #pragma once
-// The conformance suite of TFileSpace: every kind of file space runs the same cases. A space
-// joins with a harness (below) and one line in its own test file:
+// The conformance suite of TFileSpace: every kind of file space runs the same cases through the
+// interface alone. A kind joins with a harness (below) and one line in its own test file, which
+// links the forvik_filespace_suite library:
 //
-//   INSTANTIATE_TEST_SUITE_P(Local, FileSpaceConformance, testing::Values(LocalFileSpaceKind()),
-//                            FileSpaceKindName);
+//   FORVIK_FILE_SPACE_SUITE(Local, std::make_unique<LocalHarness>());
 //
-// (a space tested in another folder compiles FileSpaceConformance.cpp into its test program).
-// Cases use nothing but the interface, plus the harness to plant entries below a fresh root;
-// what a space cannot do it declares in its capabilities, and the cases that need it skip with
-// a message.
+// Cases that need an ability the space does not declare (TFileSpace::Abilities) skip, saying
+// which; nothing here asks for a space's name.
 
-#include "LocalTreeFixture.h"
+#include "support/LocalTreeFixture.h"
 #include "foundation/FileSpace.h"
 
 #include <QByteArray>
@@ -23,20 +21,10 @@
 
 #include <gtest/gtest.h>
 
-struct FileSpaceCapabilities {
-  bool Write = true;                 // creates folders, stores, renames and deletes
-  bool KeepsTimes = true;            // a stored file keeps the last-write time it is given
-  bool DirectoryTimes = true;        // DirectorySetTimeStampAndAttributes sets the last-write time
-  std::uint64_t TimePrecision = 1;   // FILETIME ticks its times are exact to: 1 = 100 ns, 10'000'000 = 1 s
-  bool ByteNames = true;             // names that are not valid UTF-8 are kept byte for byte
-  bool CaseSensitive = true;         // "a" and "A" are two names
-};
-
 // One kind of file space under test. Every test gets a fresh harness, hence a fresh empty root.
 class FileSpaceHarness {
  public:
   virtual ~FileSpaceHarness() = default;
-  virtual FileSpaceCapabilities Capabilities() const = 0;
   virtual std::unique_ptr<TFileSpace> NewSpace() = 0;
   // The root location without a trailing "/"; the suite's paths are Root() + "/" + a relative path.
   virtual QString Root() const = 0;
@@ -52,6 +40,13 @@ struct FileSpaceKind {
 
 inline void PrintTo(const FileSpaceKind& Kind, std::ostream* Out) { *Out << Kind.Name; }
 inline std::string FileSpaceKindName(const testing::TestParamInfo<FileSpaceKind>& Info) { return Info.param.Name; }
+
+// Joins the kind Label, whose harness MakeHarness makes (an expression run once per test).
+#define FORVIK_FILE_SPACE_SUITE(Label, MakeHarness)                                                         \
+  INSTANTIATE_TEST_SUITE_P(                                                                                 \
+      Label, FileSpaceConformance,                                                                          \
+      testing::Values(FileSpaceKind{#Label, []() -> std::unique_ptr<FileSpaceHarness> { return MakeHarness; }}), \
+      FileSpaceKindName)
 
 class FileSpaceConformance : public testing::TestWithParam<FileSpaceKind> {
  protected:
@@ -71,7 +66,7 @@ class FileSpaceConformance : public testing::TestWithParam<FileSpaceKind> {
 
   std::unique_ptr<FileSpaceHarness> Harness;
   std::unique_ptr<TFileSpace> Space;
-  FileSpaceCapabilities Can;
+  TFileSpaceAbilities Can;  // what Space declares
   std::unique_ptr<TTestDir> Local;  // the suite's own local files
   int LocalCount = 0;
 };

@@ -1,4 +1,4 @@
-#include "LocalTreeFixture.h"
+#include "support/LocalTreeFixture.h"
 
 #include "foundation/FileNameCodec.h"
 #include "foundation/LocalFileCopy.h"

@@ -1,0 +1,30 @@
+#pragma once
+// What a file space can do, declared by the space itself (TFileSpace::Abilities) and asked by
+// whoever depends on it: the engine's kind rules, the fetch threads' partner rule and the test
+// suite. Nobody tells kinds apart by their Name texts, which are for status texts and logs.
+
+#include <cstdint>
+
+enum class TFileSpaceKind : std::uint8_t { Generic, Local, Memory, Ftp, Sftp, Dav, Zip, Rar };
+
+struct TFileSpaceAbilities {
+  TFileSpaceKind Kind = TFileSpaceKind::Generic;
+  // FILETIME ticks the stored and listed times are exact to: 1 = 100 ns, 10'000'000 = 1 s.
+  std::uint64_t TimePrecision = 1;
+  bool Writable = true;             // creates folders, stores, renames and deletes
+  bool SetsFileTimes = true;        // a stored file keeps the last-write time it is given
+  bool SetsDirectoryTimes = true;   // DirectorySetTimeStampAndAttributes sets the last-write time
+  bool SetsAttributes = true;       // a stored file keeps the read-only attribute it is given
+  bool ByteExactNames = true;       // names that are not valid UTF-8 are kept byte for byte
+  bool CaseSensitive = true;        // "a" and "A" are two names
+  bool RenamesAcrossFolders = true; // RenameFileOrDir may move an entry into another folder
+  bool DotEntriesFirst = true;      // a folder's listing begins with "." and ".." (the local shape)
+  // Each fetch thread needs an object of its own (a connection, a handle table); false: one
+  // object may serve every thread of a side at once.
+  bool OneObjectPerThread = true;
+  // Any object of the kind reaches every location of the kind, so fetch threads of the other
+  // side may take over its folders; a remote space reaches only the server it is connected to.
+  bool ReachesEveryRoot = false;
+  // Reports its own transfer progress; the engine adds no gauge units for its fetches.
+  bool ReportsOwnProgress = false;
+};
