@@ -41,6 +41,9 @@ std::vector<HostileName> HostileNames() {
 
 }  // namespace
 
+// A test program may link the suite before its kind joins.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FileSpaceConformance);
+
 void FileSpaceConformance::SetUp() {
   Harness = GetParam().Make();
   Space = Harness->NewSpace();
