@@ -2,7 +2,7 @@
 // file keeps, what a failed write leaves, the names that are refused, and leftovers of writers
 // that were killed.
 
-#include "LocalTreeFixture.h"
+#include "support/LocalTreeFixture.h"
 #include "support/FileSizeLimit.h"
 #include "foundation/Exceptions.h"
 #include "foundation/ForvikTempFiles.h"
