@@ -215,6 +215,17 @@ TEST_F(FileSpaceDavScripted, LocalCopyGoesIntoTheWorkFolder) {
   EXPECT_EQ(file.readAll(), "hello world!");
 }
 
+// The stop button stops the request under way and every later one until it is handled.
+TEST_F(FileSpaceDavScripted, AnInterruptedSpaceSendsNothing) {
+  Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing()), Rule("MKCOL", "/new/", 201, "Created")});
+  Space.InterruptCurrentAction();
+  EXPECT_THROW(List(QStringLiteral("dav://127.0.0.1/dir")), EDavClientError);
+  EXPECT_FALSE(Space.DeleteFile(QStringLiteral("dav://127.0.0.1/dir/a.txt"), QString()));
+  EXPECT_TRUE(Server->Requests().isEmpty());
+  Space.InterruptHandled();
+  EXPECT_EQ(List(QStringLiteral("dav://127.0.0.1/dir")).size(), 3u);
+}
+
 // A folder the server refuses to list is not listable on the fetch thread, never empty, and the
 // thread goes on with the others.
 TEST_F(FileSpaceDavScripted, RefusedFolderIsNotListableOnAFetchThread) {
