@@ -30,6 +30,7 @@
 #include "settings/RestartScanDlgState.h"
 #include "settings/ScanMode.h"
 #include "compare/CommandLine.h"
+#include "fileops/ExternalPrograms.h"
 #include "fileops/FileOpsDialogStates.h"
 #include "settings/Profiles.h"
 #include "settings/SettingsDialogStates.h"
@@ -695,6 +696,18 @@ class TForvikEngine {
   // The file manager's properties of the first selected row's left and right files.
   void Properties1Click();
 
+  // ---- External programs (fileops/): the selected rows to the editor, the comparison tool or
+  // the desktop's default program; explore a node or row (Side: ExploreLeft/Right/Both).
+  void ListView1DblClick(TOpenSender Sender);
+  void TreeView1WindiffClick();
+  void TreeViewExploreClick(int Side);
+  void Exploreleft1Click(int Side);
+  void TBExploreClick(int Side, bool ListHasFocus);
+  void ExploreNode(TTreeNode* Node, int Side);
+  void ExploreListItem(int Row, int Side);
+  // FileName (local) becomes the text its extension's converter writes, or stays.
+  void ConvertBinaryToAscii(QString& FileName);
+
  protected:
   // ---- GUI services; the window overrides them.
   // A modal box (text, caption, MB_* flags) and its answer; here the box of MessageBoxes.h,
@@ -802,6 +815,10 @@ class TForvikEngine {
   virtual void ShowLastRevkeepLine(const QString& /*FileName*/, QStringList& Lines) { Lines.clear(); }
   // The desktop's properties window of Files; false when the desktop offers none.
   virtual bool ShowItemProperties(const QStringList& Files);
+  // The desktop's file manager showing Items selected in their folders; false when none answers.
+  virtual bool ShowItemsInFileManager(const QStringList& Items);
+  // Runs a converter to text and waits for its end.
+  virtual void RunConverter(const QString& Program, const QStringList& Args);
   // The FTP transcript window, shown without making it modal.
   virtual void ShowFtpDetailsDlg() {}
 
@@ -863,6 +880,18 @@ class TForvikEngine {
   // Result view.
   int FListWorkDepth = 0;
   void RebuildFileListKeepingView(const void* Sender, bool FocusFirstItem);
+  QString SideRowPath(bool IsLeft, const QString& Name) const;
+  // A local copy of a side's file (the file itself on a local side); the box when it fails.
+  bool FetchFile(bool IsLeft, const QString& FullPath, std::int64_t Size, FILETIME CreationTime, FILETIME FileTime,
+                 DWORD Attributes, QString& LocalName);
+  bool FetchRowFile(bool IsLeft, const CompareData& Row, QString& LocalName);
+  void CompareRowFiles(const CompareData& Row);
+  // xdg-open on File, not waited for; its failure is shown when it ends.
+  void OpenWithDefaultProgram(const QString& File);
+  void ShowInFileManager(const QString& Target);
+  void ExploreTargets(int Side, const QString& LeftTarget, const QString& RightTarget);
+  bool SideHasDirectory(bool IsLeft, const QString& Dir);
+  const TConverterItem* FindConverter(const QString& FileName) const;
   void UpdateRevkeepLines(const std::array<int, 17>& Sel, bool HasTool, const QString& LeftDir, const QString& RightDir);
   bool NodeShowsChange(TTreeNode* Node);
 };

@@ -7,9 +7,9 @@ namespace {
 
 constexpr int CallTimeoutMs = 5000;
 
-}  // namespace
 
-bool ShowItemPropertiesOnDesktop(const QStringList& Files) {
+// Calls Method of the desktop's file manager with the URIs of Files.
+bool CallFileManager(const char* Method, const QStringList& Files) {
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!bus) {
@@ -22,7 +22,7 @@ bool ShowItemPropertiesOnDesktop(const QStringList& Files) {
     g_variant_builder_add(&uris, "s", QUrl::fromLocalFile(file).toEncoded().constData());
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItemProperties", g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, CallTimeoutMs,
+      Method, g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, CallTimeoutMs,
       nullptr, &error);
   g_object_unref(bus);
   if (!reply) {
@@ -32,3 +32,9 @@ bool ShowItemPropertiesOnDesktop(const QStringList& Files) {
   g_variant_unref(reply);
   return true;
 }
+
+}  // namespace
+
+bool ShowItemPropertiesOnDesktop(const QStringList& Files) { return CallFileManager("ShowItemProperties", Files); }
+
+bool ShowItemsOnDesktop(const QStringList& Files) { return CallFileManager("ShowItems", Files); }

@@ -320,9 +320,11 @@ QWidget* TForvikForm::CreateRightColumn() {
   Ui.ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton1"));
   Ui.TBDeleteLeft = NewToolButton(Ui.ToolBar1, QStringLiteral("TBDeleteLeft"), 8, {});
   Ui.ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton3"));
-  Ui.TBExploreLeft = NewToolButton(Ui.ToolBar1, QStringLiteral("TBExploreLeft"), 22, {});
+  Ui.TBExploreLeft = NewToolButton(Ui.ToolBar1, QStringLiteral("TBExploreLeft"), 22, {},
+                                   [this] { TBExploreClick(ExploreLeft, Ui.ListView1->hasFocus()); });
   Ui.ToolBar2 = newBar("ToolBar2");
-  Ui.TBExploreRight = NewToolButton(Ui.ToolBar2, QStringLiteral("TBExploreRight"), 22, {});
+  Ui.TBExploreRight = NewToolButton(Ui.ToolBar2, QStringLiteral("TBExploreRight"), 22, {},
+                                    [this] { TBExploreClick(ExploreRight, Ui.ListView1->hasFocus()); });
   Ui.ToolBar2->addSeparator()->setObjectName(QStringLiteral("ToolButton5"));
   Ui.TBDeleteRight = NewToolButton(Ui.ToolBar2, QStringLiteral("TBDeleteRight"), 9, {});
   Ui.ToolBar2->addSeparator()->setObjectName(QStringLiteral("ToolButton2"));

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QRect>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QCheckBox;
@@ -292,6 +293,8 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void CreateMenus();
   void CreateMainMenu();
   void CreatePopupMenus();
+  // ExternalProgramsView.cpp: the list's double click and the commands that start programs.
+  void AddExternalProgramHandlers(std::map<QString, std::function<void()>>& Handlers);
   void CreateTrayMenu();
   void CreateTimersAndKeys();
   TMenuItem* NewItem(TMenuItem* Parent, const QString& Name, const QString& Caption,

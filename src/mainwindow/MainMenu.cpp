@@ -140,14 +140,16 @@ void TForvikForm::CreatePopupMenus() {
   std::map<QString, TMenuItemState*> states;
   for (auto [name, state] : PopupMenu1.NamedItems()) states[name] = state;
   for (auto [name, state] : PopupMenu2.NamedItems()) states[name] = state;
-  const std::map<QString, std::function<void()>> handlers = {
+  std::map<QString, std::function<void()>> handlers = {
       {QStringLiteral("SelectAll1"), [this] { SelectAll1Click(); }},
       {QStringLiteral("SelectLeftOnly1"), [this] { SelectLeftOnly1Click(); }},
       {QStringLiteral("SelectLeftNewer1"), [this] { SelectLeftNewer1Click(); }},
       {QStringLiteral("SelectIdentical1"), [this] { SelectIdentical1Click(); }},
       {QStringLiteral("SelectRightNewer1"), [this] { SelectRightNewer1Click(); }},
       {QStringLiteral("SelectRightOnly1"), [this] { SelectRightOnly1Click(); }},
-      {QStringLiteral("Properties1"), [this] { Properties1Click(); }}};
+      {QStringLiteral("Properties1"), [this] { Properties1Click(); }},
+      {QStringLiteral("TreeViewWindiff"), [this] { TreeView1WindiffClick(); }}};
+  AddExternalProgramHandlers(handlers);
   auto build = [this, &states, &handlers](TMenuItem* Root, QWidget* Control, std::initializer_list<TItemRow> Rows) {
     for (const TItemRow& row : Rows) {
       const QString name = QLatin1String(row.Name);

@@ -209,6 +209,11 @@ bool TForvikForm::ListView1KeyDown(QKeyEvent* Event) {
     Ui.ListView1->DoEndColumnResize(-1, -1);
     return true;
   }
+  if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) &&
+      !(Event->modifiers() & ~Qt::KeypadModifier)) {
+    RunCommand([this] { ListView1DblClick(TOpenSender::FileList); });
+    return true;
+  }
   if (Event->key() == Qt::Key_Delete && Event->modifiers() == Qt::NoModifier) {
     // Delete acts as "&Delete", else as "Delete &Both" (the commands of the file operations).
     for (const char* name : {"Delete1", "DeleteBoth1"})
