@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -44,8 +46,7 @@ class ExternalProgramsTest : public TWindowTest {
         Path("PATH", (Bin + u':' + qEnvironmentVariable("PATH")).toUtf8()),
         LogEnv("ARGV_LOG", Log.toUtf8()) {
     for (const char* name : {"xdg-open", "meld", "editor", "filer"})
-      WriteScript(QLatin1String(name), "#!/bin/sh\ns=$(cat \"$0.exit\" 2>/dev/null || echo 0)\n{ echo \"$(basename \"$0\")\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
-                                       "echo --; } >> \"$ARGV_LOG\"\nexit $s\n");
+      WriteScript(QLatin1String(name), LoggingScript("exit $s\n"));
     ShowStarted(Form);
     Left = Folder(QStringLiteral("L")).chopped(1);
     Right = Folder(QStringLiteral("R")).chopped(1);
@@ -64,6 +65,13 @@ class ExternalProgramsTest : public TWindowTest {
     Compare();
   }
 
+  // A script that appends its name and argv to the log in one write (programs run side by side)
+  // and then runs Tail; $s holds the exit status its ".exit" file names (0 without one).
+  static QByteArray LoggingScript(const QByteArray& Tail) {
+    return "#!/bin/sh\ns=$(cat \"$0.exit\" 2>/dev/null || echo 0)\nr=\"$(basename \"$0\")\n\"\n"
+           "for a in \"$@\"; do r=\"$r$a\n\"; done\nprintf '%s--\\n' \"$r\" >> \"$ARGV_LOG\"\n" +
+           Tail;
+  }
   void WriteScript(const QString& Name, const QByteArray& Text) {
     QFile file(Bin + Name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -107,6 +115,13 @@ class ExternalProgramsTest : public TWindowTest {
         }
       }
     } while (calls.size() < Count && waited.elapsed() < 5000);
+    return calls;
+  }
+
+  // The same, sorted: programs started together log in any order.
+  std::vector<QStringList> SortedCalls(std::size_t Count) {
+    std::vector<QStringList> calls = Calls(Count);
+    std::sort(calls.begin(), calls.end(), [](const QStringList& A, const QStringList& B) { return A.join(u'\n') < B.join(u'\n'); });
     return calls;
   }
 
@@ -161,11 +176,11 @@ class ExternalProgramsTest : public TWindowTest {
 TEST_F(ExternalProgramsTest, ADoubleClickPicksTheProgramByTheRowsStatus) {
   DoubleClickRow(QStringLiteral("newer-left.txt"));
   DoubleClickRow(QStringLiteral("left-only.txt"));
-  const std::vector<QStringList> calls = Calls(2);
+  const std::vector<QStringList> calls = SortedCalls(2);
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], QStringList({QStringLiteral("meld"), Left + QStringLiteral("/newer-left.txt"),
+  EXPECT_EQ(calls[0], QStringList({QStringLiteral("editor"), Left + QStringLiteral("/left-only.txt")}));
+  EXPECT_EQ(calls[1], QStringList({QStringLiteral("meld"), Left + QStringLiteral("/newer-left.txt"),
                                    Right + QStringLiteral("/newer-left.txt")}));
-  EXPECT_EQ(calls[1], QStringList({QStringLiteral("editor"), Left + QStringLiteral("/left-only.txt")}));
   // A row of status 9 starts nothing, through Enter too.
   Select({QStringLiteral("left-only.txt")});
   Form.ListViewItems[std::size_t(RowOf(QStringLiteral("left-only.txt")))]->ImageIndex = 9;
@@ -176,7 +191,7 @@ TEST_F(ExternalProgramsTest, ADoubleClickPicksTheProgramByTheRowsStatus) {
 TEST_F(ExternalProgramsTest, PathsArriveAsOneArgvElementWhateverTheyHold) {
   Select({QStringLiteral("with blank.txt"), QStringLiteral("with\"quote\\and.txt")});
   PressKey(Form.Ui.ListView1, Qt::Key_E, Qt::ControlModifier);
-  const std::vector<QStringList> calls = Calls(2);
+  const std::vector<QStringList> calls = SortedCalls(2);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], QStringList({QStringLiteral("editor"), Left + QStringLiteral("/with blank.txt")}));
   EXPECT_EQ(calls[1], QStringList({QStringLiteral("editor"), Left + QStringLiteral("/with\"quote\\and.txt")}));
@@ -204,10 +219,10 @@ TEST_F(ExternalProgramsTest, EditLeftOnARowOfBothSidesAndCompareFile) {
   Select({QStringLiteral("newer-left.txt")});
   Trigger("Windiff1");
   Trigger("EditRightFile1");
-  const std::vector<QStringList> calls = Calls(2);
+  const std::vector<QStringList> calls = SortedCalls(2);
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].value(0), QStringLiteral("meld"));
-  EXPECT_EQ(calls[1], QStringList({QStringLiteral("editor"), Right + QStringLiteral("/newer-left.txt")}));
+  EXPECT_EQ(calls[0], QStringList({QStringLiteral("editor"), Right + QStringLiteral("/newer-left.txt")}));
+  EXPECT_EQ(calls[1].value(0), QStringLiteral("meld"));
 }
 
 TEST_F(ExternalProgramsTest, OpenCallsTheDefaultProgramAndMapsItsExitStatus) {
@@ -250,12 +265,10 @@ TEST_F(ExternalProgramsTest, ExploreWithTheDefaultFileManagerAndAnother) {
   Trigger("ListViewExploreBoth1");
   EXPECT_EQ(Form.ShownInFileManager,
             QStringList({Left + QStringLiteral("/newer-left.txt"), Right + QStringLiteral("/newer-left.txt")}));
-  std::vector<QStringList> calls = Calls(2);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], QStringList({QStringLiteral("xdg-open"), Left}));
-  EXPECT_EQ(calls[1], QStringList({QStringLiteral("xdg-open"), Right}));
+  EXPECT_EQ(SortedCalls(2), std::vector<QStringList>({{QStringLiteral("xdg-open"), Left}, {QStringLiteral("xdg-open"), Right}}));
 
   // Another file manager gets the described command lines, placeholders in either case.
+  QFile::remove(Log);
   Form.GlobalOptionsRecord.Explorer = QStringLiteral("filer");
   Form.GlobalOptionsRecord.ExplorerDualPaneCommandLineSwitches = QStringLiteral("--dual %l -r=%R");
   Form.GlobalOptionsRecord.ExplorerCommandLineSwitches = QStringLiteral("--select=");
@@ -263,18 +276,15 @@ TEST_F(ExternalProgramsTest, ExploreWithTheDefaultFileManagerAndAnother) {
   Trigger("ListViewExploreLeft1");
   Select({QStringLiteral("newer-left.txt")});
   Trigger("ListViewExploreBoth1");
-  calls = Calls(4);
-  ASSERT_EQ(calls.size(), 4u);
-  EXPECT_EQ(calls[2], QStringList({QStringLiteral("filer"), QStringLiteral("--select=") + Left + QStringLiteral("/with blank.txt")}));
-  EXPECT_EQ(calls[3], QStringList({QStringLiteral("filer"), QStringLiteral("--dual"), Left + QStringLiteral("/newer-left.txt"),
-                                   QStringLiteral("-r=") + Right + QStringLiteral("/newer-left.txt")}));
-
   // The left toolbar button with the tree focused explores the selected node.
   Form.Ui.TreeView1->setFocus();
   Form.Ui.TBExploreLeft->click();
-  calls = Calls(5);
-  ASSERT_EQ(calls.size(), 5u);
-  EXPECT_EQ(calls[4], QStringList({QStringLiteral("filer"), QStringLiteral("--select=") + Left}));
+  EXPECT_EQ(SortedCalls(3),
+            std::vector<QStringList>(
+                {{QStringLiteral("filer"), QStringLiteral("--dual"), Left + QStringLiteral("/newer-left.txt"),
+                  QStringLiteral("-r=") + Right + QStringLiteral("/newer-left.txt")},
+                 {QStringLiteral("filer"), QStringLiteral("--select=") + Left},
+                 {QStringLiteral("filer"), QStringLiteral("--select=") + Left + QStringLiteral("/with blank.txt")}}));
 }
 
 TEST_F(ExternalProgramsTest, TheTreesComparisonCommandComparesTheTwoFolders) {
@@ -284,6 +294,46 @@ TEST_F(ExternalProgramsTest, TheTreesComparisonCommandComparesTheTwoFolders) {
   const std::vector<QStringList> calls = Calls(1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], QStringList({QStringLiteral("meld"), Left, Right}));
+}
+
+TEST_F(ExternalProgramsTest, TheEditorGetsTheConvertersTextWhenItWritesOne) {
+  WriteScript(QStringLiteral("conv"), LoggingScript("case \"$1\" in *writes*) printf text > \"$2\";; esac\n"));
+  Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".dfm"), QStringLiteral("conv"), QStringLiteral("%p %pp.txt")}};
+  WriteFile(Left + QStringLiteral("/writes.form.DFM"), "binary", T0);
+  WriteFile(Left + QStringLiteral("/silent.dfm"), "binary", T0);
+  Compare();
+  Select({QStringLiteral("writes.form.DFM"), QStringLiteral("silent.dfm")});
+  Trigger("Edit1");
+  // The editors run on their own while the next converter runs: each program's calls apart.
+  std::map<QString, std::vector<QStringList>> byProgram;
+  for (const QStringList& call : Calls(4)) byProgram[call.value(0)].push_back(call);
+  const std::vector<QStringList>& conv = byProgram[QStringLiteral("conv")];
+  const std::vector<QStringList>& editor = byProgram[QStringLiteral("editor")];
+  ASSERT_EQ(conv.size(), 2u);
+  ASSERT_EQ(editor.size(), 2u);
+  // In list order: a converter that writes nothing leaves the editor with the file itself.
+  EXPECT_EQ(editor[0], QStringList({QStringLiteral("editor"), Left + QStringLiteral("/silent.dfm")}));
+  // The converter gets the copy in a folder of its own and the target named after the file.
+  ASSERT_EQ(conv[1].size(), 3);
+  const QString folder = conv[1][1].left(conv[1][1].lastIndexOf(u'/') + 1);
+  EXPECT_TRUE(folder.startsWith(Dir.path() + QStringLiteral("/tmp/DIR"))) << folder.toStdString();
+  EXPECT_EQ(conv[1][1], folder + QStringLiteral("writes.form.DFM"));
+  EXPECT_EQ(conv[1][2], folder + QStringLiteral("writes.txt"));
+  EXPECT_EQ(editor[1], QStringList({QStringLiteral("editor"), folder + QStringLiteral("writes.txt")}));
+}
+
+TEST_F(ExternalProgramsTest, AConverterTemplateWithoutTargetSaysSo) {
+  Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".txt"), QStringLiteral("conv"), QStringLiteral("%p")}};
+  Select({QStringLiteral("left-only.txt")});
+  {
+    TScriptedBoxes boxes;
+    boxes.Expect(QStringLiteral("Sorry, don't know how to convert the file without arguments\r\n"
+                                "Go to File | Preferences | Advanced to specify them"));
+    Trigger("Edit1");
+  }
+  const std::vector<QStringList> calls = Calls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], QStringList({QStringLiteral("editor"), Left + QStringLiteral("/left-only.txt")}));
 }
 
 }  // namespace
