@@ -387,10 +387,11 @@ TEST_F(ViewCommandsTest, TheViewPrintHelpAndPropertiesItemsAreLive) {
                            "OptionsViewsettingsfile1", "Properties1", "SelectAll1"})
     EXPECT_TRUE(Item(name)->EffectivelyEnabled()) << name;
   for (QToolButton* button : {Form.Ui.TBShowLeftOnly, Form.Ui.TBShowLeftNewer, Form.Ui.TBShowNormal,
-                              Form.Ui.TBShowRightNewer, Form.Ui.TBShowRightOnly, Form.Ui.tbFullCollapse})
+                              Form.Ui.TBShowRightNewer, Form.Ui.TBShowRightOnly, Form.Ui.tbFullCollapse,
+                              Form.Ui.TBExploreLeft, Form.Ui.TBExploreRight})
     EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
   // The file commands' buttons wait for their commands and promise nothing meanwhile.
-  for (QToolButton* button : {Form.Ui.TBCopyLeftToRight, Form.Ui.TBDeleteLeft, Form.Ui.TBExploreRight}) {
+  for (QToolButton* button : {Form.Ui.TBCopyLeftToRight, Form.Ui.TBDeleteLeft}) {
     EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_FALSE(button->toolTip().startsWith(QStringLiteral("Copy"))) << button->toolTip().toStdString();
     EXPECT_FALSE(button->toolTip().startsWith(QStringLiteral("Delete"))) << button->toolTip().toStdString();
