@@ -104,6 +104,8 @@ void TForvikEngine::ApplyLocationCredentials() {
       working = prefix + host + (path.isEmpty() ? QString() : u'/' + path);
       (isLeft ? GlobalLeftNodeNameBackslash : GlobalRightNodeNameBackslash) = working;
       if (prefix == u"ftp://") ApplyFtpServerSettings(host, isLeft);
+      // Spaces made from the location before its credentials were taken off it get them now.
+      for (auto& space : isLeft ? FLeftFileSpace : FRightFileSpace) ApplySftpCredentials(space.get(), isLeft);
       const bool sftp = prefix == u"sftp://";
       label.Caption = host;
       memo.Visible = !sftp;

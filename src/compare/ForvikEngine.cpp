@@ -101,9 +101,15 @@ std::unique_ptr<TFileSpace> TForvikEngine::NewFileSpace(TFileSpaceKind Kind, boo
 
 std::unique_ptr<TFileSpace> TForvikEngine::NewSftpSpace(bool IsLeft) const {
   auto space = std::make_unique<TFileSpaceSftp>();
-  space->SetUserName(IsLeft ? GlobalInetLeftUserName : GlobalInetRightUserName);
-  space->SetPassword(IsLeft ? GlobalInetLeftPasswd : GlobalInetRightPasswd);
-  const std::uint16_t port = IsLeft ? GlobalLeftPort : GlobalRightPort;
-  space->SetPort(port ? port : 22);
+  ApplySftpCredentials(space.get(), IsLeft);
   return space;
+}
+
+void TForvikEngine::ApplySftpCredentials(TFileSpace* Space, bool IsLeft) const {
+  auto* sftp = dynamic_cast<TFileSpaceSftp*>(Space);
+  if (!sftp) return;
+  sftp->SetUserName(IsLeft ? GlobalInetLeftUserName : GlobalInetRightUserName);
+  sftp->SetPassword(IsLeft ? GlobalInetLeftPasswd : GlobalInetRightPasswd);
+  const std::uint16_t port = IsLeft ? GlobalLeftPort : GlobalRightPort;
+  sftp->SetPort(port ? port : 22);
 }

@@ -828,6 +828,8 @@ class TForvikEngine {
   virtual std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind Kind, bool IsLeft);
   // An SFTP space with the side's user, password and port.
   std::unique_ptr<TFileSpace> NewSftpSpace(bool IsLeft) const;
+  // Gives Space, when it is an SFTP space, the side's user, password and port.
+  void ApplySftpCredentials(TFileSpace* Space, bool IsLeft) const;
   // The synchronization the command line asked for, run with the first node selected. The
   // synchronization itself does not exist yet: this reports that and changes nothing.
   virtual void RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles,

@@ -1,6 +1,7 @@
 #include "filespaces/RarExtraction.h"
 
 #include "filespaces/ArchiveMemberPath.h"
+#include "filespaces/RarChecksums.h"
 #include "filespaces/RarReader.h"
 #include "foundation/FileNameCodec.h"
 
@@ -9,7 +10,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <optional>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -56,7 +59,8 @@ int OpenMemberFolder(int Root, const QString& MemberPath) {
 // Writes the current member's data into Folder/Name through a temporary file; an error text on
 // failure.
 QString WriteMember(TRarReader& Reader, int Folder, const QByteArray& Name, const timespec& Modified,
-                    const std::function<void(std::int64_t)>& OnBytes, const std::function<bool()>& Stop) {
+                    std::optional<std::uint32_t> Crc, const std::function<void(std::int64_t)>& OnBytes,
+                    const std::function<bool()>& Stop) {
   QByteArray temp;
   TFd out;
   for (int attempt = 0; attempt < 100 && out.Get() < 0; ++attempt) {
@@ -66,6 +70,7 @@ QString WriteMember(TRarReader& Reader, int Folder, const QByteArray& Name, cons
   }
   if (out.Get() < 0) return QStringLiteral("cannot create a file: ") + QString::fromLocal8Bit(strerror(errno));
   QString error;
+  uLong crc = crc32(0L, Z_NULL, 0);
   char buffer[65536];
   while (error.isEmpty()) {
     if (Stop && Stop()) {
@@ -75,6 +80,7 @@ QString WriteMember(TRarReader& Reader, int Folder, const QByteArray& Name, cons
     const long n = Reader.ReadData(buffer, sizeof buffer);
     if (n < 0) error = Reader.Error();
     if (n <= 0) break;
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), uInt(n));
     for (long done = 0; done < n && error.isEmpty();) {
       const ssize_t w = write(out.Get(), buffer + done, std::size_t(n - done));
       if (w < 0) error = QStringLiteral("write error: ") + QString::fromLocal8Bit(strerror(errno));
@@ -82,6 +88,7 @@ QString WriteMember(TRarReader& Reader, int Folder, const QByteArray& Name, cons
     }
     if (OnBytes && error.isEmpty()) OnBytes(n);
   }
+  if (error.isEmpty() && Crc && std::uint32_t(crc) != *Crc) error = QStringLiteral("CRC error in the data");
   if (error.isEmpty()) {
     const timespec times[2] = {{0, UTIME_OMIT}, Modified};
     futimens(out.Get(), times);
@@ -105,6 +112,7 @@ TRarExtraction ExtractRarMembers(const QString& ArchivePath, const QSet<QString>
     result.Error = QStringLiteral("cannot open the folder ") + Folder;
     return result;
   }
+  const QHash<QString, std::uint32_t> checksums = RarDataChecksums(ArchivePath);
   TRarReader reader(ArchivePath);
   archive_entry* entry = nullptr;
   while (!left.isEmpty() && result.Error.isEmpty() && reader.Next(entry)) {
@@ -122,8 +130,10 @@ TRarExtraction ExtractRarMembers(const QString& ArchivePath, const QSet<QString>
       break;
     }
     const timespec modified{archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)};
-    const QString error = WriteMember(reader, folder.Get(), EncodeFileName(path->section(u'/', -1)), modified,
-                                      OnBytes, Stop);
+    const auto crc = checksums.constFind(*path);
+    const QString error =
+        WriteMember(reader, folder.Get(), EncodeFileName(path->section(u'/', -1)), modified,
+                    crc == checksums.constEnd() ? std::nullopt : std::optional<std::uint32_t>(*crc), OnBytes, Stop);
     if (!error.isEmpty()) result.Error = *path + QStringLiteral(": ") + error;
     else result.Extracted.insert(*path);
   }

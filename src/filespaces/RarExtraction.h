@@ -1,7 +1,7 @@
 #pragma once
 // One pass over a RAR archive that writes the wanted members into files below a folder. A file
 // appears under its member path only once all its bytes were read without an error and its CRC
-// matched (libarchive checks it at the member's end); until then it is a hidden temporary file
+// matched the one its header records (RarChecksums.h); until then it is a hidden temporary file
 // beside it, removed on failure. Folders on the way are made below Folder and never followed
 // through a symbolic link, so nothing is written outside Folder. Each file gets the member's
 // last-write time. Any thread; the caller serialises use of Folder.

@@ -216,6 +216,18 @@ TEST_P(RarSpace, EncryptedMembersFailAndLeaveNoFile) {
   EXPECT_TRUE(logged.last().startsWith(QStringLiteral("Error: "))) << logged.last().toStdString();
 }
 
+TEST_P(RarSpace, AMemberWithABadCrcFailsAndLeavesNoFile) {
+  TRarFixtureEntry bad = File("sub/bad.txt", "corrupted data");
+  bad.BadCrc = true;
+  Archive.Write({File("good.txt", "fine"), bad});
+  QString good, local;
+  ASSERT_TRUE(Fetch(QStringLiteral("good.txt"), good));
+  EXPECT_FALSE(Fetch(QStringLiteral("sub/bad.txt"), local));
+  const QStringList left = FilesBelow(gWorkTempDirectory);
+  ASSERT_EQ(left.size(), 1) << left.join(u',').toStdString();
+  EXPECT_TRUE(left[0].endsWith(QStringLiteral("/good.txt")));
+}
+
 TEST_P(RarSpace, AttributesFollowTheMembersFlags) {
   if (GetParam() == TRarFormat::Rar4) GTEST_SKIP() << "libarchive exposes no RAR4 attributes";
   const std::pair<std::uint32_t, DWORD> cases[] = {{0x21, 0x21}, {0x22, 0x22}, {0x24, 0x24}, {0x20, 0x20}};

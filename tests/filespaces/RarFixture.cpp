@@ -79,7 +79,7 @@ std::string RarFixture4(const std::vector<TRarFixtureEntry>& Entries) {
     Put(body, data.size(), 4);
     Put(body, size & 0xFFFFFFFFu, 4);
     Put(body, 2, 1);
-    Put(body, Crc32(data), 4);
+    Put(body, Crc32(data) ^ (e.BadCrc ? 1u : 0u), 4);
     Put(body, DosTime(e.MTime), 4);
     Put(body, 20, 1);
     Put(body, 0x30, 1);
@@ -106,7 +106,7 @@ std::string RarFixture5(const std::vector<TRarFixtureEntry>& Entries) {
                                                                                     : (dir ? 0x10 : 0x20);
     f += VInt(attributes);
     Put(f, std::uint64_t(e.MTime), 4);
-    if (!dir) Put(f, Crc32(data), 4);
+    if (!dir) Put(f, Crc32(data) ^ (e.BadCrc ? 1u : 0u), 4);
     f += VInt(0) + VInt(e.UnixMode ? 1 : 0) + VInt(e.Path.size()) + e.Path;
     out += Header5(2, 2, f, data.size()) + data;
   }

@@ -1,0 +1,76 @@
+// Walks a RAR5 archive of stored members as the single fetch thread of a scan walks it, and
+// prints the time, the peak resident memory and how many times the archive's headers were
+// read (the goal is one read per listing state, not one per folder).
+//
+//   rar_listing [MEMBERS [FOLDERS [RUNS]]]      (defaults: 100000 5000 3)
+
+#include "../tests/filespaces/RarFixture.h"
+#include "filespaces/FileSpaceRar.h"
+#include "filespaces/RarCatalogue.h"
+#include "foundation/FetchCoordinator.h"
+#include "foundation/NameFilters.h"
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+
+namespace {
+
+TFilterDefinition Compiled(QString text) {
+  TFilterDefinition filter{std::move(text), {}};
+  CompileFilter(filter.Filter, filter.Lengths);
+  return filter;
+}
+
+long PeakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int members = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const int folders = argc > 2 ? std::atoi(argv[2]) : 5000;
+  const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+  QTemporaryDir dir;
+  const QString archive = dir.filePath(QStringLiteral("big.rar"));
+  {
+    std::vector<TRarFixtureEntry> entries;
+    entries.reserve(std::size_t(members + folders));
+    for (int f = 0; f < folders; ++f) entries.push_back({"d" + std::to_string(f), std::nullopt});
+    for (int i = 0; i < members; ++i)
+      entries.push_back({"d" + std::to_string(i % folders) + "/file" + std::to_string(i) + ".txt", std::string("x")});
+    if (!WriteFixtureFile(archive.toStdString(), RarFixture5(entries))) return 1;
+  }
+  const long peakBefore = PeakKiB();
+  TFetchFilters filters;
+  filters.FGlobalFileFiltersIn = Compiled("*");
+  filters.FGlobalDirectoryFiltersIn = Compiled("*");
+  filters.FGlobalFileFilters = Compiled("");
+  filters.FGlobalDirectoryFilters = Compiled("");
+  for (int run = 0; run < runs; ++run) {
+    ForgetRarCatalogue(archive);
+    const std::uint64_t readsBefore = RarCatalogueReads();
+    TFileSpaceRar space;
+    auto scan = std::make_unique<TFetchScan>(filters);
+    scan->OnTick = [] {};
+    const auto start = std::chrono::steady_clock::now();
+    scan->Start(TFetchSide{QStringLiteral("rar://") + archive, {&space}, {}}, TFetchSide{});
+    scan->WaitFor();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::size_t files = 0, dirs = 0;
+    for (const auto& d : scan->Collected(ptLeft))
+      if (d->FFileList) {
+        ++dirs;
+        files += std::size_t(d->FFileList->Count());
+      }
+    std::printf("members=%d folders=%d files=%zu dirs=%zu seconds=%.3f header_reads=%llu peak_rss_growth_kib=%ld\n",
+                members, folders, files, dirs, seconds,
+                static_cast<unsigned long long>(RarCatalogueReads() - readsBefore), PeakKiB() - peakBefore);
+  }
+  return 0;
+}

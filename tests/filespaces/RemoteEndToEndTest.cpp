@@ -1,0 +1,120 @@
+// The built program compares a local folder with an SFTP server and with a RAR archive, as a user
+// runs it unattended: a copy of build/forvik in a folder of its own, fresh TMPDIR and data
+// folders, no display, TZ=Europe/Berlin. The server or archive holds a copy of the folder with
+// its times kept, plus one file of its own; the folder has one file of its own.
+
+#include "RarFixture.h"
+#include "SshdServer.h"
+#include "foundation/Scramble.h"
+#include "foundation/ScopedEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RemoteEndToEnd : public testing::Test {
+ protected:
+  RemoteEndToEnd() : Zone("TZ", "Europe/Berlin") {
+    tzset();
+    for (const char* folder : {"bin", "tmp", "xdg", "home", "L/sub"}) QDir(Dir.path()).mkpath(QLatin1String(folder));
+    Program = Dir.filePath(QStringLiteral("bin/forvik"));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(FORVIK_BINARY), Program));
+    Left = Dir.filePath(QStringLiteral("L"));
+    // Recent times, so the server lists them to the minute.
+    Time = (std::time(nullptr) - 3 * 86400) / 60 * 60 + 17;
+    for (const auto& [name, data] : Common) Write(Left + u'/' + QLatin1String(name), data);
+    Write(Left + QStringLiteral("/left-only.txt"), "mine");
+  }
+  ~RemoteEndToEnd() override { tzset(); }
+
+  void Write(const QString& Path, const QByteArray& Data) const {
+    QFile f(Path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Data);
+    f.close();
+    const timespec times[2] = {{Time, 0}, {Time, 0}};
+    utimensat(AT_FDCWD, QFile::encodeName(Path).constData(), times, 0);
+  }
+
+  // Runs the program to its end (a minute at most) and returns its exit status.
+  int Run(const QStringList& Args, const QString& Home, QString& Err) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("HOME"), Home);
+    env.insert(QStringLiteral("TMPDIR"), Dir.filePath(QStringLiteral("tmp")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), Dir.filePath(QStringLiteral("xdg")));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(Dir.path());
+    process.start(Program, Args);
+    if (!process.waitForFinished(60000)) {
+      process.kill();
+      process.waitForFinished();
+      return -2;
+    }
+    Err = QString::fromUtf8(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  }
+
+  // Compares Left with Location multithreaded and single-threaded; both summaries must say the
+  // same and name every file as expected.
+  void ExpectSummaries(const QString& Location, const QString& Home) {
+    QByteArray summaries[2];
+    for (const bool single : {false, true}) {
+      const QString out = Dir.filePath(single ? QStringLiteral("single.txt") : QStringLiteral("multi.txt"));
+      QStringList args{Left, Location, QStringLiteral("-TIMESTAMP"), QStringLiteral("-SIZE"),
+                       QStringLiteral("-SUMMARY=") + out, QStringLiteral("-NOGUI")};
+      if (single) args.append(QStringLiteral("-SINGLETHREADED"));
+      QString err;
+      EXPECT_EQ(Run(args, Home, err), 0) << err.toStdString();
+      QFile f(out);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << err.toStdString();
+      summaries[single] = f.readAll();
+    }
+    const QByteArray& summary = summaries[0];
+    for (const auto& [name, data] : Common)
+      EXPECT_TRUE(summary.contains("\"/" + QByteArray(name) + "\",Clean")) << name << "\n" << summary.toStdString();
+    EXPECT_TRUE(summary.contains("\"/left-only.txt\",Left Only")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("\"/right-only.txt\",Right Only")) << summary.toStdString();
+    EXPECT_EQ(summaries[1], summary);
+  }
+
+  const std::pair<const char*, QByteArray> Common[2] = {{"a.txt", "alpha"}, {"sub/b.txt", "beta, longer"}};
+  ScopedEnv Zone;
+  QTemporaryDir Dir;
+  QString Program;
+  QString Left;
+  std::int64_t Time = 0;
+};
+
+TEST_F(RemoteEndToEnd, ARarArchiveGivenAsAPlainPath) {
+  std::vector<TRarFixtureEntry> entries{{"sub", std::nullopt, Time}};
+  for (const auto& [name, data] : Common) entries.push_back({name, data.toStdString(), Time});
+  entries.push_back({"right-only.txt", std::string("theirs"), Time});
+  const QString archive = Dir.filePath(QStringLiteral("R.rar"));
+  ASSERT_TRUE(WriteFixtureFile(QFile::encodeName(archive).toStdString(), RarFixture5(entries)));
+  ExpectSummaries(archive, Dir.filePath(QStringLiteral("home")));
+}
+
+TEST_F(RemoteEndToEnd, AnSftpServerWithThePasswordInTheLocation) {
+  TSshdServer server;  // started under the test's zone, so it lists Berlin clock readings
+  if (!server.Running()) GTEST_SKIP() << server.Error().toStdString();
+  for (const auto& [name, data] : Common) server.PutFile(QLatin1String(name), data, Time);
+  server.PutFile(QStringLiteral("right-only.txt"), "theirs", Time);
+  const QString location = QStringLiteral("sftp://%1:%2@127.0.0.1:%3")
+                               .arg(QLatin1String(TSshdServer::User),
+                                    ScramblePassword(QLatin1String(TSshdServer::Password)))
+                               .arg(server.Port());
+  ExpectSummaries(location, QString::fromLocal8Bit(qgetenv("HOME")));
+}
+
+}  // namespace
