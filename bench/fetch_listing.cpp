@@ -4,9 +4,9 @@
 //
 //   fetch_listing DIR [RUNS [THREADS...]]
 
+#include "ListEverything.h"
 #include "foundation/FetchCoordinator.h"
 #include "foundation/FileSpaceWin.h"
-#include "foundation/NameFilters.h"
 
 #include <QString>
 
@@ -18,12 +18,6 @@
 #include <vector>
 
 namespace {
-
-TFilterDefinition Compiled(QString text) {
-  TFilterDefinition filter{std::move(text), {}};
-  CompileFilter(filter.Filter, filter.Lengths);
-  return filter;
-}
 
 std::size_t HeapInUse() {
   const struct mallinfo2 m = mallinfo2();
@@ -39,11 +33,7 @@ struct Run {
 };
 
 Run ListOnce(const QString& root, int threads) {
-  TFetchFilters filters;
-  filters.FGlobalFileFiltersIn = Compiled("*");
-  filters.FGlobalDirectoryFiltersIn = Compiled("*");
-  filters.FGlobalFileFilters = Compiled("");
-  filters.FGlobalDirectoryFilters = Compiled("");
+  const TFetchFilters filters = ListEverything();
 
   std::vector<std::unique_ptr<TFileSpaceWin>> spaces;
   std::vector<TFileSpace*> items;

@@ -7,8 +7,8 @@
 #include "../tests/filespaces/RarFixture.h"
 #include "filespaces/FileSpaceRar.h"
 #include "filespaces/RarCatalogue.h"
+#include "ListEverything.h"
 #include "foundation/FetchCoordinator.h"
-#include "foundation/NameFilters.h"
 
 #include <QTemporaryDir>
 #include <chrono>
@@ -17,12 +17,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-TFilterDefinition Compiled(QString text) {
-  TFilterDefinition filter{std::move(text), {}};
-  CompileFilter(filter.Filter, filter.Lengths);
-  return filter;
-}
 
 long PeakKiB() {
   rusage usage{};
@@ -47,11 +41,7 @@ int main(int argc, char** argv) {
     if (!WriteFixtureFile(archive.toStdString(), RarFixture5(entries))) return 1;
   }
   const long peakBefore = PeakKiB();
-  TFetchFilters filters;
-  filters.FGlobalFileFiltersIn = Compiled("*");
-  filters.FGlobalDirectoryFiltersIn = Compiled("*");
-  filters.FGlobalFileFilters = Compiled("");
-  filters.FGlobalDirectoryFilters = Compiled("");
+  const TFetchFilters filters = ListEverything();
   for (int run = 0; run < runs; ++run) {
     ForgetRarCatalogue(archive);
     const std::uint64_t readsBefore = RarCatalogueReads();

@@ -8,8 +8,8 @@
 #include "../tests/filespaces/SshdServer.h"
 #include "filespaces/ChildProgram.h"
 #include "filespaces/FileSpaceSftp.h"
+#include "ListEverything.h"
 #include "foundation/FetchCoordinator.h"
-#include "foundation/NameFilters.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -21,23 +21,13 @@
 
 namespace {
 
-TFilterDefinition Compiled(QString text) {
-  TFilterDefinition filter{std::move(text), {}};
-  CompileFilter(filter.Filter, filter.Lengths);
-  return filter;
-}
-
 double Seconds(std::chrono::steady_clock::time_point Start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
 // Seconds of one listing through fetch threads; Files gets the files listed.
 double ListOnce(const TSshdServer& Server, int Threads, std::size_t& Files) {
-  TFetchFilters filters;
-  filters.FGlobalFileFiltersIn = Compiled("*");
-  filters.FGlobalDirectoryFiltersIn = Compiled("*");
-  filters.FGlobalFileFilters = Compiled("");
-  filters.FGlobalDirectoryFilters = Compiled("");
+  const TFetchFilters filters = ListEverything();
   std::vector<std::unique_ptr<TFileSpaceSftp>> spaces;
   std::vector<TFileSpace*> items;
   for (int i = 0; i < Threads; ++i) {

@@ -75,30 +75,34 @@ bool SpawnInSession(const QString& Program, const QStringList& Args, const QStri
   return true;
 }
 
+namespace {
+
+// Reaps Pid when it ends within Milliseconds; true when it did.
+bool ReapWithin(pid_t Pid, int Milliseconds) {
+  int status = 0;
+  for (int waited = 0; waited <= Milliseconds; waited += 10) {
+    if (waitpid(Pid, &status, WNOHANG) == Pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+}  // namespace
+
 void EndChild(TChildProcess& Child) {
   if (Child.Input >= 0) close(Child.Input);
   if (Child.Output >= 0) close(Child.Output);
   Child.Input = Child.Output = -1;
   if (Child.Pid <= 0) return;
-  int status = 0;
   // Closing its input ends a well-behaved child at once; give it a moment before the signals.
-  for (int i = 0; i < 20; ++i) {
-    if (waitpid(Child.Pid, &status, WNOHANG) == Child.Pid) {
-      Child.Pid = -1;
-      return;
+  if (!ReapWithin(Child.Pid, 200)) {
+    kill(Child.Pid, SIGTERM);
+    if (!ReapWithin(Child.Pid, 500)) {
+      kill(Child.Pid, SIGKILL);
+      int status = 0;
+      waitpid(Child.Pid, &status, 0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  kill(Child.Pid, SIGTERM);
-  for (int i = 0; i < 50; ++i) {
-    if (waitpid(Child.Pid, &status, WNOHANG) == Child.Pid) {
-      Child.Pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(Child.Pid, SIGKILL);
-  waitpid(Child.Pid, &status, 0);
   Child.Pid = -1;
 }
 

@@ -16,13 +16,6 @@
 
 namespace {
 
-WIN32_FIND_DATAW DirectoryEntry(const QString& Name) {
-  WIN32_FIND_DATAW data;
-  data.cFileName = Name;
-  data.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-  return data;
-}
-
 WIN32_FIND_DATAW EntryOf(const TRarCatalogue& C, const QString& Name, int Member) {
   if (Member < 0) return DirectoryEntry(Name);
   const TRarMember& m = C.Members[std::size_t(Member)];
@@ -38,8 +31,6 @@ WIN32_FIND_DATAW EntryOf(const TRarCatalogue& C, const QString& Name, int Member
   }
   return data;
 }
-
-bool HasWildcard(const QString& S) { return S.contains(u'*') || S.contains(u'?'); }
 
 bool IsFile(const QString& Path) {
   struct stat st {};

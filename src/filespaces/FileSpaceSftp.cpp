@@ -16,16 +16,8 @@
 
 namespace {
 
-WIN32_FIND_DATAW DotEntry(const QString& Name) {
-  WIN32_FIND_DATAW data;
-  data.cFileName = Name;
-  data.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-  return data;
-}
-
 QString ParentOf(const QString& Path) { return Path.contains(u'/') ? Path.left(Path.lastIndexOf(u'/')) : QString(); }
 QString LastOf(const QString& Path) { return Path.mid(Path.lastIndexOf(u'/') + 1); }
-bool HasWildcard(const QString& S) { return S.contains(u'*') || S.contains(u'?'); }
 
 bool LocalFileExists(const QString& Path) {
   struct stat st {};
@@ -120,7 +112,7 @@ TFindHandle TFileSpaceSftp::FileNameFindFirst(const QString& lpFileName, const Q
     const QString mask = path.isEmpty() || last == u"*.*" ? QStringLiteral("*") : last;
     const std::optional<std::vector<WIN32_FIND_DATAW>> entries = ReadFolder(lpFileName, folder);
     if (!entries) return INVALID_FIND_HANDLE;
-    listed = {{DotEntry(QStringLiteral(".")), QString()}, {DotEntry(QStringLiteral("..")), QString()}};
+    listed = {{DirectoryEntry(QStringLiteral(".")), QString()}, {DirectoryEntry(QStringLiteral("..")), QString()}};
     for (const WIN32_FIND_DATAW& entry : *entries)
       if (mask == u"*" || MatchesMaskList(entry.cFileName, mask)) listed.push_back({entry, QString()});
     if (listed.size() == 2 && mask != u"*") return INVALID_FIND_HANDLE;

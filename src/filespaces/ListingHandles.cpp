@@ -1,5 +1,12 @@
 #include "filespaces/ListingHandles.h"
 
+WIN32_FIND_DATAW DirectoryEntry(const QString& Name) {
+  WIN32_FIND_DATAW data;
+  data.cFileName = Name;
+  data.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+  return data;
+}
+
 TFindHandle TListingHandles::Open(std::vector<TListedEntry> Entries, WIN32_FIND_DATAW& First, QString& MD5) {
   std::size_t slot = 0;
   while (slot < FSlots.size() && FSlots[slot].Open) ++slot;

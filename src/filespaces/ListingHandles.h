@@ -13,6 +13,11 @@ struct TListedEntry {
   QString MD5;
 };
 
+// A bare directory entry (attributes 0x10, all else zero), such as "." and "..".
+WIN32_FIND_DATAW DirectoryEntry(const QString& Name);
+// True when the last component of a listing request is a mask ("*" or "?" in it).
+inline bool HasWildcard(const QString& S) { return S.contains(u'*') || S.contains(u'?'); }
+
 class TListingHandles {
  public:
   // Keeps Entries (at least one) and returns the first one with the new handle.

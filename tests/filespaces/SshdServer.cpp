@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QThread>
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -35,6 +36,21 @@ int FreePort() {
 int RunQuiet(const QString& Program, const QStringList& Args) {
   QByteArray output;
   return RunInSession(Program, Args, QString(), output);
+}
+
+// Reads Fd into Output until it holds Marker, the reader ends or Rounds of 50 ms pass; OnChunk
+// sees the output after each read.
+void ReadUntil(int Fd, const char* Marker, int Rounds, QByteArray& Output,
+               const std::function<void(const QByteArray&)>& OnChunk = {}) {
+  for (int i = 0; i < Rounds && !Output.contains(Marker); ++i) {
+    pollfd p{Fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(Fd, buffer, sizeof buffer);
+    if (n <= 0) return;
+    Output.append(buffer, n);
+    if (OnChunk) OnChunk(Output);
+  }
 }
 
 void ChownToUser(const QString& Path) {
@@ -104,15 +120,7 @@ bool TSshdServer::Start() {
     return false;
   FPid = sshd.Pid;
   QByteArray log;
-  for (int i = 0; i < 100 && !log.contains("Server listening"); ++i) {
-    pollfd p{sshd.Output, POLLIN, 0};
-    if (poll(&p, 1, 50) > 0) {
-      char buffer[4096];
-      const ssize_t n = read(sshd.Output, buffer, sizeof buffer);
-      if (n <= 0) break;
-      log.append(buffer, n);
-    }
-  }
+  ReadUntil(sshd.Output, "Server listening", 100, log);
   close(sshd.Output);
   if (!log.contains("Server listening")) FError = QStringLiteral("sshd: ") + QString::fromUtf8(log);
   return FError.isEmpty();
@@ -126,18 +134,9 @@ bool TSshdServer::TrustHostKey() {
     return false;
   QByteArray output;
   bool answered = false;
-  for (int i = 0; i < 200 && !output.contains("password: "); ++i) {
-    pollfd p{psftp.Output, POLLIN, 0};
-    if (poll(&p, 1, 50) > 0) {
-      char buffer[4096];
-      const ssize_t n = read(psftp.Output, buffer, sizeof buffer);
-      if (n <= 0) break;
-      output.append(buffer, n);
-    }
-    if (!answered && output.contains("Store key in cache?")) {
-      answered = write(psftp.Input, "y\n", 2) == 2;
-    }
-  }
+  ReadUntil(psftp.Output, "password: ", 200, output, [&](const QByteArray& Seen) {
+    if (!answered && Seen.contains("Store key in cache?")) answered = write(psftp.Input, "y\n", 2) == 2;
+  });
   EndChild(psftp);
   return output.contains("password: ");
 }
