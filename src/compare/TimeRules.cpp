@@ -71,6 +71,11 @@ bool TForvikEngine::FindDataTimesDiffer(const WIN32_FIND_DATAW& LeftFindData,
     if (sftp || (leftFtp && GlobalFtpLeftServerType.toUpper() == u"UNIX") ||
         (rightFtp && GlobalFtpRightServerType.toUpper() == u"UNIX"))
       style = QStringLiteral("UNIX");
+    if (sftp) {
+      // psftp's times are read as local clock readings: its days begin at local midnight.
+      left = FileTimeToLocalFileTimeOnDate(left);
+      right = FileTimeToLocalFileTimeOnDate(right);
+    }
     left = TruncateFtpTime(left, style);
     right = TruncateFtpTime(right, style);
   }

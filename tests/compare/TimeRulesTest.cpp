@@ -114,6 +114,41 @@ TEST(FindDataTimesDiffer, FtpSideCutsBothTimesToOnePrecision) {
   SetClockOverrideForTests(0);
 }
 
+TEST(FindDataTimesDiffer, SftpSideComparesAtItsListingsPrecision) {
+  const WithZone zone("UTC");
+  SetClockOverrideForTests(Utc(2024, 9, 1, 12, 0, 0));
+  TTestEngine engine;
+  engine.GlobalLeftNodeName = QStringLiteral("sftp://host/data");
+  engine.GlobalRightNodeName = QStringLiteral("/data");
+  WIN32_FIND_DATAW listed, local;
+  listed.ftLastWriteTime = Utc(2024, 8, 30, 12, 34, 0);
+  local.ftLastWriteTime = Utc(2024, 8, 30, 12, 34, 50);
+  EXPECT_FALSE(engine.FindDataTimesDiffer(listed, local));
+  local.ftLastWriteTime = Utc(2024, 8, 30, 12, 35, 1);
+  EXPECT_TRUE(engine.FindDataTimesDiffer(listed, local));
+  // psftp lists old files with their day only, as a UNIX FTP server does.
+  listed.ftLastWriteTime = Utc(2023, 3, 1, 0, 0, 0);
+  local.ftLastWriteTime = Utc(2023, 3, 1, 17, 5, 0);
+  EXPECT_FALSE(engine.FindDataTimesDiffer(listed, local));
+  SetClockOverrideForTests(0);
+}
+
+TEST(FindDataTimesDiffer, SftpDaysAreTheListingsLocalDays) {
+  const WithZone zone("Europe/Berlin");
+  SetClockOverrideForTests(Utc(2024, 9, 1, 12, 0, 0));
+  TTestEngine engine;
+  engine.GlobalLeftNodeName = QStringLiteral("/data");
+  engine.GlobalRightNodeName = QStringLiteral("sftp://host/data");
+  WIN32_FIND_DATAW local, listed;
+  // "Dec 24  2019" read as Berlin midnight is 23:00 UTC the day before.
+  listed.ftLastWriteTime = Utc(2019, 12, 23, 23, 0, 0);
+  local.ftLastWriteTime = Utc(2019, 12, 24, 9, 0, 0);
+  EXPECT_FALSE(engine.FindDataTimesDiffer(local, listed));
+  local.ftLastWriteTime = Utc(2019, 12, 24, 23, 30, 0);  // the 25th in Berlin
+  EXPECT_TRUE(engine.FindDataTimesDiffer(local, listed));
+  SetClockOverrideForTests(0);
+}
+
 TEST(FileTimeToLocalText, OffsetOfThatDate) {
   {
     const WithZone zone("Europe/Berlin");
