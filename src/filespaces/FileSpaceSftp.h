@@ -25,6 +25,15 @@ class TFileSpaceSftp : public TFileSpace {
  public:
   TFileSpaceSftp();
 
+  // Listings give whole minutes (whole days for old files); psftp sets no time or attribute.
+  TFileSpaceAbilities Abilities() const override {
+    return {.Kind = TFileSpaceKind::Sftp,
+            .TimePrecision = 60 * FileTimeTicksPerSecond,
+            .SetsFileTimes = false,
+            .SetsDirectoryTimes = false,
+            .SetsAttributes = false};
+  }
+
   const QString& UserName() const { return FUserName; }
   void SetUserName(const QString& Value) { FUserName = Value; }
   const QString& Password() const { return FPassword; }
