@@ -17,6 +17,9 @@
 
 namespace {
 
+// The exit status of a comparison that finished while some folders could not be listed.
+constexpr int NotListableExitStatus = 3;
+
 // How long a close waits for a stopped scan to wind down before it closes all the same.
 constexpr qint64 CloseWaitLimitMs = 30000;
 
@@ -127,7 +130,13 @@ bool TForvikForm::EndsWhenCommandLineWorkIsDone() const {
   return RunWithoutDisplay() || (!ShowMainForm && !QSystemTrayIcon::isSystemTrayAvailable());
 }
 
-int TForvikForm::CommandLineExitStatus() const { return ErrorBoxShown() ? 1 : 0; }
+int TForvikForm::CommandLineExitStatus() const {
+  if (ErrorBoxShown()) return 1;
+  const QStringList folders = NotListableFolders();
+  if (folders.isEmpty()) return 0;
+  for (const QString& folder : folders) SayOnStandardError(QStringLiteral("could not list ") + folder);
+  return NotListableExitStatus;
+}
 
 void TForvikForm::FinishUnattendedRun() {
   if (!EndsWhenCommandLineWorkIsDone() || !FStartupFinished || FUnattendedRunFinished) return;
@@ -151,6 +160,6 @@ int TForvikForm::UnattendedExitStatus() const {
       SayOnStandardError(QStringLiteral("no comparison was started: two locations are needed"));
       return 2;
     default:
-      return 0;
+      return CommandLineExitStatus();
   }
 }
