@@ -15,7 +15,6 @@
 #include <QDate>
 #include <QLocale>
 #include <QTime>
-#include <cstdio>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -43,12 +42,6 @@ bool IsUrlLocation(const QString& Param) {
   for (const char* prefix : {"ftp://", "zip://", "rar://", "dav://", "sftp://"})
     if (Param.startsWith(QLatin1String(prefix))) return true;
   return false;
-}
-
-void SayOnStandardError(const QString& Text) {
-  const QByteArray bytes = (QStringLiteral("Forvik: ") + Text + u'\n').toUtf8();
-  std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-  std::fflush(stderr);
 }
 
 QString Stamp() {

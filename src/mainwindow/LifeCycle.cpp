@@ -3,6 +3,7 @@
 // itself once the command-line work of a run that nobody can reach is done.
 
 #include "foundation/FileSpaceUi.h"
+#include "foundation/MessageBoxes.h"
 #include "foundation/WinTypes.h"
 #include "mainwindow/ForvikApplication.h"
 #include "mainwindow/ForvikForm.h"
@@ -13,7 +14,6 @@
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QThread>
-#include <cstdio>
 
 namespace {
 
@@ -22,12 +22,6 @@ constexpr int NotListableExitStatus = 3;
 
 // How long a close waits for a stopped scan to wind down before it closes all the same.
 constexpr qint64 CloseWaitLimitMs = 30000;
-
-void SayOnStandardError(const QString& Text) {
-  const QByteArray bytes = (QStringLiteral("Forvik: ") + Text + u'\n').toUtf8();
-  std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-  std::fflush(stderr);
-}
 
 }  // namespace
 
