@@ -40,10 +40,14 @@ struct TForvikEngine::TPairMerge {
       Engine.ListViewItems.push_back(Row);
       return;
     }
+    Row->Node = Node;
+    if (Engine.FBareRowNames) {
+      OutList->push_back(Row);
+      return;
+    }
     if (PathKey.isNull()) PathKey = NameKey(Path) + u'/';
     Row->Name = Path + u'/' + Row->Name;
     Row->NameUpperCase = PathKey + Row->NameUpperCase;
-    Row->Node = Node;
     OutList->push_back(Row);
   }
 };

@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QTime>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -50,6 +51,24 @@ QString Stamp() {
 }
 
 }  // namespace
+
+bool IsKnownSwitch(const QString& Param) {
+  static const char* const Names[] = {
+      "NOGUI", "LOGSTATUS", "SNAPSHOT", "MD5", "TIMESTAMP", "ATTRIBUTE", "SIZE", "CONTENT", "SINGLETHREADED",
+      "SYNCHRONIZE_LEFT_TO_RIGHT", "SYNCHRONIZE_RIGHT_TO_LEFT", "SYNCHRONIZE_TWO_WAY", "COPY_LEFT_TO_RIGHT",
+      "COPY_RIGHT_TO_LEFT", "BACKUP", "KEEP_RECENT", "QUIT_WHEN_CLEAN", "QUIT_WITH_CONFIRMATION"};
+  if (IsProfileParameter(Param) || IsSummaryParameter(Param)) return true;
+  for (const char* name : Names)
+    if (FindCmdLineSwitch({Param}, QLatin1String(name), std::string_view(name) != "KEEP_RECENT")) return true;
+  return false;
+}
+
+QStringList UnknownSwitches(const QStringList& Params) {
+  QStringList unknown;
+  for (qsizetype i = 2; i < Params.size(); ++i)
+    if (Params[i].startsWith(u'-') && !IsKnownSwitch(Params[i]) && !NamesExistingPath(Params[i])) unknown << Params[i];
+  return unknown;
+}
 
 bool IsPrefixedParameter(const QString& Param, const QString& Word) {
   if (Param.size() < Word.size() + 1 || (Param[0] != u'/' && Param[0] != u'-')) return false;
@@ -194,6 +213,10 @@ TCommandLineOutcome TForvikEngine::StartFromCommandLine() {
   const QStringList& params = CommandLineParams;
   const auto param = [&params](qsizetype i) { return i < params.size() ? params[i] : QString(); };
   Log(QStringLiteral("Directory selectors prepared for use at ") + Stamp());
+  for (const QString& unknown : UnknownSwitches(params)) {
+    SayOnStandardError(QStringLiteral("unknown switch ignored: ") + unknown);
+    Log(QStringLiteral("Unknown switch ignored: ") + unknown);
+  }
   if (CommandLineSwitch(QStringLiteral("SNAPSHOT"))) {
     const int m = CommandLineSwitch(QStringLiteral("MD5")) ? 1 : 0;
     return CreateSnapShot(param(1 + m), param(2 + m), param(3 + m), m == 1, true) ? TCommandLineOutcome::Snapshot
@@ -221,6 +244,9 @@ TCommandLineOutcome TForvikEngine::StartFromCommandLine() {
       dlg.CheckBoxSize.Checked = true;
       dlg.CheckBoxMultiThreaded.Enabled = true;
       dlg.CheckBoxMultiThreaded.Checked = true;
+      // The scan compares by this default mode, not by the mode an earlier run stored.
+      bool multiThreaded = true;
+      ReadCompareMode(gCompareMode, multiThreaded);
     } else {
       ParseSummarySwitch();
       dlg.CheckBoxMultiThreaded.Checked = !CommandLineSwitch(QStringLiteral("SINGLETHREADED"));
@@ -251,7 +277,10 @@ TCommandLineOutcome TForvikEngine::StartFromCommandLine() {
     return TCommandLineOutcome::Invalid;
   }
   const QString typedLeft = GlobalLeftNodeNameBackslash.toUpper();
-  if (typedLeft.isEmpty() || !params[0].toUpper().contains(typedLeft)) {
+  // A right location that names nothing usable is as invalid as a left one.
+  const bool rightUnusable = params.size() >= 2 && !params[1].isEmpty() && !IsKnownSwitch(params[1]) &&
+                             GlobalRightNodeNameBackslash.isEmpty();
+  if (typedLeft.isEmpty() || !params[0].toUpper().contains(typedLeft) || rightUnusable) {
     MessageBox(QStringLiteral("Invalid command line specified: \r\n") + CommandLineText(CommandLineProgram, params),
                QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     return TCommandLineOutcome::Invalid;

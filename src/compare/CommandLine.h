@@ -23,6 +23,12 @@ bool IsPrefixedParameter(const QString& Param, const QString& Word);
 inline bool IsProfileParameter(const QString& Param) { return IsPrefixedParameter(Param, QStringLiteral("PROFILE")); }
 inline bool IsSummaryParameter(const QString& Param) { return IsPrefixedParameter(Param, QStringLiteral("SUMMARY")); }
 
+// Whether Param is one of the switches the program reads ("-SIZE", "/NOGUI", "-SUMMARY=file", ...).
+bool IsKnownSwitch(const QString& Param);
+// The parameters from the third on that begin with "-" and are neither a known switch nor an
+// existing file or folder: typing errors, which the run names on standard error and ignores.
+QStringList UnknownSwitches(const QStringList& Params);
+
 // The value of a prefixed parameter: the text from its 10th character on (one separator
 // character stands between "/PROFILE" or "/SUMMARY" and the value).
 inline QString PrefixedParameterValue(const QString& Param) { return Param.mid(9); }

@@ -22,35 +22,47 @@ void AppendLine(QByteArray& Out, const QString& Line) {
   Out += "\r\n";
 }
 
-// Text in double quotes, inner quotes doubled, as the file's bytes. Names are mostly ASCII, which
-// is copied as it stands; anything else goes through the file-name encoding.
-void AppendQuoted(QByteArray& Out, const QString& Text) {
-  const char16_t* text = reinterpret_cast<const char16_t*>(Text.utf16());
-  const qsizetype length = Text.size();
+// Head, or Head + "/" + Tail, in double quotes with inner quotes doubled, as the file's bytes.
+// Names are mostly ASCII, which is copied as it stands; anything else goes through the file-name
+// encoding.
+void AppendQuoted(QByteArray& Out, const QString& Head, const QString* Tail = nullptr) {
   qsizetype quotes = 0;
-  for (qsizetype i = 0; i < length; ++i) {
-    if (text[i] >= 0x80) {
-      Out += '"';
-      Out += EncodeFileName(QString(Text).replace(u'"', QLatin1String("\"\"")));
-      Out += '"';
-      return;
+  bool ascii = true;
+  for (const QString* part : {&Head, Tail}) {
+    if (!part) continue;
+    for (const QChar c : *part) {
+      ascii = ascii && c.unicode() < 0x80;
+      quotes += c == u'"' ? 1 : 0;
     }
-    quotes += text[i] == u'"' ? 1 : 0;
+  }
+  if (!ascii) {
+    QString text = Tail ? Head + u'/' + *Tail : Head;
+    Out += '"';
+    Out += EncodeFileName(text.replace(u'"', QLatin1String("\"\"")));
+    Out += '"';
+    return;
   }
   const qsizetype at = Out.size();
-  Out.resize(at + length + quotes + 2);
+  Out.resize(at + Head.size() + (Tail ? Tail->size() + 1 : 0) + quotes + 2);
   char* out = Out.data() + at;
+  const auto copy = [&out](const QString& Text) {
+    for (const QChar c : Text) {
+      *out++ = char(c.unicode());
+      if (c == u'"') *out++ = '"';
+    }
+  };
   *out++ = '"';
-  for (qsizetype i = 0; i < length; ++i) {
-    *out++ = char(text[i]);
-    if (text[i] == u'"') *out++ = '"';
+  copy(Head);
+  if (Tail) {
+    *out++ = '/';
+    copy(*Tail);
   }
   *out = '"';
 }
 
-// A row's line: the quoted name, a comma and its status.
-void AppendRowLine(QByteArray& Out, const QString& Name, TCompareStatus Status) {
-  AppendQuoted(Out, Name);
+// A row's line: the quoted path and name, a comma and its status.
+void AppendRowLine(QByteArray& Out, const QString& Path, const QString& Name, TCompareStatus Status) {
+  AppendQuoted(Out, Path, &Name);
   Out += ',';
   static const std::vector<QByteArray> texts = [] {
     std::vector<QByteArray> all;
@@ -125,19 +137,22 @@ void TForvikEngine::WriteSummaryDirectories(QByteArray& Out) {
   std::vector<CompareData*> rows;
   for (TTreeNode* node : nodes) {
     const QString path = NodePath(node, u'/');
+    FBareRowNames = true;
     try {
       CompareFilesInDirectory(path, node, false, &rows);
     } catch (...) {
+      FBareRowNames = false;
       for (CompareData* row : rows) delete row;
       throw;
     }
+    FBareRowNames = false;
     const bool unknown = node->Data && node->Data->NotListable();
     AppendQuoted(Out, path);
     AppendLine(Out, u',' + (node->Data ? PresenceText(node->Data) : QStringLiteral("Right Only")) +
                         (rows.empty() && !unknown ? QStringLiteral(",no files") : QString()));
     CountSummaryDirectory(node);
     for (CompareData* row : rows) {
-      AppendRowLine(Out, row->Name, row->ImageIndex);
+      AppendRowLine(Out, path, row->Name, row->ImageIndex);
       CountSummaryRow(*row);
       delete row;
     }

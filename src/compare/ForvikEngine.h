@@ -679,6 +679,9 @@ class TForvikEngine {
   // (not during a file operation).
   void TreeView1ContextPopup(TTreeNode* Node);
 
+  // The local paths of the folders the last scan could not list, topmost only, sorted.
+  QStringList NotListableFolders() const;
+
   // ---- View, log and help commands (NextChange.cpp, ViewCommands.cpp)
   // The help page: the first existing "Forvik.html" of the places LocateHelpFile looked in (the
   // current folder's "Help" folder, the current folder, the same two of the program's folder),
@@ -856,6 +859,8 @@ class TForvikEngine {
   bool FileSpacesReady() const;
   void FreeTreeData(TTreeNode* Node);
   void WriteSummaryDirectories(QByteArray& Out);
+  // While set, rows delivered to an output list keep their bare names (the summary's own pass).
+  bool FBareRowNames = false;
   void CountSummaryRow(const CompareData& Row);
   void CountSummaryDirectory(const TTreeNode* Node);
 

@@ -46,6 +46,12 @@ void SetMessageBoxLogSink(TMessageLogSink Sink) {
   gLogSink = std::move(Sink);
 }
 
+void SayOnStandardError(const QString& Text) {
+  const QByteArray bytes = (QStringLiteral("Forvik: ") + Text + u'\n').toUtf8();
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+  std::fflush(stderr);
+}
+
 int DefaultMessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) {
   QString line = Caption.isEmpty() ? Text : Caption + QStringLiteral(": ") + Text;
   line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -49,4 +49,7 @@ TMessageBoxFunc SetMessageBoxFunc(TMessageBoxFunc Func);
 void SetMessageBoxLogSink(TMessageLogSink Sink);
 
 // The box without a window, as described above.
+// "Forvik: " + Text as one line on standard error, at once.
+void SayOnStandardError(const QString& Text);
+
 int DefaultMessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags);

@@ -210,7 +210,4 @@ bool ForceUrlDirectories(const QString& Dir) {
   return ForceUrlDirectories(parent) && CreateOneDirectory(dir);
 }
 
-QString ResolveIfShortcut(const QString& FileName) {
-  if (ExtractUrlExt(FileName).compare(QStringLiteral(".lnk"), Qt::CaseInsensitive) != 0) return FileName;
-  throw Exception(QStringLiteral("Target FileName for ShortCut %1 not available").arg(FileName));
-}
+QString ResolveIfShortcut(const QString& FileName) { return FileName; }

@@ -68,7 +68,6 @@ std::uint8_t DetectArchiveType(const QString& FileName);
 // current folder. An empty Dir raises EInOutError("Unable to create directory", 3).
 bool ForceUrlDirectories(const QString& Dir);
 
-// FileName unchanged, unless its extension is ".lnk" (any case): Linux has no shell shortcuts,
-// so such a name raises Exception("Target FileName for ShortCut <FileName> not available").
-// Symbolic links are not shortcuts and are returned unchanged.
+// FileName unchanged: Linux has no shell shortcuts, so a name ending in ".lnk" is a plain name
+// (a folder "a.lnk" is compared as any folder). Symbolic links are not shortcuts either.
 QString ResolveIfShortcut(const QString& FileName);

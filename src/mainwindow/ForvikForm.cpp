@@ -191,7 +191,7 @@ void TForvikForm::CreateAreas() {
   Ui.Splitter1->addWidget(CreateRightColumn());
   Ui.Splitter1->setStretchFactor(0, 0);
   Ui.Splitter1->setStretchFactor(1, 1);
-  Ui.Splitter1->setSizes({S(191), S(DesignWidth - 191 - 8)});
+  Ui.Splitter1->setSizes({S(DesignPanel13Width), S(DesignWidth - DesignPanel13Width - 8)});
   QObject::connect(Ui.Splitter1, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
   work->addWidget(Ui.Splitter1);
   outer->addWidget(Ui.Panel1, 1);
@@ -442,10 +442,11 @@ QWidget* TForvikForm::CreateStatusArea() {
     auto* panel = new QLabel(Ui.StatusBar1);
     panel->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    if (i < 3) panel->setFixedWidth(S(widths[i]));
-    else panel->setMinimumWidth(1);
+    // In the design's proportions, so a narrow screen clips no panel's text at the window's edge.
+    panel->setMinimumWidth(1);
+    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Ui.StatusBarPanels.append(panel);
-    panels->addWidget(panel, i == 3 ? 1 : 0);
+    panels->addWidget(panel, widths[i]);
   }
   rows->addWidget(Ui.StatusBar1);
   return area;

@@ -215,6 +215,8 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void HelpAbout1Click();
   TAboutBox* AboutBox();
 
+  // The left column's width in the design.
+  static constexpr int DesignPanel13Width = 191;
   // A pixel size of the design (made for Tahoma 8) for the window's font.
   int S(int DesignPixels) const;
   // At start-up: the window inside the available area of its screen, shrunk when it is larger.

@@ -3,6 +3,7 @@
 // itself once the command-line work of a run that nobody can reach is done.
 
 #include "foundation/FileSpaceUi.h"
+#include "foundation/MessageBoxes.h"
 #include "foundation/WinTypes.h"
 #include "mainwindow/ForvikApplication.h"
 #include "mainwindow/ForvikForm.h"
@@ -13,18 +14,14 @@
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QThread>
-#include <cstdio>
 
 namespace {
 
+// The exit status of a comparison that finished while some folders could not be listed.
+constexpr int NotListableExitStatus = 3;
+
 // How long a close waits for a stopped scan to wind down before it closes all the same.
 constexpr qint64 CloseWaitLimitMs = 30000;
-
-void SayOnStandardError(const QString& Text) {
-  const QByteArray bytes = (QStringLiteral("Forvik: ") + Text + u'\n').toUtf8();
-  std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-  std::fflush(stderr);
-}
 
 }  // namespace
 
@@ -127,7 +124,13 @@ bool TForvikForm::EndsWhenCommandLineWorkIsDone() const {
   return RunWithoutDisplay() || (!ShowMainForm && !QSystemTrayIcon::isSystemTrayAvailable());
 }
 
-int TForvikForm::CommandLineExitStatus() const { return ErrorBoxShown() ? 1 : 0; }
+int TForvikForm::CommandLineExitStatus() const {
+  if (ErrorBoxShown()) return 1;
+  const QStringList folders = NotListableFolders();
+  if (folders.isEmpty()) return 0;
+  for (const QString& folder : folders) SayOnStandardError(QStringLiteral("could not list ") + folder);
+  return NotListableExitStatus;
+}
 
 void TForvikForm::FinishUnattendedRun() {
   if (!EndsWhenCommandLineWorkIsDone() || !FStartupFinished || FUnattendedRunFinished) return;
@@ -151,6 +154,6 @@ int TForvikForm::UnattendedExitStatus() const {
       SayOnStandardError(QStringLiteral("no comparison was started: two locations are needed"));
       return 2;
     default:
-      return 0;
+      return CommandLineExitStatus();
   }
 }

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QSplitter>
 #include <QToolButton>
+#include <algorithm>
 
 void TForvikForm::ViewSettingsApplied() {
   UpdateShowFilterButtons();
@@ -39,8 +40,11 @@ void TForvikForm::CollectViewSettings() {
   std::vector<int> widths;
   for (int i = 0; i < FShownColumnCount; ++i) widths.push_back(ListColumnWidth(i));
   if (!widths.empty()) ListViewEndColumnResize(widths);
-  // A window that was never laid out has no width of its own to keep.
-  if (Ui.Panel13->isVisible()) Panel13Width = Ui.Panel13->width();
+  // A window that was never shown keeps the width its layout would give the panel: the stored or
+  // the design width, within the panel's bounds.
+  const int laidOut = std::clamp(Panel13Width > 0 ? Panel13Width : S(DesignPanel13Width), Ui.Panel13->minimumWidth(),
+                                 Ui.Panel13->maximumWidth());
+  Panel13Width = Ui.Panel13->isVisible() ? Ui.Panel13->width() : laidOut;
 }
 
 void TForvikForm::ProfilesMenuChanged() {

@@ -233,15 +233,7 @@ TEST(UrlPaths, ForceUrlDirectoriesMakesRelativePathsInTheCurrentFolder) {
   EXPECT_TRUE(exists);
 }
 
-TEST(UrlPaths, ResolveIfShortcutRefusesShellShortcuts) {
-  for (const QString name : {"a.lnk", "/x/Y.LNK", "b.Lnk"}) {
-    try {
-      ResolveIfShortcut(name);
-      ADD_FAILURE() << S(name) << " must raise";
-    } catch (const Exception& e) {
-      EXPECT_EQ(S(e.Message), "Target FileName for ShortCut " + S(name) + " not available");
-    }
-  }
-  for (const QString name : {"a.txt", "/x.lnk/a", "lnk", "/x/a.lnk.zip"})
+TEST(UrlPaths, ResolveIfShortcutTakesShortcutNamesAsPlainNames) {
+  for (const QString name : {"a.lnk", "/x/Y.LNK", "b.Lnk", "a.txt", "/x.lnk/a", "lnk", "/x/a.lnk.zip"})
     EXPECT_EQ(S(ResolveIfShortcut(name)), S(name));
 }

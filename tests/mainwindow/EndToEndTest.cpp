@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,11 +52,12 @@ class EndToEndTest : public TWindowTest {
     env.insert(QStringLiteral("XDG_DATA_HOME"), Folder(QStringLiteral("xdg")));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(Dir.path());
+    const QString program = FLauncher.isEmpty() ? Program : FLauncher;
     if (Limits.isEmpty()) {
-      process.start(Program, Args);
+      process.start(program, Args);
     } else {
       process.start(QStringLiteral("/bin/sh"),
-                    QStringList{QStringLiteral("-c"), Limits + QStringLiteral("; exec \"$0\" \"$@\""), Program} + Args);
+                    QStringList{QStringLiteral("-c"), Limits + QStringLiteral("; exec \"$0\" \"$@\""), program} + Args);
     }
     TRun run;
     if (!process.waitForFinished(60000)) {
@@ -87,7 +89,11 @@ class EndToEndTest : public TWindowTest {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
   }
 
+  // Runs the program through Launcher (whose arguments then name the program).
+  void UseLauncher(const QString& Launcher) { FLauncher = Launcher; }
+
   QString Program;
+  QString FLauncher;
   QString Left;
   QString Right;
 };
@@ -222,6 +228,87 @@ TEST_F(EndToEndTest, AnUnreadableSettingsFileIsKeptAsideAndTheRunStartsFromDefau
   EXPECT_TRUE(run.Err.contains(aside[0])) << "the message names the file kept: " << run.Err.toStdString();
   EXPECT_EQ(Read(Dir.path() + QStringLiteral("/bin/") + aside[0]), garbage);
   EXPECT_TRUE(SettingsText().contains(QStringLiteral("\"NameLeft\"=\"%1\"").arg(Left))) << "a new settings file";
+}
+
+TEST_F(EndToEndTest, CommandLinesAsUsersTypeThem) {
+  const QString missing = Dir.path() + QStringLiteral("/nosuch");
+  const QString shortcutNamed = Folder(QStringLiteral("x.lnk")).chopped(1);
+  WriteFile(shortcutNamed + QStringLiteral("/a.txt"), "same", T0);
+  struct TCase {
+    QStringList Args;
+    int Status;
+    const char* Says;     // on standard error; empty: nothing at all
+    const char* Summary;  // a summary file the run must write, or none
+  };
+  const TCase cases[] = {
+      // A missing location on either side: the invalid command line, exit 1.
+      {Unattended(missing, Right, QStringLiteral("s1.txt")), 1, "Invalid command line specified: ", nullptr},
+      {Unattended(Left, missing, QStringLiteral("s2.txt")), 1, "Invalid command line specified: ", nullptr},
+      // A mistyped switch is named and ignored.
+      {{Left, Right, QStringLiteral("-SUMARY=s3.txt"), QStringLiteral("-QUIT_WHEN_CLEAN")}, 0, "-SUMARY=s3.txt", nullptr},
+      // A name ending in ".lnk" is a plain folder.
+      {Unattended(shortcutNamed, Right, QStringLiteral("s4.txt")), 0, "", "s4.txt"},
+      // Known switches, also "/" ones and "KEEP_RECENT" in its case, are not reported.
+      {{Left, Right, QStringLiteral("/SIZE"), QStringLiteral("-KEEP_RECENT"), QStringLiteral("-SUMMARY=s5.txt"),
+        QStringLiteral("-QUIT_WHEN_CLEAN")},
+       0, "", "s5.txt"},
+  };
+  for (const TCase& c : cases) {
+    const TRun run = RunForvik(c.Args);
+    const std::string line = c.Args.join(u' ').toStdString() + "\n" + run.Err.toStdString();
+    EXPECT_EQ(run.Status, c.Status) << line;
+    if (*c.Says) {
+      EXPECT_TRUE(run.Err.contains(QLatin1String(c.Says))) << line;
+    } else {
+      EXPECT_EQ(run.Err, QString()) << line;
+    }
+    if (c.Summary) {
+      EXPECT_TRUE(QFile::exists(Dir.path() + u'/' + QLatin1String(c.Summary))) << line;
+    }
+  }
+  EXPECT_FALSE(QFile::exists(Dir.path() + QStringLiteral("/s3.txt")));
+}
+
+TEST_F(EndToEndTest, TwoLocationsCompareByTheDefaultModeAndAHiddenRunStoresTheSplitter) {
+  const auto storedValue = [this](const char* Name) {
+    const QString settings = SettingsText();
+    const QString key = u'"' + QLatin1String(Name) + QStringLiteral("\"=\"");
+    const qsizetype at = settings.indexOf(key);
+    return at < 0 ? QString() : settings.mid(at + key.size()).section(u'"', 0, 0);
+  };
+  ASSERT_EQ(RunForvik({Left, Right, QStringLiteral("-CONTENT"), QStringLiteral("-QUIT_WHEN_CLEAN"), QStringLiteral("-NOGUI")}).Status, 0);
+  EXPECT_TRUE(storedValue("ScanMode").contains(QStringLiteral("Content"))) << storedValue("ScanMode").toStdString();
+  const QString hiddenSplitter = storedValue("SplitterPos");
+  EXPECT_GT(hiddenSplitter.toInt(), 0);
+  // Without a display the window is offscreen and the run ends by itself.
+  ASSERT_EQ(RunForvik({Left, Right}).Status, 0);
+  EXPECT_FALSE(storedValue("ScanMode").contains(QStringLiteral("Content"))) << storedValue("ScanMode").toStdString();
+  EXPECT_TRUE(storedValue("ScanMode").startsWith(QStringLiteral("TimeStamp"))) << storedValue("ScanMode").toStdString();
+  EXPECT_EQ(storedValue("SplitterPos"), hiddenSplitter) << "a shown window stores the same width " << storedValue("SplitterPos").toStdString() << " " << hiddenSplitter.toStdString();
+}
+
+TEST_F(EndToEndTest, FoldersThatCannotBeListedAreNamedAndGiveTheirOwnExitStatus) {
+  Folder(QStringLiteral("L/locked/inner"));
+  Folder(QStringLiteral("R/locked/inner"));
+  ASSERT_TRUE(QFile::setPermissions(Right + QStringLiteral("/locked"), QFileDevice::WriteOwner));
+  // root reads every folder: the program then runs as nobody, over a fixture everyone may use.
+  QStringList args = Unattended(Left, Right, QStringLiteral("locked.txt"));
+  if (geteuid() == 0) {
+    for (const QString& path : {Dir.path(), Dir.path() + QStringLiteral("/bin"), Dir.path() + QStringLiteral("/home"),
+                                Dir.path() + QStringLiteral("/tmp"), Dir.path() + QStringLiteral("/xdg")}) {
+      QDir().mkpath(path);
+      chmod(QFile::encodeName(path).constData(), 0777);
+    }
+    args.prepend(Program);
+    args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")} + args;
+    UseLauncher(QStringLiteral("/usr/bin/setpriv"));
+  }
+  const TRun run = RunForvik(args);
+  QFile::setPermissions(Right + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.contains(QStringLiteral("could not list ") + Right + QStringLiteral("/locked\n"))) << run.Err.toStdString();
+  EXPECT_EQ(run.Err.count(QStringLiteral("could not list")), 1) << run.Err.toStdString();
+  EXPECT_TRUE(QFile::exists(Dir.path() + QStringLiteral("/locked.txt")));
 }
 
 }  // namespace

@@ -67,10 +67,7 @@ class ResultViewTest : public TWindowTest {
   }
 
   QStringList Names() const {
-    QStringList names;
-    const QAbstractItemModel* model = Form.Ui.ListView1->model();
-    const int name = VisualListColumn(lcName, model->columnCount() == ListColumnCount);
-    for (int row = 0; row < model->rowCount(); ++row) names << model->index(row, name).data().toString();
+    QStringList names = ListedNames(Form);
     return names;
   }
 

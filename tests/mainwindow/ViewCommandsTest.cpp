@@ -134,10 +134,7 @@ class ViewCommandsTest : public TWindowTest {
   }
 
   QStringList Names() const {
-    QStringList names;
-    const QAbstractItemModel* model = Form.Ui.ListView1->model();
-    const int name = VisualListColumn(lcName, model->columnCount() == ListColumnCount);
-    for (int row = 0; row < model->rowCount(); ++row) names << model->index(row, name).data().toString();
+    QStringList names = ListedNames(Form);
     names.sort();
     return names;
   }
@@ -411,6 +408,11 @@ TEST_F(ViewCommandsTest, TheWindowFitsItsScreenAndClipsNoFixedText) {
     const QString text = Form.Ui.ListView1->model()->headerData(column, Qt::Horizontal).toString();
     EXPECT_GT(header->sectionSize(column), header->fontMetrics().horizontalAdvance(text)) << text.toStdString();
   }
+  // On a screen 1024 pixels wide the counts in the status bar are whole.
+  Form.resize(1024, Form.height());
+  QApplication::processEvents();
+  for (QLabel* panel : Form.Ui.StatusBarPanels.mid(1))
+    EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text())) << panel->text().toStdString();
   // The size columns hold the widest size text the list can show.
   const int sizeLeft = VisualListColumn(lcSizeLeft, false);
   EXPECT_GT(header->sectionSize(sizeLeft), Form.Ui.ListView1->fontMetrics().horizontalAdvance(QStringLiteral("1023.9  KB")));

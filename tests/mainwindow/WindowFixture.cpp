@@ -1,9 +1,12 @@
 #include "WindowFixture.h"
 
+#include "compare/ResultListTexts.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/SettingsFolder.h"
+#include "mainwindow/KesSortListView.h"
 #include "mainwindow/MessageBoxView.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -61,6 +64,14 @@ void TWindowTest::WriteFile(const QString& Path, const QByteArray& Text, std::in
   file.close();
   const timeval times[2] = {{time_t(ModifiedSeconds), 0}, {time_t(ModifiedSeconds), 0}};
   ASSERT_EQ(utimes(QFile::encodeName(Path).constData(), times), 0);
+}
+
+QStringList ListedNames(const TForvikForm& Form) {
+  QStringList names;
+  const QAbstractItemModel* model = Form.Ui.ListView1->model();
+  const int name = VisualListColumn(lcName, model->columnCount() == ListColumnCount);
+  for (int row = 0; row < model->rowCount(); ++row) names << model->index(row, name).data().toString();
+  return names;
 }
 
 void PressKey(QWidget* Widget, int Key, Qt::KeyboardModifiers Modifiers) {

@@ -63,6 +63,8 @@ class TWindowTest : public ::testing::Test {
   ScopedEnv TmpDir;
 };
 
+// The names the file list shows, in row order.
+QStringList ListedNames(const TForvikForm& Form);
 // Presses Key with Modifiers in the window of Widget, as the window system delivers it.
 void PressKey(QWidget* Widget, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
 // Shows Form, makes it the active window and waits until it is.

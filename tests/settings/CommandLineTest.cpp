@@ -75,7 +75,9 @@ TEST_F(CommandLineTest, LocationsOfParametersOneAndTwo) {
       {{"-NOGUI", "{L}", "{R}"}, "", "{L}", "", true, TCommandLineOutcome::Invalid,
        "Invalid command line specified: \r\n" + Program + " -NOGUI {L} {R}"},
       {{"{T}/nosuch", "{R}"}, "", "{R}", "", true, TCommandLineOutcome::Invalid, "Invalid command line specified: "},
-      {{"{L}", "{T}/nosuch"}, "{L}", "", "", true, TCommandLineOutcome::NoScan, ""},
+      // A right location that names nothing is as invalid as a left one.
+      {{"{L}", "{T}/nosuch"}, "{L}", "", "", true, TCommandLineOutcome::Invalid, "Invalid command line specified: "},
+      {{"{L}", "-NOGUI"}, "{L}", "", "", true, TCommandLineOutcome::NoScan, ""},
       {{"{L}"}, "{L}", "", "", true, TCommandLineOutcome::NoScan, ""},
   };
   for (const auto& c : cases) {
