@@ -66,7 +66,7 @@ TListRun ListOnce(int Threads) {
   timer.start();
   {
     TFetchScan scan(filters);
-    scan.Start(TFetchSide{QStringLiteral("dav://127.0.0.1"), items, {}}, TFetchSide{});
+    scan.Start(TFetchSide{QStringLiteral("dav://127.0.0.1"), items}, TFetchSide{});
     scan.WaitFor();
     run.Seconds = timer.nsecsElapsed() / 1e9;
     for (const auto& d : scan.Collected(ptLeft)) {

@@ -46,7 +46,7 @@ Run ListOnce(const QString& root, int threads) {
   scan->OnTick = [] {};  // a window would update its progress here
   const std::size_t heapBefore = HeapInUse();
   const auto start = std::chrono::steady_clock::now();
-  scan->Start(TFetchSide{root, items, {}}, TFetchSide{});
+  scan->Start(TFetchSide{root, items}, TFetchSide{});
   scan->WaitFor();
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.heapBytes = HeapInUse() - heapBefore;

@@ -91,14 +91,6 @@ void TForvikEngine::CompareTreesMultiThreaded() {
       spaces[std::size_t(k)]->SetProgressBar(nullptr);
       side.FileSpaces.push_back(spaces[std::size_t(k)].get());
     }
-    TFetchConnection& c = side.Connection;
-    c.FGlobalFtpUserName = isLeft ? GlobalInetLeftUserName : GlobalInetRightUserName;
-    c.FGlobalFtpPasswd = isLeft ? GlobalInetLeftPasswd : GlobalInetRightPasswd;
-    c.FGlobalFtpPort = isLeft ? GlobalLeftPort : GlobalRightPort;
-    c.FGlobalFtpTimeZone = isLeft ? GlobalFtpLeftTimeZoneOffset : GlobalFtpRightTimeZoneOffset;
-    c.FGlobalFtpPassiveMode = isLeft ? GlobalFtpLeftPassiveMode : GlobalFtpRightPassiveMode;
-    c.FGlobalFtpForceUTF8 = isLeft ? GlobalFtpLeftForceUTF8 : GlobalFtpRightForceUTF8;
-    c.FGlobalFtpProxy = options.Proxy;
   }
   // The process mutex the threads hand over under exists before them, as made at start-up.
   gForvikMutex();

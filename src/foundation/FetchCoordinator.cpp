@@ -42,7 +42,7 @@ void TFetchScan::Launch(const QString& Path, TPositionType Side, TFileSpace* Fil
   try {
     FLaunchers.push_back(TLauncher{
         Side, std::make_unique<TFetchThread>(
-                  Path, Side, FileSpace, FFilters, FSides[Side].Connection, *this, std::move(launchMore),
+                  Path, Side, FileSpace, FFilters, *this, std::move(launchMore),
                   [this] { ShowProgress10Dirs(); }, [this](TObject* Sender) { FetchThreadTerminated(Sender); })});
   } catch (const std::system_error&) {
     // No thread could be started: fewer threads list the tree.

@@ -48,7 +48,6 @@ class TFetchCoordinator {
 struct TFetchSide {
   QString Root;                          // empty: the side is not listed
   std::vector<TFileSpace*> FileSpaces;   // one per thread, not owned; item 0 lists the root
-  TFetchConnection Connection;
 };
 
 class TFetchScan final : public TFetchCoordinator {

@@ -24,8 +24,7 @@ bool Matches(const QString& Name, const TFilterDefinition& Filter) {
 }  // namespace
 
 TFetchThread::TFetchThread(const QString& GlobalPath, TPositionType Where, TFileSpace* FileSpace,
-                           const TFetchFilters& Filters, const TFetchConnection& Connection,
-                           TFetchCoordinator& Coordinator, TAfterFirstIterationCallBack AfterFirstIteration,
+                           const TFetchFilters& Filters, TFetchCoordinator& Coordinator, TAfterFirstIterationCallBack AfterFirstIteration,
                            TReportType vTickBack, TNotifyEvent TerminateHandler)
     : FTickBack(std::move(vTickBack)),
       FAfterFirstIteration(std::move(AfterFirstIteration)),
@@ -35,7 +34,6 @@ TFetchThread::TFetchThread(const QString& GlobalPath, TPositionType Where, TFile
       FWhere(Where),
       FFileSpace(FileSpace),
       FFilters(Filters),
-      FConnection(Connection),
       FHandle(NextThreadHandle()),
       FMoveOnMutex(std::make_unique<TMutex>(TimeStampedName(QStringLiteral("MoveOnMutex") + QString::number(FHandle)))) {
   auto root = std::make_unique<TDiskInfo>(FWhere);
@@ -121,8 +119,7 @@ bool TFetchThread::TakeOverWork() {
     FILETIME creationTime;
     FILETIME fileTime;
     DWORD attr = 0;
-    if (!OtherFetcher->GiveAwayNode(FFileSpace, FGlobalPath, FCurPath, creationTime, fileTime, attr, FWhere,
-                                    FConnection))
+    if (!OtherFetcher->GiveAwayNode(FFileSpace, FGlobalPath, FCurPath, creationTime, fileTime, attr, FWhere))
       continue;
     ++FNodesTaken;
     std::unique_ptr<TDiskInfo> taken = NewRecord(CopyBeforeLast(FCurPath, u'/'), CopyAfterLast(FCurPath, u'/'));
@@ -247,8 +244,7 @@ bool TFetchThread::AdvanceNode(bool GiveAway) {
 }
 
 bool TFetchThread::GiveAwayNode(TFileSpace* /*FileSpace*/, QString& GlobalPath, QString& CurPath,
-                                FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attr, TPositionType& Where,
-                                TFetchConnection& Connection) {
+                                FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attr, TPositionType& Where) {
   if (Finished()) return false;
   if (!LockMoveOn()) return false;
   const bool given = !Terminated() && !Finished() && AdvanceNode(true);
@@ -261,7 +257,6 @@ bool TFetchThread::GiveAwayNode(TFileSpace* /*FileSpace*/, QString& GlobalPath, 
     FileTime = dir.FFileTime;
     Attr = dir.FAttr;
     Where = FWhere;
-    Connection = FConnection;
   }
   ReleaseMoveOn();
   return given;

@@ -86,18 +86,6 @@ struct TFetchFilters {
   Cardinal FGlobalOldFilesAge = 0;
 };
 
-// Connection data of a side, carried along and passed to a thread that takes over a directory;
-// the listing itself goes only through the thread's file space, which holds its own settings.
-struct TFetchConnection {
-  QString FGlobalFtpUserName;
-  QString FGlobalFtpPasswd;
-  Word FGlobalFtpPort = 0;
-  int FGlobalFtpTimeZone = 0;
-  bool FGlobalFtpPassiveMode = false;
-  bool FGlobalFtpForceUTF8 = false;
-  QString FGlobalFtpProxy;
-};
-
 class TFetchThread final : public TObject {
  public:
   // Starts the thread at once. GlobalPath empty: the thread lists nothing until it takes over
@@ -105,7 +93,7 @@ class TFetchThread final : public TObject {
   // the coordinating thread (through the coordinator's Queue); TerminateHandler is the last call
   // the thread queues, after it has stopped running.
   TFetchThread(const QString& GlobalPath, TPositionType Where, TFileSpace* FileSpace, const TFetchFilters& Filters,
-               const TFetchConnection& Connection, TFetchCoordinator& Coordinator,
+               TFetchCoordinator& Coordinator,
                TAfterFirstIterationCallBack AfterFirstIteration, TReportType vTickBack,
                TNotifyEvent TerminateHandler);
   TFetchThread(const TFetchThread&) = delete;
@@ -115,10 +103,10 @@ class TFetchThread final : public TObject {
 
   // Run by a thread looking for work, on this (the owner's) object: reserves the oldest queued
   // directory and writes where it is: root, path below the root, times and attributes from its
-  // parent's listing, side and connection data. False (nothing written) when nothing is queued,
+  // parent's listing and side. False (nothing written) when nothing is queued,
   // this thread has finished or been terminated, or its mutex cannot be had within 3000 ms.
   bool GiveAwayNode(TFileSpace* FileSpace, QString& GlobalPath, QString& CurPath, FILETIME& CreationTime,
-                    FILETIME& FileTime, DWORD& Attr, TPositionType& Where, TFetchConnection& Connection);
+                    FILETIME& FileTime, DWORD& Attr, TPositionType& Where);
 
   void Terminate() { FTerminated = true; }
   bool Terminated() const { return FTerminated; }
@@ -167,7 +155,6 @@ class TFetchThread final : public TObject {
   TPositionType FWhere;
   TFileSpace* const FFileSpace;
   const TFetchFilters FFilters;
-  TFetchConnection FConnection;
   const std::uint64_t FHandle;
   std::unique_ptr<TMutex> FMoveOnMutex;
   std::atomic<bool> FFinished{false};

@@ -4,12 +4,12 @@
 #include "TestEngine.h"
 #include "compare/EngineLog.h"
 #include "foundation/NodePaths.h"
+#include "support/FilePermissions.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -266,7 +266,7 @@ TEST(MultiThreadedArchive, AZipRootListsWithOneThreadPerSide) {
 }
 
 TEST(MultiThreadedOnDisk, GivesTheSingleThreadedTreeWithWorkSharedAcrossSides) {
-  if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) GTEST_SKIP() << "python3 is not on PATH";
+  if (!PermissionsBind()) return;
   QTemporaryDir dir;
   const QString script =
       QStringLiteral(FORVIK_SOURCE_DIR "/bench/trees/mktrees.sh");
@@ -276,7 +276,6 @@ TEST(MultiThreadedOnDisk, GivesTheSingleThreadedTreeWithWorkSharedAcrossSides) {
   ASSERT_TRUE(QDir().mkpath(locked + QStringLiteral("/inner")));
   ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("L/locked/inner"))));
   ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
-  const bool lockHolds = !QDir(locked).isReadable() || QDir(locked).entryList().isEmpty();
 
   const auto scan = [&](bool Multi, bool ForceSharing) {
     TTestEngine engine;
@@ -289,9 +288,7 @@ TEST(MultiThreadedOnDisk, GivesTheSingleThreadedTreeWithWorkSharedAcrossSides) {
     return DumpTreeData(engine);
   };
   const QString single = scan(false, false);
-  if (lockHolds) {
-    EXPECT_TRUE(single.contains(QStringLiteral("\n  locked image 28/"))) << "the unreadable side is marked";
-  }
+  EXPECT_TRUE(single.contains(QStringLiteral("\n  locked image 28/"))) << "the unreadable side is marked";
   for (int round = 0; round < 3; ++round) EXPECT_EQ(scan(true, round != 2), single) << "round " << round;
   QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

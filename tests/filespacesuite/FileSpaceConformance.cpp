@@ -47,6 +47,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FileSpaceConformance);
 void FileSpaceConformance::SetUp() {
   Harness = GetParam().Make();
   Space = Harness->NewSpace();
+  if (GetParam().Wrapped) Space = std::make_unique<TFaultySpace>(std::move(Space));
   Can = Space->Abilities();
   Local = std::make_unique<TTestDir>();
 }
@@ -102,6 +103,11 @@ bool FileSpaceConformance::Store(const QString& Relative, const QByteArray& Cont
   DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
   return Space->AddLocalFileToFileSpace(DecodeFileName(local), Local->Location(), At(Relative), Harness->Root(), size,
                                         created, written, attributes, bFailIfExists);
+}
+
+TFaultySpace& FileSpaceConformance::Faulty() {
+  if (!dynamic_cast<TFaultySpace*>(Space.get())) Space = std::make_unique<TFaultySpace>(std::move(Space));
+  return static_cast<TFaultySpace&>(*Space);
 }
 
 void FileSpaceConformance::ExpectTime(const FILETIME& Actual, const FILETIME& Expected) const {
@@ -397,4 +403,84 @@ TEST_P(FileSpaceConformance, NamesDifferingOnlyInCaseStayApart) {
   EXPECT_EQ(entries.at("readme").fileSize(), 10);
   EXPECT_EQ(Fetch("README"), "upper");
   EXPECT_EQ(Fetch("readme"), "lower case");
+}
+
+// --- Failures partway, through the fault-injecting wrapper: nothing is lost or half-made ---
+
+TEST_P(FileSpaceConformance, ListingBrokenOffPartwayIsNoListing) {
+  for (const char* name : {"d/1", "d/2", "d/3", "d/4", "d/5"}) Harness->PutFile(name, name, SampleTime());
+  TFaultySpace& faulty = Faulty();
+  for (const int entries : {0, 1, 4}) {
+    SCOPED_TRACE(entries);
+    faulty.Arm(TFaultOp::Listing, 1, entries);
+    bool listed = true;
+    EXPECT_TRUE(List("d", &listed).empty());
+    EXPECT_FALSE(listed) << "a listing that broke off is not the folder's contents";
+    EXPECT_TRUE(Space->DirectoryExists(At("d"), Harness->Root())) << "the folder exists but cannot be listed";
+    EXPECT_EQ(List("d").size(), 5u) << "the next listing is whole again";
+  }
+  EXPECT_EQ(faulty.OpenListings(), 0u);
+}
+
+TEST_P(FileSpaceConformance, ReadStoppedPartwayLeavesNoLocalFile) {
+  const QByteArray contents = Pattern(2 << 20, 3);
+  Harness->PutFile("big", contents, SampleTime());
+  TFaultySpace& faulty = Faulty();
+  const QByteArray existing = *Local / "existing";
+  ASSERT_TRUE(WriteBytes(existing, "older"));
+  for (const std::int64_t after : {0, 1 << 20}) {
+    SCOPED_TRACE(after);
+    faulty.Arm(TFaultOp::Read, 1, after);
+    bool ok = true;
+    const int before = LocalCount;
+    EXPECT_TRUE(Fetch("big", &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(Exists(*Local / "fetched-" + QByteArray::number(before + 1))) << "no partial file under the name";
+
+    faulty.Arm(TFaultOp::Read, 1, after);
+    std::int64_t size = contents.size();
+    FILETIME created = SampleTime(), written = SampleTime();
+    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    QString localName = DecodeFileName(existing), localRoot = Local->Location();
+    EXPECT_FALSE(Space->GetLocalCopyOfFile(At("big"), Harness->Root(), size, created, written, attributes, localName,
+                                           localRoot, false));
+    EXPECT_EQ(ReadBytes(existing), "older") << "a fetch that failed leaves the file it would replace";
+  }
+  EXPECT_EQ(Fetch("big"), contents) << "the source is untouched";
+}
+
+TEST_P(FileSpaceConformance, WriteStoppedPartwayLeavesTheTargetAsItWas) {
+  if (!Can.Writable) GTEST_SKIP() << "the space declares that it cannot store files";
+  const QByteArray contents = Pattern(2 << 20, 4);
+  Harness->PutFile("kept", "older", SampleTime(1));
+  TFaultySpace& faulty = Faulty();
+  for (const std::int64_t after : {0, 1 << 20}) {
+    SCOPED_TRACE(after);
+    faulty.Arm(TFaultOp::Write, 1, after);
+    EXPECT_FALSE(Store("new", contents, SampleTime(2), true));
+    faulty.Arm(TFaultOp::Write, 1, after);
+    EXPECT_FALSE(Store("kept", contents, SampleTime(2), false));
+    const auto entries = List("");
+    EXPECT_EQ(entries.size(), 1u) << "nothing half-stored appears, not even under a temporary name";
+    EXPECT_EQ(Fetch("kept"), "older");
+  }
+}
+
+TEST_P(FileSpaceConformance, FailedRenameOrDeleteChangesNothing) {
+  if (!Can.Writable) GTEST_SKIP() << "the space declares that it cannot rename or delete";
+  Harness->PutFile("file", "x", SampleTime());
+  Harness->PutDir("empty");
+  TFaultySpace& faulty = Faulty();
+  std::int64_t size = 1;
+  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+  faulty.Arm(TFaultOp::Rename);
+  EXPECT_FALSE(Space->RenameFileOrDir(At("file"), Harness->Root(), At("renamed"), size, SampleTime(), SampleTime(),
+                                      attributes));
+  faulty.Arm(TFaultOp::Delete);
+  EXPECT_FALSE(Space->DeleteFile(At("file"), Harness->Root()));
+  faulty.Arm(TFaultOp::Delete);
+  EXPECT_FALSE(Space->DeleteEmptyDir(At("empty"), Harness->Root()));
+  const auto entries = List("");
+  EXPECT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(entries.count("file") && entries.count("empty"));
 }

@@ -8,6 +8,7 @@
 // Cases that need an ability the space does not declare (TFileSpace::Abilities) skip, saying
 // which; nothing here asks for a space's name.
 
+#include "support/FaultySpace.h"
 #include "support/LocalTreeFixture.h"
 #include "foundation/FileSpace.h"
 
@@ -36,16 +37,21 @@ class FileSpaceHarness {
 struct FileSpaceKind {
   std::string Name;
   std::function<std::unique_ptr<FileSpaceHarness>()> Make;
+  bool Wrapped = false;  // every case runs through an unarmed TFaultySpace
 };
 
 inline void PrintTo(const FileSpaceKind& Kind, std::ostream* Out) { *Out << Kind.Name; }
 inline std::string FileSpaceKindName(const testing::TestParamInfo<FileSpaceKind>& Info) { return Info.param.Name; }
 
-// Joins the kind Label, whose harness MakeHarness makes (an expression run once per test).
-#define FORVIK_FILE_SPACE_SUITE(Label, MakeHarness)                                                         \
-  INSTANTIATE_TEST_SUITE_P(                                                                                 \
-      Label, FileSpaceConformance,                                                                          \
-      testing::Values(FileSpaceKind{#Label, []() -> std::unique_ptr<FileSpaceHarness> { return MakeHarness; }}), \
+// Joins the kind Label, whose harness MakeHarness makes (an expression run once per test): every
+// case runs on the space itself and once more through the fault-injecting wrapper.
+#define FORVIK_FILE_SPACE_SUITE(Label, MakeHarness)                                                   \
+  INSTANTIATE_TEST_SUITE_P(                                                                           \
+      Label, FileSpaceConformance,                                                                    \
+      testing::Values(                                                                                \
+          FileSpaceKind{#Label, []() -> std::unique_ptr<FileSpaceHarness> { return MakeHarness; }},   \
+          FileSpaceKind{#Label "Wrapped", []() -> std::unique_ptr<FileSpaceHarness> { return MakeHarness; }, \
+                        true}),                                                                       \
       FileSpaceKindName)
 
 class FileSpaceConformance : public testing::TestWithParam<FileSpaceKind> {
@@ -63,6 +69,8 @@ class FileSpaceConformance : public testing::TestWithParam<FileSpaceKind> {
   // Stores Contents under Relative through a local file.
   bool Store(const QString& Relative, const QByteArray& Contents, const FILETIME& LastWrite, bool bFailIfExists);
   void ExpectTime(const FILETIME& Actual, const FILETIME& Expected) const;
+  // Space inside a fault-injecting wrapper (wrapping it first when it is not wrapped yet).
+  TFaultySpace& Faulty();
 
   std::unique_ptr<FileSpaceHarness> Harness;
   std::unique_ptr<TFileSpace> Space;

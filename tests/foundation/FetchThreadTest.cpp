@@ -1,4 +1,5 @@
 #include "foundation/EntryList.h"
+#include "support/FilePermissions.h"
 #include "support/ListingOnlySpace.h"
 #include "foundation/FetchCoordinator.h"
 #include "foundation/FetchThread.h"
@@ -117,7 +118,7 @@ ScanResult Scan(const QString& root, std::vector<TFileSpace*> spaces, const TFet
     ++result.ticks;
   };
   scan.ForceWorkSharing = forceSharing;
-  scan.Start(TFetchSide{root, std::move(spaces), {}}, TFetchSide{});
+  scan.Start(TFetchSide{root, std::move(spaces)}, TFetchSide{});
   scan.WaitFor();
   result.left = Summarize(scan.Collected(ptLeft));
   result.right = Summarize(scan.Collected(ptRight));
@@ -297,7 +298,7 @@ TEST_F(FetchThreadLocalTree, FiltersQueueDirectoriesAndMaskFiles) {
 }
 
 TEST_F(FetchThreadLocalTree, UnreadableDirectoryIsNotListable) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root, which can read a mode-000 directory";
+  if (!PermissionsBind()) return;
   MakeDir(root + "/locked");
   MakeDir(root + "/locked/below");
   MakeDir(root + "/open");
@@ -379,10 +380,8 @@ TEST(FetchThread, GiveAwayNodeHandsOutTheOldestQueuedDirectory) {
     released.wait();
   };
   TLoneCoordinator coordinator;
-  TFetchConnection connection;
-  connection.FGlobalFtpUserName = "me";
   int firstIterations = 0;
-  TFetchThread owner("/r", ptRight, &space, Filters(), connection, coordinator,
+  TFetchThread owner("/r", ptRight, &space, Filters(), coordinator,
                      [&](TObject*, TPositionType side) {
                        ++firstIterations;
                        EXPECT_EQ(side, ptRight);
@@ -395,12 +394,10 @@ TEST(FetchThread, GiveAwayNodeHandsOutTheOldestQueuedDirectory) {
     FILETIME created, written;
     DWORD attr = 0;
     TPositionType side = ptLeft;
-    TFetchConnection received;
-    ASSERT_TRUE(owner.GiveAwayNode(&space, root, path, created, written, attr, side, received));
+    ASSERT_TRUE(owner.GiveAwayNode(&space, root, path, created, written, attr, side));
     EXPECT_EQ(root, "/r");
     EXPECT_EQ(side, ptRight);
     EXPECT_EQ(attr, Dir);
-    EXPECT_EQ(received.FGlobalFtpUserName, "me");
     given << path;
   }
   EXPECT_EQ(given, (QStringList{"/d1", "/d2", "/d3"}));
@@ -417,8 +414,7 @@ TEST(FetchThread, GiveAwayNodeHandsOutTheOldestQueuedDirectory) {
   FILETIME created, written;
   DWORD attr = 0;
   TPositionType side = ptLeft;
-  TFetchConnection received;
-  EXPECT_FALSE(owner.GiveAwayNode(&space, root, path, created, written, attr, side, received));  // finished
+  EXPECT_FALSE(owner.GiveAwayNode(&space, root, path, created, written, attr, side));  // finished
   EXPECT_TRUE(root.isEmpty());
 }
 
@@ -436,7 +432,7 @@ TEST(FetchThread, TerminateDuringAListingHandsNothingOver) {
       if (++delivered == 60) scan.Terminate();  // in the middle of some listing
     };
   }
-  scan.Start(TFetchSide{"/r", list, {}}, TFetchSide{});
+  scan.Start(TFetchSide{"/r", list}, TFetchSide{});
   scan.WaitFor();
   EXPECT_GE(delivered, 60);
   EXPECT_TRUE(scan.Collected(ptLeft).empty());
@@ -460,7 +456,7 @@ TEST(FetchThread, TwoSidesKeepTheirRecordsApart) {
     for (TFileSpace* s : l) static_cast<TScriptedSpace*>(s)->Can = can;
     for (TFileSpace* s : r) static_cast<TScriptedSpace*>(s)->Can = can;
     TFetchScan scan(Filters());
-    scan.Start(TFetchSide{"/r", l, {}}, TFetchSide{"/s", r, {}});
+    scan.Start(TFetchSide{"/r", l}, TFetchSide{"/s", r});
     scan.WaitFor();
     for (const auto& d : scan.Collected(ptLeft)) EXPECT_EQ(d->FWhere, ptLeft);
     for (const auto& d : scan.Collected(ptRight)) EXPECT_EQ(d->FWhere, ptRight);

@@ -205,7 +205,7 @@ TEST_P(DavServers, FourThreadsListWhatOneLists) {
     CompileFilter(filters.FGlobalDirectoryFiltersIn.Filter, filters.FGlobalDirectoryFiltersIn.Lengths);
     TFetchScan scan(filters);
     scan.ForceWorkSharing = Threads > 1;
-    scan.Start(TFetchSide{Root, spaces, {}}, TFetchSide{});
+    scan.Start(TFetchSide{Root, spaces}, TFetchSide{});
     scan.WaitFor();
     std::map<QString, QStringList> result;
     for (const auto& d : scan.Collected(ptLeft)) {

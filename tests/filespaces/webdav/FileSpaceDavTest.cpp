@@ -242,7 +242,7 @@ TEST_F(FileSpaceDavScripted, RefusedFolderIsNotListableOnAFetchThread) {
     CompileFilter(filter->Filter, filter->Lengths);
   }
   TFetchScan scan(filters);
-  scan.Start(TFetchSide{QStringLiteral("dav://127.0.0.1/t"), {&Space}, {}}, TFetchSide{});
+  scan.Start(TFetchSide{QStringLiteral("dav://127.0.0.1/t"), {&Space}}, TFetchSide{});
   scan.WaitFor();
   std::map<QString, const TDiskInfo*> records;
   for (const auto& d : scan.Collected(ptLeft)) records[d->FFullPath] = d.get();

@@ -1,0 +1,148 @@
+#include "support/FaultySpace.h"
+
+TFaultySpace::TFaultySpace(std::unique_ptr<TFileSpace> Inner) : FInner(std::move(Inner)) {
+  SetName(FInner->Name());
+}
+
+void TFaultySpace::Arm(TFaultOp Op, int Nth, std::int64_t After, const QString& Path) {
+  TFault& fault = FFaults[Index(Op)];
+  fault.Matching = 0;
+  fault.FireAt = Nth;
+  fault.After = After;
+  fault.Path = Path;
+}
+
+std::optional<std::int64_t> TFaultySpace::Count(TFaultOp Op, const QString& Path) {
+  TFault& fault = FFaults[Index(Op)];
+  ++fault.Calls;
+  if (fault.FireAt == 0 || !Path.endsWith(fault.Path) || ++fault.Matching != fault.FireAt) return std::nullopt;
+  fault.FireAt = 0;
+  return fault.After;
+}
+
+void TFaultySpace::HandOn() {
+  FInner->Assign(*this);
+  FInner->SetLoggingProc(LoggingProc());
+  FInner->SetProgressBar(ProgressBar());
+  FInner->SetProgressBarScaling(ProgressBarScaling());
+  if (Interrupting()) FInner->InterruptCurrentAction();
+  else FInner->InterruptHandled();
+  if (Paused()) FInner->PauseCurrentAction();
+  else FInner->FinishedPause();
+}
+
+bool TFaultySpace::StopAfterBytes(std::int64_t Bytes, const std::function<bool()>& Transfer) {
+  const double scaling = ProgressBarScaling() > 0.0 ? ProgressBarScaling() : 1.0;
+  double reported = 0.0;
+  FInner->SetProgressBarScaling(scaling);
+  FInner->SetProgressBar([this, scaling, Bytes, &reported](int Delta) {
+    if (ProgressBar() && ProgressBarScaling() > 0.0) ProgressBar()(Delta);
+    reported += Delta * scaling;
+    if (reported >= double(Bytes)) FInner->InterruptCurrentAction();
+  });
+  const bool done = Transfer();
+  HandOn();
+  return done;
+}
+
+bool TFaultySpace::ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool bUseCache,
+                                      TWholeListing& Listing) {
+  HandOn();
+  const std::optional<std::int64_t> allowed = Count(TFaultOp::Listing, Dir);
+  if (allowed && *allowed == 0) return false;
+  WIN32_FIND_DATAW data;
+  QString md5;
+  const TFindHandle handle = FInner->FileNameFindFirst(Dir + QStringLiteral("/*.*"), RootDir, data, md5, bUseCache);
+  if (handle == INVALID_FIND_HANDLE) return false;
+  bool whole = true;
+  do {
+    if (allowed && std::int64_t(Listing.Entries.size()) == *allowed) {
+      whole = false;  // the read breaks off here
+      break;
+    }
+    Listing.Entries.push_back(data);
+    Listing.MD5s.push_back(md5);
+  } while (FInner->FileNameFindNext(handle, data, md5));
+  FInner->FileNameFindClose(handle);
+  return whole;
+}
+
+bool TFaultySpace::ReadOneEntry(const QString& Path, const QString& RootDir, bool bUseCache, WIN32_FIND_DATAW& Entry,
+                                QString& MD5) {
+  HandOn();
+  const TFindHandle handle = FInner->FileNameFindFirst(Path, RootDir, Entry, MD5, bUseCache);
+  if (handle == INVALID_FIND_HANDLE) return false;
+  FInner->FileNameFindClose(handle);
+  return true;
+}
+
+bool TFaultySpace::DirectoryExists(const QString& FullPathName, const QString& RootDir) {
+  HandOn();
+  return FInner->DirectoryExists(FullPathName, RootDir);
+}
+
+bool TFaultySpace::CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) {
+  HandOn();
+  return FInner->CreateEmptyDirectory(FullPathName, RootDir);
+}
+
+bool TFaultySpace::DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& RootDir,
+                                                      const FILETIME& CreationTime, const FILETIME& FileTime,
+                                                      DWORD Attributes) {
+  HandOn();
+  return FInner->DirectorySetTimeStampAndAttributes(FullPathName, RootDir, CreationTime, FileTime, Attributes);
+}
+
+bool TFaultySpace::PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t FileSize,
+                                     const FILETIME& FileTime, DWORD Attributes) {
+  HandOn();
+  return FInner->PrepareCopyOfFile(FullPathName, RootDir, FileSize, FileTime, Attributes);
+}
+
+bool TFaultySpace::GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t& FileSize,
+                                      FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes,
+                                      QString& LocalName, QString& LocalRoot, bool bFailIfExists) {
+  HandOn();
+  const auto fetch = [&] {
+    return FInner->GetLocalCopyOfFile(FullPathName, RootDir, FileSize, CreationTime, FileTime, Attributes, LocalName,
+                                      LocalRoot, bFailIfExists);
+  };
+  const std::optional<std::int64_t> allowed = Count(TFaultOp::Read, FullPathName);
+  if (!allowed) return fetch();
+  return *allowed > 0 && StopAfterBytes(*allowed, fetch);
+}
+
+bool TFaultySpace::AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot,
+                                           const QString& RemoteName, const QString& RemoteRoot,
+                                           std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime,
+                                           DWORD& Attributes, bool bFailIfExists) {
+  HandOn();
+  const auto store = [&] {
+    return FInner->AddLocalFileToFileSpace(LocalName, LocalRoot, RemoteName, RemoteRoot, FileSize, CreationTime,
+                                           FileTime, Attributes, bFailIfExists);
+  };
+  const std::optional<std::int64_t> allowed = Count(TFaultOp::Write, RemoteName);
+  if (!allowed) return store();
+  return *allowed > 0 && StopAfterBytes(*allowed, store);
+}
+
+bool TFaultySpace::RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir,
+                                   const QString& lpNewFileName, std::int64_t& FileSize, const FILETIME& CreationTime,
+                                   const FILETIME& FileTime, DWORD& Attributes) {
+  HandOn();
+  if (Count(TFaultOp::Rename, lpExistingFileName)) return false;
+  return FInner->RenameFileOrDir(lpExistingFileName, RootDir, lpNewFileName, FileSize, CreationTime, FileTime,
+                                 Attributes);
+}
+
+bool TFaultySpace::DeleteFile(const QString& lpExistingFileName, const QString& RootDir) {
+  HandOn();
+  if (Count(TFaultOp::Delete, lpExistingFileName)) return false;
+  return FInner->DeleteFile(lpExistingFileName, RootDir);
+}
+
+bool TFaultySpace::DeleteEmptyDir(const QString& lpDirName, const QString& RootDir) {
+  HandOn();
+  if (Count(TFaultOp::Delete, lpDirName)) return false;
+  return FInner->DeleteEmptyDir(lpDirName, RootDir);
+}
