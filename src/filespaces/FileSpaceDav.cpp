@@ -75,6 +75,20 @@ TFileSpaceDav::TFileSpaceDav() {
 
 TFileSpaceDav::~TFileSpaceDav() = default;
 
+TFileSpaceAbilities TFileSpaceDav::Abilities() const {
+  TFileSpaceAbilities can;
+  can.Kind = TFileSpaceKind::Dav;
+  can.TimePrecision = FileTimeTicksPerSecond;
+  can.SetsFileTimes = false;
+  can.SetsDirectoryTimes = false;
+  can.SetsAttributes = false;
+  can.ByteExactNames = false;
+  can.DotEntriesFirst = false;
+  can.OneObjectPerThread = true;
+  can.ReachesEveryRoot = false;
+  return can;
+}
+
 void TFileSpaceDav::UpdateStatusInfo(TEventStatus, const QString& StatusText) {
   if (FMemo) FMemo->AddLine(StatusText);
 }

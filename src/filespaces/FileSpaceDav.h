@@ -51,6 +51,9 @@ class TFileSpaceDav : public TFileSpace {
   const QString& ServerName() const { return FServerName; }
   void SetServerName(const QString& Value) { FServerName = Value; }
   TKesRemoteResourceManager& RemoteManager() { return FRemoteManager; }
+  // Whole seconds, no times or attributes set, names as UTF-8, ".." alone before the members, one
+  // connection per object and thread, reaching only its own server.
+  TFileSpaceAbilities Abilities() const override;
 
   // Adds StatusText to the transcript memo when there is one.
   void UpdateStatusInfo(TEventStatus Status, const QString& StatusText);

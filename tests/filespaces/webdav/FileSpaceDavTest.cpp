@@ -79,6 +79,9 @@ TEST_F(FileSpaceDavScripted, ListsTheFolderAsDotDotThenItsMembersInReplyOrder) {
   EXPECT_EQ(entries[2].dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(Memo.Lines, (QStringList{"Cmd: PROPFIND Data: /dir/", ""}));
   EXPECT_TRUE(Space.DirectoryExists(QStringLiteral("dav://127.0.0.1/dir"), QStringLiteral("dav://127.0.0.1/dir")));
+  const TFileSpaceAbilities can = Space.Abilities();
+  EXPECT_EQ(can.Kind, TFileSpaceKind::Dav);
+  EXPECT_FALSE(can.SetsFileTimes || can.SetsDirectoryTimes || can.ReachesEveryRoot || can.DotEntriesFirst);
 }
 
 // Each side's requests go to that side's transcript only.
