@@ -127,7 +127,11 @@ bool TForvikForm::EndsWhenCommandLineWorkIsDone() const {
   return RunWithoutDisplay() || (!ShowMainForm && !QSystemTrayIcon::isSystemTrayAvailable());
 }
 
-int TForvikForm::CommandLineExitStatus() const { return ErrorBoxShown() ? 1 : 0; }
+// A synchronization that left anything undone says so before anything else.
+int TForvikForm::CommandLineExitStatus() const {
+  if (!gSynchronizationProblems.isEmpty()) return SynchronizationFailedStatus;
+  return ErrorBoxShown() ? 1 : 0;
+}
 
 void TForvikForm::FinishUnattendedRun() {
   if (!EndsWhenCommandLineWorkIsDone() || !FStartupFinished || FUnattendedRunFinished) return;
@@ -140,6 +144,7 @@ void TForvikForm::FinishUnattendedRun() {
 
 // An error box has said what went wrong; otherwise a run that compared nothing says so here.
 int TForvikForm::UnattendedExitStatus() const {
+  if (!gSynchronizationProblems.isEmpty()) return SynchronizationFailedStatus;
   if (ErrorBoxShown() || FCommandLineOutcome == TCommandLineOutcome::Invalid ||
       FCommandLineOutcome == TCommandLineOutcome::SnapshotFailed)
     return 1;
