@@ -473,6 +473,8 @@ class TForvikEngine {
   void TreeViewAdvancedTwowaysynchronization1Click();
   void TreeViewDeleteDirClick(bool DeleteLeft);
   void TreeViewCopyDirClick();
+  // Node becomes the tree's selected node (and the file list shows it).
+  void SelectTreeNode(TTreeNode* Node);
 
   // Copy and move commands (CopyCommands.cpp) and the routines the file commands share
   // (FileOpsShared.cpp).
@@ -846,9 +848,8 @@ class TForvikEngine {
   virtual void CloseNotCopiedForm() { NotCopiedForm.Visible = false; }
   // Whether a Shift key is held (a copy button then selects rows).
   virtual bool ShiftKeyDown() const { return false; }
-  // Node leaves the tree's selection; Node becomes the selected node.
+  // Node leaves the tree's selection.
   virtual void DeselectTreeNode(TTreeNode*) {}
-  virtual void SelectTreeNode(TTreeNode* Node);
   virtual void SetClipboardText(const QString&) {}
   // Writes an unattended run's problem line to standard error and the log.
   virtual void ReportUnattendedProblem(const QString& Line);

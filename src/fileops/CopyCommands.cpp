@@ -359,6 +359,7 @@ void TCopyCommandRun::Finish() {
   }
   if (!FDirsToCreate[0].empty()) E.CreateDirectoriesOrSetTimes(FDirsToCreate[0], ptRight, true);
   if (!FDirsToCreate[1].empty()) E.CreateDirectoriesOrSetTimes(FDirsToCreate[1], ptLeft, true);
+  E.FlushWrittenFileSystems();
   if (FSpec.Kind == TKind::Backup && FBackupNode) E.RefreshSubtree(FBackupNode, 5);
   E.RebuildFileList(true);
   E.LeaveBusyState();

@@ -58,6 +58,7 @@ void TSynchronization::Execute() {
   E.CreateDirectoriesOrSetTimes(FDirsToCreateRight, ptRight, true);
   E.CreateDirectoriesOrSetTimes(FDirsToCreateLeft, ptLeft, true);
   RefreshFtpDirectories();
+  if (!E.FlushWrittenFileSystems()) Report(QStringLiteral("the copied files could not be flushed to disk"));
   const QString& deleteRoot = FDeleteSide == ptLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
   for (const TTreeNode* node : FDirsToDelete) {
     const QString path = deleteRoot + NodePath(node, u'/');

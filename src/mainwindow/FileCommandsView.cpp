@@ -25,7 +25,6 @@ TNotCopiedForm* TForvikForm::FailureListForm() {
 }
 
 TModalResult TForvikForm::ShowSyncOptionsForm(bool) {
-  if (RunWithoutDisplay()) return mrCancel;  // nobody could answer
   if (!FForms.SyncOptionsForm) FForms.SyncOptionsForm = new TSyncOptionsForm(this);
   TSyncOptionsForm* form = FForms.SyncOptionsForm;
   form->Load(SyncOptionsForm);
@@ -35,7 +34,6 @@ TModalResult TForvikForm::ShowSyncOptionsForm(bool) {
 }
 
 TModalResult TForvikForm::ShowConfirmationForm() {
-  if (RunWithoutDisplay()) return mrCancel;
   TFileChangeConfirmationFormNew* form = ConfirmationForm();
   const TFileChangeConfirmationState& state = FileChangeConfirmationFormNew;
   form->SetLines(state.Caption, state.ColumnCaptions, state.ItemCount(), [this](int Row, int Column) -> QString {
@@ -54,7 +52,6 @@ TModalResult TForvikForm::ShowConfirmationForm() {
 }
 
 TModalResult TForvikForm::ShowNotCopiedForm() {
-  if (RunWithoutDisplay()) return mrCancel;
   if (isMinimized()) showNormal();
   TNotCopiedForm* form = FailureListForm();
   form->Load(NotCopiedForm);

@@ -159,3 +159,14 @@ int TForvikForm::UnattendedExitStatus() const {
       return 0;
   }
 }
+
+void TForvikForm::StopBySignal() {
+  const QString text = QStringLiteral("Stopped by a signal");
+  Log(text);
+  gSynchronizationProblems.append(text);
+  if (gBusyState == bsIdle) {
+    TerminateApplicationLoop(SynchronizationFailedStatus);
+    return;
+  }
+  RunCommand([this] { ButtonStartScanClick(); });
+}
