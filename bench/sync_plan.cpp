@@ -1,16 +1,17 @@
 // Planning a synchronization of 1,000,000 rows in 50,000 directory pairs on in-memory sides:
-// seconds and memory of the plan (copies; copies with backups; deletions) and of the first 1,000
-// lines of the confirmation list. Nothing is carried out: the confirmation is answered Cancel.
+// seconds of the plan (copies; copies with backups; deletions) and of the first 1,000 lines of
+// the confirmation list, and the heap the plan holds when it is confirmed (its records; the rows
+// are freed by then). Nothing is carried out: the confirmation is answered Cancel.
 //
 //   sync_plan [FILES [DIRECTORIES]]
 
 #include "compare/ForvikEngine.h"
 #include "foundation/FileSpaceMemory.h"
 
-#include <QFile>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 
 namespace {
 
@@ -18,19 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point From) { return std::chrono::duration<double>(Clock::now() - From).count(); }
 
-// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long StatusKiB(const char* Name) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(Name)) return line.mid(int(std::strlen(Name)) + 1).trimmed().split(' ')[0].toLong();
-  return -1;
-}
-
-void ResetPeak() {
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
+// The bytes the heap has handed out and not taken back.
+long long HeapInUse() { return (long long)mallinfo2().uordblks; }
 
 class TPlanEngine : public TForvikEngine {
  public:
@@ -39,7 +29,7 @@ class TPlanEngine : public TForvikEngine {
   Clock::time_point Start;
   double PlanSeconds = 0;
   double LinesSeconds = 0;
-  long PlanPeakKiB = 0;
+  long long PlanInUse = 0;
   int Operations = 0;
 
  protected:
@@ -53,7 +43,7 @@ class TPlanEngine : public TForvikEngine {
   }
   TModalResult ShowConfirmationForm() override {
     PlanSeconds = Seconds(Start);
-    PlanPeakKiB = StatusKiB("VmHWM");
+    PlanInUse = HeapInUse();
     Operations = FileChangeConfirmationFormNew.ItemCount();
     const Clock::time_point lines = Clock::now();
     std::size_t chars = 0;
@@ -91,14 +81,13 @@ int main(int argc, char** argv) {
   } plans[] = {{"copies", 0, 0x20, false}, {"copies with backups", 0, 0x20, true}, {"deletions", 0x20, 0, false}};
   for (const auto& plan : plans) {
     for (int round = 0; round < 2; ++round) {  // the later of two runs is quoted
-      const long before = StatusKiB("VmRSS");
-      ResetPeak();
+      const long long before = HeapInUse();
       E.Start = Clock::now();
       E.PerformSynchronization(LeftSide, false, false, plan.Delete, plan.Copy, 0, 0, plan.Backup);
       if (round == 0) continue;
-      const double perOp = E.Operations ? double(E.PlanPeakKiB - before) * 1024.0 / E.Operations : 0;
-      std::printf("%-20s %8d operations  plan %.3f s  1,000 lines %.4f s  peak +%ld KiB (%.0f bytes per operation)\n",
-                  plan.What, E.Operations, E.PlanSeconds, E.LinesSeconds, E.PlanPeakKiB - before, perOp);
+      const double perOp = E.Operations ? double(E.PlanInUse - before) / E.Operations : 0;
+      std::printf("%-20s %8d operations  plan %.3f s  1,000 lines %.4f s  plan held %.1f MiB (%.0f bytes per operation)\n",
+                  plan.What, E.Operations, E.PlanSeconds, E.LinesSeconds, double(E.PlanInUse - before) / 1048576.0, perOp);
     }
   }
   return 0;

@@ -3,6 +3,7 @@
 // what still fails is reported and stays in the list.
 
 #include "compare/ForvikEngine.h"
+#include "compare/SpaceKinds.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UrlPaths.h"
@@ -43,6 +44,7 @@ void TForvikEngine::DoForcedOperations(bool Silent) {
   bool moveFailed = false;
   bool deleteFailed = false;
   std::vector<std::size_t> handled;
+  QSet<QString> plainFolders;
   auto rootOf = [this](bool IsLeft) -> const QString& { return IsLeft ? GlobalLeftNodeName : GlobalRightNodeName; };
   auto spaceOf = [this](bool IsLeft) { return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get(); };
 
@@ -83,11 +85,14 @@ void TForvikEngine::DoForcedOperations(bool Silent) {
 
     const QString source =
         backup && !info.IntermediateFile.isEmpty() ? info.IntermediateFile : info.SourceFile;
+    // Nothing is written through a symbolic link below the target's root, not even when forced.
+    const bool throughLink = IsLocalSpace(spaceOf(targetIsLeft)) &&
+                             LocalPathRunsThroughLink(info.TargetFile, rootOf(targetIsLeft), plainFolders);
     std::int64_t size = info.Size;
     FILETIME creation = info.CreationTime;
     FILETIME written = info.FileTime;
     DWORD attributes = info.Attr & CopiedAttributeMask;
-    if (CopyFileAcrossSpaces(source, info.TargetFile, keepExistingTarget, info.Position == ptLeft, size, creation,
+    if (!throughLink && CopyFileAcrossSpaces(source, info.TargetFile, keepExistingTarget, info.Position == ptLeft, size, creation,
                              written, attributes, info.Purpose == apMove, backup)) {
       info.Size = size;
       info.FileTime = written;

@@ -82,8 +82,7 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
   } else if (op.SourceFile.isEmpty()) {
     done = Delete(op, Index);
   } else {
-    const auto backup = FBackupOf.find(&op);
-    if (backup != FBackupOf.end() && !backup->second->bSucceeded) {
+    if (FFailedBackups.contains(op.TargetFile)) {
       // Its backup failed: the target stays as it is (the backup is listed).
       E.Log(QStringLiteral("Not copied, its backup failed: ") + ToLocalPath(op.SourceFile));
       return;
@@ -144,10 +143,14 @@ bool TSynchronization::Backup(TExtCopyMoveInfo& Op) {
   StepText(QStringLiteral("Moving ") + ToLocalPath(Op.SourceFile) + QStringLiteral(" to ") + ToLocalPath(Op.TargetFile) +
            QStringLiteral("..."));
   const bool left = Op.Position == ptLeft;
-  if (TargetRunsThroughLink(Op.SourceFile, left) || TargetRunsThroughLink(Op.TargetFile, left)) return false;
+  if (TargetRunsThroughLink(Op.SourceFile, left) || TargetRunsThroughLink(Op.TargetFile, left)) {
+    FFailedBackups.insert(Op.SourceFile);
+    return false;
+  }
   std::int64_t size = Op.Size;
   const bool moved = E.RenameFileOrDirOnSide(Op.SourceFile, Op.TargetFile, left, size, Op.CreationTime, Op.FileTime, Op.Attr);
   if (moved) ++E.giFilesMoved;
+  else FFailedBackups.insert(Op.SourceFile);
   E.ProcessPendingMessages();
   return moved;
 }

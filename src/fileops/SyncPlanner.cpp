@@ -3,6 +3,7 @@
 
 #include "fileops/Synchronization.h"
 #include "compare/ResultListTexts.h"
+#include "compare/EngineLog.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
 #include "foundation/StrUtil.h"
@@ -220,13 +221,14 @@ void TSynchronization::PlanFiles(bool FromLeft) {
     const unsigned status = unsigned(row.ImageIndex);
     const QString dir = CopyBeforeLast(row.Name, u'/');
     const QString name = ExtractUrlFileName(row.Name);
-    const TExtCopyMoveInfo* backup = nullptr;
     if (StatusInMask(status, masks.Backup)) {
+      // The scan's size of the target: a file that vanished since makes the backup fail (and its
+      // copy is then skipped), one that appeared makes the fail-if-exists copy fail; both listed.
+      const std::int64_t size = FromLeft ? row.SizeRight : row.SizeLeft;
       const QString path = targetRoot + row.Name;
-      E.Log(QStringLiteral("PerformSynchronization: Attempt to backup ") + path);
-      const std::int64_t size = E.GetFileSizeOnSide(path, !FromLeft);
+      if (gWriteLogFile) E.Log(QStringLiteral("PerformSynchronization: Attempt to backup ") + path);
       if (size >= 0) {
-        E.Log(QStringLiteral("PerformSynchronization: Found file to backup ") + path);
+        if (gWriteLogFile) E.Log(QStringLiteral("PerformSynchronization: Found file to backup ") + path);
         auto* op = new TExtCopyMoveInfo;
         op->Purpose = apBackup;
         op->Position = targetPos;
@@ -240,11 +242,10 @@ void TSynchronization::PlanFiles(bool FromLeft) {
         op->SourceNode = row.Node;
         op->Status = std::uint8_t(status);
         backups.push_back(op);
-        backup = op;
         ++FTransfers;
         FByteTotal += size;
       } else {
-        E.Log(QStringLiteral("PerformSynchronization: File to backup does not exist: ") + path);
+        if (gWriteLogFile) E.Log(QStringLiteral("PerformSynchronization: File to backup does not exist: ") + path);
         if (FShowErrors)
           E.MessageBox(QStringLiteral("something is wrong with the criteria for the synchronization (1)"),
                        QStringLiteral("Forvik"), MB_OK);
@@ -283,7 +284,6 @@ void TSynchronization::PlanFiles(bool FromLeft) {
     if (!op) continue;
     op->Status = std::uint8_t(status);
     if ((status == 6 || status == 16) && DigestsEqual(row)) op->Status = 9;
-    if (backup) FBackupOf[op] = backup;
   }
   FBackupCount = int(backups.size());
   FDeleteCount = int(deletions.size());

@@ -86,7 +86,6 @@ void TSynchronization::Close() {
   E.NotCopiedForm.Entries.clear();
   TForvikEngine::DisposeCopyMoveInfoList(FOperations);
   FOperations.clear();
-  FBackupOf.clear();
   for (CompareData* row : FRows) delete row;
   FRows.clear();
   E.SetMainProgress(0);

@@ -90,8 +90,8 @@ class TSynchronization {
   std::vector<TTreeNode*> FSelection;
   std::vector<CompareData*> FRows;
   std::vector<TExtCopyMoveInfo*> FOperations;
-  // Copies and deletions planned for a row whose target is backed up first.
-  std::unordered_map<const TExtCopyMoveInfo*, const TExtCopyMoveInfo*> FBackupOf;
+  // The files whose backup failed: the copies planned over them are skipped.
+  QSet<QString> FFailedBackups;
   int FBackupCount = 0;  // B
   int FDeleteCount = 0;  // D
   std::vector<TTreeNode*> FDirsToCreateLeft;

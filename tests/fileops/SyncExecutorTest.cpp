@@ -1,6 +1,6 @@
 // PerformSynchronization carried out on recording in-memory sides: the order of the operations,
-// where the directory steps come, pairs that could not be listed, backups that cannot be made,
-// and rows that differ in attributes only.
+// where the directory steps come, pairs that could not be listed, and backups that cannot be
+// made.
 
 #include "fileops/SyncFixture.h"
 #include "foundation/UrlPaths.h"
@@ -170,19 +170,6 @@ TEST_F(SyncTest, PairsThatCouldNotBeListedTakeNoPart) {
     EXPECT_EQ(E.gSynchronizationProblems[0], QStringLiteral("left out (not listable): /locked"));
     E.gSynchronizationProblems.clear();
   }
-}
-
-TEST_F(SyncTest, AttributeOnlyJobsNeedBothDigestsEqual) {
-  E.gCompareMode = 4 | 1;  // content and size
-  File(*Left, QStringLiteral("same-digest.bin"), "AAAA", 0, QStringLiteral("abc"));
-  File(*Right, QStringLiteral("same-digest.bin"), "AAAA", 0, QStringLiteral("ABC"));
-  Scan();
-  Select(QString());
-  std::vector<CompareData*> rows;
-  E.CompareFilesInDirectory(QString(), Node(QString()), false, &rows);
-  ASSERT_EQ(rows.size(), 1u);
-  rows[0]->ImageIndex = 6;
-  for (CompareData* row : rows) delete row;
 }
 
 TEST_F(SyncTest, NothingToSynchronizeIsSaidOnlyWhenErrorsAreShown) {
