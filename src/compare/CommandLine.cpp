@@ -137,7 +137,7 @@ void TForvikEngine::ParseSynchronizationSwitches() {
 void TForvikEngine::ReadLocationParameters() {
   const QStringList& params = CommandLineParams;
   // A local parameter: an archive file, another file's folder, or a folder; anything else leaves
-  // the side's root empty. Each root so taken reads the synchronization switches.
+  // the side's root empty.
   auto takeLocal = [this](const QString& Param, bool IsLeft, QString& Root) {
     CreateFileSpaces(Param, IsLeft);
     const QString resolved = ResolveIfShortcut(Param);
@@ -146,7 +146,6 @@ void TForvikEngine::ReadLocationParameters() {
       if (kind < 2) {
         Root = QLatin1String(kind == 0 ? "zip://" : "rar://") + resolved;
         CreateFileSpaces(Root, IsLeft);
-        ParseSynchronizationSwitches();
         return;
       }
     }
@@ -155,11 +154,9 @@ void TForvikEngine::ReadLocationParameters() {
     const QString folder = ExtractUrlDir(resolved);
     if (space && !folder.isEmpty() && space->DirectoryExists(folder, folder) && FileExists(Param)) {
       Root = folder;
-      ParseSynchronizationSwitches();
     }
     if (space && !resolved.isEmpty() && space->DirectoryExists(resolved, resolved)) {
       Root = resolved;
-      ParseSynchronizationSwitches();
     }
   };
 
@@ -172,7 +169,6 @@ void TForvikEngine::ReadLocationParameters() {
       if (ProfileExists(name) && SelectProfile(name)) {
         CreateFileSpaces(GlobalLeftNodeName, true);
         CreateFileSpaces(GlobalRightNodeName, false);
-        ParseSynchronizationSwitches();
       }
     } else if (IsUrlLocation(param)) {
       GlobalLeftNodeNameBackslash = param;
@@ -198,6 +194,8 @@ void TForvikEngine::ReadLocationParameters() {
     if ((root->endsWith(u'/') && *root != u"/") || (url && root->endsWith(u'\\'))) root->chop(1);
   }
   UpdateNodeNames();
+  // Once, whatever kinds the locations are.
+  ParseSynchronizationSwitches();
 }
 
 void TForvikEngine::ParseSummarySwitch() {

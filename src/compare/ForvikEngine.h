@@ -32,6 +32,7 @@
 #include "compare/CommandLine.h"
 #include "fileops/ExternalPrograms.h"
 #include "fileops/FileOpsDialogStates.h"
+#include "fileops/FileOpsState.h"
 #include "settings/Profiles.h"
 #include "settings/SettingsDialogStates.h"
 
@@ -420,6 +421,88 @@ class TForvikEngine {
   // Frees every record; the list itself is left as it is.
   static void DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List);
 
+  // ---- File operations and synchronization (src/fileops/)
+  // Every command plans one TExtCopyMoveInfo per file first, lists the plan in the confirmation
+  // window (shown while ShowConfirmationDialog is on), then carries it out; failures go, ticked,
+  // into the failure list with its forced retry. Nothing happens at or below a pair that could
+  // not be listed. One tree busy guard is held from planning to the end of every command.
+  TFileChangeConfirmationState FileChangeConfirmationFormNew;
+  TNotCopiedFormState NotCopiedForm;
+  std::uint32_t giDirsDeleted = 0;
+  std::uint32_t giDirsCreated = 0;
+  // Of the command-line synchronization: what an unattended run reports as its failure (failed
+  // operations after the silent retry, directories not created or removed, pairs left out).
+  QStringList gSynchronizationProblems;
+  // The failure text of the last forced retry ("Still not ..."), also when it was not shown.
+  QString gLastForcedFailureText;
+
+  // Confirmation window (ConfirmationList.cpp): plain mode with no items and ColumnCount columns.
+  void ResetConfirmationList(int ColumnCount);
+  // The text of line Index in owner-data mode (ListView1Data).
+  QString ConfirmationLineText(int Index) const;
+  // The lines for the clipboard: the selected ones, or all when Selected is empty.
+  QString ConfirmationClipboardText(const std::vector<int>& Selected) const;
+
+  // Failure list and forced retry (ForcedRetry.cpp).
+  void PrepareNotCopiedForm(const QString& Caption, const QString& ForceCaption, const QString& ForceHint,
+                            const QString& CancelCaption);
+  void AddNotCopiedEntry(TExtCopyMoveInfo* Info);
+  // Retries the ticked entries harder; Silent shows no closing message.
+  void DoForcedOperations(bool Silent);
+
+  // Directory steps (DirectorySteps.cpp). Sides are ptLeft or ptRight.
+  void ExtractRemainingDirs(const std::vector<TTreeNode*>& DirsToDeleteList, QSet<QString>& RemainingDirs,
+                            TPositionType Side, DirectoryStatus BackupCritFiles);
+  // Removes the listed directories, children first; the text of those that could not be removed
+  // (one local path + "\r\n" each). Removed ones leave the list.
+  QString RemoveDirectories(std::vector<TTreeNode*>& List, const QSet<QString>& RemainingDirs, TPositionType Side);
+  QString CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>& List, TPositionType Side, bool SetTimes);
+
+  // Synchronization (Synchronization.cpp, SyncPlanner.cpp, SyncExecutor.cpp).
+  bool PerformSynchronization(TWhere SourceSide, bool bShowDialog, bool bShowErrors, DirectoryStatus DelCritFiles,
+                              DirectoryStatus CopyCritFiles, DirectoryStatus DelCritDirs,
+                              DirectoryStatus CreateCritDirs, bool Backup);
+  // True (after the question) when a selected node lies inside another selected one.
+  bool CheckSelectionInSeparateTrees();
+  void ApplyFinishedOperation(const TExtCopyMoveInfo* Op);
+  void PrepareCopyOfAllFiles(const std::vector<TExtCopyMoveInfo*>& CopyInfoList);
+  QString SyncTrayText(const QString& Text);
+
+  // Synchronization commands (SyncCommands.cpp).
+  void TreeViewAdvancedSynchronizeLeftToRight1Click(TWhere SourceSide);
+  void TreeViewAdvancedTwowaysynchronization1Click();
+  void TreeViewDeleteDirClick(bool DeleteLeft);
+  void TreeViewCopyDirClick();
+  // Node becomes the tree's selected node (and the file list shows it).
+  void SelectTreeNode(TTreeNode* Node);
+
+  // Copy and move commands (CopyCommands.cpp) and the routines the file commands share
+  // (FileOpsShared.cpp).
+  enum class TCopyCommand : std::uint8_t {
+    TBCopyLeftToRight,
+    TBCopyRightToLeft,
+    CopyToOtherDirectory1,
+    MovefromLefttoRight1,
+    MovefromRighttoLeft1,
+    CopyToToday1,
+    TBCopyNewerLeftToRight,
+    TBCopyNewerRightToLeft,
+    CopyMoreRecent1,
+    CopyLessRecent1,
+    CopytoLeft1,
+    CopytoRight1
+  };
+  void CopyToOtherDirectory1Click(TCopyCommand Sender);
+  void CopyMoreRecent1Click(TCopyCommand Sender);
+  void SetProgressRange(std::int64_t Total);
+  TTreeNode* QueueDirAdded(const QString& Path, bool IsLeft, TTreeNode* ParentNode);
+  static QString NormalizeLocalPath(const QString& Path);
+  TTreeNode* FindOrCreateNodesForPath(bool IsLeft, TFileSpace* FileSpace, const QString& Root, const QString& Path);
+  // Sort order of a move: the highest SourceBDIndex first.
+  static bool CompareSourceIndexDesc(const TExtCopyMoveInfo* Item1, const TExtCopyMoveInfo* Item2);
+  // Sets a local file's attributes as far as Linux keeps them (the owner write bit).
+  static bool SetLocalFileAttributes(const QString& Path, const QString& Root, DWORD Attr);
+
   // ---- Snapshots (SnapshotCatalogue.cpp, SnapshotSql.cpp, SnapshotZipWriter.h)
   // Records the tree at Dir in the catalogue SnapShotFileName (with SaveSQLfile also the SQL
   // script beside it, extension ".sql"), by a single-threaded scan of Dir against itself. Every
@@ -758,6 +841,22 @@ class TForvikEngine {
   // There is no FTP file space yet.
   virtual std::optional<int> FtpTimeZoneOffsetOf(const TFileSpace*) const { return std::nullopt; }
 
+  // ---- Hooks of the file commands; the window overrides them.
+  // The synchronization dialog (state SyncOptionsForm), the confirmation window and the failure
+  // list (states above), each shown modally; their results. Without a window: Cancel.
+  virtual TModalResult ShowSyncOptionsForm(bool /*BothSides*/) { return mrCancel; }
+  virtual TModalResult ShowConfirmationForm() { return mrCancel; }
+  virtual TModalResult ShowNotCopiedForm() { return mrCancel; }
+  // The retry closed the failure list (no ticked entry is left).
+  virtual void CloseNotCopiedForm() { NotCopiedForm.Visible = false; }
+  // Whether a Shift key is held (a copy button then selects rows).
+  virtual bool ShiftKeyDown() const { return false; }
+  // Node leaves the tree's selection.
+  virtual void DeselectTreeNode(TTreeNode*) {}
+  virtual void SetClipboardText(const QString&) {}
+  // Writes an unattended run's problem line to standard error and the log.
+  virtual void ReportUnattendedProblem(const QString& Line);
+
   // ---- Hooks of settings, profiles and the command line; the window overrides them.
   // The view state just loaded (show flags, menu ticks, sort, column widths, splitter) is to be
   // shown.
@@ -833,13 +932,15 @@ class TForvikEngine {
   std::unique_ptr<TFileSpace> NewSftpSpace(bool IsLeft) const;
   // Gives Space, when it is an SFTP space, the side's user, password and port.
   void ApplySftpCredentials(TFileSpace* Space, bool IsLeft) const;
-  // The synchronization the command line asked for, run with the first node selected. The
-  // synchronization itself does not exist yet: this reports that and changes nothing.
+  // The synchronization the command line asked for, run with the first node selected: without
+  // dialog, confirmation or messages.
   virtual void RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles,
                                              DirectoryStatus CopyCritFiles, DirectoryStatus DelCritDirs,
                                              DirectoryStatus CreateCritDirs, bool Backup);
 
  private:
+  friend class TSynchronization;
+  friend class TCopyCommandRun;
   struct TPairMerge;
   void PrepareContentOfPairs(const QString& Path, const TSortStringList* Left, const TSortStringList* Right);
   void ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index, const QString& Key, bool IsLeft);

@@ -6,17 +6,31 @@
 #include "foundation/MessageBoxes.h"
 
 void TForvikEngine::CommandLineSynchronization() {
-  // Without confirmation; a failure of the run is logged and the end of the scan goes on.
-  auto run = [this](TWhere Side, DirectoryStatus DelCritFiles, DirectoryStatus CopyCritFiles,
-                    DirectoryStatus DelCritDirs, DirectoryStatus CreateCritDirs) {
+  if (!gbSynchronizeLeftToRight && !gbCopyLeftToRight && !gbSynchronizeRightToLeft && !gbCopyRightToLeft &&
+      !gbSynchronizeTwoWay)
+    return;
+  giFilesFailed = 0;
+  gSynchronizationProblems.clear();
+  // The counters the quit switch reports cover every call of the branch.
+  std::uint32_t copied = 0, deleted = 0, moved = 0, failed = 0;
+  // Without confirmation; an exception inside a run is logged and the end of the scan goes on.
+  auto run = [&, this](TWhere Side, DirectoryStatus DelCritFiles, DirectoryStatus CopyCritFiles,
+                       DirectoryStatus DelCritDirs, DirectoryStatus CreateCritDirs) {
     const bool confirm = CurrentOptionsRecord->ShowConfirmationDialog;
     CurrentOptionsRecord->ShowConfirmationDialog = false;
+    giFilesFailed = 0;
     try {
       RunCommandLineSynchronization(Side, DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs, gbBackup);
     } catch (const std::exception& e) {
-      Log(QStringLiteral("Command-line synchronization failed: ") + QString::fromLocal8Bit(e.what()));
+      const QString text = QStringLiteral("Command-line synchronization failed: ") + QString::fromLocal8Bit(e.what());
+      Log(text);
+      gSynchronizationProblems.append(text);
     }
     CurrentOptionsRecord->ShowConfirmationDialog = confirm;
+    copied += giFilesCopied;
+    deleted += giFilesDeleted;
+    moved += giFilesMoved;
+    failed += giFilesFailed;
   };
   if (gbSynchronizeLeftToRight) {
     const bool keepRecent = gbKeepRecent;
@@ -37,14 +51,17 @@ void TForvikEngine::CommandLineSynchronization() {
     run(LeftSide, 0, 0x6, 0, 0x2);
     run(RightSide, 0, 0x18, 0, 0x10);
   }
+  giFilesCopied = copied;
+  giFilesDeleted = deleted;
+  giFilesMoved = moved;
+  giFilesFailed = failed;
+  for (const QString& line : gSynchronizationProblems) ReportUnattendedProblem(line);
 }
 
-void TForvikEngine::RunCommandLineSynchronization(TWhere, DirectoryStatus, DirectoryStatus, DirectoryStatus,
-                                                  DirectoryStatus, bool) {
-  const QString text =
-      QStringLiteral("Synchronization is not available in this version: nothing was synchronized");
-  Log(text);
-  SetStatusText(text);
+void TForvikEngine::RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles,
+                                                  DirectoryStatus CopyCritFiles, DirectoryStatus DelCritDirs,
+                                                  DirectoryStatus CreateCritDirs, bool Backup) {
+  PerformSynchronization(SourceSide, false, false, DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs, Backup);
 }
 
 void TForvikEngine::CommandLineQuit() {

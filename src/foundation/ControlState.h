@@ -18,6 +18,7 @@ struct TCheckBoxState {
   bool Checked = false;
   bool Enabled = true;
   bool Visible = true;
+  QString Hint;
 };
 
 // A panel of a dialog stacked from the top: its design height counts only while it is visible.

@@ -9,9 +9,7 @@ void Name(QDialog* Dialog, const char* ObjectName, const char* Caption = nullptr
 
 }  // namespace
 
-TFileChangeConfirmationFormNew::TFileChangeConfirmationFormNew() { Name(this, "FileChangeConfirmationFormNew"); }
 TNewDirForm::TNewDirForm() { Name(this, "NewDirForm"); }
-TNotCopiedForm::TNotCopiedForm() { Name(this, "NotCopiedForm"); }
 TEditProfilesForm::TEditProfilesForm() { Name(this, "EditProfilesForm", "Edit Profiles"); }
 
 TBinaryToAsciiConvertersFrm::TBinaryToAsciiConvertersFrm(QWidget* Owner) : QDialog(Owner) {
@@ -21,7 +19,6 @@ TRestartScanDlg::TRestartScanDlg(QWidget* Owner) : QDialog(Owner) { Name(this, "
 TFtpDetailsDlg::TFtpDetailsDlg(QWidget* Owner) : QDialog(Owner) { Name(this, "FtpDetailsDlg", "Ftp details"); }
 TOptionsForm::TOptionsForm(QWidget* Owner) : QDialog(Owner) { Name(this, "OptionsForm", "Options"); }
 TRevkeepForm::TRevkeepForm(QWidget* Owner) : QDialog(Owner) { Name(this, "RevkeepForm"); }
-TSyncOptionsForm::TSyncOptionsForm(QWidget* Owner) : QDialog(Owner) { Name(this, "SyncOptionsForm"); }
 
 TEntryForms CreateEntryForms() {
   TEntryForms forms;

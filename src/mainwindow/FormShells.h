@@ -1,26 +1,21 @@
 #pragma once
-// The windows that the program entry and the main window's Startup make, as shells that later
-// work fills: each is a QDialog with its component name (the class name without the leading "T")
-// as object name and its caption where known, made once and kept for the run. None is shown by
-// anything yet; the commands that would show them stay disabled until their dialogs exist.
+// The windows that the program entry and the main window's Startup make: each is a QDialog with
+// its component name (the class name without the leading "T") as object name, made once and kept
+// for the run. Those declared here are still shells that later work fills; the commands that
+// would show them stay disabled until their dialogs exist.
 
 #include "mainwindow/AboutBox.h"
+#include "mainwindow/FileChangeConfirmationForm.h"
+#include "mainwindow/NotCopiedForm.h"
+#include "mainwindow/SyncOptionsForm.h"
 
 #include <QDialog>
 #include <memory>
 
 // Made by the program entry after the main window, in this order (TEntryForms).
-class TFileChangeConfirmationFormNew : public QDialog {
- public:
-  TFileChangeConfirmationFormNew();
-};
 class TNewDirForm : public QDialog {
  public:
   TNewDirForm();
-};
-class TNotCopiedForm : public QDialog {
- public:
-  TNotCopiedForm();
 };
 class TEditProfilesForm : public QDialog {
  public:
@@ -49,10 +44,6 @@ class TOptionsForm : public QDialog {
 class TRevkeepForm : public QDialog {
  public:
   explicit TRevkeepForm(QWidget* Owner);
-};
-class TSyncOptionsForm : public QDialog {
- public:
-  explicit TSyncOptionsForm(QWidget* Owner);
 };
 
 struct TEntryForms {

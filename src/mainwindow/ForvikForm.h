@@ -189,6 +189,11 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   // Application.Terminate: the event loop ends once the current call returns (CommandLineExitStatus).
   void TerminateApplication() override;
   int CommandLineExitStatus() const;
+  // The exit status of a run whose synchronization left something undone (an operation that
+  // still failed after the retry, a directory not created or removed, a pair left out).
+  static constexpr int SynchronizationFailedStatus = 3;
+  // SIGINT or SIGTERM in a run without a display: Stop, then the end with the failure status.
+  void StopBySignal();
 
   // ---- Status, progress and tray (StatusView.cpp)
   void MinimizeToTray();
@@ -273,6 +278,13 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   std::vector<TTreeNode*> TreeViewSelections() const override;
   void MeasureWidestTexts() override;
   void ApplyColorScheme() override;
+  // The file commands' windows (FileCommandsView.cpp).
+  TModalResult ShowSyncOptionsForm(bool BothSides) override;
+  TModalResult ShowConfirmationForm() override;
+  TModalResult ShowNotCopiedForm() override;
+  bool ShiftKeyDown() const override;
+  void DeselectTreeNode(TTreeNode* Node) override;
+  void SetClipboardText(const QString& Text) override;
 
   // ---- Qt events
   void showEvent(QShowEvent* Event) override;
@@ -323,6 +335,11 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   std::unique_ptr<QPrinter> FPrinter;
   double FDesignScale = 1.0;
   bool FFittedWithFrame = false;
+  // FileCommandsView.cpp: the one confirmation window and failure list of the run.
+  TFileChangeConfirmationFormNew* ConfirmationForm();
+  TNotCopiedForm* FailureListForm();
+  std::unique_ptr<TFileChangeConfirmationFormNew> FOwnConfirmationForm;
+  std::unique_ptr<TNotCopiedForm> FOwnFailureListForm;
   // LifeCycle.cpp
   // The end of a run that ends by itself (EndsWhenCommandLineWorkIsDone), once idle.
   void FinishUnattendedRun();

@@ -124,7 +124,9 @@ bool TForvikForm::EndsWhenCommandLineWorkIsDone() const {
   return RunWithoutDisplay() || (!ShowMainForm && !QSystemTrayIcon::isSystemTrayAvailable());
 }
 
+// A synchronization that left anything undone says so before anything else.
 int TForvikForm::CommandLineExitStatus() const {
+  if (!gSynchronizationProblems.isEmpty()) return SynchronizationFailedStatus;
   if (ErrorBoxShown()) return 1;
   const QStringList folders = NotListableFolders();
   if (folders.isEmpty()) return 0;
@@ -143,6 +145,7 @@ void TForvikForm::FinishUnattendedRun() {
 
 // An error box has said what went wrong; otherwise a run that compared nothing says so here.
 int TForvikForm::UnattendedExitStatus() const {
+  if (!gSynchronizationProblems.isEmpty()) return SynchronizationFailedStatus;
   if (ErrorBoxShown() || FCommandLineOutcome == TCommandLineOutcome::Invalid ||
       FCommandLineOutcome == TCommandLineOutcome::SnapshotFailed)
     return 1;
@@ -156,4 +159,15 @@ int TForvikForm::UnattendedExitStatus() const {
     default:
       return CommandLineExitStatus();
   }
+}
+
+void TForvikForm::StopBySignal() {
+  const QString text = QStringLiteral("Stopped by a signal");
+  Log(text);
+  gSynchronizationProblems.append(text);
+  if (gBusyState == bsIdle) {
+    TerminateApplicationLoop(SynchronizationFailedStatus);
+    return;
+  }
+  RunCommand([this] { ButtonStartScanClick(); });
 }

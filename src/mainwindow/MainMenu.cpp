@@ -148,7 +148,23 @@ void TForvikForm::CreatePopupMenus() {
       {QStringLiteral("SelectRightNewer1"), [this] { SelectRightNewer1Click(); }},
       {QStringLiteral("SelectRightOnly1"), [this] { SelectRightOnly1Click(); }},
       {QStringLiteral("Properties1"), [this] { Properties1Click(); }},
-      {QStringLiteral("TreeViewWindiff"), [this] { TreeView1WindiffClick(); }}};
+      {QStringLiteral("TreeViewWindiff"), [this] { TreeView1WindiffClick(); }},
+      {QStringLiteral("CopyToOtherDirectory1"), [this] { CopyToOtherDirectory1Click(TCopyCommand::CopyToOtherDirectory1); }},
+      {QStringLiteral("MovefromLefttoRight1"), [this] { CopyToOtherDirectory1Click(TCopyCommand::MovefromLefttoRight1); }},
+      {QStringLiteral("MovefromRighttoLeft1"), [this] { CopyToOtherDirectory1Click(TCopyCommand::MovefromRighttoLeft1); }},
+      {QStringLiteral("CopyToToday1"), [this] { CopyToOtherDirectory1Click(TCopyCommand::CopyToToday1); }},
+      {QStringLiteral("CopyMoreRecent1"), [this] { CopyMoreRecent1Click(TCopyCommand::CopyMoreRecent1); }},
+      {QStringLiteral("CopyLessRecent1"), [this] { CopyMoreRecent1Click(TCopyCommand::CopyLessRecent1); }},
+      {QStringLiteral("CopytoLeft1"), [this] { CopyMoreRecent1Click(TCopyCommand::CopytoLeft1); }},
+      {QStringLiteral("CopytoRight1"), [this] { CopyMoreRecent1Click(TCopyCommand::CopytoRight1); }},
+      {QStringLiteral("TreeViewCopyDir"), [this] { TreeViewCopyDirClick(); }},
+      {QStringLiteral("TreeViewDeleteDirLeft"), [this] { TreeViewDeleteDirClick(true); }},
+      {QStringLiteral("TreeViewDeleteDirRight"), [this] { TreeViewDeleteDirClick(false); }},
+      {QStringLiteral("TreeViewAdvancedSynchronizeLeftToRight1"),
+       [this] { TreeViewAdvancedSynchronizeLeftToRight1Click(LeftSide); }},
+      {QStringLiteral("TreeViewAdvancedSynchronizeRighttoLeft1"),
+       [this] { TreeViewAdvancedSynchronizeLeftToRight1Click(RightSide); }},
+      {QStringLiteral("TreeViewAdvancedTwowaysynchronization1"), [this] { TreeViewAdvancedTwowaysynchronization1Click(); }}};
   AddExternalProgramHandlers(handlers);
   auto build = [this, &states, &handlers](TMenuItem* Root, QWidget* Control, std::initializer_list<TItemRow> Rows) {
     for (const TItemRow& row : Rows) {

@@ -32,3 +32,9 @@ void TResultTreeView::keyPressEvent(QKeyEvent* Event) {
   }
   QTreeView::keyPressEvent(Event);
 }
+
+bool TResultTreeView::event(QEvent* Event) {
+  if (Event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Copy))
+    return false;  // not overridden: the shortcut of the menu item acts
+  return QTreeView::event(Event);
+}

@@ -9,6 +9,7 @@
 #include "mainwindow/FormShells.h"
 #include "mainwindow/ForvikApplication.h"
 #include "mainwindow/ForvikForm.h"
+#include "mainwindow/SignalStop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   const bool showMainForm = !FindCmdLineSwitch(params, QStringLiteral("NOGUI"));
   TForvikForm form(params, showMainForm);
   form.CommandLineProgram = program;
+  if (RunWithoutDisplay()) InstallSignalStop(form);
   const TEntryForms forms = CreateEntryForms();
   if (showMainForm) form.show();
   const int status = app.exec();

@@ -285,19 +285,21 @@ TEST_F(Scan, CommandLineSynchronizationMasks) {
   }
 }
 
-TEST_F(Scan, WithoutASynchronizationNothingPretendsToSynchronize) {
-  const WithLog log;
+TEST_F(Scan, TheEndOfTheScanSynchronizesAsTheSwitchesAsk) {
   File(*Left, QStringLiteral("f.txt"));
+  File(*Right, QStringLiteral("only-right.txt"));
   E.RecordSynchronization = false;
   E.gbSynchronizeLeftToRight = true;
   RunScan();
-  EXPECT_TRUE(log.Has(QStringLiteral("Synchronization is not available in this version: nothing was synchronized")));
-  EXPECT_EQ(Right->Root(), QStringLiteral("mem://right"));
   TFileSpaceMemory right(Right);
   WIN32_FIND_DATAW data;
   QString md5;
-  EXPECT_EQ(right.FileNameFindFirst(QStringLiteral("mem://right/f.txt"), Right->Root(), data, md5, false),
+  EXPECT_NE(right.FileNameFindFirst(QStringLiteral("mem://right/f.txt"), Right->Root(), data, md5, false),
             INVALID_FIND_HANDLE);
+  EXPECT_EQ(right.FileNameFindFirst(QStringLiteral("mem://right/only-right.txt"), Right->Root(), data, md5, false),
+            INVALID_FIND_HANDLE);
+  EXPECT_EQ(E.giFilesCopied, 1u);
+  EXPECT_EQ(E.giFilesDeleted, 1u);
 }
 
 TEST_F(Scan, QuitSwitchesEndTheRunAfterTheScan) {

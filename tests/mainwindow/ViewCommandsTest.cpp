@@ -387,8 +387,11 @@ TEST_F(ViewCommandsTest, TheViewPrintHelpAndPropertiesItemsAreLive) {
                               Form.Ui.TBShowRightNewer, Form.Ui.TBShowRightOnly, Form.Ui.tbFullCollapse,
                               Form.Ui.TBExploreLeft, Form.Ui.TBExploreRight})
     EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-  // The file commands' buttons wait for their commands and promise nothing meanwhile.
-  for (QToolButton* button : {Form.Ui.TBCopyLeftToRight, Form.Ui.TBDeleteLeft}) {
+  // The copy button is built and says what it copies; the others wait for their commands and
+  // promise nothing meanwhile.
+  EXPECT_TRUE(Form.Ui.TBCopyLeftToRight->isEnabled());
+  EXPECT_TRUE(Form.Ui.TBCopyLeftToRight->toolTip().startsWith(QStringLiteral("Copy new files from ")));
+  for (QToolButton* button : {Form.Ui.TBDeleteLeft}) {
     EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_FALSE(button->toolTip().startsWith(QStringLiteral("Copy"))) << button->toolTip().toStdString();
     EXPECT_FALSE(button->toolTip().startsWith(QStringLiteral("Delete"))) << button->toolTip().toStdString();

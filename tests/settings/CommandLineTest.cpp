@@ -158,7 +158,7 @@ TEST_F(CommandLineTest, TheFirstSummaryParameterNamesTheSummaryFile) {
   EXPECT_EQ(quoted.gsStatusLogFileName, T + "/a b.txt");
 }
 
-TEST_F(CommandLineTest, SynchronizationSwitchesAreReadAfterEachLocalRoot) {
+TEST_F(CommandLineTest, SynchronizationSwitchesAreReadOnceAfterTheLocations) {
   {
     TSettingsTestEngine e;
     ReadLocations(e, {"{L}", "{R}", "-keep_recent", "-SYNCHRONIZE_LEFT_TO_RIGHT", "-backup"});
@@ -168,8 +168,7 @@ TEST_F(CommandLineTest, SynchronizationSwitchesAreReadAfterEachLocalRoot) {
   }
   {
     TSettingsTestEngine e;
-    for (int i = 0; i < 2; ++i)  // once per root
-      e.ExpectBox("Not allowed to pass both SYNCHRONIZE_LEFT_TO_RIGHT and SYNCHRONIZE_RIGHT_TO_LEFT");
+    e.ExpectBox("Not allowed to pass both SYNCHRONIZE_LEFT_TO_RIGHT and SYNCHRONIZE_RIGHT_TO_LEFT");
     e.ExpectBox("Not allowed to pass both COPY_LEFT_TO_RIGHT and COPY_RIGHT_TO_LEFT");
     ReadLocations(e, {"{L}", "{R}", "-SYNCHRONIZE_LEFT_TO_RIGHT", "-SYNCHRONIZE_RIGHT_TO_LEFT", "-KEEP_RECENT"});
     EXPECT_FALSE(e.gbSynchronizeLeftToRight);
@@ -181,11 +180,18 @@ TEST_F(CommandLineTest, SynchronizationSwitchesAreReadAfterEachLocalRoot) {
     EXPECT_FALSE(e.gbCopyRightToLeft);
   }
   {
-    // A URL root reads no switches: only the local right root does.
+    // Whatever kinds the locations are, the switches are read once.
     TSettingsTestEngine e;
     e.ExpectBox("FTP locations are not supported yet");
     e.ExpectBox("Not allowed to pass both SYNCHRONIZE_LEFT_TO_RIGHT");
     ReadLocations(e, {"ftp://host/x", "{R}", "-SYNCHRONIZE_LEFT_TO_RIGHT", "-SYNCHRONIZE_RIGHT_TO_LEFT"});
+  }
+  {
+    TSettingsTestEngine e;
+    e.ExpectBox("FTP locations are not supported yet");
+    e.ExpectBox("FTP locations are not supported yet");
+    ReadLocations(e, {"ftp://host/x", "ftp://host/y", "-SYNCHRONIZE_LEFT_TO_RIGHT"});
+    EXPECT_TRUE(e.gbSynchronizeLeftToRight);
   }
 }
 

@@ -1,0 +1,381 @@
+// The copy and move commands of the file list and its toolbars: copy or move the selected files
+// of the shown pair to the other side, copy the newer (or older) version over the other one, and
+// back up the older version into "Obsolete/<date>" on its own side ("Copy to").
+
+#include "compare/ForvikEngine.h"
+#include "compare/SpaceKinds.h"
+#include "fileops/LocalPaths.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NodePaths.h"
+#include "foundation/UrlPaths.h"
+
+#include <QDate>
+#include <algorithm>
+
+namespace {
+
+constexpr DWORD CopiedAttributeMask = 0x2837;
+constexpr DirectoryStatus S(unsigned Status) { return DirectoryStatus(1) << Status; }
+
+enum class TKind { Copy, Move, Backup, Newer };
+
+struct TCommandSpec {
+  DirectoryStatus LeftSource;
+  DirectoryStatus RightSource;
+  TKind Kind;
+};
+
+TCommandSpec SpecOf(TForvikEngine::TCopyCommand Sender, bool ShowNormal) {
+  using C = TForvikEngine::TCopyCommand;
+  const DirectoryStatus leftOnly = S(1) | (ShowNormal ? S(11) : 0);
+  const DirectoryStatus rightOnly = S(4) | (ShowNormal ? S(14) : 0);
+  const DirectoryStatus different = S(6) | (ShowNormal ? S(16) : 0);
+  switch (Sender) {
+    case C::TBCopyLeftToRight: return {S(1) | S(11), 0, TKind::Copy};
+    case C::TBCopyRightToLeft: return {0, S(4) | S(14), TKind::Copy};
+    case C::CopyToOtherDirectory1: return {leftOnly, rightOnly, TKind::Copy};
+    case C::MovefromLefttoRight1: return {S(1) | S(11), 0, TKind::Move};
+    case C::MovefromRighttoLeft1: return {0, S(4) | S(14), TKind::Move};
+    case C::CopyToToday1: return {S(3) | S(13), S(2) | S(12), TKind::Backup};
+    case C::TBCopyNewerLeftToRight: return {S(2) | S(12), 0, TKind::Newer};
+    case C::TBCopyNewerRightToLeft: return {0, S(3) | S(13), TKind::Newer};
+    case C::CopyMoreRecent1: return {S(2) | S(12), S(3) | S(13), TKind::Newer};
+    case C::CopyLessRecent1: return {S(3) | S(13), S(2) | S(12), TKind::Newer};
+    case C::CopytoLeft1: return {0, different, TKind::Newer};
+    case C::CopytoRight1: return {different, 0, TKind::Newer};
+  }
+  return {0, 0, TKind::Copy};
+}
+
+}  // namespace
+
+// One run of a copy or move command, from planning to the rebuilt view.
+class TCopyCommandRun {
+ public:
+  TCopyCommandRun(TForvikEngine& Engine, const TCommandSpec& Spec) : E(Engine), FSpec(Spec), FBusy(Engine) {}
+  ~TCopyCommandRun() {
+    E.FileChangeConfirmationFormNew.Caption = QStringLiteral("Confirm File Operations");
+    E.NotCopiedForm.Entries.clear();
+    TForvikEngine::DisposeCopyMoveInfoList(FRecords);
+  }
+  void Run();
+
+ private:
+  bool Plan();
+  void PlanRow(const CompareData& Row, bool FromLeft);
+  void PrepareFailureList();
+  void DirectoryStep(bool Left);
+  void CopyToFolders(bool Left);
+  void Pass(bool Left);
+  void Transfer(TExtCopyMoveInfo& Info);
+  void StoreBackups(bool Left);
+  void Failed(TExtCopyMoveInfo& Info, bool& PassEnded);
+  void Finish();
+  QString RootOf(bool Left) const { return Left ? E.GlobalLeftNodeName : E.GlobalRightNodeName; }
+  TFileSpace* SpaceOf(bool Left) const { return (Left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get(); }
+  bool LocalSide(bool Left) const { return IsLocalSpace(SpaceOf(Left)); }
+
+  TForvikEngine& E;
+  const TCommandSpec FSpec;
+  TForvikEngine::TTreeBusyGuard FBusy;
+  TTreeNode* FNode = nullptr;
+  QString FPath;  // P
+  QString FDate;
+  std::vector<TExtCopyMoveInfo*> FRecords;
+  std::int64_t FTotal = 0;
+  std::int64_t FRetryTotal = 0;
+  std::vector<TTreeNode*> FDirsToCreate[2];  // [0] right (left sources), [1] left (right sources)
+  bool FOneSided[2] = {};                    // [0] left sources, [1] right sources
+  bool FBackupRows[2] = {};
+  TTreeNode* FBackupNode = nullptr;
+  bool FBusyEntered = false;
+};
+
+void TCopyCommandRun::Run() {
+  FNode = E.TreeView1.Selected;
+  if (!FNode || !FNode->Data) return;
+  if (FNode->Data->NotListable()) {
+    E.SetStatusText(QStringLiteral("This folder could not be listed on both sides: nothing is copied"));
+    return;
+  }
+  FPath = NodePath(FNode, u'/');
+  FDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+  if (FSpec.Kind == TKind::Newer)
+    E.PrepareNotCopiedForm(QStringLiteral("The following files are not copied:"),
+                           QStringLiteral("&Force copy of checked files"),
+                           QStringLiteral("Remove the attributes associated with the target file(s) before copying and try again"),
+                           QStringLiteral("Do &not copy"));
+  if (!Plan()) return;
+  E.SetCursor(TCursor::crHourGlass);
+  E.SetProgressRange(FTotal);
+  if (FSpec.Kind != TKind::Newer) PrepareFailureList();
+  for (const bool left : {true, false}) {
+    const int side = left ? 0 : 1;
+    if (FSpec.Kind == TKind::Backup && FBackupRows[side]) CopyToFolders(left);
+    else if (FSpec.Kind != TKind::Newer && FOneSided[side]) DirectoryStep(left);
+  }
+  E.EnterBusyState(bsFileOperation);
+  FBusyEntered = true;
+  if (FSpec.Kind == TKind::Move) std::stable_sort(FRecords.begin(), FRecords.end(), TForvikEngine::CompareSourceIndexDesc);
+  Pass(true);
+  Pass(false);
+  Finish();
+}
+
+bool TCopyCommandRun::Plan() {
+  E.ResetConfirmationList(2);
+  for (int i = E.ListView1.NextSelected(); i >= 0; i = E.ListView1.NextSelected(i)) {
+    if (std::size_t(i) >= E.ListViewItems.size()) break;
+    const CompareData& row = *E.ListViewItems[std::size_t(i)];
+    const unsigned status = unsigned(row.ImageIndex);
+    if (StatusInMask(status, FSpec.LeftSource)) PlanRow(row, true);
+    else if (StatusInMask(status, FSpec.RightSource)) PlanRow(row, false);
+  }
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  if (form.Items.empty()) {
+    E.SelectFilesByStatus(FSpec.LeftSource | FSpec.RightSource, 0);
+    return false;
+  }
+  const bool one = form.Items.size() == 1;
+  const bool move = FSpec.Kind == TKind::Move;
+  if (FSpec.Kind == TKind::Newer) {
+    form.ColumnCaptions = {one ? QStringLiteral("Copy the following file...") : QStringLiteral("Copy the following files..."),
+                           one ? QStringLiteral("Over this file?") : QStringLiteral("Over these files?")};
+  } else {
+    form.ColumnCaptions = {
+        QStringLiteral("%1 the following %2...").arg(move ? QStringLiteral("Move") : QStringLiteral("Copy"),
+                                                     one ? QStringLiteral("file") : QStringLiteral("files")),
+        move ? QStringLiteral("To...") : (one ? QStringLiteral("As this file?") : QStringLiteral("As these files?"))};
+    form.Caption = (move ? QStringLiteral("Move ") : QStringLiteral("Copy ")) + QStringLiteral("the file(s) below ?");
+  }
+  if (E.CurrentOptionsRecord->ShowConfirmationDialog && E.ShowConfirmationForm() != mrOk) return false;
+  return true;
+}
+
+void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
+  auto* info = new TExtCopyMoveInfo;
+  info->Status = std::uint8_t(Row.ImageIndex);
+  info->Position = FromLeft ? ptLeft : ptRight;
+  info->Size = FromLeft ? Row.SizeLeft : Row.SizeRight;
+  info->CreationTime = FromLeft ? Row.CreationLeft : Row.CreationRight;
+  info->FileTime = FromLeft ? Row.TimeLeft : Row.TimeRight;
+  info->Attr = FromLeft ? Row.AttribLeft : Row.AttribRight;
+  info->SourceRoot = RootOf(FromLeft);
+  info->SourceFile = info->SourceRoot + FPath + u'/' + Row.Name;
+  info->SourceNode = FNode;
+  info->SourceBDIndex = FromLeft ? Row.BDIndexLeft : Row.BDIndexRight;
+  const int side = FromLeft ? 0 : 1;
+  if (FSpec.Kind == TKind::Backup) {
+    info->Purpose = apBackup;
+    info->TargetRoot = info->SourceRoot;
+    info->TargetFile = info->SourceRoot + FPath + QStringLiteral("/Obsolete/") + FDate + u'/' + Row.Name;
+    FBackupRows[side] = true;
+  } else {
+    info->Purpose = FSpec.Kind == TKind::Move ? apMove : apCopy;
+    info->TargetRoot = RootOf(!FromLeft);
+    info->TargetFile = info->TargetRoot + FPath + u'/' + Row.Name;
+    info->TargetNode = FNode;
+    const unsigned status = unsigned(Row.ImageIndex);
+    if (status == 1 || status == 11 || status == 4 || status == 14) FOneSided[side] = true;
+  }
+  if (FSpec.Kind == TKind::Newer) {
+    info->TargetBDIndex = FromLeft ? Row.BDIndexRight : Row.BDIndexLeft;
+    info->bCopyFailIfExists = false;
+    E.FileChangeConfirmationFormNew.Caption = QStringLiteral("Copy from \"") + TForvikEngine::NormalizeLocalPath(RootOf(FromLeft)) +
+                                              QStringLiteral("\" to \"") + TForvikEngine::NormalizeLocalPath(RootOf(!FromLeft)) +
+                                              QStringLiteral("\" ?");
+  }
+  // The source as it is now, not as the scan saw it.
+  TSortStringList* list = FromLeft ? FNode->Data->FilesLeft : FNode->Data->FilesRight;
+  if (list && info->SourceBDIndex >= 0 && info->SourceBDIndex < list->Count()) {
+    auto* entry = static_cast<TClWin32FindData*>(list->Objects(info->SourceBDIndex));
+    E.ReadSingleFileFindData(SpaceOf(FromLeft), info->SourceFile, info->SourceRoot, entry->Win32FindData, entry->FMD5, false);
+    info->FileTime = entry->Win32FindData.ftLastWriteTime;
+    info->Size = entry->Win32FindData.fileSize();
+    info->Attr = entry->Win32FindData.dwFileAttributes;
+  }
+  FTotal += (LocalSide(FromLeft) ? 1 : 2) * (info->Size + 1);
+  E.FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(info->SourceFile), ToLocalPath(info->TargetFile)});
+  FRecords.push_back(info);
+}
+
+void TCopyCommandRun::PrepareFailureList() {
+  const bool move = FSpec.Kind == TKind::Move;
+  const QString done = move ? QStringLiteral("moved") : QStringLiteral("copied");
+  const QString verb = move ? QStringLiteral("move") : QStringLiteral("copy");
+  const QString doing = move ? QStringLiteral("moving") : QStringLiteral("copying");
+  E.PrepareNotCopiedForm(QStringLiteral("The following files are not ") + done + u':',
+                         QStringLiteral("&Force ") + verb + QStringLiteral(" of checked files"),
+                         QStringLiteral("Remove the attributes associated with the target file(s) before ") + doing +
+                             QStringLiteral(" and try again"),
+                         QStringLiteral("Do &not ") + verb);
+}
+
+void TCopyCommandRun::CopyToFolders(bool Left) {
+  TFileSpace* space = SpaceOf(Left);
+  const QString root = RootOf(Left);
+  const QString f1 = root + FPath + QStringLiteral("/Obsolete");
+  const bool obsoletePasses = E.DirectoryPassesFilters(QStringLiteral("Obsolete"));
+  if (space->DirectoryExists(f1, root) && obsoletePasses) {
+    FBackupNode = FindNodeByPath(E.TreeView1.Items, QStringLiteral("/Obsolete"), E.FtpComparison(), FNode);
+  } else {
+    E.Log(QStringLiteral("Creating ") + f1 + QStringLiteral(" relative to ") + root);
+    space->CreateEmptyDirectory(f1, root);
+    if (obsoletePasses) FBackupNode = E.QueueDirAdded(f1, Left, FNode);
+  }
+  const QString f2 = f1 + u'/' + FDate;
+  if (space->DirectoryExists(f2, root) && obsoletePasses) {
+    FBackupNode = FindNodeByPath(E.TreeView1.Items, u'/' + FDate, E.FtpComparison(), FBackupNode);
+  } else {
+    E.Log(QStringLiteral("Creating ") + f2 + QStringLiteral(" relative to ") + root);
+    space->CreateEmptyDirectory(f2, root);
+    if (E.DirectoryPassesFilters(FDate)) FBackupNode = E.QueueDirAdded(f2, Left, FBackupNode);
+  }
+}
+
+void TCopyCommandRun::DirectoryStep(bool Left) {
+  const bool targetLeft = !Left;
+  TFileSpace* space = SpaceOf(targetLeft);
+  const QString root = RootOf(targetLeft);
+  const QString dir = root + FPath;
+  if (space->DirectoryExists(dir, root)) return;
+  E.Log(dir + QStringLiteral(" needs to be created"));
+  std::vector<TTreeNode*>& list = FDirsToCreate[Left ? 0 : 1];
+  for (TTreeNode* n = FNode; n && !space->DirectoryExists(root + NodePath(n, u'/'), root); n = n->Parent())
+    list.insert(list.begin(), n);
+  FTotal += std::int64_t(list.size());
+  E.SetProgressRange(FTotal);
+  E.CreateDirectoriesOrSetTimes(list, targetLeft ? ptLeft : ptRight, false);
+}
+
+void TCopyCommandRun::Pass(bool Left) {
+  const TPositionType position = Left ? ptLeft : ptRight;
+  for (const TExtCopyMoveInfo* info : FRecords) {
+    if (info->Position != position) continue;
+    SpaceOf(Left)->PrepareCopyOfFile(info->SourceFile, info->SourceRoot, info->Size, info->FileTime, info->Attr);
+    if (info->Purpose != apBackup)
+      SpaceOf(!Left)->PrepareCopyOfFile(info->TargetFile, info->TargetRoot, info->Size, info->FileTime, info->Attr);
+  }
+  bool ended = false;
+  for (TExtCopyMoveInfo* info : FRecords) {
+    if (ended) break;
+    if (info->Position != position || info->SourceFile.isEmpty() || info->TargetFile.isEmpty()) continue;
+    const QString text = (FSpec.Kind == TKind::Move ? QStringLiteral("Moving ") : QStringLiteral("Copying ")) +
+                         ToLocalPath(info->SourceFile) + QStringLiteral("...");
+    E.SetStatusText(text);
+    E.ShowProgressInTrayTip(text);
+    E.Log(text);
+    E.StatusPanelText->Repaint();
+    const bool targetLeft = info->Purpose == apBackup ? Left : !Left;
+    if (E.CurrentOptionsRecord->IgnoreTargetAttributes && LocalSide(targetLeft) && info->Purpose != apBackup)
+      SetLocalAttributes(info->TargetFile, info->TargetRoot, 0);
+    Transfer(*info);
+    if (info->bSucceeded) continue;
+    Failed(*info, ended);
+  }
+  if (FSpec.Kind == TKind::Backup && !ended) StoreBackups(Left);
+  E.ShowMainProgress();
+}
+
+void TCopyCommandRun::Transfer(TExtCopyMoveInfo& Info) {
+  const bool left = Info.Position == ptLeft;
+  if (Info.Purpose == apBackup) {
+    QString localName;
+    QString localRoot;
+    Info.bSucceeded = SpaceOf(left)->GetLocalCopyOfFile(Info.SourceFile, Info.SourceRoot, Info.Size, Info.CreationTime,
+                                                        Info.FileTime, Info.Attr, localName, localRoot, true);
+    if (Info.bSucceeded) {
+      if (!Info.TargetNode) Info.TargetNode = FBackupNode;
+      Info.IntermediateFile = localName;
+      Info.IntermediateRoot = localRoot;
+    }
+    return;
+  }
+  const bool targetLeft = !left;
+  QSet<QString> plain;
+  if (LocalSide(targetLeft) && LocalPathRunsThroughLink(Info.TargetFile, Info.TargetRoot, plain)) return;
+  DWORD attributes = Info.Attr & CopiedAttributeMask;
+  Info.bSucceeded = E.CopyFileAcrossSpaces(Info.SourceFile, Info.TargetFile, Info.bCopyFailIfExists, left, Info.Size,
+                                           Info.CreationTime, Info.FileTime, attributes, Info.Purpose == apMove, false);
+  if (!Info.bSucceeded) return;
+  E.Log(QStringLiteral("Before Refresh(NameToWin32FindData)()"));
+  TSortStringList* list = left ? FNode->Data->FilesLeft : FNode->Data->FilesRight;
+  if (list && Info.SourceBDIndex >= 0 && Info.SourceBDIndex < list->Count()) {
+    auto* entry = static_cast<TClWin32FindData*>(list->Objects(Info.SourceBDIndex));
+    entry->Win32FindData.setFileSize(Info.Size);
+    entry->Win32FindData.ftLastWriteTime = Info.FileTime;
+  }
+  E.RefreshNameToWin32FindData(left, Info.SourceFile, Info.TargetFile, Info.Purpose, FNode, FNode);
+  if (Info.Purpose == apMove) E.RefreshNameToWin32FindData(left, Info.SourceFile, QString(), apCopy, FNode, FNode);
+}
+
+void TCopyCommandRun::Failed(TExtCopyMoveInfo& Info, bool& PassEnded) {
+  if (E.gBusyState == bsInterrupting) {
+    // An interrupted copy over an existing file may have changed it: read it again.
+    if (FSpec.Kind == TKind::Newer)
+      E.RefreshNameToWin32FindData(Info.Position != ptLeft, Info.TargetFile, QString(), Info.Purpose, Info.TargetNode,
+                                   nullptr);
+    PassEnded = true;
+    return;
+  }
+  E.AddNotCopiedEntry(&Info);
+  const bool local = LocalSide(Info.Position == ptLeft);
+  FRetryTotal += (FSpec.Kind == TKind::Newer ? 2 : (local ? 1 : 2)) * (Info.Size + 1);
+}
+
+void TCopyCommandRun::StoreBackups(bool Left) {
+  const TPositionType position = Left ? ptLeft : ptRight;
+  std::vector<TExtCopyMoveInfo*> stored;
+  for (TExtCopyMoveInfo* info : FRecords)
+    if (info->Position == position && info->bSucceeded && !info->IntermediateFile.isEmpty()) stored.push_back(info);
+  for (const TExtCopyMoveInfo* info : stored)
+    SpaceOf(Left)->PrepareCopyOfFile(info->IntermediateFile, info->IntermediateRoot, info->Size, info->FileTime, info->Attr);
+  const bool filtersPass = E.DirectoryPassesFilters(QStringLiteral("Obsolete")) && E.DirectoryPassesFilters(FDate);
+  for (TExtCopyMoveInfo* info : stored) {
+    QSet<QString> plain;
+    info->bSucceeded = !(LocalSide(Left) && LocalPathRunsThroughLink(info->TargetFile, info->TargetRoot, plain)) &&
+                       SpaceOf(Left)->AddLocalFileToFileSpace(info->IntermediateFile, info->IntermediateRoot,
+                                                             info->TargetFile, info->TargetRoot, info->Size,
+                                                             info->CreationTime, info->FileTime, info->Attr, true);
+    if (info->bSucceeded) {
+      if (filtersPass)
+        E.RefreshNameToWin32FindData(Left, info->SourceFile, info->TargetFile, apBackup, FNode, info->TargetNode);
+      continue;
+    }
+    bool ended = false;
+    Failed(*info, ended);
+    if (ended) return;
+  }
+}
+
+void TCopyCommandRun::Finish() {
+  E.SetMainProgress(0);
+  if (!E.NotCopiedForm.Entries.empty()) {
+    if (E.ShowNotCopiedForm() == mrOk) {
+      E.SetProgressRange(FRetryTotal);
+      E.DoForcedOperations(false);
+      E.SetMainProgress(0);
+    }
+  }
+  if (!FDirsToCreate[0].empty()) E.CreateDirectoriesOrSetTimes(FDirsToCreate[0], ptRight, true);
+  if (!FDirsToCreate[1].empty()) E.CreateDirectoriesOrSetTimes(FDirsToCreate[1], ptLeft, true);
+  E.FlushWrittenFileSystems();
+  if (FSpec.Kind == TKind::Backup && FBackupNode) E.RefreshSubtree(FBackupNode, 5);
+  E.RebuildFileList(true);
+  E.LeaveBusyState();
+  E.ShowFolderCountPanel();
+  E.SetStatusText(QStringLiteral("Ready"));
+  E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  E.SetCursor(TCursor::crDefault);
+}
+
+void TForvikEngine::CopyToOtherDirectory1Click(TCopyCommand Sender) {
+  const TCommandSpec spec = SpecOf(Sender, gbShowNormal);
+  if (ShiftKeyDown() && (Sender == TCopyCommand::TBCopyLeftToRight || Sender == TCopyCommand::TBCopyRightToLeft)) {
+    SelectFilesByStatus(spec.LeftSource | spec.RightSource, Sender == TCopyCommand::TBCopyLeftToRight ? 4 : 3);
+    return;
+  }
+  TCopyCommandRun(*this, spec).Run();
+}
+
+void TForvikEngine::CopyMoreRecent1Click(TCopyCommand Sender) { TCopyCommandRun(*this, SpecOf(Sender, gbShowNormal)).Run(); }

@@ -1,0 +1,110 @@
+// The directory steps of a synchronization: which directories to be removed must stay, removing
+// children before parents, creating parents before children, and giving created directories the
+// times and attributes of their source directories.
+
+#include "compare/ForvikEngine.h"
+#include "compare/SpaceKinds.h"
+#include "fileops/LocalPaths.h"
+#include "foundation/EntryList.h"
+#include "foundation/NodePaths.h"
+#include "foundation/UrlPaths.h"
+
+namespace {
+
+QString SidePath(const TForvikEngine& E, TPositionType Side, const TTreeNode* Node) {
+  return (Side == ptLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName) + NodePath(Node, u'/');
+}
+
+}  // namespace
+
+void TForvikEngine::ExtractRemainingDirs(const std::vector<TTreeNode*>& DirsToDeleteList, QSet<QString>& RemainingDirs,
+                                         TPositionType Side, DirectoryStatus BackupCritFiles) {
+  for (auto it = DirsToDeleteList.rbegin(); it != DirsToDeleteList.rend(); ++it) {
+    TTreeNode* node = *it;
+    QString path = SidePath(*this, Side, node);
+    if (RemainingDirs.contains(path.toUpper())) continue;
+    const bool holdsBackups =
+        BackupCritFiles != 0 && (CompareFilesInDirectory(NodePath(node, u'/'), node, true, nullptr) & BackupCritFiles);
+    if (!holdsBackups && !ContainsExcludedSubdir(path, Side == ptRight)) continue;
+    // The directory and every ancestor up to the top of the location stay.
+    while (!path.isEmpty() && ExtractUrlDirKeepRoot(path) != path) {
+      RemainingDirs.insert(path.toUpper());
+      path = ExtractUrlDirKeepRoot(ExcludeTrailingSlash(path));
+    }
+  }
+}
+
+QString TForvikEngine::RemoveDirectories(std::vector<TTreeNode*>& List, const QSet<QString>& RemainingDirs,
+                                         TPositionType Side) {
+  QString failed;
+  const bool left = Side == ptLeft;
+  for (std::size_t i = List.size(); i-- > 0;) {
+    TTreeNode* node = List[i];
+    const QString path = SidePath(*this, Side, node);
+    SetStatusTextThrottled(QStringLiteral("Removing Directory ") + ToLocalPath(path) + QStringLiteral("..."));
+    ShowProgressInTrayTip(gLastStatusText);
+    StatusPanelText->Repaint();
+    (left ? DirectoryMonitorLeft : DirectoryMonitorRight).StopWatching(path);
+    const bool kept = RemainingDirs.contains(path.toUpper());
+    if (kept || !DeleteEmptyDirOnSide(path, left)) {
+      if (!kept) failed += ToLocalPath(path) + QStringLiteral("\r\n");
+      if (gBusyState == bsInterrupting) break;
+      continue;
+    }
+    ++giDirsDeleted;
+    SetMainProgress(hhProgressBar1.Position + 1);
+    FreeEntryList(left ? node->Data->FilesLeft : node->Data->FilesRight);
+    if (NodePresenceStatus(node) == dsNotFound) RemoveNode(node);
+    List.erase(List.begin() + std::ptrdiff_t(i));
+  }
+  return failed;
+}
+
+QString TForvikEngine::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>& List, TPositionType Side,
+                                                   bool SetTimes) {
+  QString failed;
+  const bool left = Side == ptLeft;
+  const QString& root = left ? GlobalLeftNodeName : GlobalRightNodeName;
+  if (SetTimes) {
+    for (auto it = List.rbegin(); it != List.rend(); ++it) {
+      const TTreeNode* node = *it;
+      const QString path = SidePath(*this, Side, node);
+      SetStatusText(QStringLiteral("Setting date and time for ") + ToLocalPath(path) + QStringLiteral("..."));
+      ShowProgressInTrayTip(gLastStatusText);
+      const TBothDirInfo* pair = node->Data;
+      if (pair)
+        SetDirTimeAndAttributesOnSide(path, left, left ? pair->CreationRight : pair->CreationLeft,
+                                      left ? pair->TimeRight : pair->TimeLeft, left ? pair->AttrRight : pair->AttrLeft);
+      if (gBusyState == bsInterrupting) break;
+    }
+    return failed;
+  }
+  QSet<QString> plainFolders;
+  const bool local = IsLocalSpace((left ? FLeftFileSpace : FRightFileSpace)[0].get());
+  for (std::size_t i = 0; i < List.size(); ++i) {
+    TTreeNode* node = List[i];
+    const QString path = SidePath(*this, Side, node);
+    SetStatusTextThrottled(QStringLiteral("Creating Directory ") + ToLocalPath(path) + QStringLiteral("..."));
+    ShowProgressInTrayTip(gLastStatusText);
+    StatusPanelText->Repaint();
+    const bool created =
+        !(local && LocalPathRunsThroughLink(path, root, plainFolders)) && CreateEmptyDirectoryOnSide(path, left);
+    if (!created) {
+      failed += path + QStringLiteral("\r\n");
+      if (gBusyState == bsInterrupting) break;
+      continue;
+    }
+    ++giDirsCreated;
+    SetMainProgress(hhProgressBar1.Position + 1);
+    if (node->Data) {
+      TSortStringList*& files = left ? node->Data->FilesLeft : node->Data->FilesRight;
+      if (!files) files = NewEntryList();
+    }
+    ProcessPendingMessages();
+    if (gBusyState == bsInterrupting) {
+      for (std::size_t j = i + 1; j < List.size(); ++j) failed += SidePath(*this, Side, List[j]) + QStringLiteral("\r\n");
+      break;
+    }
+  }
+  return failed;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// What the confirmation window and the failure list hold between the engine and their widgets.
+// Both windows exist once for the run; the engine fills these states and the window shows them.
+// Neither state owns the records, nodes and lists it refers to. GUI thread only.
+
+#include "foundation/FileOpRecords.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class TTreeNode;
+
+// One line of the confirmation list in plain mode.
+struct TConfirmationItem {
+  QString Caption;
+  QString SubItem;  // the target, with two columns
+};
+
+struct TFileChangeConfirmationState {
+  QString Caption = QStringLiteral("Confirm File Operations");
+  QStringList ColumnCaptions{QStringLiteral("Copy the following files")};
+  // Plain mode: one item per planned operation, in step with the command's record list.
+  std::vector<TConfirmationItem> Items;
+  // Owner-data mode: the lines are made from these on demand (LineText).
+  bool OwnerData = false;
+  int OwnerDataCount = 0;
+  const QSet<QString>* RemainingDirs = nullptr;  // upper-cased full paths that stay
+  const std::vector<TTreeNode*>* DirsToCreateLeft = nullptr;
+  const std::vector<TTreeNode*>* DirsToCreateRight = nullptr;
+  const std::vector<TTreeNode*>* DirsToDelete = nullptr;
+  const std::vector<TExtCopyMoveInfo*>* CopyInfoList = nullptr;
+  QString PrefixLeftSide;
+  QString PrefixRightSide;
+  bool LeftToRight = true;
+  int BackupCount = 0;
+  int DeleteCount = 0;
+
+  int ItemCount() const { return OwnerData ? OwnerDataCount : int(Items.size()); }
+};
+
+// One failed operation: its text, its record (owned by the caller's list) and its tick.
+struct TNotCopiedEntry {
+  QString Text;
+  TExtCopyMoveInfo* Info = nullptr;
+  bool Checked = true;
+};
+
+struct TNotCopiedFormState {
+  QString Caption = QStringLiteral("The following files are not copied:");
+  QString btnForceCaption = QStringLiteral("&Force copy of checked files");
+  QString btnForceHint =
+      QStringLiteral("Remove the attributes associated with the target file before copying and try again");
+  QString btnCancelCaption = QStringLiteral("Do &not copy");
+  std::vector<TNotCopiedEntry> Entries;
+  int HorizontalExtentChars = 0;  // the list scrolls sideways over this many "X" widths
+  bool Visible = false;           // shown (modally) right now; the retry closes it when done
+};

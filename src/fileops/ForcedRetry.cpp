@@ -1,0 +1,134 @@
+// The failure list of a batch of file operations and its forced retry: the ticked entries are
+// tried again harder (attributes cleared, a remote target deleted first, no fail-if-exists), and
+// what still fails is reported and stays in the list.
+
+#include "compare/ForvikEngine.h"
+#include "compare/SpaceKinds.h"
+#include "fileops/LocalPaths.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/UrlPaths.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr DWORD CopiedAttributeMask = 0x2837;
+constexpr int MaxFailureTextLength = 20000;
+
+bool IsRemotePath(const QString& Path) {
+  for (const char* scheme : {"ftp://", "dav://", "sftp://", "zip://", "rar://"})
+    if (Path.startsWith(QLatin1String(scheme))) return true;
+  return false;
+}
+
+}  // namespace
+
+void TForvikEngine::PrepareNotCopiedForm(const QString& Caption, const QString& ForceCaption, const QString& ForceHint,
+                                         const QString& CancelCaption) {
+  NotCopiedForm.Caption = Caption;
+  NotCopiedForm.btnForceCaption = ForceCaption;
+  NotCopiedForm.btnForceHint = ForceHint;
+  NotCopiedForm.btnCancelCaption = CancelCaption;
+  NotCopiedForm.Entries.clear();
+}
+
+void TForvikEngine::AddNotCopiedEntry(TExtCopyMoveInfo* Info) {
+  NotCopiedForm.Entries.push_back(
+      {ToLocalPath(Info->SourceFile.isEmpty() ? Info->TargetFile : Info->SourceFile), Info, true});
+}
+
+void TForvikEngine::DoForcedOperations(bool Silent) {
+  giFilesFailed = 0;
+  QString failures;
+  bool copyFailed = false;
+  bool moveFailed = false;
+  bool deleteFailed = false;
+  std::vector<std::size_t> handled;
+  QSet<QString> plainFolders;
+  auto rootOf = [this](bool IsLeft) -> const QString& { return IsLeft ? GlobalLeftNodeName : GlobalRightNodeName; };
+  auto spaceOf = [this](bool IsLeft) { return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get(); };
+
+  for (const TNotCopiedEntry& entry : NotCopiedForm.Entries) {
+    const TExtCopyMoveInfo& info = *entry.Info;
+    if (info.SourceFile.isEmpty()) continue;
+    const bool left = info.Position == ptLeft;
+    spaceOf(left)->PrepareCopyOfFile(info.SourceFile, rootOf(left), info.Size, info.FileTime, info.Attr);
+    if (info.Purpose != apBackup)
+      spaceOf(!left)->PrepareCopyOfFile(info.TargetFile, rootOf(!left), info.Size, info.FileTime, info.Attr);
+  }
+
+  for (std::size_t i = 0; i < NotCopiedForm.Entries.size(); ++i) {
+    const TNotCopiedEntry& entry = NotCopiedForm.Entries[i];
+    if (!entry.Checked) continue;
+    TExtCopyMoveInfo& info = *entry.Info;
+    const bool backup = info.Purpose == apBackup;
+    const bool targetIsLeft = backup ? info.Position == ptLeft : info.Position != ptLeft;
+    // An earlier backup in a day folder is never touched by a retry nobody asked for.
+    const bool keepExistingTarget = backup && Silent;
+    if (!info.TargetFile.contains(QLatin1String("://")) && !keepExistingTarget)
+      SetLocalFileAttributes(info.TargetFile, rootOf(targetIsLeft), 0);
+
+    if (info.SourceFile.isEmpty() || (IsRemotePath(info.TargetFile) && !keepExistingTarget)) {
+      if (DeleteFileOnSide(info.TargetFile, targetIsLeft)) {
+        RefreshNameToWin32FindData(targetIsLeft, info.TargetFile, QString(), apCopy, info.TargetNode, nullptr);
+        if (info.SourceFile.isEmpty()) {
+          handled.push_back(i);
+          continue;
+        }
+      } else if (info.SourceFile.isEmpty()) {
+        failures += ToLocalPath(info.TargetFile) + QStringLiteral("\r\n");
+        ++giFilesFailed;
+        deleteFailed = true;
+        continue;
+      }
+    }
+
+    const QString source =
+        backup && !info.IntermediateFile.isEmpty() ? info.IntermediateFile : info.SourceFile;
+    // Nothing is written through a symbolic link below the target's root, not even when forced.
+    const bool throughLink = IsLocalSpace(spaceOf(targetIsLeft)) &&
+                             LocalPathRunsThroughLink(info.TargetFile, rootOf(targetIsLeft), plainFolders);
+    std::int64_t size = info.Size;
+    FILETIME creation = info.CreationTime;
+    FILETIME written = info.FileTime;
+    DWORD attributes = info.Attr & CopiedAttributeMask;
+    if (!throughLink && CopyFileAcrossSpaces(source, info.TargetFile, keepExistingTarget, info.Position == ptLeft, size, creation,
+                             written, attributes, info.Purpose == apMove, backup)) {
+      info.Size = size;
+      info.FileTime = written;
+      if (info.SourceNode && info.SourceNode->Data) {
+        TSortStringList* list = info.Position == ptLeft ? info.SourceNode->Data->FilesLeft : info.SourceNode->Data->FilesRight;
+        if (list && info.SourceBDIndex >= 0 && info.SourceBDIndex < list->Count()) {
+          auto* sourceEntry = static_cast<TClWin32FindData*>(list->Objects(info.SourceBDIndex));
+          sourceEntry->Win32FindData.setFileSize(size);
+          sourceEntry->Win32FindData.ftLastWriteTime = written;
+        }
+      }
+      RefreshNameToWin32FindData(info.Position == ptLeft, info.SourceFile, info.TargetFile, info.Purpose,
+                                 info.SourceNode, info.TargetNode);
+      info.bSucceeded = true;
+      handled.push_back(i);
+    } else {
+      (info.Purpose == apCopy ? copyFailed : moveFailed) = true;
+      failures += ToLocalPath(info.SourceFile) + QStringLiteral("\r\n");
+      ++giFilesFailed;
+    }
+  }
+
+  for (auto it = handled.rbegin(); it != handled.rend(); ++it)
+    NotCopiedForm.Entries.erase(NotCopiedForm.Entries.begin() + std::ptrdiff_t(*it));
+
+  gLastForcedFailureText.clear();
+  if (!failures.isEmpty()) {
+    QString head = QStringLiteral("Still not ");
+    if (copyFailed) head += QStringLiteral("copied/");
+    if (moveFailed) head += QStringLiteral("moved/");
+    if (deleteFailed) head += QStringLiteral("deleted/");
+    head[head.size() - 1] = u':';
+    gLastForcedFailureText = head + QStringLiteral("\r\n") + failures.left(MaxFailureTextLength) + QStringLiteral("...");
+    if (!Silent) MessageBox(gLastForcedFailureText, QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+  }
+  if (std::none_of(NotCopiedForm.Entries.begin(), NotCopiedForm.Entries.end(),
+                   [](const TNotCopiedEntry& e) { return e.Checked; }))
+    CloseNotCopiedForm();
+}

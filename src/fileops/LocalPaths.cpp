@@ -1,0 +1,46 @@
+#include "fileops/LocalPaths.h"
+
+#include "compare/ForvikEngine.h"
+#include "foundation/LocalPathAt.h"
+#include "foundation/UrlPaths.h"
+
+#include <sys/stat.h>
+
+bool SetLocalAttributes(const QString& Path, const QString& Root, DWORD Attr) {
+  const std::optional<QByteArray> path = LocalPathBytes(Path, Root);
+  TPathAt at;
+  if (!path || !at.Open(*path)) return false;
+  struct stat st {};
+  if (fstatat(at.Dir(), at.Name(), &st, 0) != 0) return false;
+  if (S_ISDIR(st.st_mode)) return true;
+  const mode_t mode = (Attr & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
+  return (mode & 07777) == (st.st_mode & 07777) || fchmodat(at.Dir(), at.Name(), mode & 07777, 0) == 0;
+}
+
+bool LocalPathRunsThroughLink(const QString& Path, const QString& Root, QSet<QString>& Checked) {
+  const QString root = ExcludeTrailingSlash(Root);
+  if (!Path.startsWith(root)) return true;
+  QString folder = ExcludeTrailingSlash(ExtractUrlDir(Path));
+  QStringList unchecked;
+  while (folder.size() > root.size() && !Checked.contains(folder)) {
+    unchecked.prepend(folder);
+    folder = ExcludeTrailingSlash(ExtractUrlDir(folder));
+  }
+  for (const QString& level : unchecked) {
+    const std::optional<QByteArray> bytes = LocalPathBytes(level, Root);
+    TPathAt at;
+    struct stat st {};
+    if (!bytes || !at.Open(*bytes)) return true;
+    if (fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return false;  // a missing folder holds no link; its creation decides
+      return true;
+    }
+    if (S_ISLNK(st.st_mode)) return true;
+    Checked.insert(level);
+  }
+  return false;
+}
+
+bool TForvikEngine::SetLocalFileAttributes(const QString& Path, const QString& Root, DWORD Attr) {
+  return SetLocalAttributes(Path, Root, Attr);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Local file system details of the file commands: attributes as Linux keeps them, and whether a
+// path below a side's root runs through a symbolic link (which the scan never walks, so no
+// command may write through one).
+
+#include "foundation/WinTypes.h"
+
+#include <QSet>
+#include <QString>
+
+// Attr's read-only bit (0x1) as the owner write bit of a file: set clears the bit, clear sets it.
+// A directory keeps its write bit. False when the path cannot be reached.
+bool SetLocalAttributes(const QString& Path, const QString& Root, DWORD Attr);
+
+// True when a folder of Path between Root and Path's last component is a symbolic link (or
+// cannot be examined). Folders found plain are remembered in Checked, so a caller that asks for
+// many paths examines each folder once.
+bool LocalPathRunsThroughLink(const QString& Path, const QString& Root, QSet<QString>& Checked);

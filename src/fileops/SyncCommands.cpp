@@ -1,0 +1,80 @@
+// The commands that start a synchronization: the tree's synchronize items and buttons, deleting
+// or copying a directory tree, and the end of a scan under the command line's switches.
+
+#include "compare/ForvikEngine.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NameFilters.h"
+#include "foundation/NodePaths.h"
+
+namespace {
+
+// Whether the filters in force leave files out (the "masked files" questions are asked then).
+bool FiltersMaskFiles(const TOptionsRecord& Options) {
+  return FilterText(Options.FileFiltersIn.Filter) != u"*" || !FilterText(Options.FileFilters.Filter).isEmpty();
+}
+
+}  // namespace
+
+void TForvikEngine::TreeViewAdvancedSynchronizeLeftToRight1Click(TWhere SourceSide) {
+  PerformSynchronization(SourceSide, true, true, 0, 0, 0, 0, false);
+}
+
+void TForvikEngine::TreeViewAdvancedTwowaysynchronization1Click() {
+  PerformSynchronization(BothSides, true, true, 0, 0, 0, 0, false);
+}
+
+void TForvikEngine::TreeViewDeleteDirClick(bool DeleteLeft) {
+  if (CheckSelectionInSeparateTrees()) return;
+  TTreeNode* node = TreeView1.Selected;
+  if (!node) return;
+  const QString path = NodePath(node, u'/');
+  TFileSpace* space = (DeleteLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
+  const QString& root = DeleteLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+  if (!space || !space->DirectoryExists(root + path, root)) return;
+  bool masked = false;
+  if (FiltersMaskFiles(*CurrentOptionsRecord)) {
+    const int answer = MessageBox(QStringLiteral("Delete masked files too ?"), QStringLiteral("Confirm"),
+                                  MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer != IDYES && answer != IDNO) return;
+    masked = answer == IDYES;
+  }
+  TTreeNode* next = nullptr;
+  if (node->ImageIndex == csLeftOnly || node->ImageIndex == csRightOnly) next = node->getNextSibling();
+  if (!next && node->Parent() && node->Index() > 0) next = node->Parent()->Item(node->Index() - 1);
+  if (!next) next = node->Parent();
+  const QString nextPath = next ? NodePath(next, u'/') : QString();
+  const bool hadNext = next;
+  const DirectoryStatus files = DeleteLeft ? (0x6E | (masked ? 0x1B800 : 0)) : (0x7C | (masked ? 0x1F000 : 0));
+  const bool done = PerformSynchronization(DeleteLeft ? RightSide : LeftSide, false, true, files, 0,
+                                           DeleteLeft ? 0x62 : 0x70, 0, false);
+  if (!done) return;
+  // Nodes may have gone meanwhile: the node to select is found again by its path.
+  TTreeNode* select = hadNext ? FindNodeByPath(TreeView1.Items, nextPath, FtpComparison(), nullptr) : nullptr;
+  if (!select) select = TreeView1.Items.GetFirstNode();
+  if (select) SelectTreeNode(select);
+}
+
+void TForvikEngine::TreeViewCopyDirClick() {
+  if (CheckSelectionInSeparateTrees()) return;
+  const std::vector<TTreeNode*> selection = TreeViewSelections();
+  if (selection.empty()) return;
+  TTreeNode* node = selection.front();
+  const QString path = NodePath(node, u'/');
+  const bool leftExists = FLeftFileSpace[0] && FLeftFileSpace[0]->DirectoryExists(GlobalLeftNodeName + path, GlobalLeftNodeName);
+  const bool rightExists =
+      FRightFileSpace[0] && FRightFileSpace[0]->DirectoryExists(GlobalRightNodeName + path, GlobalRightNodeName);
+  TWhere source;
+  if (leftExists && (!rightExists || IsEffectivelyLeftOnly(node))) source = LeftSide;
+  else if (rightExists && (!leftExists || IsEffectivelyRightOnly(node))) source = RightSide;
+  else return;
+  bool masked = false;
+  if (FiltersMaskFiles(*CurrentOptionsRecord)) {
+    const int answer = MessageBox(QStringLiteral("Copy masked files too ?"), QStringLiteral("Confirm"),
+                                  MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer != IDYES && answer != IDNO) return;
+    masked = answer == IDYES;
+  }
+  const DirectoryStatus files =
+      source == LeftSide ? (0x4E | (masked ? 0x13800 : 0)) : (0x5C | (masked ? 0x17000 : 0));
+  PerformSynchronization(source, false, true, 0, files, 0, source == LeftSide ? 0x2 : 0x10, false);
+}

@@ -1,0 +1,252 @@
+// Execution of a planned synchronization, in its fixed order: backups, deletions, directory
+// removal (children first) and creation (parents first) before the first copy, copies, the
+// failure list with its retry, then the times of the created directories.
+
+#include "compare/SpaceKinds.h"
+#include "fileops/LocalPaths.h"
+#include "fileops/Synchronization.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NodePaths.h"
+#include "foundation/StrUtil.h"
+#include "foundation/UrlPaths.h"
+
+namespace {
+
+constexpr DWORD CopiedAttributeMask = 0x2837;
+
+bool IsLocalSide(const TForvikEngine& E, bool Left) {
+  return IsLocalSpace((Left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get());
+}
+
+}  // namespace
+
+void TSynchronization::StepText(const QString& Text) {
+  E.SetStatusTextThrottled(Text);
+  E.ShowProgressInTrayTip(Text);
+  E.Log(Text);
+  E.StatusPanelText->Repaint();
+}
+
+bool TSynchronization::TargetRunsThroughLink(const QString& Path, bool IsLeft) {
+  const QString& root = IsLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+  if (!IsLocalSide(E, IsLeft) || !LocalPathRunsThroughLink(Path, root, FPlainFolders)) return false;
+  E.Log(QStringLiteral("Refused, the path runs through a symbolic link: ") + ToLocalPath(Path));
+  return true;
+}
+
+void TSynchronization::Execute() {
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  form.OwnerDataCount = 0;
+  form.OwnerData = false;
+  FCarriedOut = true;
+  E.SetCursor(TCursor::crHourGlass);
+  const std::int64_t dirs = std::int64_t(FDirsToCreateLeft.size() + FDirsToCreateRight.size() + FDirsToDelete.size());
+  const bool localSource = IsLocalSide(E, FLastPassFromLeft);
+  E.SetProgressRange(localSource ? FTransfers + FByteTotal + FDeleteCount + dirs
+                                 : FDeleteCount + 2 * (FTransfers + FByteTotal) + dirs);
+  E.PrepareNotCopiedForm(
+      QStringLiteral("The following files are not copied/deleted:"), QStringLiteral("&Force copy/removal of checked files"),
+      QStringLiteral("Remove the attributes associated with the target file before deleting or copying and try again"),
+      QStringLiteral("Do &not copy/remove"));
+  E.EnterBusyState(bsFileOperation);
+  if (FOperations.empty()) RemovePlannedDirectories();
+  bool stepsDone = false;
+  for (std::size_t i = 0; i < FOperations.size() && !FInterrupted; ++i) ExecuteOperation(i, stepsDone);
+  if (FOperations.empty()) CreatePlannedDirectories();
+  if (FInterrupted) Report(QStringLiteral("interrupted: the remaining operations were not carried out"));
+  RetryFailures();
+  E.CreateDirectoriesOrSetTimes(FDirsToCreateRight, ptRight, true);
+  E.CreateDirectoriesOrSetTimes(FDirsToCreateLeft, ptLeft, true);
+  RefreshFtpDirectories();
+  if (!E.FlushWrittenFileSystems()) Report(QStringLiteral("the copied files could not be flushed to disk"));
+  const QString& deleteRoot = FDeleteSide == ptLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+  for (const TTreeNode* node : FDirsToDelete) {
+    const QString path = deleteRoot + NodePath(node, u'/');
+    if (!FRemainingDirs.contains(path.toUpper())) Report(QStringLiteral("directory not removed: ") + ToLocalPath(path));
+  }
+}
+
+void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsDone) {
+  TExtCopyMoveInfo& op = *FOperations[Index];
+  const std::size_t firstCopy = std::size_t(FBackupCount + FDeleteCount);
+  const bool isCopy = Index >= firstCopy;
+  const bool lastWithoutCopies = firstCopy == FOperations.size() && Index + 1 == FOperations.size();
+  if (op.Purpose == apBackup) EnsureDayFolder(op);
+  if (!DirectoryStepsDone && (isCopy || (lastWithoutCopies && op.Purpose == apBackup))) {
+    DirectoryStepsDone = true;
+    RunDirectorySteps();
+  }
+  bool done;
+  if (op.Purpose == apBackup) {
+    done = Backup(op);
+  } else if (op.SourceFile.isEmpty()) {
+    done = Delete(op, Index);
+  } else {
+    if (FFailedBackups.contains(op.TargetFile)) {
+      // Its backup failed: the target stays as it is (the backup is listed).
+      E.Log(QStringLiteral("Not copied, its backup failed: ") + ToLocalPath(op.SourceFile));
+      return;
+    }
+    done = Copy(op);
+  }
+  if (!DirectoryStepsDone && lastWithoutCopies) {
+    DirectoryStepsDone = true;
+    RunDirectorySteps();
+  }
+  if (done) {
+    op.bSucceeded = true;
+    E.Log(QStringLiteral("Before Refresh(NameToWin32FindData)()"));
+    const QString& positionRoot = op.Position == ptLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+    if (positionRoot.startsWith(QLatin1String("ftp://")))
+      FFtpRefresh.insert(op.SourceFile.isEmpty() ? QString() : ExtractUrlDir(StripPrefix(positionRoot, op.SourceFile)));
+    if (!op.SourceFile.isEmpty()) E.ApplyFinishedOperation(&op);
+  } else if (E.gBusyState == bsInterrupting) {
+    FInterrupted = true;
+  } else {
+    ++FFailedCount;
+    FFailedBytes += op.Size;
+    E.AddNotCopiedEntry(&op);
+  }
+  E.ShowMainProgress();
+}
+
+void TSynchronization::EnsureDayFolder(TExtCopyMoveInfo& Op) {
+  const auto known = FDayFolders.find(Op.TargetDir);
+  if (known != FDayFolders.end()) {
+    Op.TargetNode = known->second;
+    return;
+  }
+  const bool left = Op.Position == ptLeft;
+  TFileSpace* space = (left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get();
+  const QString& root = left ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+  const QString dayPath = QStringLiteral("/Obsolete/") + FDay;
+  if (space->DirectoryExists(Op.TargetDir, root)) {
+    Op.TargetNode = FindNodeByPath(E.TreeView1.Items, dayPath, false, Op.SourceNode);
+  } else if (!TargetRunsThroughLink(Op.TargetFile, left)) {
+    const QString obsolete = ExcludeTrailingSlash(ExtractUrlDir(ExcludeTrailingSlash(Op.TargetDir)));
+    TTreeNode* obsoleteNode = nullptr;
+    if (space->DirectoryExists(obsolete, root)) {
+      obsoleteNode = FindNodeByPath(E.TreeView1.Items, QStringLiteral("/Obsolete"), false, Op.SourceNode);
+    } else {
+      space->CreateEmptyDirectory(obsolete, root);
+      obsoleteNode = E.QueueDirAdded(obsolete, left, Op.SourceNode);
+    }
+    if (!TargetRunsThroughLink(Op.TargetFile, left) && space->CreateEmptyDirectory(Op.TargetDir, root)) {
+      Op.TargetNode = FindNodeByPath(E.TreeView1.Items, dayPath, false, Op.SourceNode);
+      if (!Op.TargetNode && obsoleteNode) Op.TargetNode = E.QueueDirAdded(ExcludeTrailingSlash(Op.TargetDir), left, obsoleteNode);
+    }
+  }
+  FDayFolders.emplace(Op.TargetDir, Op.TargetNode);
+}
+
+bool TSynchronization::Backup(TExtCopyMoveInfo& Op) {
+  StepText(QStringLiteral("Moving ") + ToLocalPath(Op.SourceFile) + QStringLiteral(" to ") + ToLocalPath(Op.TargetFile) +
+           QStringLiteral("..."));
+  const bool left = Op.Position == ptLeft;
+  if (TargetRunsThroughLink(Op.SourceFile, left) || TargetRunsThroughLink(Op.TargetFile, left)) {
+    FFailedBackups.insert(Op.SourceFile);
+    return false;
+  }
+  std::int64_t size = Op.Size;
+  const bool moved = E.RenameFileOrDirOnSide(Op.SourceFile, Op.TargetFile, left, size, Op.CreationTime, Op.FileTime, Op.Attr);
+  if (moved) ++E.giFilesMoved;
+  else FFailedBackups.insert(Op.SourceFile);
+  E.ProcessPendingMessages();
+  return moved;
+}
+
+bool TSynchronization::Delete(TExtCopyMoveInfo& Op, std::size_t Index) {
+  StepText(QStringLiteral("Removing ") + ToLocalPath(Op.TargetFile) + QStringLiteral("..."));
+  const bool targetIsLeft = Op.Position == ptRight;
+  const bool deleted = !TargetRunsThroughLink(Op.TargetFile, targetIsLeft) && E.DeleteFileOnSide(Op.TargetFile, targetIsLeft);
+  if (Index % 65536 == 0) E.ProcessPendingMessages();
+  if (deleted) {
+    E.ApplyFinishedOperation(&Op);
+    ++E.giFilesDeleted;
+  }
+  return deleted;
+}
+
+bool TSynchronization::Copy(TExtCopyMoveInfo& Op) {
+  StepText(QStringLiteral("Copying ") + ToLocalPath(Op.SourceFile) + QStringLiteral(" to ") + ToLocalPath(Op.TargetFile) +
+           QStringLiteral("..."));
+  const bool fromLeft = Op.Position == ptLeft;
+  const QString& targetRoot = fromLeft ? E.GlobalRightNodeName : E.GlobalLeftNodeName;
+  if (TargetRunsThroughLink(Op.TargetFile, !fromLeft)) return false;
+  if (E.CurrentOptionsRecord->IgnoreTargetAttributes && IsLocalSide(E, !fromLeft))
+    SetLocalAttributes(Op.TargetFile, targetRoot, 0);
+  const bool bothLocal = IsLocalSide(E, true) && IsLocalSide(E, false);
+  DWORD attributes = Op.Attr & CopiedAttributeMask;
+  bool copied;
+  if (bothLocal && Op.Status == 9) {
+    copied = SetLocalAttributes(Op.TargetFile, targetRoot, attributes);
+  } else if (bothLocal) {
+    copied = E.CopyFileBetweenLocalSides(Op.SourceFile, Op.TargetFile, Op.bCopyFailIfExists, fromLeft, Op.Size,
+                                         Op.CreationTime, Op.FileTime, attributes, false, false);
+  } else {
+    copied = E.CopyFileAcrossSpaces(Op.SourceFile, Op.TargetFile, Op.bCopyFailIfExists, fromLeft, Op.Size,
+                                    Op.CreationTime, Op.FileTime, attributes, false, false);
+  }
+  if (copied) ++E.giFilesCopied;
+  return copied;
+}
+
+void TSynchronization::RunDirectorySteps() {
+  FDirectoryStepsRun = true;
+  RemovePlannedDirectories();
+  CreatePlannedDirectories();
+  E.PrepareCopyOfAllFiles(FOperations);
+}
+
+void TSynchronization::RemovePlannedDirectories() {
+  const QString failed = E.RemoveDirectories(FDirsToDelete, FRemainingDirs, FDeleteSide);
+  if (!failed.isEmpty() && FShowErrors)
+    E.MessageBox(QStringLiteral("Failed to remove directories:\r\n") + failed, QStringLiteral("Forvik"),
+                 MB_OK | MB_ICONERROR);
+}
+
+void TSynchronization::CreatePlannedDirectories() {
+  const TPositionType target = FLastPassFromLeft ? ptRight : ptLeft;
+  FDeleteSide = target;
+  TTreeNode* selected = E.TreeView1.Selected;
+  if ((!FDirsToCreateLeft.empty() || !FDirsToCreateRight.empty()) && selected && selected->Parent()) {
+    // Each list is completed against its own side.
+    for (const bool left : {true, false}) {
+      std::vector<TTreeNode*>& list = left ? FDirsToCreateLeft : FDirsToCreateRight;
+      if (list.empty()) continue;
+      TFileSpace* space = (left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get();
+      const QString& root = left ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+      for (TTreeNode* n = selected->Parent(); n && !(n->Data && n->Data->NotListable()); n = n->Parent()) {
+        if (space->DirectoryExists(root + NodePath(n, u'/'), root)) break;
+        list.insert(list.begin(), n);
+      }
+    }
+  }
+  const QString failed = E.CreateDirectoriesOrSetTimes(FDirsToCreateRight, ptRight, false) +
+                         E.CreateDirectoriesOrSetTimes(FDirsToCreateLeft, ptLeft, false);
+  if (failed.isEmpty()) return;
+  for (const QString& line : failed.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    Report(QStringLiteral("directory not created: ") + ToLocalPath(line));
+  if (FShowErrors)
+    E.MessageBox(QStringLiteral("Failed to create directories:\r\n") + failed, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+}
+
+void TSynchronization::RetryFailures() {
+  if (E.NotCopiedForm.Entries.empty()) return;
+  E.ProcessPendingMessages();
+  E.NotCopiedForm.HorizontalExtentChars = 260;
+  if (FShowErrors && E.ShowNotCopiedForm() != mrOk) return;
+  E.SetProgressRange(std::int64_t(E.hhProgressBar1.Max) + 2 * FFailedBytes + FFailedCount);
+  E.DoForcedOperations(!FShowErrors);
+  E.RemoveDirectories(FDirsToDelete, FRemainingDirs, FDeleteSide);
+  if (!E.gLastForcedFailureText.isEmpty()) Report(E.gLastForcedFailureText);
+}
+
+void TSynchronization::RefreshFtpDirectories() {
+  const bool ftp = E.GlobalLeftNodeName.startsWith(QLatin1String("ftp://")) ||
+                   E.GlobalRightNodeName.startsWith(QLatin1String("ftp://"));
+  if (!ftp) return;
+  for (const QString& dir : FFtpRefresh)
+    if (TTreeNode* node = FindNodeByPath(E.TreeView1.Items, dir, E.FtpComparison(), E.TreeView1.Items.GetFirstNode()))
+      E.RefreshNode(node, 5, nullptr, nullptr);
+}

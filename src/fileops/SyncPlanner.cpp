@@ -1,0 +1,315 @@
+// Planning of a synchronization: the dialog, the rows of the selected subtrees, the directories
+// to create and remove, and one record per file to back up, delete or copy.
+
+#include "fileops/Synchronization.h"
+#include "compare/ResultListTexts.h"
+#include "compare/EngineLog.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NodePaths.h"
+#include "foundation/StrUtil.h"
+#include "foundation/UrlPaths.h"
+
+#include <QDate>
+
+namespace {
+
+constexpr DirectoryStatus S(unsigned Status) { return DirectoryStatus(1) << Status; }
+constexpr DirectoryStatus MaskedOrIdenticalStatuses = 0x1F820;
+
+bool DigestsEqual(const CompareData& Row) {
+  return !Row.MD5Left.isEmpty() && !Row.MD5Right.isEmpty() &&
+         Row.MD5Left.compare(Row.MD5Right, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+TSynchronization::TPassMasks TSynchronization::MasksOfPass(const TSyncOptionsFormState* Dialog, bool FromLeft,
+                                                           bool OneSide, const TCriteria& Criteria) {
+  TPassMasks m;
+  if (!Dialog) {
+    m.BackupOn = Criteria.Backup;
+    m.Copy = Criteria.CopyCritFiles;
+    if (m.BackupOn) m.Backup = Criteria.CopyCritFiles | Criteria.DelCritFiles;
+    else m.Delete = Criteria.DelCritFiles;
+    m.CreateDirs = Criteria.CreateCritDirs;
+    m.RemoveDirs = Criteria.DelCritDirs;
+    m.CollectCreate = m.CollectRemove = true;
+    return m;
+  }
+  const TSyncOptionsFormState& d = *Dialog;
+  const bool masked = d.RadioGroupIncludeMasked == 0;
+  const bool backup = m.BackupOn = d.CheckBoxBackup.Checked;
+  const bool deleteOther = OneSide && d.CheckBoxDeleteOnlyOtherSide.Checked;
+  m.CreateDirs = FromLeft ? S(1) : S(4);
+  m.RemoveDirs = deleteOther ? (FromLeft ? S(4) : S(1)) : 0;
+  m.CollectCreate = d.CheckBoxCopyToOtherDir.Checked;
+  m.CollectRemove = deleteOther;
+  // Copies of one status, with their backups and the masked form while masked files count.
+  auto copy = [&m, masked, backup](unsigned Status) {
+    m.Copy |= S(Status);
+    if (masked) m.Copy |= S(Status + 10);
+    if (backup) m.Backup |= S(Status) | (masked ? S(Status + 10) : 0);
+  };
+  if (d.CheckBoxCopyToOtherDir.Checked) {
+    m.Copy = S(FromLeft ? 1 : 4);
+    if (masked) m.Copy |= S(FromLeft ? 11 : 14);
+  }
+  if (d.CheckBoxCopyMoreRecent.Checked) copy(FromLeft ? 2 : 3);
+  if (OneSide && d.CheckBoxOverwriteConflicts.Checked) copy(6);
+  if (OneSide && d.CheckBoxOverwriteMoreRecent.Checked) copy(FromLeft ? 3 : 2);
+  if (deleteOther) {
+    const unsigned status = FromLeft ? 4 : 1;
+    DirectoryStatus& mask = backup ? m.Backup : m.Delete;
+    if (backup) mask |= S(status);
+    else mask = S(status);
+    if (masked) mask |= S(status + 10);
+  }
+  return m;
+}
+
+bool TSynchronization::ShowDialog() {
+  TSyncOptionsFormState& d = E.SyncOptionsForm;
+  E.Log(QStringLiteral("PerformSynchronization: showing dialog"));
+  const bool both = FSourceSide == BothSides;
+  const QString source = FSourceSide == LeftSide ? QStringLiteral("left") : both ? QString() : QStringLiteral("right");
+  const QString other = FSourceSide == LeftSide ? QStringLiteral("right") : both ? QStringLiteral("other") : QStringLiteral("left");
+  for (TCheckBoxState* box : {&d.CheckBoxOverwriteMoreRecent, &d.CheckBoxDeleteOnlyOtherSide, &d.CheckBoxOverwriteConflicts})
+    box->Enabled = true;
+  d.CheckBoxOverwriteMoreRecent.Caption = QStringLiteral("O&verwrite more recent files on the ") + other + QStringLiteral(" side");
+  d.CheckBoxDeleteOnlyOtherSide.Caption = QStringLiteral("&Delete files and directories only at the ") + other + QStringLiteral(" side");
+  d.CheckBoxOverwriteConflicts.Caption = QStringLiteral("Overwrite conflicts at the ") + other + QStringLiteral(" side");
+  d.CheckBoxOverwriteMoreRecent.Hint = QStringLiteral("When checked, all newer files on the ") + other +
+                                       QStringLiteral(" side will be overwritten with older files on the ") + source +
+                                       QStringLiteral(" side");
+  d.CheckBoxDeleteOnlyOtherSide.Hint = QStringLiteral("When checked, all files and directories on the ") + other +
+                                       QStringLiteral(" side without a matching file/directory on the ") + source +
+                                       QStringLiteral(" side will be deleted");
+  d.CheckBoxOverwriteConflicts.Hint = QStringLiteral("When checked, all files on the ") + other +
+                                      QStringLiteral(" side with different attributes or contents will be updated");
+  if (!both) {
+    E.Log(QStringLiteral("PerformSynchronization: Single Side"));
+    d.CheckBoxCopyMoreRecent.Caption = QStringLiteral("Copy &more recent files from the ") + source + QStringLiteral(" side");
+    d.CheckBoxCopyMoreRecent.Hint =
+        QStringLiteral("When checked, all newer files and directories on the ") + source + QStringLiteral(" side will be copied");
+    d.CheckBoxCopyToOtherDir.Caption = QStringLiteral("&Copy to the ") + other + QStringLiteral(" side");
+    d.CheckBoxCopyToOtherDir.Hint = QStringLiteral("When checked, all files and directories on the ") + source +
+                                    QStringLiteral(" side without a matching file/directory on the ") + other +
+                                    QStringLiteral(" side will be copied");
+  } else {
+    E.Log(QStringLiteral("PerformSynchronization: BothSides"));
+    for (TCheckBoxState* box : {&d.CheckBoxOverwriteMoreRecent, &d.CheckBoxDeleteOnlyOtherSide, &d.CheckBoxOverwriteConflicts})
+      box->Enabled = false;
+    d.CheckBoxCopyMoreRecent.Caption = QStringLiteral("Copy &more recent files");
+    d.CheckBoxCopyMoreRecent.Hint = QStringLiteral("When checked, all newer files and directories will be copied");
+    d.CheckBoxCopyToOtherDir.Caption = QStringLiteral("&Copy to the other side");
+    d.CheckBoxCopyToOtherDir.Hint =
+        QStringLiteral("When checked, all files and directories without a matching file/directory on the other side will be copied");
+  }
+  return E.ShowSyncOptionsForm(both) == mrOk;
+}
+
+void TSynchronization::SetViewFlags() {
+  bool* flags[5] = {&E.gbShowNormal, &E.gbShowLeftOnly, &E.gbShowLeftNewer, &E.gbShowRightOnly, &E.gbShowRightNewer};
+  for (int i = 0; i < 5; ++i) FSavedShow[i] = *flags[i];
+  FViewFlagsSaved = true;
+  const DirectoryStatus all = FCriteria.DelCritFiles | FCriteria.CopyCritFiles | FCriteria.DelCritDirs | FCriteria.CreateCritDirs;
+  E.gbShowNormal = E.SyncOptionsForm.RadioGroupIncludeMasked == 0 || (all & MaskedOrIdenticalStatuses) != 0;
+  E.gbShowLeftOnly = E.gbShowLeftNewer = E.gbShowRightOnly = E.gbShowRightNewer = true;
+}
+
+// A node that could not be listed (here or above) takes no part; each is logged once.
+bool TSynchronization::LeftOut(TTreeNode* Node) {
+  for (const TTreeNode* n = Node; n; n = n->Parent()) {
+    if (!n->Data || !n->Data->NotListable()) continue;
+    const QString line = QStringLiteral("PerformSynchronization: left out (not listable): ") +
+                         ToLocalPath(NodePath(n, u'/').isEmpty() ? E.GlobalLeftNodeName : NodePath(n, u'/'));
+    if (n == Node) {
+      E.Log(line);
+      Report(QStringLiteral("left out (not listable): ") + (NodePath(n, u'/').isEmpty() ? QStringLiteral("/") : NodePath(n, u'/')));
+    }
+    return true;
+  }
+  return false;
+}
+
+void TSynchronization::CollectRowsBelow(TTreeNode* Node) {
+  for (TTreeNode* child = Node->getFirstChild(); child; child = child->getNextSibling()) {
+    if (child->Data && child->Data->NotListable()) {
+      LeftOut(child);
+      continue;
+    }
+    E.CompareFilesInDirectory(NodePath(child, u'/'), child, false, &FRows);
+    CollectRowsBelow(child);
+  }
+}
+
+void TSynchronization::CollectRows() {
+  for (TTreeNode* node : FSelection) {
+    if (LeftOut(node)) continue;
+    E.CompareFilesInDirectory(NodePath(node, u'/'), node, false, &FRows);
+    CollectRowsBelow(node);
+  }
+  E.ShowFolderCountPanel();
+  E.SetStatusText(QStringLiteral("Ready"));
+  E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  E.ResetConfirmationList(1);
+  E.FileChangeConfirmationFormNew.OwnerData = true;
+}
+
+void TSynchronization::CollectDirs(TTreeNode* Node, DirectoryStatus Mask, std::vector<TTreeNode*>& List) {
+  if (Node->Data && Node->Data->NotListable()) return;
+  if (StatusInMask(unsigned(Node->ImageIndex), Mask)) List.push_back(Node);
+  for (TTreeNode* child = Node->getFirstChild(); child; child = child->getNextSibling()) CollectDirs(child, Mask, List);
+}
+
+void TSynchronization::PlanDirectories() {
+  const TSyncOptionsFormState* dialog = FShowDialog ? &E.SyncOptionsForm : nullptr;
+  const bool oneSide = FSourceSide != BothSides;
+  for (TTreeNode* node : FSelection) {
+    for (int pass = 0; pass < (oneSide ? 1 : 2); ++pass) {
+      const bool fromLeft = oneSide ? FSourceSide == LeftSide : pass == 0;
+      const TPassMasks masks = MasksOfPass(dialog, fromLeft, oneSide, FCriteria);
+      FRememberedPath = NodePath(node, u'/');
+      FRememberedParentPath = NodePath(node->Parent(), u'/');
+      FRemembered = true;
+      bool leftOut = false;
+      for (const TTreeNode* n = node; n; n = n->Parent()) leftOut = leftOut || (n->Data && n->Data->NotListable());
+      if (leftOut) continue;
+      if (masks.CollectCreate) CollectDirs(node, masks.CreateDirs, fromLeft ? FDirsToCreateRight : FDirsToCreateLeft);
+      if (masks.CollectRemove) {
+        CollectDirs(node, masks.RemoveDirs, FDirsToDelete);
+        FDeleteSide = fromLeft ? ptRight : ptLeft;
+      }
+    }
+  }
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  form.LeftToRight = FSourceSide != RightSide;
+  form.PrefixLeftSide = E.GlobalLeftNodeName;
+  form.PrefixRightSide = E.GlobalRightNodeName;
+  form.DirsToCreateLeft = &FDirsToCreateLeft;
+  form.DirsToCreateRight = &FDirsToCreateRight;
+  form.DirsToDelete = &FDirsToDelete;
+  E.Log(QStringLiteral("PerformSynchronization: collected directories"));
+}
+
+void TSynchronization::PlanFiles(bool FromLeft) {
+  const TSyncOptionsFormState* dialog = FShowDialog ? &E.SyncOptionsForm : nullptr;
+  const bool oneSide = FSourceSide != BothSides;
+  E.Log(dialog ? QStringLiteral("PerformSynchronization: using dialog SyncOptionsForm")
+               : QStringLiteral("PerformSynchronization: skipping dialog SyncOptionsForm"));
+  const TPassMasks masks = MasksOfPass(dialog, FromLeft, oneSide, FCriteria);
+  E.Log(masks.BackupOn ? QStringLiteral("PerformSynchronization: backup option is set")
+                       : QStringLiteral("PerformSynchronization: backup option is NOT set"));
+  E.ExtractRemainingDirs(FDirsToDelete, FRemainingDirs, FDeleteSide, masks.Backup);
+  const bool conflictingFiles = (masks.Copy & masks.Delete) != 0;
+  const bool conflictingDirs = (masks.CreateDirs & masks.RemoveDirs) != 0;
+  if ((FShowErrors && conflictingFiles) || conflictingDirs)
+    E.MessageBox(QStringLiteral("Conflicting settings passed to PerformSynchronization()"), QStringLiteral("Forvik"), MB_OK);
+  // Backups go in at B and deletions at B + D: collected apart, joined once.
+  std::vector<TExtCopyMoveInfo*> backups;
+  std::vector<TExtCopyMoveInfo*> deletions;
+  std::vector<TExtCopyMoveInfo*> copies;
+  backups.assign(FOperations.begin(), FOperations.begin() + FBackupCount);
+  deletions.assign(FOperations.begin() + FBackupCount, FOperations.begin() + FBackupCount + FDeleteCount);
+  copies.assign(FOperations.begin() + FBackupCount + FDeleteCount, FOperations.end());
+  const QString& sourceRoot = FromLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+  const QString& targetRoot = FromLeft ? E.GlobalRightNodeName : E.GlobalLeftNodeName;
+  const TPositionType sourcePos = FromLeft ? ptLeft : ptRight;
+  const TPositionType targetPos = FromLeft ? ptRight : ptLeft;
+  for (const CompareData* rowPtr : FRows) {
+    const CompareData& row = *rowPtr;
+    const unsigned status = unsigned(row.ImageIndex);
+    const QString dir = CopyBeforeLast(row.Name, u'/');
+    const QString name = ExtractUrlFileName(row.Name);
+    if (StatusInMask(status, masks.Backup)) {
+      // The scan's size of the target: a file that vanished since makes the backup fail (and its
+      // copy is then skipped), one that appeared makes the fail-if-exists copy fail; both listed.
+      const std::int64_t size = FromLeft ? row.SizeRight : row.SizeLeft;
+      const QString path = targetRoot + row.Name;
+      if (gWriteLogFile) E.Log(QStringLiteral("PerformSynchronization: Attempt to backup ") + path);
+      if (size >= 0) {
+        if (gWriteLogFile) E.Log(QStringLiteral("PerformSynchronization: Found file to backup ") + path);
+        auto* op = new TExtCopyMoveInfo;
+        op->Purpose = apBackup;
+        op->Position = targetPos;
+        op->SourceFile = path;
+        op->TargetDir = targetRoot + dir + QStringLiteral("/Obsolete/") + FDay;
+        op->TargetFile = op->TargetDir + u'/' + name;
+        op->SourceRoot = targetRoot;
+        op->TargetRoot = targetRoot;
+        op->Size = size;
+        op->SourceBDIndex = FromLeft ? row.BDIndexRight : row.BDIndexLeft;
+        op->SourceNode = row.Node;
+        op->Status = std::uint8_t(status);
+        backups.push_back(op);
+        ++FTransfers;
+        FByteTotal += size;
+      } else {
+        if (gWriteLogFile) E.Log(QStringLiteral("PerformSynchronization: File to backup does not exist: ") + path);
+        if (FShowErrors)
+          E.MessageBox(QStringLiteral("something is wrong with the criteria for the synchronization (1)"),
+                       QStringLiteral("Forvik"), MB_OK);
+      }
+    }
+    TExtCopyMoveInfo* op = nullptr;
+    if (StatusInMask(status, masks.Copy)) {
+      op = new TExtCopyMoveInfo;
+      op->Position = sourcePos;
+      op->SourceFile = sourceRoot + row.Name;
+      op->TargetFile = targetRoot + row.Name;
+      op->TargetDir = targetRoot + dir;
+      op->SourceRoot = sourceRoot;
+      op->TargetRoot = targetRoot;
+      op->Size = FromLeft ? row.SizeLeft : row.SizeRight;
+      op->CreationTime = FromLeft ? row.CreationLeft : row.CreationRight;
+      op->FileTime = FromLeft ? row.TimeLeft : row.TimeRight;
+      op->Attr = FromLeft ? row.AttribLeft : row.AttribRight;
+      op->SourceBDIndex = FromLeft ? row.BDIndexLeft : row.BDIndexRight;
+      op->TargetBDIndex = FromLeft ? row.BDIndexRight : row.BDIndexLeft;
+      op->SourceNode = row.Node;
+      op->TargetNode = row.Node;
+      op->bCopyFailIfExists = status == 1 || status == 4 || status == 11 || status == 14;
+      copies.push_back(op);
+      ++FTransfers;
+      FByteTotal += op->Size;
+    } else if (StatusInMask(status, masks.Delete)) {
+      op = new TExtCopyMoveInfo;
+      op->Position = sourcePos;
+      op->TargetFile = targetRoot + row.Name;
+      op->TargetDir = targetRoot + dir;
+      op->TargetRoot = targetRoot;
+      op->TargetNode = row.Node;
+      deletions.push_back(op);
+    }
+    if (!op) continue;
+    op->Status = std::uint8_t(status);
+    if ((status == 6 || status == 16) && DigestsEqual(row)) op->Status = 9;
+  }
+  FBackupCount = int(backups.size());
+  FDeleteCount = int(deletions.size());
+  FOperations.clear();
+  FOperations.reserve(backups.size() + deletions.size() + copies.size());
+  FOperations.insert(FOperations.end(), backups.begin(), backups.end());
+  FOperations.insert(FOperations.end(), deletions.begin(), deletions.end());
+  FOperations.insert(FOperations.end(), copies.begin(), copies.end());
+  E.Log(QStringLiteral("PerformSynchronization: collected files"));
+}
+
+bool TSynchronization::Confirm() {
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  form.RemainingDirs = &FRemainingDirs;
+  if (FByteTotal == 0) {
+    form.Caption = QStringLiteral("Confirm File Operations");
+  } else {
+    double value = 0;
+    const int unit = ScaleByteCount(FByteTotal, value);
+    form.Caption = QStringLiteral("Confirm File Operations; ") + ByteUnitName(unit) + QStringLiteral(" to copy: ") +
+                   QString::asprintf("%.1f", value);
+  }
+  form.BackupCount = FBackupCount;
+  form.DeleteCount = FDeleteCount;
+  form.CopyInfoList = &FOperations;
+  E.SetCursor(TCursor::crDefault);
+  if (!E.CurrentOptionsRecord->ShowConfirmationDialog) return true;
+  return E.ShowConfirmationForm() == mrOk;
+}

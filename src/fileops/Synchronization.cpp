@@ -1,0 +1,184 @@
+// PerformSynchronization and the small routines around it: the nested-selection check, applying
+// a finished operation to the tree's lists, announcing the copies, the tray text, and the run's
+// start and closing block.
+
+#include "fileops/Synchronization.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NameCompare.h"
+#include "foundation/NodePaths.h"
+#include "foundation/UrlPaths.h"
+
+#include <QDate>
+#include <unordered_set>
+
+namespace {
+
+// The entry of Op's source in its node's list on the Position side; null when gone.
+TClWin32FindData* SourceEntry(const TExtCopyMoveInfo& Op) {
+  if (!Op.SourceNode || !Op.SourceNode->Data) return nullptr;
+  TSortStringList* list = Op.Position == ptLeft ? Op.SourceNode->Data->FilesLeft : Op.SourceNode->Data->FilesRight;
+  if (!list) return nullptr;
+  const QString name = ExtractUrlFileName(Op.SourceFile);
+  int index = Op.SourceBDIndex;
+  // Entries may have moved since the plan (copies of an earlier pass land in this list).
+  if (index < 0 || index >= list->Count() ||
+      static_cast<TClWin32FindData*>(list->Objects(index))->Win32FindData.cFileName != name)
+    index = list->IndexOf(NameKey(name));
+  return index < 0 ? nullptr : static_cast<TClWin32FindData*>(list->Objects(index));
+}
+
+}  // namespace
+
+TSynchronization::TSynchronization(TForvikEngine& Engine, TWhere SourceSide, bool bShowDialog, bool bShowErrors,
+                                   const TCriteria& Criteria)
+    : E(Engine), FSourceSide(SourceSide), FShowDialog(bShowDialog), FShowErrors(bShowErrors), FCriteria(Criteria),
+      FBusy(Engine), FSelection(Engine.TreeViewSelections()) {}
+
+TSynchronization::~TSynchronization() {
+  if (FViewFlagsSaved) Close();
+}
+
+bool TSynchronization::Run() {
+  if (FSelection.empty()) return false;
+  if (E.CheckSelectionInSeparateTrees()) return false;
+  E.giFilesCopied = E.giFilesDeleted = E.giFilesMoved = E.giDirsDeleted = E.giDirsCreated = 0;
+  FDay = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+  if (FShowDialog && !ShowDialog()) return false;
+  E.Log(QStringLiteral("PerformSynchronization: Passed dialog 1"));
+  SetViewFlags();
+  E.SetCursor(TCursor::crHourGlass);
+  CollectRows();
+  E.Log(QStringLiteral("PerformSynchronization: gathered nodes"));
+  PlanDirectories();
+  const bool oneSide = FSourceSide != BothSides;
+  for (int pass = 0; pass < (oneSide ? 1 : 2); ++pass) {
+    FLastPassFromLeft = oneSide ? FSourceSide == LeftSide : pass == 0;
+    PlanFiles(FLastPassFromLeft);
+  }
+  for (CompareData* row : FRows) delete row;
+  FRows.clear();
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  form.OwnerDataCount =
+      int(FDirsToCreateRight.size() + FDirsToCreateLeft.size() + FDirsToDelete.size() + FOperations.size());
+  if (form.OwnerDataCount > 0) form.ColumnCaptions[0] = QStringLiteral("Perform the following operation(s)...");
+  if (form.OwnerDataCount == 0) {
+    E.SetCursor(TCursor::crDefault);
+    if (FShowErrors)
+      E.MessageBox(QStringLiteral("Nothing to synchronize!"), QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+    Close();
+    return false;
+  }
+  if (Confirm()) Execute();
+  Close();
+  return E.giFilesCopied > 0 || E.giFilesDeleted > 0 || E.giFilesMoved > 0 || E.giDirsDeleted > 0 ||
+         E.giDirsCreated > 0;
+}
+
+void TSynchronization::Close() {
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  form.OwnerDataCount = 0;
+  form.OwnerData = false;
+  form.BackupCount = form.DeleteCount = 0;
+  form.CopyInfoList = nullptr;
+  form.DirsToCreateLeft = form.DirsToCreateRight = form.DirsToDelete = nullptr;
+  form.RemainingDirs = nullptr;
+  // The failure list refers to the records freed here.
+  E.NotCopiedForm.Entries.clear();
+  TForvikEngine::DisposeCopyMoveInfoList(FOperations);
+  FOperations.clear();
+  for (CompareData* row : FRows) delete row;
+  FRows.clear();
+  E.SetMainProgress(0);
+  if (FCarriedOut) {
+    TTreeNode* node = E.TreeView1.Selected;
+    if (!node || NodePath(node, u'/') != FRememberedPath)
+      node = FindNodeByPath(E.TreeView1.Items, FRememberedParentPath, E.FtpComparison(), nullptr);
+    if (!node) node = E.TreeView1.Items.GetFirstNode();
+    if (node) E.RescanSubtree(node, 0, false, nullptr, nullptr);
+  }
+  E.ShowFolderCountPanel();
+  E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  E.SetStatusText(QStringLiteral("Ready"));
+  bool* flags[5] = {&E.gbShowNormal, &E.gbShowLeftOnly, &E.gbShowLeftNewer, &E.gbShowRightOnly, &E.gbShowRightNewer};
+  for (int i = 0; i < 5; ++i) *flags[i] = FSavedShow[i];
+  FViewFlagsSaved = false;
+  if (FCarriedOut) E.RebuildFileList(true);
+  E.LeaveBusyState();
+  E.SetCursor(TCursor::crDefault);
+  form.Caption = QStringLiteral("Confirm File Operations");
+}
+
+void TSynchronization::Report(const QString& Line) { E.gSynchronizationProblems.append(Line); }
+
+bool TForvikEngine::PerformSynchronization(TWhere SourceSide, bool bShowDialog, bool bShowErrors,
+                                           DirectoryStatus DelCritFiles, DirectoryStatus CopyCritFiles,
+                                           DirectoryStatus DelCritDirs, DirectoryStatus CreateCritDirs, bool Backup) {
+  TSynchronization run(*this, SourceSide, bShowDialog, bShowErrors,
+                       {DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs, Backup});
+  return run.Run();
+}
+
+bool TForvikEngine::CheckSelectionInSeparateTrees() {
+  const std::vector<TTreeNode*> selection = TreeViewSelections();
+  const std::unordered_set<const TTreeNode*> selected(selection.begin(), selection.end());
+  auto nested = [&selected](const TTreeNode* Node) {
+    for (const TTreeNode* n = Node->Parent(); n; n = n->Parent())
+      if (selected.count(n)) return true;
+    return false;
+  };
+  bool found = false;
+  for (const TTreeNode* node : selection)
+    if ((found = nested(node))) break;
+  if (!found) return false;
+  if (MessageBox(QStringLiteral("Selected nodes have to be in separate trees.\r\nWiden selection?"),
+                 QStringLiteral("Confirm"), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES)
+    for (auto it = selection.rbegin(); it != selection.rend(); ++it)
+      if (nested(*it)) DeselectTreeNode(*it);
+  return true;
+}
+
+void TForvikEngine::ApplyFinishedOperation(const TExtCopyMoveInfo* Op) {
+  const bool left = Op->Position == ptLeft;
+  if (Op->SourceFile.isEmpty()) {
+    RefreshNameToWin32FindData(!left, Op->TargetFile, QString(), apCopy, Op->TargetNode, nullptr);
+    return;
+  }
+  if (Op->Purpose == apBackup) {
+    RefreshNameToWin32FindData(left, Op->SourceFile, Op->TargetFile, apBackup, Op->SourceNode, Op->TargetNode);
+    RefreshNameToWin32FindData(left, Op->SourceFile, QString(), apCopy, Op->SourceNode, nullptr);
+    return;
+  }
+  if (TClWin32FindData* entry = SourceEntry(*Op)) {
+    entry->Win32FindData.setFileSize(Op->Size);
+    entry->Win32FindData.ftLastWriteTime = Op->FileTime;
+  }
+  RefreshNameToWin32FindData(left, Op->SourceFile, Op->TargetFile, apCopy, Op->SourceNode, Op->TargetNode);
+}
+
+void TForvikEngine::PrepareCopyOfAllFiles(const std::vector<TExtCopyMoveInfo*>& CopyInfoList) {
+  for (const TExtCopyMoveInfo* op : CopyInfoList) {
+    if (op->SourceFile.isEmpty()) continue;
+    const bool left = op->Position == ptLeft;
+    FLeftFileSpace[0]->PrepareCopyOfFile(left ? op->SourceFile : op->TargetFile, GlobalLeftNodeName, op->Size,
+                                         op->FileTime, op->Attr);
+    FRightFileSpace[0]->PrepareCopyOfFile(left ? op->TargetFile : op->SourceFile, GlobalRightNodeName, op->Size,
+                                          op->FileTime, op->Attr);
+  }
+}
+
+QString TForvikEngine::SyncTrayText(const QString& Text) {
+  if (!OptionsMinimizetotray1.Checked && MainFormShowing()) return Text;
+  QString prefix;
+  if (Text.startsWith(QLatin1String("Create Directory "))) prefix = QStringLiteral("Creating ");
+  else if (Text.startsWith(QLatin1String("Remove Directory ")) || Text.startsWith(QLatin1String("Delete ")))
+    prefix = QStringLiteral("Removing ");
+  else if (Text.startsWith(QLatin1String("Copy "))) prefix = QStringLiteral("Copying ");
+  const qsizetype first = Text.indexOf(u'"');
+  const qsizetype second = first < 0 ? -1 : Text.indexOf(u'"', first + 1);
+  QString name = first < 0 ? QString() : Text.mid(first + 1, second < 0 ? -1 : second - first - 1);
+  const qsizetype room = 256 - prefix.size();
+  if (name.size() > room) name = QStringLiteral("...") + name.right(room - 3);
+  QString result = prefix + name;
+  if (result.size() > 256) result.truncate(255);
+  return result;
+}

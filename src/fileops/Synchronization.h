@@ -1,0 +1,119 @@
+#pragma once
+// One run of PerformSynchronization: the work data of the call, the planning of directories and
+// files (SyncPlanner.cpp), the execution in its fixed order (SyncExecutor.cpp) and the closing
+// block, which runs on every way out.
+//
+// What holds:
+// - The plan is made from the tree as it stands; nothing on disk changes before the confirmation.
+// - A pair that could not be listed, and everything beneath it, takes no part: no record and no
+//   directory step is made from it, and each such top node is logged (and reported unattended).
+// - A backup that fails protects its file: the copy planned for the same row is skipped.
+// - Records are kept in execution order: backups [0, B), deletions [B, B + D), copies after.
+// GUI thread only.
+
+#include "compare/ForvikEngine.h"
+
+#include <QSet>
+#include <QString>
+#include <unordered_map>
+#include <vector>
+
+class TSynchronization {
+ public:
+  struct TCriteria {
+    DirectoryStatus DelCritFiles = 0;
+    DirectoryStatus CopyCritFiles = 0;
+    DirectoryStatus DelCritDirs = 0;
+    DirectoryStatus CreateCritDirs = 0;
+    bool Backup = false;
+  };
+
+  TSynchronization(TForvikEngine& Engine, TWhere SourceSide, bool bShowDialog, bool bShowErrors,
+                   const TCriteria& Criteria);
+  ~TSynchronization();
+  TSynchronization(const TSynchronization&) = delete;
+  TSynchronization& operator=(const TSynchronization&) = delete;
+
+  bool Run();
+
+  // The masks of one pass, as the planner derives them (public for the planner's tests).
+  struct TPassMasks {
+    DirectoryStatus Copy = 0;    // C
+    DirectoryStatus Delete = 0;  // D
+    DirectoryStatus Backup = 0;  // K
+    DirectoryStatus CreateDirs = 0;
+    DirectoryStatus RemoveDirs = 0;
+    bool BackupOn = false;
+    bool CollectCreate = false;
+    bool CollectRemove = false;
+  };
+  static TPassMasks MasksOfPass(const TSyncOptionsFormState* Dialog, bool FromLeft, bool OneSide,
+                                const TCriteria& Criteria);
+
+ private:
+  // Planning (SyncPlanner.cpp).
+  bool ShowDialog();
+  void SetViewFlags();
+  void CollectRows();
+  void CollectRowsBelow(TTreeNode* Node);
+  bool LeftOut(TTreeNode* Node);
+  void CollectDirs(TTreeNode* Node, DirectoryStatus Mask, std::vector<TTreeNode*>& List);
+  void PlanDirectories();
+  void PlanFiles(bool FromLeft);
+  void PlanRow(const CompareData& Row, const TPassMasks& Masks, bool FromLeft);
+  bool Confirm();
+  // Execution (SyncExecutor.cpp).
+  void Execute();
+  void ExecuteOperation(std::size_t Index, bool& DirectoryStepsDone);
+  void EnsureDayFolder(TExtCopyMoveInfo& Op);
+  bool Backup(TExtCopyMoveInfo& Op);
+  bool Delete(TExtCopyMoveInfo& Op, std::size_t Index);
+  bool Copy(TExtCopyMoveInfo& Op);
+  void RunDirectorySteps();
+  void RemovePlannedDirectories();
+  void CreatePlannedDirectories();
+  void RetryFailures();
+  void RefreshFtpDirectories();
+  bool TargetRunsThroughLink(const QString& Path, bool IsLeft);
+  void Report(const QString& Line);
+  void StepText(const QString& Text);
+  // The closing block.
+  void Close();
+
+  TForvikEngine& E;
+  const TWhere FSourceSide;
+  const bool FShowDialog;
+  const bool FShowErrors;
+  const TCriteria FCriteria;
+  TForvikEngine::TTreeBusyGuard FBusy;
+
+  std::vector<TTreeNode*> FSelection;
+  std::vector<CompareData*> FRows;
+  std::vector<TExtCopyMoveInfo*> FOperations;
+  // The files whose backup failed: the copies planned over them are skipped.
+  QSet<QString> FFailedBackups;
+  int FBackupCount = 0;  // B
+  int FDeleteCount = 0;  // D
+  std::vector<TTreeNode*> FDirsToCreateLeft;
+  std::vector<TTreeNode*> FDirsToCreateRight;
+  std::vector<TTreeNode*> FDirsToDelete;
+  QSet<QString> FRemainingDirs;
+  QSet<QString> FFtpRefresh;
+  QSet<QString> FPlainFolders;  // local folders known to be no links
+  std::unordered_map<QString, TTreeNode*> FDayFolders;  // day folders made sure of, with their nodes
+  QString FDay;
+  std::int64_t FByteTotal = 0;
+  std::int64_t FTransfers = 0;
+  TPositionType FDeleteSide = ptRight;
+  bool FLastPassFromLeft = true;
+  bool FDirectoryStepsRun = false;
+  bool FCarriedOut = false;
+  bool FViewFlagsSaved = false;
+  bool FSavedShow[5] = {};
+  QString FRememberedPath;
+  QString FRememberedParentPath;
+  bool FRemembered = false;
+  std::int64_t FFailedBytes = 0;
+  int FFailedCount = 0;
+  bool FInterrupted = false;
+};

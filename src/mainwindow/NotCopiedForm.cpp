@@ -1,0 +1,58 @@
+#include "mainwindow/NotCopiedForm.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<TNotCopiedForm> gInstance;
+}
+
+TNotCopiedForm* TNotCopiedForm::Instance() { return gInstance; }
+
+TNotCopiedForm::TNotCopiedForm() {
+  gInstance = this;
+  setObjectName(QStringLiteral("NotCopiedForm"));
+  setWindowTitle(QStringLiteral("The following files are not copied:"));
+  resize(598, 373);
+  CheckListBox1 = new QListWidget(this);
+  CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
+  CheckListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  btnForce = new QPushButton(QStringLiteral("&Force copy of checked files"), this);
+  btnForce->setObjectName(QStringLiteral("btnForce"));
+  btnForce->setFixedSize(219, 25);
+  btnForce->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("Do &not copy"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnCancel->setFixedSize(219, 25);
+  connect(btnForce, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* panel = new QHBoxLayout;
+  panel->addStretch(1);
+  panel->addWidget(btnForce);
+  panel->addWidget(btnCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(CheckListBox1, 1);
+  layout->addLayout(panel);
+}
+
+void TNotCopiedForm::Load(const TNotCopiedFormState& State) {
+  setWindowTitle(State.Caption);
+  btnForce->setText(State.btnForceCaption);
+  btnForce->setToolTip(State.btnForceHint);
+  btnCancel->setText(State.btnCancelCaption);
+  CheckListBox1->clear();
+  for (const TNotCopiedEntry& entry : State.Entries) {
+    auto* item = new QListWidgetItem(entry.Text, CheckListBox1);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(entry.Checked ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+void TNotCopiedForm::StoreTicks(TNotCopiedFormState& State) const {
+  for (int i = 0; i < CheckListBox1->count() && std::size_t(i) < State.Entries.size(); ++i)
+    State.Entries[std::size_t(i)].Checked = CheckListBox1->item(i)->checkState() == Qt::Checked;
+}

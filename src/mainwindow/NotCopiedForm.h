@@ -1,0 +1,24 @@
+#pragma once
+// TNotCopiedForm: the failed operations of a command, each ticked; the force button retries the
+// ticked ones (the engine's DoForcedOperations), the other button leaves them. One instance for
+// the run. The window shows the engine's TNotCopiedFormState and stores the ticks back.
+
+#include "fileops/FileOpsState.h"
+
+#include <QDialog>
+
+class QListWidget;
+class QPushButton;
+
+class TNotCopiedForm : public QDialog {
+ public:
+  TNotCopiedForm();
+  static TNotCopiedForm* Instance();
+
+  void Load(const TNotCopiedFormState& State);
+  void StoreTicks(TNotCopiedFormState& State) const;
+
+  QListWidget* CheckListBox1;
+  QPushButton* btnForce;
+  QPushButton* btnCancel;
+};

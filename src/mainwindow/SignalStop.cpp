@@ -1,0 +1,36 @@
+#include "mainwindow/SignalStop.h"
+
+#include "mainwindow/ForvikForm.h"
+
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(gSignalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+void InstallSignalStop(TForvikForm& Form) {
+  if (gSignalPipe[0] >= 0 || pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &Form);
+  QObject::connect(notifier, &QSocketNotifier::activated, &Form, [&Form] {
+    char bytes[16];
+    while (read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    Form.StopBySignal();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}

@@ -1,0 +1,131 @@
+// The forced retry of the failure list on local folders: attributes cleared first, what still
+// fails reported under its head, long reports cut, unticked entries left alone.
+
+#include "fileops/SyncFixture.h"
+#include "foundation/UrlPaths.h"
+#include "support/PutFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ForcedRetry : public testing::Test {
+ protected:
+  void SetUp() override {
+    L = Dir.path() + "/L";
+    R = Dir.path() + "/R";
+    ASSERT_TRUE(QDir().mkpath(L) && QDir().mkpath(R));
+    E.UseRoots(L, R);
+    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+  }
+  void Scan() {
+    E.ButtonStartScanClick();
+    ASSERT_EQ(E.gBusyState, bsIdle);
+  }
+  TExtCopyMoveInfo* Copy(const QString& Name) {
+    auto* info = new TExtCopyMoveInfo;
+    info->Position = ptLeft;
+    info->SourceFile = L + u'/' + Name;
+    info->TargetFile = R + u'/' + Name;
+    info->SourceRoot = L;
+    info->TargetRoot = R;
+    info->bCopyFailIfExists = false;
+    info->Size = QFileInfo(info->SourceFile).size();
+    Records.emplace_back(info);
+    return info;
+  }
+  TExtCopyMoveInfo* Deletion(const QString& Name) {
+    auto* info = new TExtCopyMoveInfo;
+    info->Position = ptLeft;
+    info->TargetFile = R + u'/' + Name;
+    info->TargetRoot = R;
+    Records.emplace_back(info);
+    return info;
+  }
+
+  QTemporaryDir Dir;
+  QString L, R;
+  TSyncEngine E;
+  std::vector<std::unique_ptr<TExtCopyMoveInfo>> Records;
+};
+
+}  // namespace
+
+TEST_F(ForcedRetry, AReadOnlyTargetIsCopiedOnRetry) {
+  PutFile(L + "/f.txt", "new", 60);
+  PutFile(R + "/f.txt", "old", 0);
+  ASSERT_EQ(chmod(QFile::encodeName(R + "/f.txt").constData(), 0444), 0);
+  Scan();
+  E.PrepareNotCopiedForm("c", "f", "h", "n");
+  E.AddNotCopiedEntry(Copy("f.txt"));
+  E.NotCopiedForm.Visible = true;
+  E.DoForcedOperations(false);
+  EXPECT_EQ(ReadFileBytes(R + "/f.txt"), "new");
+  EXPECT_EQ(E.giFilesFailed, 0u);
+  EXPECT_TRUE(E.NotCopiedForm.Entries.empty());
+  EXPECT_FALSE(E.NotCopiedForm.Visible);  // nothing ticked is left: the window closes
+}
+
+TEST_F(ForcedRetry, ReportsWhatStillFailedUnderItsHead) {
+  PutFile(L + "/present.txt", "p");
+  Scan();
+  const struct {
+    const char* What;
+    bool Copy;
+    bool Delete;
+    QString Head;
+  } cases[] = {
+      {"copy", true, false, "Still not copied:"},
+      {"deletion", false, true, "Still not deleted:"},
+      {"both", true, true, "Still not copied/deleted:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    E.PrepareNotCopiedForm("c", "f", "h", "n");
+    if (c.Copy) E.AddNotCopiedEntry(Copy("missing-source.txt"));
+    if (c.Delete) E.AddNotCopiedEntry(Deletion("missing-target.txt"));
+    QString expected = c.Head + QStringLiteral("\r\n");
+    if (c.Copy) expected += L + "/missing-source.txt\r\n";
+    if (c.Delete) expected += R + "/missing-target.txt\r\n";
+    expected += QStringLiteral("...");
+    E.ExpectBox(expected);
+    E.DoForcedOperations(false);
+    EXPECT_EQ(E.gLastForcedFailureText, expected);
+    EXPECT_EQ(E.giFilesFailed, unsigned(c.Copy) + unsigned(c.Delete));
+    EXPECT_EQ(E.NotCopiedForm.Entries.size(), std::size_t(c.Copy) + std::size_t(c.Delete));  // they stay, ticked
+  }
+}
+
+TEST_F(ForcedRetry, ALongReportIsCutAtTwentyThousandCharacters) {
+  Scan();
+  E.PrepareNotCopiedForm("c", "f", "h", "n");
+  for (int i = 0; i < 120; ++i) E.AddNotCopiedEntry(Copy(QString(200, u'n') + QString::number(i)));
+  E.DoForcedOperations(true);  // silent: no box, but counted
+  EXPECT_EQ(E.giFilesFailed, 120u);
+  const QString head = QStringLiteral("Still not copied:\r\n");
+  ASSERT_TRUE(E.gLastForcedFailureText.startsWith(head));
+  EXPECT_EQ(E.gLastForcedFailureText.size(), head.size() + 20000 + 3);
+  EXPECT_TRUE(E.gLastForcedFailureText.endsWith(QStringLiteral("...")));
+}
+
+TEST_F(ForcedRetry, UntickedEntriesAreNeitherRetriedNorRemoved) {
+  PutFile(L + "/a.txt", "a");
+  PutFile(L + "/b.txt", "b");
+  Scan();
+  E.PrepareNotCopiedForm("c", "f", "h", "n");
+  E.AddNotCopiedEntry(Copy("a.txt"));
+  E.AddNotCopiedEntry(Copy("b.txt"));
+  E.NotCopiedForm.Entries[1].Checked = false;
+  E.NotCopiedForm.Visible = true;
+  E.DoForcedOperations(false);
+  EXPECT_EQ(ReadFileBytes(R + "/a.txt"), "a");
+  EXPECT_FALSE(QFile::exists(R + "/b.txt"));
+  ASSERT_EQ(E.NotCopiedForm.Entries.size(), 1u);
+  EXPECT_EQ(E.NotCopiedForm.Entries[0].Text, L + "/b.txt");
+  EXPECT_FALSE(E.NotCopiedForm.Visible);  // only unticked entries are left
+}

@@ -1,0 +1,186 @@
+// PerformSynchronization carried out on recording in-memory sides: the order of the operations,
+// where the directory steps come, pairs that could not be listed, and backups that cannot be
+// made.
+
+#include "fileops/SyncFixture.h"
+#include "foundation/UrlPaths.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+
+// The one-way mirror the command line asks for.
+bool MirrorLeftToRight(TSyncEngine& E, bool Backup) {
+  return E.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, Backup);
+}
+
+}  // namespace
+
+TEST_F(SyncTest, MirrorRunsBackupsDeletionsRemovalsCreationsCopiesThenTimes) {
+  File(*Left, QStringLiteral("a/changed.txt"), "new", 60);
+  File(*Right, QStringLiteral("a/changed.txt"), "old", 0);
+  File(*Right, QStringLiteral("a/gone.txt"), "gone");
+  File(*Right, QStringLiteral("r/x/y/f.txt"), "f");
+  File(*Left, QStringLiteral("n/m/g.txt"), "g");
+  Scan();
+  Select(QString());
+  EXPECT_TRUE(MirrorLeftToRight(E, false));
+  EXPECT_EQ(*E.Operations, QStringList({
+                               "delete mem://right/a/gone.txt",
+                               "delete mem://right/r/x/y/f.txt",
+                               "rmdir mem://right/r/x/y",
+                               "rmdir mem://right/r/x",
+                               "rmdir mem://right/r",
+                               "mkdir mem://right/n",
+                               "mkdir mem://right/n/m",
+                               "store mem://right/a/changed.txt",
+                               "store mem://right/n/m/g.txt",
+                               "times mem://right/n/m",
+                               "times mem://right/n",
+                           }));
+  EXPECT_EQ(Contents(Right, QStringLiteral("a/changed.txt")), "new");
+  EXPECT_EQ(Contents(Right, QStringLiteral("n/m/g.txt")), "g");
+  EXPECT_FALSE(DirExists(Right, QStringLiteral("r")));
+  EXPECT_EQ(E.giFilesCopied, 2u);
+  EXPECT_EQ(E.giFilesDeleted, 2u);
+  EXPECT_EQ(E.giDirsDeleted, 3u);
+  EXPECT_EQ(E.giDirsCreated, 2u);
+  EXPECT_EQ(E.gBusyState, bsIdle);
+  EXPECT_TRUE(E.Problems.isEmpty());
+}
+
+TEST_F(SyncTest, WithoutCopiesTheDirectoriesGoBeforeTheLastBackupsMove) {
+  File(*Right, QStringLiteral("keep/a.txt"), "a");
+  File(*Right, QStringLiteral("keep/b.txt"), "b");
+  File(*Right, QStringLiteral("empty/sub/.placeholder"), "p");
+  File(*Left, QStringLiteral("keep/other.txt"), "o");
+  File(*Right, QStringLiteral("keep/other.txt"), "o");
+  Scan();
+  ASSERT_TRUE(Right->SetListingFails(QStringLiteral("empty/sub"), false));
+  Select(QStringLiteral("/keep"));
+  // Deleting the right-only files of /keep with backup: two backups and nothing else.
+  EXPECT_TRUE(E.PerformSynchronization(LeftSide, false, false, 0x10, 0, 0x10, 0, true));
+  const QString obsolete = QStringLiteral("mem://right/keep/Obsolete");
+  EXPECT_EQ(*E.Operations, QStringList({
+                               "mkdir " + obsolete,
+                               "mkdir " + obsolete + u'/' + Day,
+                               "move mem://right/keep/a.txt -> " + obsolete + u'/' + Day + "/a.txt",
+                               "move mem://right/keep/b.txt -> " + obsolete + u'/' + Day + "/b.txt",
+                           }));
+  EXPECT_EQ(E.giFilesMoved, 2u);
+  EXPECT_EQ(Contents(Right, QStringLiteral("keep/Obsolete/") + Day + "/a.txt"), "a");
+  EXPECT_EQ(Contents(Right, QStringLiteral("keep/a.txt")), "<none>");
+}
+
+TEST_F(SyncTest, DirectoryRemovalComesBeforeTheMoveOfALastBackup) {
+  File(*Right, QStringLiteral("d/a.txt"), "a");
+  File(*Left, QStringLiteral("d/lonly/x.txt"), "x");
+  File(*Left, QStringLiteral("d/same.txt"), "s");
+  File(*Right, QStringLiteral("d/same.txt"), "s");
+  Scan();
+  Select(QStringLiteral("/d/lonly"));
+  E.Selection = {Node(QStringLiteral("/d")), Node(QStringLiteral("/d/lonly"))};
+  E.ExpectBox(QStringLiteral("Selected nodes have to be in separate trees.\r\nWiden selection?"), IDYES);
+  const auto run = [this] { return E.PerformSynchronization(LeftSide, false, false, 0x10, 0, 0x2, 0, true); };
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(E.Operations->isEmpty());
+  ASSERT_EQ(E.Selection, std::vector<TTreeNode*>{Node(QStringLiteral("/d"))});
+  E.TreeView1.Selected = Node(QStringLiteral("/d"));
+  // Backing up the right-only file and removing the left-only directory's counterpart (which
+  // does not exist, so its removal fails and is reported).
+  EXPECT_TRUE(run());
+  const QString day = QStringLiteral("mem://right/d/Obsolete/") + Day;
+  // The backup is the last operation and there is no copy: its day folder is made, the
+  // directories are removed, and only then is the file moved.
+  EXPECT_EQ(*E.Operations, QStringList({
+                               "mkdir mem://right/d/Obsolete",
+                               "mkdir " + day,
+                               "rmdir mem://right/d/lonly",
+                               "move mem://right/d/a.txt -> " + day + "/a.txt",
+                           }));
+  EXPECT_EQ(E.giFilesMoved, 1u);
+  EXPECT_EQ(E.gSynchronizationProblems,
+            QStringList{QStringLiteral("directory not removed: ") + ToLocalPath(QStringLiteral("mem://right/d/lonly"))});
+}
+
+TEST_F(SyncTest, ASecondBackupOnTheSameDayKeepsTheFirstAndTheTarget) {
+  File(*Left, QStringLiteral("f.txt"), "newest", 120);
+  File(*Right, QStringLiteral("f.txt"), "current", 60);
+  File(*Right, QStringLiteral("Obsolete/") + Day + "/f.txt", "earlier backup", 0);
+  Scan();
+  Select(QString());
+  E.Problems.clear();
+  EXPECT_FALSE(E.PerformSynchronization(LeftSide, false, false, 0, 0x4, 0, 0, true));
+  EXPECT_EQ(Contents(Right, QStringLiteral("Obsolete/") + Day + "/f.txt"), "earlier backup");
+  EXPECT_EQ(Contents(Right, QStringLiteral("f.txt")), "current");
+  EXPECT_EQ(E.giFilesMoved, 0u);
+  EXPECT_EQ(E.giFilesCopied, 0u);
+  EXPECT_EQ(E.giFilesFailed, 1u);  // the silent retry failed too
+  ASSERT_EQ(E.NotCopiedForm.Entries.size(), 0u);  // the records are gone with the run
+  ASSERT_FALSE(E.gSynchronizationProblems.isEmpty());
+  EXPECT_EQ(E.gSynchronizationProblems.last(),
+            QStringLiteral("Still not moved:\r\n") + ToLocalPath(QStringLiteral("mem://right/f.txt")) + "\r\n...");
+}
+
+TEST_F(SyncTest, ASecondBackupShownInTheFailureListIsListedTicked) {
+  File(*Left, QStringLiteral("f.txt"), "newest", 120);
+  File(*Right, QStringLiteral("f.txt"), "current", 60);
+  File(*Right, QStringLiteral("Obsolete/") + Day + "/f.txt", "earlier backup", 0);
+  Scan();
+  Select(QString());
+  E.FailureListAnswers = {mrCancel};
+  EXPECT_FALSE(E.PerformSynchronization(LeftSide, false, true, 0, 0x4, 0, 0, true));
+  ASSERT_EQ(E.FailureListSeen.size(), 1u);
+  EXPECT_EQ(E.FailureListSeen[0].Text, ToLocalPath(QStringLiteral("mem://right/f.txt")));
+  EXPECT_TRUE(E.FailureListSeen[0].Checked);
+  EXPECT_EQ(Contents(Right, QStringLiteral("f.txt")), "current");
+  EXPECT_EQ(Contents(Right, QStringLiteral("Obsolete/") + Day + "/f.txt"), "earlier backup");
+}
+
+TEST_F(SyncTest, PairsThatCouldNotBeListedTakeNoPart) {
+  for (const bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "with backup" : "without backup");
+    Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+    Right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+    E.LeftTree = Left;
+    E.RightTree = Right;
+    File(*Left, QStringLiteral("locked/seen.txt"), "left");
+    File(*Left, QStringLiteral("locked/deeper/d.txt"), "left");
+    File(*Right, QStringLiteral("locked/only-right.txt"), "right");
+    File(*Right, QStringLiteral("locked/seen.txt"), "old right", -60);
+    File(*Right, QStringLiteral("locked/rdir/r.txt"), "right");
+    File(*Left, QStringLiteral("open/new.txt"), "new");
+    File(*Right, QStringLiteral("open/extra.txt"), "extra");
+    ASSERT_TRUE(Left->SetListingFails(QStringLiteral("locked")));
+    Scan();
+    Select(QString());
+    E.Problems.clear();
+    EXPECT_TRUE(MirrorLeftToRight(E, backup));
+    for (const QString& op : *E.Operations) EXPECT_FALSE(op.contains(QLatin1String("/locked"))) << op.toStdString();
+    EXPECT_EQ(Contents(Right, QStringLiteral("locked/only-right.txt")), "right");
+    EXPECT_EQ(Contents(Right, QStringLiteral("locked/seen.txt")), "old right");
+    EXPECT_EQ(Contents(Right, QStringLiteral("locked/rdir/r.txt")), "right");
+    EXPECT_EQ(Contents(Right, QStringLiteral("open/new.txt")), "new");
+    EXPECT_EQ(Contents(Right, QStringLiteral("open/extra.txt")), backup ? "<none>" : "<none>");
+    ASSERT_EQ(E.gSynchronizationProblems.size(), 1);
+    EXPECT_EQ(E.gSynchronizationProblems[0], QStringLiteral("left out (not listable): /locked"));
+    E.gSynchronizationProblems.clear();
+  }
+}
+
+TEST_F(SyncTest, NothingToSynchronizeIsSaidOnlyWhenErrorsAreShown) {
+  File(*Left, QStringLiteral("a.txt"), "a");
+  File(*Right, QStringLiteral("a.txt"), "a");
+  Scan();
+  Select(QString());
+  EXPECT_FALSE(MirrorLeftToRight(E, false));
+  E.ExpectBox(QStringLiteral("Nothing to synchronize!"));
+  EXPECT_FALSE(E.PerformSynchronization(LeftSide, false, true, 0x10, 0x4E, 0x10, 0x2, false));
+  E.TreeView1.Selected = nullptr;
+  EXPECT_FALSE(MirrorLeftToRight(E, false));  // no node selected: nothing
+  EXPECT_TRUE(E.Operations->isEmpty());
+}

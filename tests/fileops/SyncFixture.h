@@ -1,0 +1,182 @@
+#pragma once
+// The engine as the file-command tests drive it: in-memory sides whose file spaces record every
+// operation that changes something (and can be told to fail one), a multi-selection of tree
+// nodes, and scripted answers for the synchronization dialog, the confirmation window and the
+// failure list.
+
+#include "compare/TestEngine.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NodePaths.h"
+
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include <gtest/gtest.h>
+
+// A memory space that writes "op path" lines into a shared log and fails the operations on the
+// paths in Fails (full paths), or runs OnOperation first.
+class TRecordingSpace : public TFileSpaceMemory {
+ public:
+  TRecordingSpace(std::shared_ptr<TMemoryTree> Tree, std::shared_ptr<QStringList> Log,
+                  std::shared_ptr<std::set<QString>> Fails)
+      : TFileSpaceMemory(std::move(Tree)), FLog(std::move(Log)), FFails(std::move(Fails)) {}
+
+  std::function<void(const QString& Op, const QString& Path)> OnOperation;
+
+  bool CreateEmptyDirectory(const QString& Path, const QString& Root) override {
+    return Record("mkdir", Path) && TFileSpaceMemory::CreateEmptyDirectory(Path, Root);
+  }
+  bool DeleteEmptyDir(const QString& Path, const QString& Root) override {
+    return Record("rmdir", Path) && TFileSpaceMemory::DeleteEmptyDir(Path, Root);
+  }
+  bool DeleteFile(const QString& Path, const QString& Root) override {
+    return Record("delete", Path) && TFileSpaceMemory::DeleteFile(Path, Root);
+  }
+  bool RenameFileOrDir(const QString& From, const QString& Root, const QString& To, std::int64_t& Size,
+                       const FILETIME& Creation, const FILETIME& Time, DWORD& Attr) override {
+    return Record("move", From + QStringLiteral(" -> ") + To) &&
+           TFileSpaceMemory::RenameFileOrDir(From, Root, To, Size, Creation, Time, Attr);
+  }
+  bool AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot, const QString& Name,
+                               const QString& Root, std::int64_t& Size, FILETIME& Creation, FILETIME& Time,
+                               DWORD& Attr, bool FailIfExists) override {
+    return Record("store", Name) &&
+           TFileSpaceMemory::AddLocalFileToFileSpace(LocalName, LocalRoot, Name, Root, Size, Creation, Time, Attr,
+                                                     FailIfExists);
+  }
+  bool DirectorySetTimeStampAndAttributes(const QString& Path, const QString& Root, const FILETIME& Creation,
+                                          const FILETIME& Time, DWORD Attr) override {
+    return Record("times", Path) &&
+           TFileSpaceMemory::DirectorySetTimeStampAndAttributes(Path, Root, Creation, Time, Attr);
+  }
+
+ private:
+  bool Record(const char* Op, const QString& Path) {
+    if (OnOperation) OnOperation(QLatin1String(Op), Path);
+    FLog->append(QLatin1String(Op) + u' ' + Path);
+    return !FFails->count(Path);
+  }
+  std::shared_ptr<QStringList> FLog;
+  std::shared_ptr<std::set<QString>> FFails;
+};
+
+class TSyncEngine : public TTestEngine {
+ public:
+  TSyncEngine() { RecordSynchronization = false; }
+
+  std::shared_ptr<QStringList> Operations = std::make_shared<QStringList>();
+  std::shared_ptr<std::set<QString>> Fails = std::make_shared<std::set<QString>>();
+  std::function<void(const QString& Op, const QString& Path)> OnOperation;
+  // The selection in order; empty: TreeView1.Selected alone.
+  std::vector<TTreeNode*> Selection;
+  std::deque<TModalResult> SyncDialogAnswers;
+  std::deque<TModalResult> ConfirmationAnswers;
+  std::deque<TModalResult> FailureListAnswers;
+  int ConfirmationShown = 0;
+  int FailureListShown = 0;
+  QStringList ConfirmationLines;  // the lines the confirmation window showed
+  std::vector<TNotCopiedEntry> FailureListSeen;
+  bool ShiftHeld = false;
+
+  using TForvikEngine::CopyFileAcrossSpaces;
+
+ protected:
+  std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind Kind, bool IsLeft) override {
+    const std::shared_ptr<TMemoryTree>& tree = IsLeft ? LeftTree : RightTree;
+    if (!tree || Kind != TFileSpaceKind::Local) return TTestEngine::NewFileSpace(Kind, IsLeft);
+    auto space = std::make_unique<TRecordingSpace>(tree, Operations, Fails);
+    space->OnOperation = [this](const QString& Op, const QString& Path) {
+      if (OnOperation) OnOperation(Op, Path);
+    };
+    return space;
+  }
+  std::vector<TTreeNode*> TreeViewSelections() const override {
+    return Selection.empty() ? TTestEngine::TreeViewSelections() : Selection;
+  }
+  void DeselectTreeNode(TTreeNode* Node) override { std::erase(Selection, Node); }
+  TModalResult ShowSyncOptionsForm(bool) override { return Next(SyncDialogAnswers, "synchronization dialog"); }
+  TModalResult ShowConfirmationForm() override {
+    ++ConfirmationShown;
+    ConfirmationLines.clear();
+    const TFileChangeConfirmationState& form = FileChangeConfirmationFormNew;
+    for (int i = 0; i < form.ItemCount(); ++i)
+      ConfirmationLines.append(form.OwnerData ? ConfirmationLineText(i)
+                                              : form.Items[std::size_t(i)].Caption + u'\t' + form.Items[std::size_t(i)].SubItem);
+    return Next(ConfirmationAnswers, "confirmation window");
+  }
+  TModalResult ShowNotCopiedForm() override {
+    ++FailureListShown;
+    FailureListSeen = NotCopiedForm.Entries;
+    return Next(FailureListAnswers, "failure list");
+  }
+  bool ShiftKeyDown() const override { return ShiftHeld; }
+  void ReportUnattendedProblem(const QString& Line) override { Problems.append(Line); }
+
+ public:
+  QStringList Problems;
+
+ private:
+  static TModalResult Next(std::deque<TModalResult>& Answers, const char* What) {
+    if (Answers.empty()) {
+      ADD_FAILURE() << "unexpected " << What;
+      return mrCancel;
+    }
+    const TModalResult answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+};
+
+// Builds two in-memory sides and scans them.
+class SyncTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    E.LeftTree = Left;
+    E.RightTree = Right;
+    E.GlobalLeftNodeNameBackslash = Left->Root();
+    E.GlobalRightNodeNameBackslash = Right->Root();
+    E.UpdateNodeNames();
+    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+    E.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  }
+  static void File(TMemoryTree& Tree, const QString& Path, const QByteArray& Data = "data", double Seconds = 0,
+                   const QString& MD5 = {}) {
+    TMemoryFileInfo info;
+    info.LastWriteTime = TestTime(Seconds);
+    info.MD5 = MD5;
+    ASSERT_TRUE(Tree.AddFile(Path, Data, info)) << Path.toStdString();
+  }
+  void Scan() {
+    E.ButtonStartScanClick();
+    ASSERT_EQ(E.gBusyState, bsIdle);
+    E.Operations->clear();
+  }
+  TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.TreeView1.Items, Path, false, nullptr); }
+  void Select(const QString& Path) {
+    E.TreeView1.Selected = Node(Path);
+    ASSERT_TRUE(E.TreeView1.Selected) << Path.toStdString();
+  }
+  // The contents of a file of a memory side ("<none>" when it is missing).
+  static QByteArray Contents(const std::shared_ptr<TMemoryTree>& Tree, const QString& Path) {
+    TFileSpaceMemory space(Tree);
+    std::int64_t size = 0;
+    FILETIME creation, time;
+    DWORD attr = 0;
+    QString local, localRoot;
+    if (!space.GetLocalCopyOfFile(Tree->Root() + u'/' + Path, Tree->Root(), size, creation, time, attr, local, localRoot,
+                                  false))
+      return "<none>";
+    return ReadFileBytes(local);
+  }
+  static bool DirExists(const std::shared_ptr<TMemoryTree>& Tree, const QString& Path) {
+    TFileSpaceMemory space(Tree);
+    return space.DirectoryExists(Tree->Root() + u'/' + Path, Tree->Root());
+  }
+
+  std::shared_ptr<TMemoryTree> Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+  std::shared_ptr<TMemoryTree> Right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+  TSyncEngine E;
+};

@@ -1,0 +1,270 @@
+// The synchronization and copy commands through the window's controls on a real comparison: the
+// toolbar buttons and menu items, the synchronization dialog, the confirmation window with its
+// clipboard copy, the failure list, the directory commands' questions, and Stop during a run.
+
+#include "WindowFixture.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NameFilters.h"
+#include "foundation/NodePaths.h"
+#include "mainwindow/FileChangeConfirmationForm.h"
+#include "mainwindow/KesSortListView.h"
+#include "mainwindow/MenuItem.h"
+#include "mainwindow/NotCopiedForm.h"
+#include "mainwindow/ResultTreeModel.h"
+#include "mainwindow/SyncOptionsForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QWindow>
+#include <functional>
+#include <memory>
+
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
+
+namespace {
+
+constexpr std::int64_t T0 = 1600000000;
+
+// Runs Action on the next modal window once it shows (within five seconds).
+void OnModal(std::function<void(QWidget*)> Action) {
+  auto tries = std::make_shared<int>(500);
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [Action, tries, poll] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      Action(modal);
+      return;
+    }
+    if (--*tries > 0) QTimer::singleShot(10, *poll);
+  };
+  QTimer::singleShot(0, *poll);
+}
+
+class SyncWindowTest : public TWindowTest {
+ protected:
+  SyncWindowTest() {
+    ShowStarted(Form);
+    // No modifier key stays held from an earlier test (it would turn a selection into an addition).
+    qt_handleKeyEvent(Form.windowHandle(), QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::processEvents();
+    L = Folder(QStringLiteral("L")).chopped(1);
+    R = Folder(QStringLiteral("R")).chopped(1);
+    WriteFile(L + "/same.txt", "same", T0);
+    WriteFile(R + "/same.txt", "same", T0);
+    WriteFile(L + "/left-only.txt", "left", T0);
+    WriteFile(L + "/second-left.txt", "left 2", T0);
+    WriteFile(R + "/right-only.txt", "right", T0);
+    WriteFile(L + "/newer.txt", "newer", T0 + 100);
+    WriteFile(R + "/newer.txt", "older", T0);
+    Folder(QStringLiteral("L/ldir"));
+    WriteFile(L + "/ldir/f.txt", "f", T0);
+    Folder(QStringLiteral("R/rdir"));
+    WriteFile(R + "/rdir/g.txt", "g", T0);
+    Form.GlobalLeftNodeNameBackslash = L;
+    Form.GlobalRightNodeNameBackslash = R;
+    Form.UpdateNodeNames();
+    Form.gbShowNormal = true;
+    Form.CurrentOptionsRecord->ShowConfirmationDialog = true;
+    Scan();
+  }
+  void Scan() {
+    Form.RunCommand([this] { Form.CompareTreesDefault1Click(); });
+    for (int i = 0; i < 1000 && Form.gBusyState != bsIdle; ++i)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QApplication::processEvents();
+  }
+  TMenuItem* Item(const char* Name) { return Form.findChild<TMenuItem*>(QLatin1String(Name)); }
+  TTreeNode* Node(const QString& Path) { return FindNodeByPath(Form.TreeView1.Items, Path, false, nullptr); }
+  void SelectNode(const QString& Path) {
+    Form.TreeView1.Selected = Node(Path);
+    Form.RunCommand([this] { Form.SelectTreeNode(Form.TreeView1.Selected); });
+  }
+  // Selects the file-list rows of these names only.
+  void SelectRows(const QStringList& Names) {
+    Form.ListView1.ClearSelection();
+    for (std::size_t i = 0; i < Form.ListViewItems.size(); ++i)
+      if (Names.contains(Form.ListViewItems[i]->Name)) Form.ListView1.SetSelected(int(i), true);
+    Form.RunCommand([this] { Form.UpdateStatusBar(); });  // the commands' states follow the selection
+  }
+  QByteArray Read(const QString& Path) {
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+  }
+
+  QString L, R;
+  TInteractiveForm Form{{}, true};
+};
+
+}  // namespace
+
+TEST_F(SyncWindowTest, TheToolbarButtonSynchronizesThroughTheDialogAndTheConfirmation) {
+  SelectNode(QString());
+  QString dialogCaption, deleteCaption, clipboard, confirmCaption;
+  int lines = 0;
+  OnModal([&](QWidget* Dialog) {
+    auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);
+    ASSERT_TRUE(form);
+    dialogCaption = form->windowTitle();
+    deleteCaption = form->CheckBoxDeleteOnlyOtherSide->text();
+    form->CheckBoxCopyToOtherDir->setChecked(true);
+    form->CheckBoxCopyMoreRecent->setChecked(true);
+    form->CheckBoxDeleteOnlyOtherSide->setChecked(true);
+    form->CheckBoxBackup->setChecked(false);
+    OnModal([&](QWidget* Next) {
+      auto* confirm = dynamic_cast<TFileChangeConfirmationFormNew*>(Next);
+      ASSERT_TRUE(confirm);
+      confirmCaption = confirm->windowTitle();
+      lines = confirm->ListView1->model()->rowCount();
+      for (QAction* action : confirm->ListView1->actions())
+        if (action->objectName() == u"CopytoClipboard1") action->trigger();  // "&Copy to Clipboard"
+      clipboard = QGuiApplication::clipboard()->text();
+      confirm->BitBtn1->click();
+    });
+    form->BitBtn1->click();
+  });
+  Form.Ui.tbFullSyncToRight->click();
+  EXPECT_EQ(dialogCaption, QStringLiteral("What should Forvik do ?"));
+  EXPECT_EQ(deleteCaption, QStringLiteral("&Delete files and directories only at the right side"));
+  EXPECT_TRUE(confirmCaption.startsWith(QStringLiteral("Confirm File Operations; B to copy: ")));
+  // right-only.txt and rdir/g.txt deleted, rdir removed, ldir created, four files copied.
+  EXPECT_EQ(lines, 8);
+  EXPECT_EQ(clipboard.count(QStringLiteral("\r\n")), 8);
+  EXPECT_TRUE(clipboard.contains(QStringLiteral("Delete \"") + R + "/right-only.txt\""));
+  EXPECT_EQ(Read(R + "/left-only.txt"), "left");
+  EXPECT_EQ(Read(R + "/newer.txt"), "newer");
+  EXPECT_EQ(Read(R + "/ldir/f.txt"), "f");
+  EXPECT_EQ(Read(R + "/right-only.txt"), "<none>");
+  EXPECT_FALSE(QFile::exists(R + "/rdir"));
+  EXPECT_EQ(Form.gBusyState, bsIdle);
+  EXPECT_EQ(Form.Ui.ButtonStartScan->text(), QStringLiteral("&Start Scan"));
+}
+
+TEST_F(SyncWindowTest, TwoWayCancelledInTheDialogChangesNothing) {
+  SelectNode(QString());
+  bool shown = false;
+  OnModal([&](QWidget* Dialog) {
+    auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);
+    ASSERT_TRUE(form);
+    shown = true;
+    EXPECT_FALSE(form->CheckBoxDeleteOnlyOtherSide->isEnabled());
+    form->BitBtn2->click();
+  });
+  Item("TreeViewAdvancedTwowaysynchronization1")->Action()->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Read(R + "/left-only.txt"), "<none>");
+  EXPECT_EQ(Read(L + "/right-only.txt"), "<none>");
+}
+
+TEST_F(SyncWindowTest, TheCopyButtonCopiesTheSelectedLeftOnlyRowsAndShiftOnlySelects) {
+  SelectNode(QString());
+  SelectRows({QStringLiteral("left-only.txt")});
+  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  // With Shift held nothing is copied: the left-only rows are selected instead.
+  Form.ListView1.ClearSelection();
+  QWindow* window = Form.windowHandle();
+  qt_handleKeyEvent(window, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+  QApplication::processEvents();
+  Form.Ui.TBCopyLeftToRight->setEnabled(true);
+  Form.Ui.TBCopyLeftToRight->click();
+  qt_handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(Read(R + "/left-only.txt"), "<none>");
+  EXPECT_EQ(Form.ListView1.SelCount(), 2);  // both left-only files
+  SelectRows({QStringLiteral("left-only.txt")});
+  Form.Ui.TBCopyLeftToRight->setEnabled(true);
+  Form.Ui.TBCopyLeftToRight->click();
+  EXPECT_EQ(Read(R + "/left-only.txt"), "left");
+  EXPECT_EQ(Read(R + "/second-left.txt"), "<none>");
+}
+
+TEST_F(SyncWindowTest, AFileThatAppearedSinceTheScanIsListedInTheFailureList) {
+  SelectNode(QString());
+  WriteFile(R + "/left-only.txt", "appeared", T0);
+  SelectRows({QStringLiteral("left-only.txt"), QStringLiteral("second-left.txt")});
+  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  QString caption, force;
+  QStringList entries;
+  OnModal([&](QWidget* Dialog) {
+    auto* form = dynamic_cast<TNotCopiedForm*>(Dialog);
+    ASSERT_TRUE(form);
+    caption = form->windowTitle();
+    force = form->btnForce->text();
+    for (int i = 0; i < form->CheckListBox1->count(); ++i)
+      entries << form->CheckListBox1->item(i)->text() + (form->CheckListBox1->item(i)->checkState() == Qt::Checked ? " [x]" : "");
+    form->btnCancel->click();
+  });
+  Item("CopyToOtherDirectory1")->Action()->trigger();
+  EXPECT_EQ(caption, QStringLiteral("The following files are not copied:"));
+  EXPECT_EQ(force, QStringLiteral("&Force copy of checked files"));
+  EXPECT_EQ(entries, QStringList{L + "/left-only.txt [x]"});
+  EXPECT_EQ(Read(R + "/left-only.txt"), "appeared");
+  EXPECT_EQ(Read(R + "/second-left.txt"), "left 2");
+}
+
+TEST_F(SyncWindowTest, DeleteDirectoryLeftAsksAboutMaskedFilesWhenFiltersMask) {
+  SetFilterText(Form.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+  SelectNode(QStringLiteral("/ldir"));
+  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  const struct {
+    int Answer;
+    bool Deleted;
+  } answers[] = {{IDCANCEL, false}, {IDYES, true}};
+  for (const auto& a : answers) {
+    TScriptedBoxes boxes;
+    boxes.Expect(QStringLiteral("Delete masked files too ?"), a.Answer);
+    ShowActive(&Form);
+    Form.Ui.TreeView1->setFocus();
+    PressKey(Form.Ui.TreeView1, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(QFile::exists(L + "/ldir"), !a.Deleted) << a.Answer;
+  }
+  EXPECT_EQ(Form.TreeView1.Selected, Node(QStringLiteral("/rdir")));  // the next sibling
+}
+
+TEST_F(SyncWindowTest, CopyDirectoryCopiesAOneSidedNode) {
+  SelectNode(QStringLiteral("/rdir"));
+  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  ShowActive(&Form);
+  Form.Ui.TreeView1->setFocus();
+  PressKey(Form.Ui.TreeView1, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(Read(L + "/rdir/g.txt"), "g");
+}
+
+TEST_F(SyncWindowTest, StopDuringASynchronizationDropsTheRest) {
+  Folder(QStringLiteral("L/many"));
+  for (int i = 0; i < 30; ++i) WriteFile(L + QStringLiteral("/many/f%1.txt").arg(i, 2, 10, QChar(u'0')), "x", T0);
+  Scan();
+  SelectNode(QString());
+  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  TBusyState seen = bsIdle;
+  int calls = 0;
+  // The first time messages are processed during the run, Stop is pressed.
+  auto stopper = std::make_shared<QTimer>();
+  stopper->setInterval(0);
+  QObject::connect(stopper.get(), &QTimer::timeout, [&] {
+    if (Form.gBusyState != bsFileOperation || calls++) return;
+    Form.Ui.ButtonStartScan->click();
+    seen = Form.gBusyState;
+  });
+  stopper->start();
+  OnModal([](QWidget* Dialog) {
+    auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);
+    ASSERT_TRUE(form);
+    form->CheckBoxCopyToOtherDir->setChecked(true);
+    form->BitBtn1->click();
+  });
+  Item("TreeViewAdvancedSynchronizeLeftToRight1")->Action()->trigger();
+  stopper->stop();
+  EXPECT_EQ(seen, bsInterrupting);
+  int copied = 0;
+  for (int i = 0; i < 30; ++i) copied += QFile::exists(R + QStringLiteral("/many/f%1.txt").arg(i, 2, 10, QChar(u'0')));
+  EXPECT_LT(copied, 30);
+  EXPECT_EQ(Form.gBusyState, bsIdle);
+}
