@@ -60,6 +60,7 @@ enum TWhere : std::uint8_t { LeftSide, RightSide, BothSides };
 enum TDragResult : std::uint8_t { drDropCopy, drDropMove, drDropLink, drCancel, drOutMemory, drAsync, drUnknown };
 
 class TFetchLaunchers;
+struct TSelectedLocations;
 
 // The kind of file space a location needs, by its prefix (case-sensitive, first match): one of
 // the remote and archive kinds, else Local.
@@ -541,6 +542,13 @@ class TForvikEngine {
   bool ChangeProfileScanMode(TProfileRow& Row, bool B);
   bool SelectProfileDirectories(TProfileRow& Row, bool B);
 
+  // ---- The select-directories dialog's result (src/settings/SelectedLocations.cpp)
+  // After OK or "Scan Immediately": a profile in force is saved with its old locations and left;
+  // the sides' locations and connection values and the transcript window's sides are taken from
+  // Selected; the global options come back; then, with ProceedWithRestartDialog, a scan (at once
+  // with ScanImmediately, else after "Start Scan ?") or an empty view; without it an empty view.
+  void TakeSelectedLocations(const TSelectedLocations& Selected, bool ProceedWithRestartDialog, bool ScanImmediately);
+
   // ---- Command line (src/compare/CommandLine.cpp)
   // CommandLineParams (above) holds the parameters; CommandLineProgram the program as started.
   QString CommandLineProgram;
@@ -804,6 +812,8 @@ class TForvikEngine {
   virtual bool ShowItemProperties(const QStringList& Files);
   // The FTP transcript window, shown without making it modal.
   virtual void ShowFtpDetailsDlg() {}
+  // FtpDetailsDlg's sides changed: the window lays itself out again.
+  virtual void FtpDetailsDlgChanged() {}
 
   // ---- Seams of later work
   // The file space of one kind for one side. Local, SFTP and RAR have theirs; the other remote and

@@ -5,6 +5,8 @@
 // anything yet; the commands that would show them stay disabled until their dialogs exist.
 
 #include "mainwindow/AboutBox.h"
+#include "mainwindow/FtpDetailsDlg.h"
+#include "mainwindow/RestartScanDlg.h"
 
 #include <QDialog>
 #include <memory>
@@ -22,25 +24,11 @@ class TNotCopiedForm : public QDialog {
  public:
   TNotCopiedForm();
 };
-class TEditProfilesForm : public QDialog {
- public:
-  TEditProfilesForm();
-};
 
 // Made by Startup and owned by the main window, in this order (TOwnedForms).
 class TBinaryToAsciiConvertersFrm : public QDialog {
  public:
   explicit TBinaryToAsciiConvertersFrm(QWidget* Owner);
-};
-class TRestartScanDlg : public QDialog {
- public:
-  explicit TRestartScanDlg(QWidget* Owner);
-};
-class TFtpDetailsDlg : public QDialog {
- public:
-  explicit TFtpDetailsDlg(QWidget* Owner);
-  // Lays out the two transcript panels; the shell has none yet.
-  void FormResize() {}
 };
 class TOptionsForm : public QDialog {
  public:
@@ -59,7 +47,6 @@ struct TEntryForms {
   std::unique_ptr<TFileChangeConfirmationFormNew> FileChangeConfirmationFormNew;
   std::unique_ptr<TNewDirForm> NewDirForm;
   std::unique_ptr<TNotCopiedForm> NotCopiedForm;
-  std::unique_ptr<TEditProfilesForm> EditProfilesForm;
 };
 
 // The program entry's forms, made in their order.
@@ -75,5 +62,8 @@ struct TOwnedForms {
   TAboutBox* AboutBox;
 };
 
-// Startup's dialogs, made in their order as children of Owner (which frees them).
-TOwnedForms CreateOwnedForms(QWidget* Owner);
+class TForvikEngine;
+
+// Startup's dialogs, made in their order as children of Owner (which frees them); the dialogs
+// with engine state show Engine's.
+TOwnedForms CreateOwnedForms(QWidget* Owner, TForvikEngine& Engine);
