@@ -18,7 +18,6 @@ TNotCopiedForm::TNotCopiedForm() { Name(this, "NotCopiedForm"); }
 TBinaryToAsciiConvertersFrm::TBinaryToAsciiConvertersFrm(QWidget* Owner) : QDialog(Owner) {
   Name(this, "BinaryToAsciiConvertersFrm");
 }
-TOptionsForm::TOptionsForm(QWidget* Owner) : QDialog(Owner) { Name(this, "OptionsForm", "Options"); }
 TRevkeepForm::TRevkeepForm(QWidget* Owner) : QDialog(Owner) { Name(this, "RevkeepForm"); }
 TSyncOptionsForm::TSyncOptionsForm(QWidget* Owner) : QDialog(Owner) { Name(this, "SyncOptionsForm"); }
 
@@ -35,7 +34,7 @@ TOwnedForms CreateOwnedForms(QWidget* Owner, TForvikEngine& Engine) {
   forms.BinaryToAsciiConvertersFrm = new TBinaryToAsciiConvertersFrm(Owner);
   forms.RestartScanDlg = new TRestartScanDlg(Owner, Engine.RestartScanDlg);
   forms.FtpDetailsDlg = new TFtpDetailsDlg(Owner, Engine.FtpDetailsDlg);
-  forms.OptionsForm = new TOptionsForm(Owner);
+  forms.OptionsForm = new TOptionsForm(Owner, Engine.OptionsForm);
   forms.RevkeepForm = new TRevkeepForm(Owner);
   forms.SyncOptionsForm = new TSyncOptionsForm(Owner);
   forms.AboutBox = new TAboutBox(Owner);

@@ -6,6 +6,7 @@
 
 #include "mainwindow/AboutBox.h"
 #include "mainwindow/FtpDetailsDlg.h"
+#include "mainwindow/OptionsForm.h"
 #include "mainwindow/RestartScanDlg.h"
 
 #include <QDialog>
@@ -29,10 +30,6 @@ class TNotCopiedForm : public QDialog {
 class TBinaryToAsciiConvertersFrm : public QDialog {
  public:
   explicit TBinaryToAsciiConvertersFrm(QWidget* Owner);
-};
-class TOptionsForm : public QDialog {
- public:
-  explicit TOptionsForm(QWidget* Owner);
 };
 class TRevkeepForm : public QDialog {
  public:

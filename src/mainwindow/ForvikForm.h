@@ -225,6 +225,7 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   TEditProfilesForm* EditProfilesFormWindow();
   // The snapshot dialog; null until its first use.
   TSelSnapshotForm* SelSnapshotFormWindow() const;
+  TOptionsForm* OptionsFormWindow() const;
 
   // A pixel size of the design (made for Tahoma 8) for the window's font.
   int S(int DesignPixels) const;
@@ -268,6 +269,7 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   bool ShowSelectDirectoriesDialog(bool ProceedWithRestartDialog) override;
   bool ShowEditProfilesForm(std::vector<TProfileRow>& Rows) override;
   TModalResult ShowSelSnapshotForm() override;
+  void ShowOptionsForm(bool bAskForSaveOnExit, bool bRescanWhenNeeded, bool bShowOptionsForProfile) override;
   void ViewSettingsApplied() override;
   void CollectViewSettings() override;
   void ProfilesMenuChanged() override;

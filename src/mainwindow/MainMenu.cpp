@@ -54,7 +54,7 @@ void TForvikForm::CreateMainMenu() {
   NewItem(Ui.File1, QStringLiteral("FileSelectDirectoryforSnapshot1"), QStringLiteral("Select &Directory for Snapshot"),
           [this] { FileSelectDirectoryforSnapshot1Click(); });
   sep(Ui.File1, "N3");
-  NewItem(Ui.File1, QStringLiteral("FilePreferences1"), QStringLiteral("&Preferences"));
+  NewItem(Ui.File1, QStringLiteral("FilePreferences1"), QStringLiteral("&Preferences"), [this] { FilePreferences1Click(); });
   sep(Ui.File1, "N2");
   NewItem(Ui.File1, QStringLiteral("FilePrint1"), QStringLiteral("&Print..."), [this] { FilePrint1Click(); });
   NewItem(Ui.File1, QStringLiteral("FilePrintSetup1"), QStringLiteral("P&rint Setup..."), [this] { FilePrintSetup1Click(); });

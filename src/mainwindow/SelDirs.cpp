@@ -183,6 +183,7 @@ QWidget* TSelDirs::CreateRemoteTab(int SideIndex, const char* Kind, std::array<Q
   TSelDirsSide& side = Side[SideIndex];
   auto* tab = new QWidget;
   auto* form = new QFormLayout(tab);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   const QString kind = QLatin1String(Kind);
   const QString service = kind.isEmpty() ? QStringLiteral("FTP") : kind == u"Dav" ? QStringLiteral("WebDav")
                           : SideIndex == 0                        ? QStringLiteral("SFTP")

@@ -69,9 +69,9 @@ TSelSnapshotForm::TSelSnapshotForm(QWidget* Owner, TSelSnapshotFormState& State)
   EditRootName->setObjectName(QStringLiteral("EditRootName"));
   EditRootName->setToolTip(QStringLiteral("Root of files to log - use selection if blank"));
   EditRootName->setPlaceholderText(EditRootName->toolTip());
-  CheckBoxIncludeMD5 = new QCheckBox(this);
+  CheckBoxIncludeMD5 = new QCheckBox(FState.CheckBoxIncludeMD5.Caption, this);
   CheckBoxIncludeMD5->setObjectName(QStringLiteral("CheckBoxIncludeMD5"));
-  CheckBoxDBOUT = new QCheckBox(this);
+  CheckBoxDBOUT = new QCheckBox(FState.CheckBoxDBOUT.Caption, this);
   CheckBoxDBOUT->setObjectName(QStringLiteral("CheckBoxDBOUT"));
   BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));

@@ -5,8 +5,10 @@
 
 #include "mainwindow/EditProfilesForm.h"
 #include "mainwindow/ModalDialogs.h"
+#include "mainwindow/OptionsForm.h"
 #include "mainwindow/SelDirs.h"
 #include "mainwindow/SelSnapshotForm.h"
+#include "settings/OptionsPages.h"
 #include "settings/SelectedLocations.h"
 
 #include <QCheckBox>
@@ -148,3 +150,18 @@ TModalResult TForvikForm::ShowSelSnapshotForm() {
 }
 
 TSelSnapshotForm* TForvikForm::SelSnapshotFormWindow() const { return FSelSnapshotForm; }
+
+void TForvikForm::ShowOptionsForm(bool bAskForSaveOnExit, bool bRescanWhenNeeded, bool bShowOptionsForProfile) {
+  TOptionsForm* form = FForms.OptionsForm;
+  if (!form) return;
+  form->OnAdvanced = [this] { ExecModal(FForms.BinaryToAsciiConvertersFrm); };
+  const TOptionsPage profile = OptionsPageOf(ProfileOptionsRecord);
+  TOptionsFormResult result;
+  if (!form->Edit(OptionsPageOf(GlobalOptionsRecord), bShowOptionsForProfile ? &profile : nullptr, GlobalAllowThemes,
+                  GlobalInitials, result))
+    return;
+  ApplyOptionsForm(result, bAskForSaveOnExit, bRescanWhenNeeded, bShowOptionsForProfile);
+  ShowEngineControls();
+}
+
+TOptionsForm* TForvikForm::OptionsFormWindow() const { return FForms.OptionsForm; }

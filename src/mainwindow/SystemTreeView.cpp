@@ -16,6 +16,10 @@ TdfsSystemTreeView::TdfsSystemTreeView(QWidget* Parent) : QTreeView(Parent), FMo
   setDragDropMode(QAbstractItemView::NoDragDrop);
   setAcceptDrops(false);
   setSelectionMode(QAbstractItemView::SingleSelection);
+  // Folders load in the background: once the selected folder's parent is read, it is shown.
+  connect(FModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& Path) {
+    if (currentIndex().isValid() && FModel->filePath(currentIndex().parent()) == Path) scrollTo(currentIndex());
+  });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     if (ChangeEventEnabled && OnChange) OnChange();
   });
@@ -41,6 +45,7 @@ void TdfsSystemTreeView::SetSelection(const QString& Value) {
 
 void TdfsSystemTreeView::SelectIndex(const QModelIndex& Index) {
   if (!Index.isValid()) return;
+  for (QModelIndex parent = Index.parent(); parent.isValid(); parent = parent.parent()) expand(parent);
   setCurrentIndex(Index);
   scrollTo(Index);
 }

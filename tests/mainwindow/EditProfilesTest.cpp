@@ -25,20 +25,6 @@ namespace {
 
 inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
 
-class TPromptedForm : public TInteractiveForm {
- public:
-  using TInteractiveForm::TInteractiveForm;
-  QStringList Answers;
-  QStringList Prompts;
-
- protected:
-  bool InputQuery(const QString& Caption, const QString&, QString& Value) override {
-    Prompts << Caption;
-    if (Answers.isEmpty()) return false;
-    Value = Answers.takeFirst();
-    return true;
-  }
-};
 
 class EditProfilesTest : public TWindowTest {
  protected:

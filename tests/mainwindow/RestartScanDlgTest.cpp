@@ -18,20 +18,6 @@ namespace {
 
 class RestartScanDlgTest : public TWindowTest {};
 
-// A main window whose prompts answer with a fixed text.
-class TPromptedForm : public TInteractiveForm {
- public:
-  using TInteractiveForm::TInteractiveForm;
-  QString Answer;
-  QStringList Prompts;
-
- protected:
-  bool InputQuery(const QString& Caption, const QString&, QString& Value) override {
-    Prompts << Caption;
-    Value = Answer;
-    return true;
-  }
-};
 
 TEST_F(RestartScanDlgTest, EachUseIsAsHighAsItsVisiblePanels) {
   struct TCase {
@@ -82,11 +68,16 @@ TEST_F(RestartScanDlgTest, MoreOptionsTakesTheBoxesAndContentSwitchesMultiThread
 
 TEST_F(RestartScanDlgTest, SaveProfileStoresTheSettingsAsANewProfileWithTheBoxesAsTheyStand) {
   TPromptedForm form({}, true);
-  form.Answer = QStringLiteral("Fast");
+  form.Answers = {QStringLiteral("Fast")};
   ShowStarted(form);
   TScriptedDialogs dialogs;
   dialogs.Expect([&](QDialog* Dialog) {
     Child<QCheckBox>(Dialog, "CheckBoxTimeStamp")->click();  // size only
+    // The new profile's options come first, on the profile page.
+    dialogs.Expect([](QDialog* Options) {
+      EXPECT_EQ(Options->objectName(), "OptionsForm");
+      Child<QPushButton>(Options, "BitBtn1")->click();
+    });
     Child<QPushButton>(Dialog, "ButtonSaveProfile")->click();
     EXPECT_TRUE(Dialog->isVisible());
     Child<QPushButton>(Dialog, "BitBtn2")->click();

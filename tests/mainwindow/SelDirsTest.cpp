@@ -29,18 +29,6 @@ namespace {
 
 inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
 
-class TPromptedForm : public TInteractiveForm {
- public:
-  using TInteractiveForm::TInteractiveForm;
-  QStringList Answers;
-
- protected:
-  bool InputQuery(const QString&, const QString&, QString& Value) override {
-    if (Answers.isEmpty()) return false;
-    Value = Answers.takeFirst();
-    return true;
-  }
-};
 
 class SelDirsTest : public TWindowTest {
  protected:
