@@ -15,13 +15,6 @@
 
 namespace {
 
-QPushButton* NewButton(QWidget* Parent, const char* Name, const QString& Caption) {
-  auto* button = new QPushButton(Caption, Parent);
-  button->setObjectName(QLatin1String(Name));
-  button->setAutoDefault(false);
-  return button;
-}
-
 TProfileRow RowOf(const QTreeWidgetItem* Item) {
   return {Item->text(0), Item->text(1), Item->text(2), Item->text(3)};
 }
@@ -49,15 +42,14 @@ TEditProfilesForm::TEditProfilesForm(QWidget* Owner) : QDialog(Owner) {
   FListView->header()->setSortIndicatorShown(true);
   FListView->setContextMenuPolicy(Qt::CustomContextMenu);
 
-  ButtonDelete = NewButton(this, "ButtonDelete", QStringLiteral("&Delete"));
-  ButtonRename = NewButton(this, "ButtonRename", QStringLiteral("&Rename"));
-  ButtonClear = NewButton(this, "ButtonClear", QStringLiteral("&Clear All"));
-  ButtonOptions = NewButton(this, "ButtonOptions", QStringLiteral("&Options"));
-  ButtonChangeScanMode = NewButton(this, "ButtonChangeScanMode", QStringLiteral("&Scan Mode"));
-  ButtonDirectories = NewButton(this, "ButtonDirectories", QStringLiteral("&Directories"));
-  BitBtnOk = NewButton(this, "BitBtnOk", QStringLiteral("OK"));
-  BitBtnOk->setDefault(true);
-  BitBtnCancel = NewButton(this, "BitBtnCancel", QStringLiteral("Cancel"));
+  ButtonDelete = NewDialogButton(this, "ButtonDelete", QStringLiteral("&Delete"));
+  ButtonRename = NewDialogButton(this, "ButtonRename", QStringLiteral("&Rename"));
+  ButtonClear = NewDialogButton(this, "ButtonClear", QStringLiteral("&Clear All"));
+  ButtonOptions = NewDialogButton(this, "ButtonOptions", QStringLiteral("&Options"));
+  ButtonChangeScanMode = NewDialogButton(this, "ButtonChangeScanMode", QStringLiteral("&Scan Mode"));
+  ButtonDirectories = NewDialogButton(this, "ButtonDirectories", QStringLiteral("&Directories"));
+  BitBtnOk = NewDialogButton(this, "BitBtnOk", QStringLiteral("OK"), true);
+  BitBtnCancel = NewDialogButton(this, "BitBtnCancel", QStringLiteral("Cancel"));
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   Del1 = PopupMenu1->addAction(QStringLiteral("Delete"));

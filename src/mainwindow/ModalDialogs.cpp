@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -27,4 +28,12 @@ int ExecModal(QDialog* Dialog) {
   }
   if (RunWithoutDisplay()) return QDialog::Rejected;
   return Dialog->exec();
+}
+
+QPushButton* NewDialogButton(QWidget* Parent, const char* Name, const QString& Caption, bool Default) {
+  auto* button = new QPushButton(Caption, Parent);
+  button->setObjectName(QLatin1String(Name));
+  button->setDefault(Default);
+  button->setAutoDefault(Default);
+  return button;
 }

@@ -7,6 +7,9 @@
 #include <functional>
 
 class QDialog;
+class QPushButton;
+class QString;
+class QWidget;
 
 using TModalDriver = std::function<void(QDialog* Dialog)>;
 
@@ -15,3 +18,7 @@ void SetModalDriver(TModalDriver Driver);
 
 // Shows Dialog modally and returns its result (QDialog::Rejected when it was not shown).
 int ExecModal(QDialog* Dialog);
+
+// A push button of a dialog under its component name; Default makes it the button Enter presses,
+// any other button is never pressed by Enter.
+QPushButton* NewDialogButton(QWidget* Parent, const char* Name, const QString& Caption, bool Default = false);

@@ -52,15 +52,9 @@ TOptionsForm::TOptionsForm(QWidget* Owner, TOptionsFormState& State) : QDialog(O
   EditInitials = new QLineEdit(this);
   EditInitials->setObjectName(QStringLiteral("EditInitials"));
   EditInitials->hide();
-  btnAdvanced = new QPushButton(QStringLiteral("Advanced..."), this);
-  btnAdvanced->setObjectName(QStringLiteral("btnAdvanced"));
-  btnAdvanced->setAutoDefault(false);
-  BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setDefault(true);
-  BitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
-  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setAutoDefault(false);
+  btnAdvanced = NewDialogButton(this, "btnAdvanced", QStringLiteral("Advanced..."));
+  BitBtn1 = NewDialogButton(this, "BitBtn1", QStringLiteral("OK"), true);
+  BitBtn2 = NewDialogButton(this, "BitBtn2", QStringLiteral("Cancel"));
   auto* column = new QVBoxLayout(this);
   column->addWidget(PageControl1, 1);
   auto* bottom = new QHBoxLayout;
@@ -84,9 +78,8 @@ QWidget* TOptionsForm::CreatePage(int Index) {
   auto* grid = new QGridLayout(p.TabSheet);
   auto edit = [&](const char* Name) { return Named(new QLineEdit(p.TabSheet), Index, Name); };
   auto browse = [&](const char* Name) {
-    auto* button = Named(new QPushButton(QStringLiteral("..."), p.TabSheet), Index, Name);
+    auto* button = Named(NewDialogButton(p.TabSheet, Name, QStringLiteral("...")), Index, Name);
     button->setFixedWidth(28);
-    button->setAutoDefault(false);
     return button;
   };
   p.Edit1 = edit("Edit1");

@@ -209,7 +209,9 @@ QWidget* TSelDirs::CreateRemoteTab(int SideIndex, const char* Kind, std::array<Q
   if (Ftp) {
     side.TimeZoneEdit = NewEdit(tab, Named("TimeZoneEdit", SideIndex),
                                 QStringLiteral("Enter the number of hours to add to the timestamp to obtain the timestamp in UTC"));
-    form->addRow(QStringLiteral("Timezone Correction (UTC)"), side.TimeZoneEdit);
+    // Its long label stands above it, so that the other fields keep the page's width.
+    form->addRow(new QLabel(QStringLiteral("Timezone Correction (UTC)"), tab));
+    form->addRow(side.TimeZoneEdit);
     side.PassiveCheckBox = new QCheckBox(QStringLiteral("Passive FTP Semantics"), tab);
     side.PassiveCheckBox->setObjectName(Named("PassiveCheckBox", SideIndex));
     side.ForceUTF8CheckBox = new QCheckBox(QStringLiteral("Force UTF-8"), tab);

@@ -61,9 +61,7 @@ TSelSnapshotForm::TSelSnapshotForm(QWidget* Owner, TSelSnapshotFormState& State)
   Edit1->setCompleter(new QCompleter(folders, Edit1));
   EditSnapShotFileName = new QLineEdit(this);
   EditSnapShotFileName->setObjectName(QStringLiteral("EditSnapShotFileName"));
-  ButtonSelectSnapshotFile = new QPushButton(QStringLiteral("..."), this);
-  ButtonSelectSnapshotFile->setObjectName(QStringLiteral("ButtonSelectSnapshotFile"));
-  ButtonSelectSnapshotFile->setAutoDefault(false);
+  ButtonSelectSnapshotFile = NewDialogButton(this, "ButtonSelectSnapshotFile", QStringLiteral("..."));
   ButtonSelectSnapshotFile->setFixedWidth(28);
   EditRootName = new QLineEdit(this);
   EditRootName->setObjectName(QStringLiteral("EditRootName"));
@@ -73,12 +71,8 @@ TSelSnapshotForm::TSelSnapshotForm(QWidget* Owner, TSelSnapshotFormState& State)
   CheckBoxIncludeMD5->setObjectName(QStringLiteral("CheckBoxIncludeMD5"));
   CheckBoxDBOUT = new QCheckBox(FState.CheckBoxDBOUT.Caption, this);
   CheckBoxDBOUT->setObjectName(QStringLiteral("CheckBoxDBOUT"));
-  BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setDefault(true);
-  BitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
-  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setAutoDefault(false);
+  BitBtn1 = NewDialogButton(this, "BitBtn1", QStringLiteral("OK"), true);
+  BitBtn2 = NewDialogButton(this, "BitBtn2", QStringLiteral("Cancel"));
 
   auto* column = new QVBoxLayout(this);
   column->addWidget(Splitter1, 1);

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QTimer>
 
 TdfsSystemTreeView::TdfsSystemTreeView(QWidget* Parent) : QTreeView(Parent), FModel(new QFileSystemModel(this)) {
   FModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
@@ -17,9 +19,12 @@ TdfsSystemTreeView::TdfsSystemTreeView(QWidget* Parent) : QTreeView(Parent), FMo
   setAcceptDrops(false);
   setSelectionMode(QAbstractItemView::SingleSelection);
   // Folders load in the background: once the selected folder's parent is read, it is shown.
-  connect(FModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& Path) {
-    if (currentIndex().isValid() && FModel->filePath(currentIndex().parent()) == Path) scrollTo(currentIndex());
-  });
+  // The rows above a selected folder arrive as their folders are read: it is shown once they are.
+  const auto showPending = [this] {
+    if (FShowPending && currentIndex().isValid()) QTimer::singleShot(0, this, [this] { ShowIndex(currentIndex()); });
+  };
+  connect(FModel, &QFileSystemModel::directoryLoaded, this, showPending);
+  connect(FModel, &QAbstractItemModel::rowsInserted, this, showPending);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     if (ChangeEventEnabled && OnChange) OnChange();
   });
@@ -45,9 +50,31 @@ void TdfsSystemTreeView::SetSelection(const QString& Value) {
 
 void TdfsSystemTreeView::SelectIndex(const QModelIndex& Index) {
   if (!Index.isValid()) return;
-  for (QModelIndex parent = Index.parent(); parent.isValid(); parent = parent.parent()) expand(parent);
   setCurrentIndex(Index);
-  scrollTo(Index);
+  FShowPending = true;
+  ShowIndex(Index);
+}
+
+void TdfsSystemTreeView::ShowIndex(const QModelIndex& Index) {
+  if (!Index.isValid()) return;
+  for (QModelIndex parent = Index.parent(); parent.isValid(); parent = parent.parent()) expand(parent);
+  scrollTo(Index, QAbstractItemView::PositionAtCenter);
+}
+
+bool TdfsSystemTreeView::viewportEvent(QEvent* Event) {
+  // The user's own moves end the showing of the selected folder.
+  if (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::Wheel) FShowPending = false;
+  return QTreeView::viewportEvent(Event);
+}
+
+void TdfsSystemTreeView::keyPressEvent(QKeyEvent* Event) {
+  FShowPending = false;
+  QTreeView::keyPressEvent(Event);
+}
+
+void TdfsSystemTreeView::resizeEvent(QResizeEvent* Event) {
+  QTreeView::resizeEvent(Event);
+  if (FShowPending) ShowIndex(currentIndex());
 }
 
 void TdfsSystemTreeView::SetShowAll(bool Value) {

@@ -42,11 +42,17 @@ class TdfsSystemTreeView : public QTreeView {
  protected:
   void showEvent(QShowEvent* Event) override;
   void focusInEvent(QFocusEvent* Event) override;
+  bool viewportEvent(QEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
 
  private:
   void SelectIndex(const QModelIndex& Index);
+  // Expands the folders above Index and scrolls it into view.
+  void ShowIndex(const QModelIndex& Index);
   QFileSystemModel* FModel;
   QString FLastSelection;
+  bool FShowPending = false;  // the selected folder is kept in view until the user moves
 };
 
 QString ShortPathOf(const QString& Path);
