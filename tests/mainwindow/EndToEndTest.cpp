@@ -16,7 +16,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QDir>
+#include <QTabWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
