@@ -76,6 +76,8 @@ void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
     space->SetStatusPanel(StatusPanelText);
     space->SetProgressBar([this](int Delta) { FileSpaceProgress(Delta); });
     space->SetLoggingProc(FileSpaceLog);
+    // The transcript window's memo, once the window exists.
+    if (TMemo* memo = IsLeft ? FtpDetailsDlg.LeftTranscript : FtpDetailsDlg.RightTranscript) space->SetMemo(memo);
   }
   if (kind == TFileSpaceKind::Dav) SetDavCredentials(RootName, IsLeft);
 }

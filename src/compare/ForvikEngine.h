@@ -62,6 +62,9 @@ enum TWhere : std::uint8_t { LeftSide, RightSide, BothSides };
 enum TDragResult : std::uint8_t { drDropCopy, drDropMove, drDropLink, drCancel, drOutMemory, drAsync, drUnknown };
 
 class TFetchLaunchers;
+struct TSelectedLocations;
+struct TOptionsPage;
+struct TOptionsFormResult;
 
 // The kind of file space a location needs, by its prefix (case-sensitive, first match): one of
 // the remote and archive kinds, else Local.
@@ -625,6 +628,31 @@ class TForvikEngine {
   bool ChangeProfileScanMode(TProfileRow& Row, bool B);
   bool SelectProfileDirectories(TProfileRow& Row, bool B);
 
+  // ---- The options dialog's result (src/settings/OptionsApply.cpp)
+  // What one read of a page found, over both pages of one OK.
+  struct TOptionsReadState {
+    bool RescanNeeded = false;  // masks or comparisons change
+    bool SaveNeeded = false;    // another stored option changed
+    bool DirectoriesOnlyNarrowed = false;
+    std::uint8_t RefreshMode = 0;  // 0 none, 1 name masks, 2 age masks
+  };
+  // "&Preferences": the profile page only in profile mode.
+  void FilePreferences1Click();
+  // After OK in the options dialog: the pages into their records, then the save and start-scan
+  // questions (with bAskForSaveOnExit), the save with the theme marker, and the refresh of the
+  // result tree (only with bRescanWhenNeeded).
+  void ApplyOptionsForm(const TOptionsFormResult& Result, bool bAskForSaveOnExit, bool bRescanWhenNeeded,
+                        bool bShowOptionsForProfile);
+  void ReadOptionsFromForm(const TOptionsPage& Page, TOptionsRecord& Options, TOptionsReadState& State,
+                           const TOptionsFormResult& Result);
+
+  // ---- The select-directories dialog's result (src/settings/SelectedLocations.cpp)
+  // After OK or "Scan Immediately": a profile in force is saved with its old locations and left;
+  // the sides' locations and connection values and the transcript window's sides are taken from
+  // Selected; the global options come back; then, with ProceedWithRestartDialog, a scan (at once
+  // with ScanImmediately, else after "Start Scan ?") or an empty view; without it an empty view.
+  void TakeSelectedLocations(const TSelectedLocations& Selected, bool ProceedWithRestartDialog, bool ScanImmediately);
+
   // ---- Command line (src/compare/CommandLine.cpp)
   // CommandLineParams (above) holds the parameters; CommandLineProgram the program as started.
   QString CommandLineProgram;
@@ -871,8 +899,8 @@ class TForvikEngine {
   // A one-line prompt with Value as its start text; false for Cancel. Without a window nothing
   // can be typed: Cancel.
   virtual bool InputQuery(const QString&, const QString&, QString&) { return false; }
-  // The options dialog (its profile page when the third argument is set). It does not exist yet:
-  // the records stay as they are.
+  // The options dialog (its profile page when the third argument is set); after OK,
+  // ApplyOptionsForm. Without a window nothing is shown and the records stay as they are.
   virtual void ShowOptionsForm(bool, bool, bool) {}
   // The select-directories dialog; true for OK. It does not exist yet: Cancel.
   virtual bool ShowSelectDirectoriesDialog(bool) { return false; }
@@ -923,6 +951,8 @@ class TForvikEngine {
   virtual void RunConverter(const QString& Program, const QStringList& Args);
   // The FTP transcript window, shown without making it modal.
   virtual void ShowFtpDetailsDlg() {}
+  // FtpDetailsDlg's sides changed: the window lays itself out again.
+  virtual void FtpDetailsDlgChanged() {}
 
   // ---- Seams of later work
   // The file space of one kind for one side. Local, SFTP and RAR have theirs; the other remote and

@@ -190,7 +190,7 @@ QString BuildUrl(const QString& Scheme, const QString& Host, const QString& Path
   TUrlComponents parts;
   parts.Scheme = Scheme;
   parts.Host = Host;
-  parts.User = QString(User).replace(u'@', QStringLiteral("%40"));
+  parts.User = EncodeUrlPart(User);
   parts.Password = EncodeUrlPart(Password);
   parts.UrlPath = Path.startsWith(u'/') || Path.startsWith(u'\\') ? u'/' + Path : Path;
   parts.Port = Port;

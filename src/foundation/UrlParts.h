@@ -1,8 +1,8 @@
 #pragma once
 // Remote locations taken apart and put together:
 //   scheme "://" [user [":" password] "@"] host [":" port] [path]
-// SplitUrl gives back what BuildUrl was given for a user without ":" and "%", a password of
-// code units below 256, a host without "/", "@", ":" and "%", a path without a trailing
+// SplitUrl gives back what BuildUrl was given for a user and a password of code units below
+// 256, a host without "/", "@", ":" and "%", a path without a trailing
 // separator, and parts well inside the limits below.
 // Neither raises; failure is empty texts and port 0, or an empty result. Safe on any thread.
 //
@@ -12,7 +12,7 @@
 //
 // Component limits: SplitUrl refuses a location any of whose parts, decoded, is 260 units or
 // longer (a 260-unit buffer with its terminating zero); BuildUrl refuses a part longer than
-// 260 units as it would copy it (user after "@" escaping, password after EncodeUrlPart, path
+// 260 units as it would copy it (user and password after EncodeUrlPart, path
 // with its added "/"), rather than cutting it.
 
 #include <QString>
@@ -31,7 +31,8 @@ void SplitUrl(const QString& Url, QString& Scheme, QString& Host, QString& Path,
 // hexadecimal digits of its low 8 bits (U+20AC gives "%AC").
 QString EncodeUrlPart(const QString& S);
 
-// The location of the parts: User with "@" escaped, Password through EncodeUrlPart, Path with
+// The location of the parts: User and Password through EncodeUrlPart (so no "@", ":", "/" or
+// "\" of theirs can end them early), Path with
 // one more "/" in front when it begins with "/" or "\" (and a "/" between host and a path that
 // does not), the path's controls, blanks and the characters " # % < > ^ ` { | } escaped as %XX.
 // No credentials are written when User and Password are both empty. One trailing "/" or "\"

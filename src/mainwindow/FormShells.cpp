@@ -1,5 +1,7 @@
 #include "mainwindow/FormShells.h"
 
+#include "compare/ForvikEngine.h"
+
 namespace {
 
 void Name(QDialog* Dialog, const char* ObjectName, const char* Caption = nullptr) {
@@ -10,14 +12,10 @@ void Name(QDialog* Dialog, const char* ObjectName, const char* Caption = nullptr
 }  // namespace
 
 TNewDirForm::TNewDirForm() { Name(this, "NewDirForm"); }
-TEditProfilesForm::TEditProfilesForm() { Name(this, "EditProfilesForm", "Edit Profiles"); }
 
 TBinaryToAsciiConvertersFrm::TBinaryToAsciiConvertersFrm(QWidget* Owner) : QDialog(Owner) {
   Name(this, "BinaryToAsciiConvertersFrm");
 }
-TRestartScanDlg::TRestartScanDlg(QWidget* Owner) : QDialog(Owner) { Name(this, "RestartScanDlg", "Start Scan ?"); }
-TFtpDetailsDlg::TFtpDetailsDlg(QWidget* Owner) : QDialog(Owner) { Name(this, "FtpDetailsDlg", "Ftp details"); }
-TOptionsForm::TOptionsForm(QWidget* Owner) : QDialog(Owner) { Name(this, "OptionsForm", "Options"); }
 TRevkeepForm::TRevkeepForm(QWidget* Owner) : QDialog(Owner) { Name(this, "RevkeepForm"); }
 
 TEntryForms CreateEntryForms() {
@@ -25,16 +23,15 @@ TEntryForms CreateEntryForms() {
   forms.FileChangeConfirmationFormNew = std::make_unique<TFileChangeConfirmationFormNew>();
   forms.NewDirForm = std::make_unique<TNewDirForm>();
   forms.NotCopiedForm = std::make_unique<TNotCopiedForm>();
-  forms.EditProfilesForm = std::make_unique<TEditProfilesForm>();
   return forms;
 }
 
-TOwnedForms CreateOwnedForms(QWidget* Owner) {
+TOwnedForms CreateOwnedForms(QWidget* Owner, TForvikEngine& Engine) {
   TOwnedForms forms{};
   forms.BinaryToAsciiConvertersFrm = new TBinaryToAsciiConvertersFrm(Owner);
-  forms.RestartScanDlg = new TRestartScanDlg(Owner);
-  forms.FtpDetailsDlg = new TFtpDetailsDlg(Owner);
-  forms.OptionsForm = new TOptionsForm(Owner);
+  forms.RestartScanDlg = new TRestartScanDlg(Owner, Engine.RestartScanDlg);
+  forms.FtpDetailsDlg = new TFtpDetailsDlg(Owner, Engine.FtpDetailsDlg);
+  forms.OptionsForm = new TOptionsForm(Owner, Engine.OptionsForm);
   forms.RevkeepForm = new TRevkeepForm(Owner);
   forms.SyncOptionsForm = new TSyncOptionsForm(Owner);
   forms.AboutBox = new TAboutBox(Owner);

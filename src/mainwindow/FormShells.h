@@ -6,7 +6,10 @@
 
 #include "mainwindow/AboutBox.h"
 #include "mainwindow/FileChangeConfirmationForm.h"
+#include "mainwindow/FtpDetailsDlg.h"
 #include "mainwindow/NotCopiedForm.h"
+#include "mainwindow/OptionsForm.h"
+#include "mainwindow/RestartScanDlg.h"
 #include "mainwindow/SyncOptionsForm.h"
 
 #include <QDialog>
@@ -17,29 +20,11 @@ class TNewDirForm : public QDialog {
  public:
   TNewDirForm();
 };
-class TEditProfilesForm : public QDialog {
- public:
-  TEditProfilesForm();
-};
 
 // Made by Startup and owned by the main window, in this order (TOwnedForms).
 class TBinaryToAsciiConvertersFrm : public QDialog {
  public:
   explicit TBinaryToAsciiConvertersFrm(QWidget* Owner);
-};
-class TRestartScanDlg : public QDialog {
- public:
-  explicit TRestartScanDlg(QWidget* Owner);
-};
-class TFtpDetailsDlg : public QDialog {
- public:
-  explicit TFtpDetailsDlg(QWidget* Owner);
-  // Lays out the two transcript panels; the shell has none yet.
-  void FormResize() {}
-};
-class TOptionsForm : public QDialog {
- public:
-  explicit TOptionsForm(QWidget* Owner);
 };
 class TRevkeepForm : public QDialog {
  public:
@@ -50,7 +35,6 @@ struct TEntryForms {
   std::unique_ptr<TFileChangeConfirmationFormNew> FileChangeConfirmationFormNew;
   std::unique_ptr<TNewDirForm> NewDirForm;
   std::unique_ptr<TNotCopiedForm> NotCopiedForm;
-  std::unique_ptr<TEditProfilesForm> EditProfilesForm;
 };
 
 // The program entry's forms, made in their order.
@@ -66,5 +50,8 @@ struct TOwnedForms {
   TAboutBox* AboutBox;
 };
 
-// Startup's dialogs, made in their order as children of Owner (which frees them).
-TOwnedForms CreateOwnedForms(QWidget* Owner);
+class TForvikEngine;
+
+// Startup's dialogs, made in their order as children of Owner (which frees them); the dialogs
+// with engine state show Engine's.
+TOwnedForms CreateOwnedForms(QWidget* Owner, TForvikEngine& Engine);

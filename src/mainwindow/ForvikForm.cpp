@@ -537,10 +537,7 @@ void TForvikForm::FocusTreeView() {
   if (QApplication::activeWindow() == this && MainFormShowing()) Ui.TreeView1->setFocus();
 }
 
-void TForvikForm::FileSelectDirectories1Click() {
-  // The select-directories dialog does not exist yet: say how to give the locations instead.
-  SetStatusText(QStringLiteral("Give the two locations on the command line: forvik LEFT RIGHT"));
-}
+void TForvikForm::FileSelectDirectories1Click() { ShowSelectDirectoriesDialog(true); }
 
 bool TForvikForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::MouseButtonDblClick && (Watched == Ui.StatusPanel || Watched == Ui.StatusPanelText)) {

@@ -48,6 +48,9 @@ class TResultTreeModel;
 class TFileListModel;
 class TKesSortListView;
 class TAboutBox;
+class TSelDirs;
+class TEditProfilesForm;
+class TSelSnapshotForm;
 
 // The status line's panel over its label.
 class TWidgetPanel : public TPanel {
@@ -219,6 +222,16 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   // Help > About: the about box of the run, shown modally.
   void HelpAbout1Click();
   TAboutBox* AboutBox();
+  // The settings dialogs of the run (SettingsDialogsView.cpp); null before Startup made them.
+  TRestartScanDlg* RestartScanDlgWindow() const;
+  TFtpDetailsDlg* FtpDetailsDlgWindow() const;
+  // The select-directories dialog, made on first use.
+  TSelDirs* SelDirsWindow();
+  // The profile editor, made on first use.
+  TEditProfilesForm* EditProfilesFormWindow();
+  // The snapshot dialog; null until its first use.
+  TSelSnapshotForm* SelSnapshotFormWindow() const;
+  TOptionsForm* OptionsFormWindow() const;
 
   // The left column's width in the design.
   static constexpr int DesignPanel13Width = 191;
@@ -257,6 +270,14 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void TreeSelectionChanged() override;
   void FocusTreeView() override;
   void FileSelectDirectories1Click() override;
+  // The settings dialogs (SettingsDialogsView.cpp).
+  TModalResult ShowRestartScanDlg() override;
+  void ShowFtpDetailsDlg() override;
+  void FtpDetailsDlgChanged() override;
+  bool ShowSelectDirectoriesDialog(bool ProceedWithRestartDialog) override;
+  bool ShowEditProfilesForm(std::vector<TProfileRow>& Rows) override;
+  TModalResult ShowSelSnapshotForm() override;
+  void ShowOptionsForm(bool bAskForSaveOnExit, bool bRescanWhenNeeded, bool bShowOptionsForProfile) override;
   void ViewSettingsApplied() override;
   void CollectViewSettings() override;
   void ProfilesMenuChanged() override;
@@ -321,6 +342,8 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   // StatusView.cpp
   void CreateTrayIcon();
   void ShowTrayIcon(bool Visible);
+  // SettingsDialogsView.cpp: the main window's controls that open the settings dialogs.
+  void ConnectSettingsDialogs();
   // Startup.cpp
   void StartupSteps();
   void CreateImageLists();
@@ -369,6 +392,9 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   TResultTreeModel* FTreeModel = nullptr;
   TFileListModel* FListModel = nullptr;
   TOwnedForms FForms{};
+  TSelDirs* FSelDirs = nullptr;
+  TEditProfilesForm* FEditProfilesForm = nullptr;
+  TSelSnapshotForm* FSelSnapshotForm = nullptr;
   bool FStartupDone = false;  // Startup has begun
   bool FStartupFinished = false;
   bool FStartupQueued = false;

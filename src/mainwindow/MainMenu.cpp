@@ -49,10 +49,12 @@ void TForvikForm::CreateMainMenu() {
   auto sep = [this](TMenuItem* Parent, const char* Name) { NewItem(Parent, QLatin1String(Name), QStringLiteral("-")); };
 
   Ui.File1 = NewItem(nullptr, QStringLiteral("File1"), QStringLiteral("&File"));
-  Ui.FileSelectDirectories1 = NewItem(Ui.File1, QStringLiteral("FileSelectDirectories1"), QStringLiteral("&Select Directories"));
-  NewItem(Ui.File1, QStringLiteral("FileSelectDirectoryforSnapshot1"), QStringLiteral("Select &Directory for Snapshot"));
+  Ui.FileSelectDirectories1 = NewItem(Ui.File1, QStringLiteral("FileSelectDirectories1"), QStringLiteral("&Select Directories"),
+                                      [this] { FileSelectDirectories1Click(); });
+  NewItem(Ui.File1, QStringLiteral("FileSelectDirectoryforSnapshot1"), QStringLiteral("Select &Directory for Snapshot"),
+          [this] { FileSelectDirectoryforSnapshot1Click(); });
   sep(Ui.File1, "N3");
-  NewItem(Ui.File1, QStringLiteral("FilePreferences1"), QStringLiteral("&Preferences"));
+  NewItem(Ui.File1, QStringLiteral("FilePreferences1"), QStringLiteral("&Preferences"), [this] { FilePreferences1Click(); });
   sep(Ui.File1, "N2");
   NewItem(Ui.File1, QStringLiteral("FilePrint1"), QStringLiteral("&Print..."), [this] { FilePrint1Click(); });
   NewItem(Ui.File1, QStringLiteral("FilePrintSetup1"), QStringLiteral("P&rint Setup..."), [this] { FilePrintSetup1Click(); });
@@ -64,9 +66,9 @@ void TForvikForm::CreateMainMenu() {
                                     [this] { CompareTreesDefault1Click(); }, &CompareTreesDefault1);
   Ui.CompareTreesDefault1->SetRadioItem(new QActionGroup(this));
   sep(Ui.CompareTrees1, "N10");
-  // Its dialog, the compare options, comes with the settings dialogs.
   Ui.CompareTreesMoreOptions1 = NewItem(Ui.CompareTrees1, QStringLiteral("CompareTreesMoreOptions1"),
-                                        QStringLiteral("More &Options"), {}, &CompareTreesMoreOptions1);
+                                        QStringLiteral("More &Options"), [this] { CompareTreesMoreOptions1Click(); },
+                                        &CompareTreesMoreOptions1);
 
   Ui.Profiles1 = NewItem(nullptr, QStringLiteral("Profiles1"), QStringLiteral("Prof&iles"));
   sep(Ui.Profiles1, "N12");
@@ -74,9 +76,9 @@ void TForvikForm::CreateMainMenu() {
       NewItem(Ui.Profiles1, QStringLiteral("FileProfilesSaveCurrentSettingsasnewProfile1"),
               QStringLiteral("Save Current Settings as new &Profile"),
               [this] { FileProfilesSaveCurrentSettingsasnewProfile1Click(); }, &FileProfilesSaveCurrentSettingsasnewProfile1);
-  // Its dialog, the profile editor, comes with the settings dialogs.
   Ui.FileProfilesEditProfiles1 = NewItem(Ui.Profiles1, QStringLiteral("FileProfilesEditProfiles1"),
-                                         QStringLiteral("Edit &Profiles"), {}, &FileProfilesEditProfiles1);
+                                         QStringLiteral("Edit &Profiles"), [this] { FileProfilesEditProfiles1Click(); },
+                                         &FileProfilesEditProfiles1);
 
   Ui.View1 = NewItem(nullptr, QStringLiteral("View1"), QStringLiteral("&View"));
   TMenuItem* arrange = NewItem(Ui.View1, QStringLiteral("ArrangeIcons1"), QStringLiteral("Arrange F&iles"));

@@ -109,7 +109,8 @@ void TForvikForm::StartupSteps() {
   gListingsRetrieved = 0;
   LogStartupStamp(QStringLiteral("Bookkeeping lists created at "));
 
-  FForms = CreateOwnedForms(this);
+  FForms = CreateOwnedForms(this, *this);
+  ConnectSettingsDialogs();
   LogStartupStamp(QStringLiteral("Dialogs created at "));
 
   DisposeListViewItems();

@@ -7,6 +7,7 @@
 // on other threads reach the memos through the GUI thread.
 
 #include "foundation/ControlState.h"
+#include "foundation/FileSpaceUi.h"
 
 #include <QString>
 
@@ -18,6 +19,9 @@ struct TFtpDetailsDlgState {
   TControlState RightLabel{.Caption = QStringLiteral("RightLabel")};  // caption: the right host
   TControlState StateLabelLeft;                                       // no text is put there
   TControlState StateLabelRight;
+  // The memos the remote file spaces write to; null while the window does not exist.
+  TMemo* LeftTranscript = nullptr;
+  TMemo* RightTranscript = nullptr;
 
   // The window is worth showing only while a transcript memo is in use.
   bool AnyMemoVisible() const { return LeftDisplayMemo.Visible || RightDisplayMemo.Visible; }

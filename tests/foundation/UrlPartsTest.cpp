@@ -103,6 +103,8 @@ TEST(UrlParts, BuildUrlComposesLocations) {
       {{"ftp", "h", "dir\\", "", "", 0}, "ftp://h/dir"},
       {{"ftp", "h", "\\pub", "", "", 0}, "ftp://h/\\pub"},
       {{"ftp", "h", "pub", "a@b", "", 0}, "ftp://a%40b@h/pub"},
+      {{"ftp", "h", "pub", "DOMAIN\\u.1", "", 0}, "ftp://DOMAIN%5Cu%2E1@h/pub"},
+      {{"ftp", "h", "pub", "a:b", "p", 0}, "ftp://a%3Ab:p@h/pub"},
       {{"ftp", "h", "x", "", "p w", 0}, "ftp://:p%20w@h/x"},
       {{"ftp", "h", "a b%#\"<>^`{|}?", "", "", 0}, "ftp://h/a%20b%25%23%22%3C%3E%5E%60%7B%7C%7D?"},
       {{"ftp", "h", QString::fromUtf8("\xc3\xbc"), "", "", 0}, QString::fromUtf8("ftp://h/\xc3\xbc")},
@@ -138,7 +140,7 @@ TEST(UrlParts, BuildUrlRefusesWhatItCannotCompose) {
 }
 
 TEST(UrlParts, SplitUrlGivesBackWhatBuildUrlWasGiven) {
-  const QString users[] = {"", "u", "a@b", "me.name-1"};
+  const QString users[] = {"", "u", "a@b", "me.name-1", "DOMAIN\\user", "a:b", "a/b c%41"};
   const QString passwords[] = {"", "p", "a@b:c/d%", OddPassword(), QString(80, QChar(0))};
   const QString paths[] = {"", "pub", "/pub", "a b/c%41/#x?y", "dir\\sub", QString::fromUtf8("\xc3\xa9t\xc3\xa9")};
   const std::uint16_t ports[] = {2121, 65535, 1};

@@ -3,9 +3,20 @@
 // test's folder, and no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed), so the
 // program must pick the offscreen platform itself and end by itself.
 
+#include "ScriptedDialogs.h"
 #include "WindowFixture.h"
 
+#include "foundation/SettingsFolder.h"
+#include "mainwindow/MenuItem.h"
+#include "mainwindow/OptionsForm.h"
+#include "mainwindow/SelDirs.h"
+
+#include <QAction>
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -309,6 +320,54 @@ TEST_F(EndToEndTest, FoldersThatCannotBeListedAreNamedAndGiveTheirOwnExitStatus)
   EXPECT_TRUE(run.Err.contains(QStringLiteral("could not list ") + Right + QStringLiteral("/locked\n"))) << run.Err.toStdString();
   EXPECT_EQ(run.Err.count(QStringLiteral("could not list")), 1) << run.Err.toStdString();
   EXPECT_TRUE(QFile::exists(Dir.path() + QStringLiteral("/locked.txt")));
+TEST_F(EndToEndTest, AProfileSavedInTheWindowComparesUnattendedByItsName) {
+  SetSettingsDirForTests(Folder(QStringLiteral("bin")));
+  {
+    TPromptedForm form({}, true);
+    form.Answers = {QStringLiteral("Work")};
+    ShowStarted(form);
+    TScriptedDialogs dialogs;
+    dialogs.Expect([&](QDialog* Dialog) {
+      auto& d = *static_cast<TSelDirs*>(Dialog);
+      for (const auto& [side, path] : {std::pair{0, Left}, std::pair{1, Right}}) {
+        Retype(d.Side[side].ComboBox, path);
+        SendKey(d.Side[side].ComboBox->lineEdit(), Qt::Key_Return);
+      }
+      d.OKBitBtn->click();
+    });
+    dialogs.Expect([](QDialog* Dialog) { Child<QPushButton>(Dialog, "BitBtn2")->click(); });  // no scan now
+    dialogs.Expect([](QDialog* Dialog) {
+      auto& f = *static_cast<TOptionsForm*>(Dialog);
+      EXPECT_EQ(f.PageControl1->currentWidget(), f.Page[1].TabSheet);
+      f.Page[1].cbDateFormat->click();
+      f.BitBtn1->click();
+    });
+    form.Ui.FileSelectDirectories1->Action()->trigger();
+    form.Ui.FileProfilesSaveCurrentSettingsasnewProfile1->Action()->trigger();
+    EXPECT_EQ(form.GlobalProfileName, QStringLiteral("Work"));
+    form.FormDestroy();
+  }
+  SetSettingsDirForTests(QString());
+  const TRun run = RunForvik({QStringLiteral("-PROFILE=Work"), QStringLiteral("-SUMMARY=out.txt"),
+                              QStringLiteral("-QUIT_WHEN_CLEAN"), QStringLiteral("-NOGUI")});
+  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+  EXPECT_TRUE(Read(Dir.path() + QStringLiteral("/out.txt")).startsWith("File summary for "));
+  const QString settings = SettingsText();
+  const QString section = QStringLiteral("[HKEY_CURRENT_USER\\SOFTWARE\\Zendrel\\Forvik\\Profiles\\Work]\r\n");
+  ASSERT_TRUE(settings.contains(section)) << settings.toStdString();
+  const QStringList values = settings.section(section, 1).section(QStringLiteral("\r\n\r\n"), 0, 0).split(QStringLiteral("\r\n"));
+  EXPECT_TRUE(values.contains(QStringLiteral("\"NameLeft\"=\"") + Left + u'"')) << values.join(u'\n').toStdString();
+  EXPECT_TRUE(values.contains(QStringLiteral("\"NameRight\"=\"") + Right + u'"'));
+  EXPECT_TRUE(values.contains(QStringLiteral("\"UseYYYYMMDDDateFormat\"=\"No\"")));
+  for (const char* global : {"FileFilters", "Editor", "OldFilesAge", "UseMetricPrefixForFileSizes"})
+    EXPECT_FALSE(values.join(u'\n').contains(QStringLiteral("\"%1\"=").arg(QLatin1String(global)))) << global;
+  const QString root = settings.section(QStringLiteral("[HKEY_CURRENT_USER\\SOFTWARE\\Zendrel\\Forvik]\r\n"), 1)
+                           .section(QStringLiteral("\r\n\r\n"), 0, 0);
+  EXPECT_TRUE(root.contains(QStringLiteral("\"Profile\"=\"Work\""))) << root.toStdString();
+
+  const TRun nope = RunForvik({QStringLiteral("-PROFILE=Nope"), QStringLiteral("-NOGUI")});
+  EXPECT_NE(nope.Status, 0);
+  EXPECT_TRUE(nope.Err.contains(QStringLiteral("Invalid profile specified: "))) << nope.Err.toStdString();
 }
 
 }  // namespace

@@ -27,6 +27,23 @@ class TInteractiveForm : public TForvikForm {
   bool EndsWhenCommandLineWorkIsDone() const override { return false; }
 };
 
+// A main window whose one-line prompts take their answers from Answers (Cancel once it is empty);
+// the prompts' captions are kept in Prompts.
+class TPromptedForm : public TInteractiveForm {
+ public:
+  using TInteractiveForm::TInteractiveForm;
+  QStringList Answers;
+  QStringList Prompts;
+
+ protected:
+  bool InputQuery(const QString& Caption, const QString&, QString& Value) override {
+    Prompts << Caption;
+    if (Answers.isEmpty()) return false;
+    Value = Answers.takeFirst();
+    return true;
+  }
+};
+
 // Installs itself as the process's message box for its lifetime: each box must contain the
 // next expected text part and gets its answer; an unexpected box fails the test, as does an
 // expected one that never came.

@@ -1,0 +1,95 @@
+// The main window's side of a select-directories run after OK: the chosen locations and
+// connection values taken over, profile mode left, the transcript window's sides set, then a scan
+// or an empty view.
+
+#include "settings/SelectedLocations.h"
+
+#include "compare/ForvikEngine.h"
+#include "foundation/StrUtil.h"
+
+namespace {
+
+struct TSideFields {
+  QString& Backslash;
+  QString& User;
+  QString& Password;
+  std::uint16_t& Port;
+  int& TimeZoneOffset;
+  bool& Passive;
+  bool& ForceUtf8;
+  TControlState& Label;
+  TMemoState& Memo;
+  TControlState& StateLabel;
+};
+
+void TakeSide(const TSelectedSide& Side, TSideFields Target) {
+  const QString scheme = RemoteSchemeOf(Side.ComboText);
+  Target.Label.Caption.clear();
+  if (scheme.isEmpty()) {
+    Target.Backslash = Side.ComboText;
+    Target.Memo.Visible = Target.Label.Visible = Target.StateLabel.Visible = false;
+    return;
+  }
+  const TRemoteFields& fields = Side.Fields;
+  Target.Backslash = scheme + QStringLiteral("://") + fields.Host;
+  if (!fields.Directory.isEmpty()) Target.Backslash += u'/' + fields.Directory;
+  Target.User = fields.User;
+  Target.Password = fields.Password;
+  Target.Port = PortOrDefault(fields.Port, DefaultPortOf(scheme));
+  const bool ftp = scheme == u"ftp";
+  if (ftp) {
+    int offset = 0;
+    Target.TimeZoneOffset = TryStrToInt(Side.TimeZone.trimmed(), offset) ? offset : 0;
+    Target.Passive = Side.Passive;
+    Target.ForceUtf8 = Side.ForceUtf8;
+    Target.Label.Caption = fields.Host;
+  }
+  const bool sftp = scheme == u"sftp";
+  Target.Memo.Visible = Target.Label.Visible = !sftp;
+  Target.StateLabel.Visible = ftp;
+}
+
+// One trailing separator cut; the root "/" stays.
+void CutTrailingSeparator(QString& Location) {
+  if (Location.size() > 1 && (Location.endsWith(u'/') || Location.endsWith(u'\\'))) Location.chop(1);
+}
+
+}  // namespace
+
+void TForvikEngine::TakeSelectedLocations(const TSelectedLocations& Selected, bool ProceedWithRestartDialog,
+                                          bool ScanImmediately) {
+  // Run for a listed profile from the profile editor, the profile in force is not touched: the
+  // editor saves the listed one and selects the one in force again.
+  if (ProceedWithRestartDialog && !GlobalProfileName.isEmpty()) {
+    SaveSettings(GlobalProfileName);
+    GlobalProfileName.clear();
+    FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = true;
+  }
+  TakeSide(Selected.Left, {GlobalLeftNodeNameBackslash, GlobalInetLeftUserName, GlobalInetLeftPasswd, GlobalLeftPort,
+                           GlobalFtpLeftTimeZoneOffset, GlobalFtpLeftPassiveMode, GlobalFtpLeftForceUTF8,
+                           FtpDetailsDlg.LeftLabel, FtpDetailsDlg.LeftDisplayMemo, FtpDetailsDlg.StateLabelLeft});
+  TakeSide(Selected.Right, {GlobalRightNodeNameBackslash, GlobalInetRightUserName, GlobalInetRightPasswd,
+                            GlobalRightPort, GlobalFtpRightTimeZoneOffset, GlobalFtpRightPassiveMode,
+                            GlobalFtpRightForceUTF8, FtpDetailsDlg.RightLabel, FtpDetailsDlg.RightDisplayMemo,
+                            FtpDetailsDlg.StateLabelRight});
+  FtpDetailsDlgChanged();
+  StatusPanelShowHint = FtpDetailsDlg.AnyMemoVisible();
+  StatusPanelHint = StatusPanelShowHint ? QStringLiteral("Double click for details") : QString();
+  CutTrailingSeparator(GlobalLeftNodeNameBackslash);
+  CutTrailingSeparator(GlobalRightNodeNameBackslash);
+  UpdateNodeNames();
+  UpdateDirLabels();
+  UpdateWindowCaption();
+  CurrentOptionsRecord = &GlobalOptionsRecord;
+  // The reload reads the smart-select box from the file too: the box as the user left it stays.
+  const bool smartSelect = SelDirs.CheckBox1.Checked;
+  LoadSettings(QString(), *CurrentOptionsRecord, true, false);
+  SelDirs.CheckBox1.Checked = smartSelect;
+  if (!ProceedWithRestartDialog) {
+    ClearResults(true);
+  } else if (ScanImmediately || ShowCompareOptionsDialog()) {
+    StartComparison(true);
+  } else {
+    ClearResults(true);
+  }
+}

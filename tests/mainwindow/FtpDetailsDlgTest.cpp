@@ -1,0 +1,127 @@
+// The "Ftp details" window: its layout for two, one and no visible transcript memos, the status
+// panel's double click that shows it, and transcript lines written from another thread.
+
+#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
+
+#include "foundation/Registry.h"
+#include "mainwindow/FtpDetailsDlg.h"
+#include "settings/SettingsKeys.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <thread>
+
+namespace {
+
+class FtpDetailsDlgTest : public TWindowTest {};
+
+TEST_F(FtpDetailsDlgTest, LaysOutTheVisibleMemosFromTheClientWidth) {
+  struct TCase {
+    bool Left, Right;
+    QRect LeftMemo, RightMemo;
+  };
+  // Client 632 x 406: Bevel1 527 x 396; two memos (527 - 31) div 2 = 248 wide, 346 high.
+  const TCase cases[] = {{true, true, {16, 48, 248, 346}, {279, 48, 248, 346}},
+                         {false, true, {16, 48, 257, 329}, {16, 48, 512, 346}},
+                         {true, false, {16, 48, 512, 346}, {288, 48, 257, 329}},
+                         {false, false, {16, 48, 257, 329}, {288, 48, 257, 329}}};
+  for (const TCase& c : cases) {
+    TFtpDetailsDlgState state;
+    state.LeftDisplayMemo.Visible = c.Left;
+    state.RightDisplayMemo.Visible = c.Right;
+    state.LeftLabel.Caption = QStringLiteral("left.example.com");
+    state.RightLabel.Caption = QStringLiteral("r");
+    TFtpDetailsDlg dialog(nullptr, state);
+    dialog.show();
+    dialog.resize(632, 406);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.Bevel1->size(), QSize(527, 396));
+    EXPECT_EQ(dialog.OKBtn->x(), 548);
+    EXPECT_EQ(dialog.LeftDisplayMemo->isVisible(), c.Left);
+    EXPECT_EQ(dialog.RightDisplayMemo->isVisible(), c.Right);
+    EXPECT_EQ(dialog.LeftDisplayMemo->geometry(), c.LeftMemo) << c.Left << c.Right;
+    EXPECT_EQ(dialog.RightDisplayMemo->geometry(), c.RightMemo) << c.Left << c.Right;
+    if (c.Right) {
+      const QRect memo = dialog.RightDisplayMemo->geometry();
+      EXPECT_EQ(dialog.RightLabel->x(), memo.x() + memo.width() / 2 - dialog.RightLabel->width() / 2);
+      EXPECT_EQ(dialog.StateLabelRight->x(), memo.x());
+      EXPECT_EQ(dialog.StateLabelRight->width(), memo.width());
+    }
+    dialog.close();
+  }
+}
+
+TEST_F(FtpDetailsDlgTest, LinesFromAnotherThreadReachTheMemoOnTheGuiThread) {
+  TFtpDetailsDlgState state;
+  TFtpDetailsDlg dialog(nullptr, state);
+  ASSERT_NE(state.LeftTranscript, nullptr);
+  std::thread writer([&] {
+    for (int i = 0; i < 100; ++i) state.LeftTranscript->AddLine(QStringLiteral("line %1").arg(i));
+  });
+  writer.join();
+  QApplication::processEvents();
+  const QStringList lines = dialog.LeftDisplayMemo->toPlainText().split(u'\n');
+  ASSERT_EQ(lines.size(), 100);
+  EXPECT_EQ(lines.front(), QStringLiteral("line 0"));
+  EXPECT_EQ(lines.back(), QStringLiteral("line 99"));
+  EXPECT_EQ(state.LeftDisplayMemo.Lines, lines);
+}
+
+void DoubleClick(QWidget* Widget) {
+  const QPointF point(4, 4);
+  QMouseEvent press(QEvent::MouseButtonDblClick, point, Widget->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(Widget, &press);
+  QApplication::processEvents();
+}
+
+TEST_F(FtpDetailsDlgTest, TheStatusPanelsDoubleClickShowsTheWindowOnlyWithARemoteSide) {
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  DoubleClick(form.Ui.StatusPanelText);
+  EXPECT_FALSE(form.FtpDetailsDlgWindow()->isVisible());
+  form.FtpDetailsDlg.RightDisplayMemo.Visible = true;
+  form.FtpDetailsDlg.RightLabel.Caption = QStringLiteral("ftp.example.com");
+  DoubleClick(form.Ui.StatusPanelText);
+  TFtpDetailsDlg* dialog = form.FtpDetailsDlgWindow();
+  ASSERT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Ftp details"));
+  EXPECT_EQ(dialog->RightLabel->text(), QStringLiteral("ftp.example.com"));
+  EXPECT_FALSE(dialog->LeftDisplayMemo->isVisible());
+  EXPECT_EQ(dialog->RightDisplayMemo->x(), 16);
+  dialog->OKBtn->click();
+  EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(FtpDetailsDlgTest, AnFtpSideShowsItsHostAndTakesItsStoredOffset) {
+  {
+    TRegistry reg(SettingsFileName());
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    reg.OpenKey(QStringLiteral("\\SOFTWARE\\Zendrel\\Forvik\\FTP Servers\\TimeZoneInfo"), true);
+    reg.WriteString(QStringLiteral("minus.example"), QStringLiteral("-2"));
+    reg.WriteString(QStringLiteral("bad.example"), QStringLiteral("abc"));
+    reg.UpdateFile();
+  }
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  const std::pair<const char*, int> cases[] = {{"plain.example", 0}, {"minus.example", -2}, {"bad.example", 0}};
+  for (auto [host, offset] : cases) {
+    form.GlobalLeftNodeName = QStringLiteral("ftp://") + QLatin1String(host) + QStringLiteral("/pub");
+    form.GlobalRightNodeName = QStringLiteral("/tmp");
+    form.ApplyLocationCredentials();
+    EXPECT_EQ(form.GlobalFtpLeftTimeZoneOffset, offset) << host;
+    DoubleClick(form.Ui.StatusPanelText);
+    TFtpDetailsDlg* dialog = form.FtpDetailsDlgWindow();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->LeftLabel->text(), QLatin1String(host));
+    EXPECT_TRUE(dialog->LeftDisplayMemo->isVisible());
+    EXPECT_FALSE(dialog->RightDisplayMemo->isVisible());
+    dialog->CancelBtn->click();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// The options dialog through its controls: the lock of an invalid entry, the days checks, the
+// questions after OK and the refresh they lead to.
+
+#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
+
+#include "foundation/MessageBoxes.h"
+#include "foundation/Registry.h"
+#include "mainwindow/MenuItem.h"
+#include "mainwindow/OptionsForm.h"
+#include "settings/SettingsKeys.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTabWidget>
+
+namespace {
+
+inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
+
+class OptionsFormTest : public TWindowTest {
+ protected:
+  OptionsFormTest() : L(Folder("left").chopped(1)), R(Folder("right").chopped(1)) {
+    for (const QString& side : {L, R}) {
+      Folder(side.mid(Dir.path().size() + 1) + "/temp");
+      WriteFile(side + "/temp/t.txt", "t", 1600000000);
+      WriteFile(side + "/a.txt", "a", 1600000000);
+    }
+  }
+  // Opens "&Preferences" and runs Step in it; Then is the step of the dialog that follows OK.
+  void Open(TForvikForm& Form, const std::function<void(TOptionsForm&)>& Step, TScriptedDialogs::TStep Then = {}) {
+    dialogs.Expect([&](QDialog* Dialog) { Step(*static_cast<TOptionsForm*>(Dialog)); });
+    if (Then) dialogs.Expect(Then);
+    Form.findChild<QAction*>("FilePreferences1")->trigger();
+  }
+  static void Leave(QWidget* Edit) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(Edit, &out);
+  }
+  static QSet<QString> EnabledControls(TOptionsForm& F) {
+    QSet<QString> names;
+    for (QWidget* w : F.findChildren<QWidget*>())
+      if (!w->objectName().isEmpty() && w->isEnabled() &&
+          (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractButton*>(w)) &&
+          !qobject_cast<QLineEdit*>(w->parentWidget()) && !w->objectName().startsWith("qt_") &&
+          !w->objectName().startsWith("Scroll"))  // the tab bar's own arrows
+        names << w->objectName();
+    return names;
+  }
+  void Compare(TForvikForm& Form) {
+    Form.GlobalLeftNodeName = Form.GlobalLeftNodeNameBackslash = L;
+    Form.GlobalRightNodeName = Form.GlobalRightNodeNameBackslash = R;
+    Form.StartComparison(false);
+    Form.ShowEngineControls();
+  }
+
+  TScriptedDialogs dialogs;
+  const QString L;
+  const QString R;
+};
+
+TEST_F(OptionsFormTest, AnInvalidProgramLocksEverythingElseUntilItIsFixed) {
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  TScriptedBoxes boxes;
+  boxes.Expect("Not found: no-such-program-anywhere");
+  Open(form, [&](TOptionsForm& F) {
+    Retype(F.Page[0].Edit1, "no-such-program-anywhere");
+    const QSet<QString> expected = {"Edit1", "Button1", "cbZeroSizeOnDisk", "profcbZeroSizeOnDisk",
+                                    "cbShowNetworkDriveBackground", "profcbShowNetworkDriveBackground",
+                                    "ComboBoxColorScheme", "profComboBoxColorScheme", "EditInitials", "BitBtn2"};
+    EXPECT_EQ(EnabledControls(F), expected);
+    SendKey(F.Page[0].Edit1, Qt::Key_Return);  // locks, no message
+    EXPECT_TRUE(boxes.Shown.empty());
+    F.Page[0].Edit2->setFocus();
+    Leave(F.Page[0].Edit1);
+    EXPECT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_FALSE(F.BitBtn1->isEnabled());
+    Retype(F.Page[0].Edit1, "sh");
+    EXPECT_TRUE(F.BitBtn1->isEnabled());
+    EXPECT_TRUE(F.Page[1].cbMetricPrefix->isEnabled());
+    F.BitBtn2->click();
+  });
+}
+
+TEST_F(OptionsFormTest, DaysThatAreNoNumberLockTheProfilePageToo) {
+  {
+    TRegistry reg(SettingsFileName());
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    reg.OpenKey("\\SOFTWARE\\Zendrel\\Forvik", true);
+    reg.WriteString("Profile", "P");
+    reg.OpenKey(ProfileKeyOf("P"), true);
+    reg.WriteString("NameLeft", L);
+    reg.UpdateFile();
+  }
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  TScriptedBoxes boxes;
+  boxes.Expect("Invalid number of days: abc");
+  Open(form, [&](TOptionsForm& F) {
+    EXPECT_EQ(F.PageControl1->currentWidget(), F.Page[1].TabSheet);
+    EXPECT_EQ(F.PageControl1->tabText(1), "Options for Profile \"P\"");
+    Retype(F.Page[1].Edit5, "abc");
+    EXPECT_TRUE(F.Page[1].Edit5->isEnabled());
+    EXPECT_FALSE(F.BitBtn1->isEnabled());
+    EXPECT_FALSE(F.Page[0].Edit5->isEnabled());
+    F.Page[1].Edit4->setFocus();
+    Leave(F.Page[1].Edit5);
+    F.BitBtn2->click();
+  });
+}
+
+TEST_F(OptionsFormTest, ZeroOrNegativeDaysKeepTheStoredValue) {
+  for (const char* days : {"0", "-3"}) {
+    TInteractiveForm form({}, true);
+    ShowStarted(form);
+    const int before = form.GlobalOptionsRecord.OldFilesAge;
+    TScriptedBoxes boxes;
+    boxes.Expect("It is not allowed to specify that all files are \"old\": keeping value of " + QString::number(before));
+    Open(form, [&](TOptionsForm& F) {
+      Retype(F.Page[0].Edit5, QLatin1String(days));
+      F.BitBtn1->click();
+    });
+    EXPECT_EQ(form.GlobalOptionsRecord.OldFilesAge, before) << days;
+  }
+}
+
+TEST_F(OptionsFormTest, AFilterChangeAsksStartScanWithATreeAndRefiltersItOnYes) {
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  Compare(form);
+  ASSERT_EQ(form.TreeView1.Items.GetFirstNode()->Count(), 1);  // temp
+  Open(
+      form,
+      [&](TOptionsForm& F) {
+        Retype(F.Page[0].ComboBox2, "temp");
+        F.BitBtn1->click();
+      },
+      [&](QDialog* Dialog) {
+        EXPECT_EQ(Dialog->windowTitle(), "Start Scan ?");
+        EXPECT_EQ(Dialog->height(), 146);
+        Child<QPushButton>(Dialog, "BitBtn1")->click();  // Yes
+      });
+  EXPECT_EQ(FilterText(form.GlobalOptionsRecord.DirectoryFilters.Filter), "temp");
+  EXPECT_EQ(form.TreeView1.Items.GetFirstNode()->Count(), 0);
+  EXPECT_EQ(form.OptionsForm.ComboBox2.Items.value(0), "temp");
+}
+
+TEST_F(OptionsFormTest, WithoutATreeOrForOtherOptionsOnlySaveSettingsIsAsked) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TOptionsForm&)> Change;
+    std::function<bool(const TOptionsRecord&)> Took;
+  };
+  const TCase cases[] = {
+      {"filter", [](TOptionsForm& F) { Retype(F.Page[0].ComboBox1, "*.bak"); },
+       [](const TOptionsRecord& O) { return FilterText(O.FileFilters.Filter) == "*.bak"; }},
+      {"date format", [](TOptionsForm& F) { F.Page[0].cbDateFormat->click(); },
+       [](const TOptionsRecord& O) { return !O.DateFormatYYYYMMDD; }},
+      {"colour scheme", [](TOptionsForm& F) { F.Page[0].ComboBoxColorScheme->setCurrentIndex(3); },
+       [](const TOptionsRecord& O) { return O.ColorScheme == 3; }},
+  };
+  for (const TCase& c : cases) {
+    TInteractiveForm form({}, true);
+    ShowStarted(form);
+    TScriptedBoxes boxes;
+    boxes.Expect("Save settings?", IDYES);
+    Open(form, [&](TOptionsForm& F) {
+      c.Change(F);
+      F.BitBtn1->click();
+    });
+    EXPECT_TRUE(c.Took(form.GlobalOptionsRecord)) << c.Name;
+    // Saved: a new run reads the change back.
+    TInteractiveForm next({}, true);
+    ShowStarted(next);
+    EXPECT_TRUE(c.Took(next.GlobalOptionsRecord)) << c.Name;
+  }
+}
+
+TEST_F(OptionsFormTest, DaysWithHiddenOldFilesAskStartScanWithATree) {
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  Compare(form);
+  form.CheckBoxHideOldFiles.Checked = true;
+  Open(
+      form,
+      [&](TOptionsForm& F) {
+        Retype(F.Page[0].Edit5, "3");
+        F.BitBtn1->click();
+      },
+      [&](QDialog* Dialog) {
+        EXPECT_EQ(Dialog->windowTitle(), "Start Scan ?");
+        Child<QPushButton>(Dialog, "BitBtn2")->click();  // No: no refresh
+      });
+  EXPECT_EQ(form.GlobalOptionsRecord.OldFilesAge, 3);
+  EXPECT_EQ(form.TreeView1.Items.GetFirstNode()->Count(), 1);
+}
+
+}  // namespace

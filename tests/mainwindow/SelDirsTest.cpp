@@ -1,0 +1,412 @@
+// The select-directories dialog through its controls: refusals and Cancel, local, network, FTP,
+// WebDAV, SFTP and archive locations, recent pairs with smart select, drops, the Append button,
+// New Folder, and what OK does to the main window (locations, profile mode, transcript window).
+
+#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
+
+#include "foundation/Registry.h"
+#include "mainwindow/FtpDetailsDlg.h"
+#include "mainwindow/MenuItem.h"
+#include "mainwindow/SelDirs.h"
+#include "mainwindow/SystemTreeView.h"
+#include "settings/SettingsKeys.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QUrl>
+
+namespace {
+
+inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
+
+
+class SelDirsTest : public TWindowTest {
+ protected:
+  SelDirsTest() : L(NoSlash(Folder("left"))), R(NoSlash(Folder("right"))) {}
+  static QString NoSlash(const QString& Path) { return Path.left(Path.size() - 1); }
+
+  // Opens the dialog with File > Select Directories and runs Step in it; "Start Scan ?" (when it
+  // comes) is answered with No.
+  void OpenDialog(TForvikForm& Form, const std::function<void(TSelDirs&)>& Step, bool ExpectQuestion = true) {
+    dialogs.Expect([&](QDialog* Dialog) { Step(*static_cast<TSelDirs*>(Dialog)); });
+    if (ExpectQuestion) dialogs.Expect([](QDialog* Dialog) { Child<QPushButton>(Dialog, "BitBtn2")->click(); });
+    Form.Ui.FileSelectDirectories1->Action()->trigger();
+  }
+  static void Enter(TSelDirs& D, int Side, const QString& Text) {
+    Retype(D.Side[Side].ComboBox, Text);
+    SendKey(D.Side[Side].ComboBox->lineEdit(), Qt::Key_Return);
+  }
+
+  TScriptedDialogs dialogs;
+  const QString L;
+  const QString R;
+};
+
+TEST_F(SelDirsTest, OkWithAnEmptyLeftSideIsRefusedAndCancelCloses) {
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  TScriptedBoxes boxes;
+  boxes.Expect("Left directory \"\" not found");
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        EXPECT_EQ(D.windowTitle(), QStringLiteral("Select directories (Drag and drop is also supported)"));
+        Enter(D, 1, R);
+        D.OKBitBtn->click();
+        ASSERT_TRUE(D.isVisible());
+        ASSERT_EQ(boxes.Shown.size(), 1u);
+        EXPECT_TRUE(boxes.Shown[0].Text.startsWith("Left directory \"\""));
+        EXPECT_TRUE(boxes.Shown[0].Text.endsWith(" not found"));
+        D.CancelBitBtn->click();
+      },
+      false);
+  EXPECT_TRUE(form.GlobalLeftNodeName.isEmpty());
+  EXPECT_TRUE(form.GlobalRightNodeName.isEmpty());
+}
+
+TEST_F(SelDirsTest, AMissingLocalFolderIsRefusedWithTheTreesSelection) {
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  TScriptedBoxes boxes;
+  boxes.Expect("Left directory \"" + L + "/gone\"");
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        Enter(D, 0, L + "/gone");
+        Enter(D, 1, R);
+        D.OKBitBtn->click();
+        EXPECT_TRUE(D.isVisible());
+        D.CancelBitBtn->click();
+      },
+      false);
+}
+
+TEST_F(SelDirsTest, LocalLocationsAreTakenAsTypedWithOneTrailingSlashCut) {
+  struct TCase {
+    QString Typed, Expected;
+  };
+  const TCase cases[] = {{L + "/", L}, {"/", "/"}, {"//srv/share", "//srv/share"}};
+  for (const TCase& c : cases) {
+    TInteractiveForm form({}, true);
+    ShowStarted(form);
+    OpenDialog(form, [&](TSelDirs& D) {
+      Enter(D, 0, c.Typed);
+      EXPECT_EQ(D.Side[0].ButtonSync->isEnabled(), c.Typed.startsWith("//"));
+      Enter(D, 1, R);
+      D.OKBitBtn->click();
+    });
+    EXPECT_EQ(form.GlobalLeftNodeName, c.Expected);
+    EXPECT_EQ(form.GlobalLeftNodeNameBackslash, c.Expected);
+    EXPECT_EQ(form.GlobalRightNodeName, R);
+    EXPECT_FALSE(form.FtpDetailsDlg.AnyMemoVisible());
+  }
+}
+
+TEST_F(SelDirsTest, ScanImmediatelyComparesAtOnceAndTheDialogRemembersThePair) {
+  WriteFile(L + "/a.txt", "left", 1600000000);
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        Enter(D, 0, L);
+        Enter(D, 1, R);
+        D.ButtonScanImmediately->click();
+      },
+      false);
+  EXPECT_EQ(form.TreeView1.Items.Count(), 1);
+  EXPECT_EQ(form.SelDirs.FItems1.front(), (TRecentName{L, R}));
+  EXPECT_EQ(form.SelDirs.FItems2.front(), (TRecentName{R, L}));
+  // The next opening starts from the locations in force.
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        EXPECT_EQ(D.ComboText(0), L);
+        EXPECT_EQ(D.ComboText(1), R);
+        EXPECT_EQ(D.Side[0].Tree->Selection(), L);
+        D.CancelBitBtn->click();
+      },
+      false);
+}
+
+TEST_F(SelDirsTest, TheFtpTabComposesTheLocationAndOkTakesItsFields) {
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  OpenDialog(form, [&](TSelDirs& D) {
+    D.Side[0].PageControl->setCurrentWidget(D.Side[0].FtpTabSheet);
+    TypeText(D.Side[0].Ftp[0], "h");
+    TypeText(D.Side[0].Ftp[3], "pub");
+    TypeText(D.Side[0].Ftp[1], "u");
+    TypeText(D.Side[0].Ftp[2], "p");
+    Retype(D.Side[0].Ftp[4], "2121");
+    EXPECT_EQ(D.ComboText(0), "ftp://u:%7F@h:2121/pub");
+    Enter(D, 1, R);
+    D.OKBitBtn->click();
+  });
+  EXPECT_EQ(form.GlobalLeftNodeName, "ftp://h/pub");
+  EXPECT_EQ(form.GlobalInetLeftUserName, "u");
+  EXPECT_EQ(form.GlobalInetLeftPasswd, "p");
+  EXPECT_EQ(form.GlobalLeftPort, 2121);
+  // The transcript window: the host over a visible left memo with its state line.
+  form.StatusPanelDblClick();
+  TFtpDetailsDlg* details = form.FtpDetailsDlgWindow();
+  ASSERT_TRUE(details->isVisible());
+  EXPECT_EQ(details->LeftLabel->text(), "h");
+  EXPECT_TRUE(details->LeftDisplayMemo->isVisible());
+  EXPECT_TRUE(details->StateLabelLeft->isVisible());
+  EXPECT_FALSE(details->RightDisplayMemo->isVisible());
+  details->close();
+  EXPECT_EQ(form.StatusPanelHint, "Double click for details");
+}
+
+TEST_F(SelDirsTest, ADirectoryWithALeadingSlashKeepsIt) {
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        D.Side[0].PageControl->setCurrentWidget(D.Side[0].FtpTabSheet);
+        TypeText(D.Side[0].Ftp[0], "h");
+        TypeText(D.Side[0].Ftp[3], "/pub");
+        EXPECT_EQ(D.ComboText(0), "ftp://h//pub");
+        // Spread back from the combo box: the field shows /pub again.
+        D.Side[0].Ftp[3]->clear();
+        Enter(D, 0, "ftp://h//pub");
+        EXPECT_EQ(D.Side[0].Ftp[3]->text(), "/pub");
+        EXPECT_EQ(D.Side[0].PageControl->currentWidget(), D.Side[0].FtpTabSheet);
+        D.CancelBitBtn->click();
+      },
+      false);
+}
+
+TEST_F(SelDirsTest, PortsThatAreNoNumberGiveEachKindsDefault) {
+  const QString noPsftp = Folder("emptypath");
+  ScopedEnv path("PATH", noPsftp.toUtf8());
+  struct TCase {
+    int Tab;
+    const char* Prefix;
+    int Port;
+    bool Memo, StateLine;
+  };
+  const TCase cases[] = {{1, "ftp://", 21, true, true}, {2, "dav://", 80, true, false}, {3, "sftp://", 22, false, false}};
+  for (const TCase& c : cases) {
+    TInteractiveForm form({}, true);
+    ShowStarted(form);
+    TScriptedBoxes boxes;
+    if (c.Tab == 3) boxes.Expect("This option needs \"psftp.exe\". Please make it available in %PATH% or ");
+    OpenDialog(form, [&](TSelDirs& D) {
+      D.Side[1].PageControl->setCurrentIndex(c.Tab);
+      QWidget* tab = D.Side[1].PageControl->currentWidget();
+      auto edits = tab->findChildren<QLineEdit*>();
+      TypeText(edits[0], "host.example");
+      Retype(edits[4], "x");
+      EXPECT_TRUE(D.ComboText(1).startsWith(QLatin1String(c.Prefix))) << D.ComboText(1).toStdString();
+      Enter(D, 0, L);
+      D.OKBitBtn->click();
+    });
+    EXPECT_EQ(form.GlobalRightPort, c.Port) << c.Prefix;
+    EXPECT_EQ(form.GlobalRightNodeName, QLatin1String(c.Prefix) + "host.example");
+    EXPECT_EQ(form.FtpDetailsDlg.RightDisplayMemo.Visible, c.Memo) << c.Prefix;
+    EXPECT_EQ(form.FtpDetailsDlg.StateLabelRight.Visible, c.StateLine) << c.Prefix;
+  }
+}
+
+TEST_F(SelDirsTest, ANonAsciiPasswordIsRefusedAndTheDialogStaysOpen) {
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  TScriptedBoxes boxes;
+  boxes.Expect("The password of the left side");
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        D.Side[0].PageControl->setCurrentWidget(D.Side[0].FtpTabSheet);
+        TypeText(D.Side[0].Ftp[0], "h");
+        TypeText(D.Side[0].Ftp[2], QString::fromUtf8("p\xc3\xa4"));
+        Enter(D, 1, R);
+        D.OKBitBtn->click();
+        EXPECT_TRUE(D.isVisible());
+        D.CancelBitBtn->click();
+      },
+      false);
+  EXPECT_TRUE(form.GlobalLeftNodeName.isEmpty());
+}
+
+TEST_F(SelDirsTest, CancelPutsTheFtpFieldsBackButKeepsSftpEdits) {
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        TypeText(D.Side[0].Ftp[0], "typed.example");
+        TypeText(D.Side[0].Sftp[1], "sftpuser");
+        D.CancelBitBtn->click();
+      },
+      false);
+  TSelDirs* dialog = form.SelDirsWindow();
+  EXPECT_EQ(dialog->Side[0].Ftp[0]->text(), "");
+  EXPECT_EQ(dialog->Side[0].Ftp[4]->text(), "21");
+  EXPECT_EQ(dialog->Side[0].Sftp[1]->text(), "sftpuser");
+}
+
+TEST_F(SelDirsTest, TheArchiveTabComposesWhileTyping) {
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        D.Side[0].PageControl->setCurrentWidget(D.Side[0].ZipTabSheet);
+        TypeText(D.Side[0].ZipFileNameEdit, L + "/x.rar");
+        EXPECT_EQ(D.ComboText(0), "rar://" + L + "/x.rar");
+        Retype(D.Side[0].ZipFileNameEdit, L + "/x.kvb");
+        EXPECT_EQ(D.ComboText(0), "zip://" + L + "/x.zip");
+        D.CancelBitBtn->click();
+      },
+      false);
+}
+
+TEST_F(SelDirsTest, ARecentChoiceSelectsItsPartnerOnlyWithSmartSelect) {
+  const QString other = NoSlash(Folder("other"));
+  {
+    TRegistry reg(SettingsFileName());
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    reg.OpenKey(QStringLiteral("\\SOFTWARE\\Zendrel\\Forvik\\Recent Names"), true);
+    reg.WriteString("NameLeft1", L + "\t" + R);
+    reg.UpdateFile();
+  }
+  for (const bool smart : {true, false}) {
+    TInteractiveForm form({}, true);
+    ShowStarted(form);
+    OpenDialog(
+        form,
+        [&](TSelDirs& D) {
+          if (D.CheckBox1->isChecked() != smart) D.CheckBox1->click();
+          Enter(D, 1, other);
+          D.Side[0].ComboBox->showPopup();
+          D.Side[0].ComboBox->hidePopup();
+          const int row = D.Side[0].ComboBox->findText(L);
+          ASSERT_GE(row, 0);
+          D.Side[0].ComboBox->setCurrentIndex(row);
+          Q_EMIT D.Side[0].ComboBox->activated(row);
+          EXPECT_EQ(D.ComboText(0), L);
+          EXPECT_EQ(D.ComboText(1), smart ? R : other) << smart;
+          if (smart) {
+            EXPECT_EQ(form.SelDirs.FItems2.front().Location, R);
+          }
+          D.CancelBitBtn->click();
+        },
+        false);
+  }
+}
+
+QDropEvent* DropOn(TSelDirs& D, const QStringList& Paths, int Side) {
+  auto* data = new QMimeData;
+  QList<QUrl> urls;
+  for (const QString& path : Paths) urls << QUrl::fromLocalFile(path);
+  urls << QUrl(QStringLiteral("https://example.com/not-a-file"));
+  data->setUrls(urls);
+  const QRect page = D.Side[Side].PageControl->geometry();
+  QDragEnterEvent enter(page.center(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&D, &enter);
+  return new QDropEvent(QPointF(page.center()), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+}
+
+TEST_F(SelDirsTest, DropsTakeTheLastFolderOrAFilesFolderOnTheSideOfTheDropPoint) {
+  const QString a = NoSlash(Folder("a")), b = NoSlash(Folder("b")), c = NoSlash(Folder("c"));
+  WriteFile(b + "/f.txt", "x", 1600000000);
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        std::unique_ptr<QDropEvent> drop(DropOn(D, {a, b, c}, 0));
+        QApplication::sendEvent(&D, drop.get());
+        EXPECT_EQ(D.ComboText(0), c);
+        drop.reset(DropOn(D, {b + "/f.txt"}, 1));
+        QApplication::sendEvent(&D, drop.get());
+        EXPECT_EQ(D.ComboText(1), b);
+        EXPECT_EQ(D.ComboText(0), c);
+        D.CancelBitBtn->click();
+      },
+      false);
+}
+
+TEST_F(SelDirsTest, AppendFindsTheOtherSidesFolderNameBelowThisSide) {
+  const QString work = NoSlash(Folder("home/work"));
+  const QString found = NoSlash(Folder("home/work/projects/foo"));
+  const QString other = NoSlash(Folder("srv/backup/projects/foo"));
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        Enter(D, 0, work);
+        Enter(D, 1, other);
+        D.Side[0].BitBtnAppend->click();
+        EXPECT_EQ(D.ComboText(0), found);
+        D.CancelBitBtn->click();
+      },
+      false);
+}
+
+TEST_F(SelDirsTest, NewFolderCreatesOneLevelAndReportsFailures) {
+  TPromptedForm form({}, true);
+  ShowStarted(form);
+  form.Answers = {L + "/made", L + "/made", L + "/no/such/parent"};
+  TScriptedBoxes boxes;
+  boxes.Expect("New folder was created successfully: \r\n" + L + "/made");
+  boxes.Expect("Unable to create:\r\n" + L + "/made");
+  boxes.Expect("Unable to create:\r\n" + L + "/no/such/parent");
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        Enter(D, 0, L);
+        Enter(D, 1, R);
+        D.NewFolderLeft1->trigger();
+        EXPECT_TRUE(QDir(L + "/made").exists());
+        EXPECT_EQ(D.ComboText(0), L + "/made");
+        D.NewFolderLeft1->trigger();
+        D.NewFolderLeft1->trigger();
+        D.CancelBitBtn->click();
+      },
+      false);
+}
+
+TEST_F(SelDirsTest, OkInProfileModeSavesTheProfileWithItsOldLocationsAndLeavesIt) {
+  {
+    TRegistry reg(SettingsFileName());
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    reg.OpenKey(QStringLiteral("\\SOFTWARE\\Zendrel\\Forvik"), true);
+    reg.WriteString("Profile", "Work");
+    reg.OpenKey(ProfileKeyOf("Work"), true);
+    reg.WriteString("NameLeft", L);
+    reg.WriteString("NameRight", R);
+    reg.UpdateFile();
+  }
+  const QString other = NoSlash(Folder("other"));
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  ASSERT_EQ(form.GlobalProfileName, "Work");
+  OpenDialog(form, [&](TSelDirs& D) {
+    Enter(D, 0, other);
+    D.OKBitBtn->click();
+  });
+  EXPECT_TRUE(form.GlobalProfileName.isEmpty());
+  EXPECT_FALSE(form.windowTitle().contains("Work"));
+  EXPECT_EQ(form.GlobalLeftNodeName, other);
+  TRegistry reg(SettingsFileName());
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  ASSERT_TRUE(reg.OpenKey(ProfileKeyOf("Work"), false));
+  EXPECT_EQ(reg.ReadString("NameLeft"), L);
+}
+
+}  // namespace
