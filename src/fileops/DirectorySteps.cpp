@@ -3,7 +3,7 @@
 // times and attributes of their source directories.
 
 #include "compare/ForvikEngine.h"
-#include "compare/SpaceKinds.h"
+#include "foundation/FileSpace.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/EntryList.h"
 #include "foundation/NodePaths.h"

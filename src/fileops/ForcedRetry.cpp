@@ -3,7 +3,7 @@
 // what still fails is reported and stays in the list.
 
 #include "compare/ForvikEngine.h"
-#include "compare/SpaceKinds.h"
+#include "foundation/FileSpace.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UrlPaths.h"

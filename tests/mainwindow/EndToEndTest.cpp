@@ -320,6 +320,8 @@ TEST_F(EndToEndTest, FoldersThatCannotBeListedAreNamedAndGiveTheirOwnExitStatus)
   EXPECT_TRUE(run.Err.contains(QStringLiteral("could not list ") + Right + QStringLiteral("/locked\n"))) << run.Err.toStdString();
   EXPECT_EQ(run.Err.count(QStringLiteral("could not list")), 1) << run.Err.toStdString();
   EXPECT_TRUE(QFile::exists(Dir.path() + QStringLiteral("/locked.txt")));
+}
+
 TEST_F(EndToEndTest, AProfileSavedInTheWindowComparesUnattendedByItsName) {
   SetSettingsDirForTests(Folder(QStringLiteral("bin")));
   {
