@@ -10,6 +10,7 @@ packages=(
   openssh-server putty-tools
   # WebDAV test servers and their certificates
   apache2 rclone python3-cryptography
+  python3-pyftpdlib
 )
 
 missing=()
