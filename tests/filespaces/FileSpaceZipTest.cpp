@@ -44,7 +44,6 @@ class ZipSpaceTest : public testing::Test {
   void TearDown() override {
     Space.reset();
     SetWorkTempDirectory(QString());
-    tzset();
   }
 
   QString Archive(const char* Name = "arc.zip") const { return DecodeFileName(Dir / Name); }
@@ -85,6 +84,9 @@ class ZipSpaceTest : public testing::Test {
                                           attributes, bFailIfExists);
   }
 
+  struct TZoneReset {
+    ~TZoneReset() { tzset(); }  // runs after Zone has put TZ back
+  } ZoneReset;
   ScopedEnv Zone{"TZ", "Europe/Berlin"};
   TTestDir Dir;
   std::unique_ptr<TFileSpaceZip> Space;
