@@ -4,7 +4,7 @@
 // temporary copy is renamed into place, and a replaced file is replaced in one rename.
 
 #include "compare/ForvikEngine.h"
-#include "compare/GaugeUnits.h"
+#include "compare/SpaceKinds.h"
 #include "foundation/FileOwnership.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/LocalPathAt.h"
@@ -110,6 +110,13 @@ bool MoveOntoLocalTarget(TFileSpace* TargetSpace, const QByteArray& From, const 
   return true;
 }
 
+// The path with its file name, and only that, made fit for a local name: a ":" in a folder
+// above it names that folder, which exists as it is.
+QString SanitizedLeaf(const QString& Path) {
+  const qsizetype slash = Path.lastIndexOf(u'/');
+  return Path.left(slash + 1) + SanitizeFileName(Path.mid(slash + 1));
+}
+
 void RemoveLocalCopy(const QString& LocalName) {
   if (const std::optional<QByteArray> path = LocalPathBytes(LocalName, LocalName)) unlink(path->constData());
 }
@@ -134,25 +141,20 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
   TCopySides sides = SidesOf(*this, Source, bFromLeft, bBackup);
   TFileSpace* const source = sides.SourceSpace;
   TFileSpace* const target = sides.TargetSpace;
-  const TFileSpaceAbilities from = source->Abilities();
-  const TFileSpaceAbilities to = target->Abilities();
-  const bool localSource = from.Kind == TFileSpaceKind::Local;
-  const bool localTarget = to.Kind == TFileSpaceKind::Local;
   const double scaling = source->ProgressBarScaling();
   if (sides.Intermediate) SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
-  const QString targetName =
-      from.Kind == TFileSpaceKind::Ftp && localTarget ? SanitizeFileName(ToLocalPath(Target)) : Target;
+  const QString targetName = IsFtpSpace(source) && IsLocalSpace(target) ? SanitizedLeaf(ToLocalPath(Target)) : Target;
 
   const int before = hhProgressBar1.Position;
   if (!sides.Intermediate && !source->GetLocalCopyOfFile(Source, sides.SourceRoot, FileSize, CreationTime, FileTime,
                                                          Attributes, sides.LocalName, sides.LocalRoot, true))
     return false;
-  if (hhProgressBar1.Position == before && !from.ReportsOwnProgress && !localSource)
+  if (hhProgressBar1.Position == before && !IsArchiveSpace(source) && !IsLocalSpace(source))
     SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
 
   const bool separateCopy = sides.LocalName != Source;
   bool done = false;
-  if (separateCopy && localTarget) {
+  if (separateCopy && IsLocalSpace(target)) {
     ProcessPendingMessages();
     target->Snooze();
     if (target->Interrupting()) {
@@ -168,7 +170,7 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
       RemoveLocalCopy(sides.LocalName);
     }
     SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
-  } else if (bMove && localSource && localTarget &&
+  } else if (bMove && IsLocalSpace(source) && IsLocalSpace(target) &&
              SameLocalTarget(Target, sides.SourceRoot, sides.TargetRoot)) {
     return RenameFileOrDirOnSide(Source, Target, sides.SourceIsLeft, FileSize, CreationTime, FileTime, Attributes);
   } else {
@@ -184,7 +186,7 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
     done = false;
   }
 
-  if (to.Kind == TFileSpaceKind::Ftp) {
+  if (IsFtpSpace(target)) {
     const std::optional<int> offset = FtpTimeZoneOffsetOf(target);
     int& stored = sides.TargetIsLeft ? GlobalFtpLeftTimeZoneOffset : GlobalFtpRightTimeZoneOffset;
     if (offset && *offset != stored &&
@@ -193,7 +195,7 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
                        QStringLiteral(" of UTC.\r\nCorrect for this?"),
                    QStringLiteral("Forvik"), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES)
       stored = *offset;
-    if (CurrentOptionsRecord->AdjustLocalTimeStamp && localSource)
+    if (CurrentOptionsRecord->AdjustLocalTimeStamp && IsLocalSpace(source))
       SetLocalLastWriteTime(Source, sides.SourceRoot, FileTime);
   }
   return done;

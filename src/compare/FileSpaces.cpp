@@ -74,6 +74,7 @@ void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
     space->SetStatusPanel(StatusPanelText);
     space->SetProgressBar([this](int Delta) { FileSpaceProgress(Delta); });
     space->SetLoggingProc(FileSpaceLog);
+    ConfigureFtpSpace(*space, RootName, IsLeft);
   }
   if (kind == TFileSpaceKind::Dav) SetDavCredentials(RootName, IsLeft);
 }

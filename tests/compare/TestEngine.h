@@ -53,6 +53,8 @@ class TTestEngine : public TForvikEngine {
   void ProcessPendingMessages() override;
   void FocusTreeView() override;
   std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind Kind, bool IsLeft) override;
+  // Remote and archive kinds get no file space, as a kind without one would.
+  bool NoRemoteSpaces = false;
   void RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles, DirectoryStatus CopyCritFiles,
                                      DirectoryStatus DelCritDirs, DirectoryStatus CreateCritDirs,
                                      bool Backup) override;

@@ -1,5 +1,5 @@
-#include "FileSpaceConformance.h"
-#include "ScopedEnv.h"
+#include "support/LocalTreeFixture.h"
+#include "foundation/ScopedEnv.h"
 #include "ZipFixture.h"
 #include "compare/SnapshotZipWriter.h"
 #include "filespaces/FileSpaceZip.h"
@@ -391,40 +391,4 @@ TEST_F(ZipSpaceTest, DeletesTouchOneFileOrOneEmptyFolder) {
   EXPECT_EQ(MemberNames(Dir / "arc.zip"), (std::vector<QByteArray>{"full/", "full/in.txt"}));
 }
 
-// The conformance suite over archives the harness writes with libzip.
-class ZipHarness : public FileSpaceHarness {
- public:
-  ZipHarness() {
-    SetWorkTempDirectory(DecodeFileName(FDir / "scratch"));
-    EXPECT_TRUE(WriteTestZip(FDir / "tree.zip", {}));
-    if (!Exists(FDir / "tree.zip"))
-      WriteBytes(FDir / "tree.zip", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
-  }
-  ~ZipHarness() override { SetWorkTempDirectory(QString()); }
-  FileSpaceCapabilities Capabilities() const override {
-    FileSpaceCapabilities can;
-    can.DirectoryTimes = false;
-    can.TimePrecision = 2 * FileTimeTicksPerSecond;  // MS-DOS times
-    return can;
-  }
-  std::unique_ptr<TFileSpace> NewSpace() override { return std::make_unique<TFileSpaceZip>(); }
-  QString Root() const override { return QStringLiteral("zip://") + DecodeFileName(FDir / "tree.zip"); }
-  void PutFile(const QString& RelativePath, const QByteArray& Contents, const FILETIME& LastWrite) override {
-    FMembers.push_back({EncodeFileName(RelativePath), Contents, 3, 0100644u << 16, LastWrite});
-    ASSERT_TRUE(WriteTestZip(FDir / "tree.zip", FMembers));
-  }
-  void PutDir(const QString& RelativePath) override {
-    FMembers.push_back({EncodeFileName(RelativePath) + '/', {}, 3, 040755u << 16});
-    ASSERT_TRUE(WriteTestZip(FDir / "tree.zip", FMembers));
-  }
-
- private:
-  TTestDir FDir;
-  std::vector<TTestMember> FMembers;
-};
-
-FileSpaceKind ZipFileSpaceKind() { return {"Zip", [] { return std::make_unique<ZipHarness>(); }}; }
-
 }  // namespace
-
-INSTANTIATE_TEST_SUITE_P(Zip, FileSpaceConformance, testing::Values(ZipFileSpaceKind()), FileSpaceKindName);

@@ -2,7 +2,7 @@
 // Test helper: archives written member by member with libzip, with the host, attributes, time and
 // extra fields each case needs, and a work folder for the spaces that extract.
 
-#include "LocalTreeFixture.h"
+#include "support/LocalTreeFixture.h"
 #include "foundation/WinTypes.h"
 
 #include <QByteArray>
