@@ -114,7 +114,8 @@ bool MoveOntoLocalTarget(TFileSpace* TargetSpace, const QByteArray& From, const 
 // above it names that folder, which exists as it is.
 QString SanitizedLeaf(const QString& Path) {
   const qsizetype slash = Path.lastIndexOf(u'/');
-  return Path.left(slash + 1) + SanitizeFileName(Path.mid(slash + 1));
+  // The "/" keeps a leading "x:" of the name from passing for a drive.
+  return Path.left(slash + 1) + SanitizeFileName(u'/' + Path.mid(slash + 1)).mid(1);
 }
 
 void RemoveLocalCopy(const QString& LocalName) {

@@ -352,7 +352,7 @@ QString TFileSpaceFtp::PrivateCopyName(const QString& RemotePath) {
   FTempFilesCreatedList.removeAll(folder);
   if (mkdir(bytes.constData(), 0700) != 0) return {};
   FTempDirsCreatedList.append(folder);
-  const QString name = folder + u'/' + SanitizeFileName(LeafOf(RemotePath));
+  const QString name = folder + SanitizeFileName(u'/' + LeafOf(RemotePath));
   RegisterTempFile(name);
   return name;
 }
@@ -427,7 +427,7 @@ bool TFileSpaceFtp::GetLocalCopyOfFile(const QString& FullPathName, const QStrin
     if (LocalName.isEmpty()) return false;
   } else {
     const qsizetype slash = LocalName.lastIndexOf(u'/');
-    LocalName = LocalName.left(slash + 1) + SanitizeFileName(LocalName.mid(slash + 1));
+    if (slash >= 0) LocalName = LocalName.left(slash) + SanitizeFileName(LocalName.mid(slash));
   }
   const bool binary = !IsAscii(where.Path);
   std::int64_t size = FileSize;
