@@ -3,6 +3,7 @@
 #include "foundation/FileNameCodec.h"
 
 #include <curl/curl.h>
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -18,6 +19,19 @@ size_t WriteToSink(char* Data, size_t Size, size_t Count, void* Sink) {
 }
 
 size_t DiscardData(char*, size_t Size, size_t Count, void*) { return Size * Count; }
+
+// Ends an operation in which no byte moved for the time-out, whatever phase it is in: libcurl's
+// own limits miss a data connection that stays open and silent.
+int CheckStall(void* Watch, curl_off_t DownNow, curl_off_t, curl_off_t UpNow, curl_off_t) {
+  auto& watch = *static_cast<TFtpSession::TStallWatch*>(Watch);
+  const auto now = std::chrono::steady_clock::now();
+  if (DownNow + UpNow != watch.Bytes) {
+    watch.Bytes = DownNow + UpNow;
+    watch.Since = now;
+  }
+  watch.Fired = now - watch.Since > std::chrono::seconds(watch.Seconds);
+  return watch.Fired ? 1 : 0;
+}
 
 struct TUploadState {
   const TFtpSession::TDataSource* Source;
@@ -110,6 +124,10 @@ void TFtpSession::Prepare(const TFtpServer& Server, const QByteArray& Path, bool
   curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardData);
+  FStall = TStallWatch{std::chrono::steady_clock::now(), 0, Server.TimeoutSeconds, false};
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckStall);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &FStall);
 }
 
 TFtpResult TFtpSession::Perform() {
@@ -118,7 +136,7 @@ TFtpResult TFtpSession::Perform() {
     curl_slist_free_all(FQuote);
     FQuote = nullptr;
   }
-  const TFtpResult result = ResultOf(code);
+  const TFtpResult result = FStall.Fired ? TFtpResult::Broken : ResultOf(code);
   FErrorText = FErrorBuffer[0] ? QString::fromUtf8(FErrorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
   FConnected = result == TFtpResult::Ok || result == TFtpResult::Refused;
   return result;

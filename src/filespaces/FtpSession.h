@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -47,6 +48,13 @@ class TFtpSession {
   using TDataSink = std::function<bool(const char* Data, std::size_t Size)>;
   // Fills Buffer with at most Size bytes of an upload; 0 ends it, -1 stops it.
   using TDataSource = std::function<std::int64_t(char* Buffer, std::size_t Size)>;
+
+  struct TStallWatch {
+    std::chrono::steady_clock::time_point Since;
+    std::int64_t Bytes = 0;
+    long Seconds = 60;
+    bool Fired = false;
+  };
 
   TFtpSession();
   ~TFtpSession();
@@ -87,6 +95,7 @@ class TFtpSession {
   QString FLastResponse;
   QString FErrorText;
   char FErrorBuffer[256] = {};
+  TStallWatch FStall;
   bool FConnected = false;
   QByteArray FEntryPath;  // the login folder, "/"-terminated
   struct curl_slist* FQuote = nullptr;
