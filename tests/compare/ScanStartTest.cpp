@@ -116,11 +116,6 @@ TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
     EXPECT_EQ(space->StatusPanel(), engine.StatusPanelText);
     EXPECT_TRUE(space->ProgressBar() && space->LoggingProc());
   }
-  // A kind without a file space is refused as a whole side.
-  engine.NoRemoteSpaces = true;
-  engine.ExpectBox(QStringLiteral("FTP locations are not supported yet."));
-  engine.CreateFileSpaces(QStringLiteral("ftp://host/x"), false);
-  for (const auto& space : engine.FRightFileSpace) EXPECT_FALSE(space);
   const std::pair<const char*, const char*> built[] = {{"sftp://host/x", "SFTP File Space"},
                                                        {"rar:///a.rar", "RAR File Space"},
                                                        {"ftp://host/x", "FTP File Space"},
@@ -133,6 +128,11 @@ TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
       EXPECT_EQ(space->StatusPanel(), engine.StatusPanelText);
     }
   }
+  // A kind without a file space is refused as a whole side.
+  engine.NoRemoteSpaces = true;
+  engine.ExpectBox(QStringLiteral("FTP locations are not supported yet."));
+  engine.CreateFileSpaces(QStringLiteral("ftp://host/x"), false);
+  for (const auto& space : engine.FRightFileSpace) EXPECT_FALSE(space);
 }
 
 TEST(CreateFileSpaces, WebDavSidesCarryTheLocationsCredentialsAndTranscript) {

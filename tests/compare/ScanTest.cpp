@@ -239,7 +239,7 @@ TEST_F(Scan, LocationsWithoutAFileSpaceStartNoScan) {
   E.NoRemoteSpaces = true;
   E.GlobalRightNodeNameBackslash = QStringLiteral("ftp://host/dir");
   E.UpdateNodeNames();
-  E.ExpectBox(QStringLiteral("WebDAV locations are not supported yet."));
+  E.ExpectBox(QStringLiteral("FTP locations are not supported yet."));
   RunScan();
   EXPECT_EQ(E.TreeView1.Items.Count(), 0);
   EXPECT_TRUE(E.ButtonStartScan.Enabled);

@@ -38,6 +38,8 @@ class TTestEngine : public TForvikEngine {
 
   // Sides on in-memory trees (null: the default file spaces, on disk).
   std::shared_ptr<TMemoryTree> LeftTree;
+  // Remote and archive kinds get no file space, as a kind without one would.
+  bool NoRemoteSpaces = false;
   std::shared_ptr<TMemoryTree> RightTree;
   // Roots and both sides' file spaces and comparers in place, as a scan start makes them.
   void UseRoots(const QString& Left, const QString& Right);
@@ -53,8 +55,6 @@ class TTestEngine : public TForvikEngine {
   void ProcessPendingMessages() override;
   void FocusTreeView() override;
   std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind Kind, bool IsLeft) override;
-  // Remote and archive kinds get no file space, as a kind without one would.
-  bool NoRemoteSpaces = false;
   void RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles, DirectoryStatus CopyCritFiles,
                                      DirectoryStatus DelCritDirs, DirectoryStatus CreateCritDirs,
                                      bool Backup) override;
