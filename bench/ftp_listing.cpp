@@ -94,6 +94,7 @@ double ListWithRclone(int Port, int Checkers, std::size_t& Files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure shows as soon as it stands
   const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   QTemporaryDir dir;
