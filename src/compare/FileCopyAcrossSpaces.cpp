@@ -4,7 +4,7 @@
 // temporary copy is renamed into place, and a replaced file is replaced in one rename.
 
 #include "compare/ForvikEngine.h"
-#include "compare/SpaceKinds.h"
+#include "compare/GaugeUnits.h"
 #include "foundation/FileOwnership.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/LocalPathAt.h"
@@ -142,20 +142,25 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
   TCopySides sides = SidesOf(*this, Source, bFromLeft, bBackup);
   TFileSpace* const source = sides.SourceSpace;
   TFileSpace* const target = sides.TargetSpace;
+  const TFileSpaceAbilities from = source->Abilities();
+  const TFileSpaceAbilities to = target->Abilities();
+  const bool localSource = from.Kind == TFileSpaceKind::Local;
+  const bool localTarget = to.Kind == TFileSpaceKind::Local;
   const double scaling = source->ProgressBarScaling();
   if (sides.Intermediate) SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
-  const QString targetName = IsFtpSpace(source) && IsLocalSpace(target) ? SanitizedLeaf(ToLocalPath(Target)) : Target;
+  const QString targetName =
+      from.Kind == TFileSpaceKind::Ftp && localTarget ? SanitizedLeaf(ToLocalPath(Target)) : Target;
 
   const int before = hhProgressBar1.Position;
   if (!sides.Intermediate && !source->GetLocalCopyOfFile(Source, sides.SourceRoot, FileSize, CreationTime, FileTime,
                                                          Attributes, sides.LocalName, sides.LocalRoot, true))
     return false;
-  if (hhProgressBar1.Position == before && !IsArchiveSpace(source) && !IsLocalSpace(source))
+  if (hhProgressBar1.Position == before && !from.ReportsOwnProgress && !localSource)
     SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
 
   const bool separateCopy = sides.LocalName != Source;
   bool done = false;
-  if (separateCopy && IsLocalSpace(target)) {
+  if (separateCopy && localTarget) {
     ProcessPendingMessages();
     target->Snooze();
     if (target->Interrupting()) {
@@ -171,7 +176,7 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
       RemoveLocalCopy(sides.LocalName);
     }
     SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
-  } else if (bMove && IsLocalSpace(source) && IsLocalSpace(target) &&
+  } else if (bMove && localSource && localTarget &&
              SameLocalTarget(Target, sides.SourceRoot, sides.TargetRoot)) {
     return RenameFileOrDirOnSide(Source, Target, sides.SourceIsLeft, FileSize, CreationTime, FileTime, Attributes);
   } else {
@@ -187,7 +192,7 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
     done = false;
   }
 
-  if (IsFtpSpace(target)) {
+  if (to.Kind == TFileSpaceKind::Ftp) {
     const std::optional<int> offset = FtpTimeZoneOffsetOf(target);
     int& stored = sides.TargetIsLeft ? GlobalFtpLeftTimeZoneOffset : GlobalFtpRightTimeZoneOffset;
     if (offset && *offset != stored &&
@@ -196,7 +201,7 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
                        QStringLiteral(" of UTC.\r\nCorrect for this?"),
                    QStringLiteral("Forvik"), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES)
       stored = *offset;
-    if (CurrentOptionsRecord->AdjustLocalTimeStamp && IsLocalSpace(source))
+    if (CurrentOptionsRecord->AdjustLocalTimeStamp && localSource)
       SetLocalLastWriteTime(Source, sides.SourceRoot, FileTime);
   }
   return done;
