@@ -10,6 +10,7 @@ packages=(
   openssh-server putty-tools zlib1g-dev
   # WebDAV test servers and their certificates
   apache2 rclone python3-cryptography
+  python3-pyftpdlib
 )
 
 missing=()

@@ -110,6 +110,14 @@ bool MoveOntoLocalTarget(TFileSpace* TargetSpace, const QByteArray& From, const 
   return true;
 }
 
+// The path with its file name, and only that, made fit for a local name: a ":" in a folder
+// above it names that folder, which exists as it is.
+QString SanitizedLeaf(const QString& Path) {
+  const qsizetype slash = Path.lastIndexOf(u'/');
+  // The "/" keeps a leading "x:" of the name from passing for a drive.
+  return Path.left(slash + 1) + SanitizeFileName(u'/' + Path.mid(slash + 1)).mid(1);
+}
+
 void RemoveLocalCopy(const QString& LocalName) {
   if (const std::optional<QByteArray> path = LocalPathBytes(LocalName, LocalName)) unlink(path->constData());
 }
@@ -141,7 +149,7 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
   const double scaling = source->ProgressBarScaling();
   if (sides.Intermediate) SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
   const QString targetName =
-      from.Kind == TFileSpaceKind::Ftp && localTarget ? SanitizeFileName(ToLocalPath(Target)) : Target;
+      from.Kind == TFileSpaceKind::Ftp && localTarget ? SanitizedLeaf(ToLocalPath(Target)) : Target;
 
   const int before = hhProgressBar1.Position;
   if (!sides.Intermediate && !source->GetLocalCopyOfFile(Source, sides.SourceRoot, FileSize, CreationTime, FileTime,

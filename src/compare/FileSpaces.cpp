@@ -51,10 +51,8 @@ QString RemotePrefixOf(const QString& Root) {
 void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
   TFileSpaceArray& spaces = IsLeft ? FLeftFileSpace : FRightFileSpace;
   const TFileSpaceKind kind = FileSpaceKindOf(RootName);
-  // Archive spaces extract into the per-run work folder below the scratch folder; WebDAV spaces
-  // download into it.
-  if ((kind == TFileSpaceKind::Zip || kind == TFileSpaceKind::Rar || kind == TFileSpaceKind::Dav) &&
-      GetWorkTempDirectory().isEmpty())
+  // Remote and archive spaces keep their copies in the per-run work folder below the scratch folder.
+  if (kind != TFileSpaceKind::Local && GetWorkTempDirectory().isEmpty())
     SetWorkTempDirectory(CurrentOptionsRecord->ScratchFolder);
   bool complete = true;
   for (auto& space : spaces) {
@@ -78,6 +76,7 @@ void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
     space->SetLoggingProc(FileSpaceLog);
     // The transcript window's memo, once the window exists.
     if (TMemo* memo = IsLeft ? FtpDetailsDlg.LeftTranscript : FtpDetailsDlg.RightTranscript) space->SetMemo(memo);
+    ConfigureFtpSpace(*space, RootName, IsLeft);
   }
   if (kind == TFileSpaceKind::Dav) SetDavCredentials(RootName, IsLeft);
 }

@@ -2,8 +2,10 @@
 
 #include "compare/EngineLog.h"
 #include "compare/FetchLaunchers.h"
+#include "filespaces/FileSpaceFtp.h"
 #include "filespaces/FileSpaceRar.h"
 #include "filespaces/FileSpaceSftp.h"
+#include "filespaces/FileSpaceZip.h"
 #include "foundation/FileSpaceWin.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UrlPaths.h"
@@ -93,6 +95,8 @@ std::unique_ptr<TFileSpace> TForvikEngine::NewFileSpace(TFileSpaceKind Kind, boo
   if (Kind == TFileSpaceKind::Sftp) return NewSftpSpace(IsLeft);
   if (Kind == TFileSpaceKind::Rar) return std::make_unique<TFileSpaceRar>();
   if (Kind == TFileSpaceKind::Dav) return NewDavFileSpace(IsLeft);
+  if (Kind == TFileSpaceKind::Zip) return std::make_unique<TFileSpaceZip>();
+  if (Kind == TFileSpaceKind::Ftp) return std::make_unique<TFileSpaceFtp>();
   if (Kind != TFileSpaceKind::Local) return nullptr;
   auto space = std::make_unique<TFileSpaceWin>();
   space->FSendDeletedFilesToRecycleBin = CurrentOptionsRecord->SendDeletedFilesToRecycleBin;

@@ -867,7 +867,7 @@ class TForvikEngine {
   virtual void ClearRightDirLabel() {}
   // The time-zone offset (hours) an FTP file space has measured; nullopt for every other space.
   // There is no FTP file space yet.
-  virtual std::optional<int> FtpTimeZoneOffsetOf(const TFileSpace*) const { return std::nullopt; }
+  virtual std::optional<int> FtpTimeZoneOffsetOf(const TFileSpace* Space) const;
 
   // ---- Hooks of the file commands; the window overrides them.
   // The synchronization dialog (state SyncOptionsForm), the confirmation window and the failure
@@ -983,6 +983,11 @@ class TForvikEngine {
   void CommandLineQuit();
   bool ListRootPair(TBothDirInfo* Pair, TSortStringList* DirsLeft, TSortStringList* DirsRight);
   void ApplyFtpServerSettings(const QString& Host, bool IsLeft);
+  // Credentials (from RootName, else the side's stored ones) and the side's FTP settings on an
+  // FTP space; other spaces are left alone.
+  void ConfigureFtpSpace(TFileSpace& Space, const QString& RootName, bool IsLeft);
+  // The listing style of an FTP side's server ("UNIX" or "MS-DOS"); empty for other sides.
+  QString FtpListingStyleOf(bool IsLeft);
   DirectoryStatus HandleChild(const QString& Path, TTreeNode* Node, TTreeNode*& LastChild,
                               TClWin32FindData* LeftEntry, TClWin32FindData* RightEntry, bool UseDirLists,
                               TSortStringList* ChildDirsLeft, TSortStringList* ChildDirsRight, std::uint8_t Mode);

@@ -114,9 +114,8 @@ void TForvikEngine::ScanDriverSteps() {
     TreeSelectionChanged();
     SetCursor(TCursor::crHourGlass);
   }
-  // The listing style of FTP sides is asked here once FTP file spaces exist; no other kind has one.
-  GlobalFtpLeftServerType.clear();
-  GlobalFtpRightServerType.clear();
+  GlobalFtpLeftServerType = FtpListingStyleOf(true);
+  GlobalFtpRightServerType = FtpListingStyleOf(false);
 
   const DirectoryStatus status = ProcessMemDir(QString(), root, !secondStage, dirsLeft.get(), dirsRight.get(), 0);
   SetMainProgress(0);

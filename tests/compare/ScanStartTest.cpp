@@ -116,14 +116,10 @@ TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
     EXPECT_EQ(space->StatusPanel(), engine.StatusPanelText);
     EXPECT_TRUE(space->ProgressBar() && space->LoggingProc());
   }
-  const std::pair<const char*, const char*> remote[] = {{"ftp://host/x", "FTP"}, {"zip:///a.zip/x", "ZIP"}};
-  for (const auto& [root, kind] : remote) {
-    engine.ExpectBox(QString::fromLatin1(kind) + QStringLiteral(" locations are not supported yet."));
-    engine.CreateFileSpaces(QString::fromLatin1(root), false);
-    for (const auto& space : engine.FRightFileSpace) EXPECT_FALSE(space) << root;
-  }
   const std::pair<const char*, const char*> built[] = {{"sftp://host/x", "SFTP File Space"},
-                                                       {"rar:///a.rar", "RAR File Space"}};
+                                                       {"rar:///a.rar", "RAR File Space"},
+                                                       {"ftp://host/x", "FTP File Space"},
+                                                       {"zip:///a.zip/x", "ZIP File Space"}};
   for (const auto& [root, name] : built) {
     engine.CreateFileSpaces(QString::fromLatin1(root), false);
     for (const auto& space : engine.FRightFileSpace) {
@@ -132,6 +128,11 @@ TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
       EXPECT_EQ(space->StatusPanel(), engine.StatusPanelText);
     }
   }
+  // A kind without a file space is refused as a whole side.
+  engine.NoRemoteSpaces = true;
+  engine.ExpectBox(QStringLiteral("FTP locations are not supported yet."));
+  engine.CreateFileSpaces(QStringLiteral("ftp://host/x"), false);
+  for (const auto& space : engine.FRightFileSpace) EXPECT_FALSE(space);
 }
 
 TEST(CreateFileSpaces, WebDavSidesCarryTheLocationsCredentialsAndTranscript) {

@@ -236,6 +236,7 @@ TEST_F(Scan, ComparingATreeWithItselfWarnsAndRuns) {
 }
 
 TEST_F(Scan, LocationsWithoutAFileSpaceStartNoScan) {
+  E.NoRemoteSpaces = true;
   E.GlobalRightNodeNameBackslash = QStringLiteral("ftp://host/dir");
   E.UpdateNodeNames();
   E.ExpectBox(QStringLiteral("FTP locations are not supported yet."));

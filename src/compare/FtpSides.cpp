@@ -1,0 +1,43 @@
+// What the engine sets on and asks of the FTP spaces of its sides: their settings when they are
+// made, the server's listing style at the start of a scan, and the clock offset an upload measured.
+
+#include "compare/ForvikEngine.h"
+#include "filespaces/FileSpaceFtp.h"
+#include "foundation/Scramble.h"
+#include "foundation/UrlParts.h"
+
+void TForvikEngine::ConfigureFtpSpace(TFileSpace& Space, const QString& RootName, bool IsLeft) {
+  auto* ftp = dynamic_cast<TFileSpaceFtp*>(&Space);
+  if (!ftp) return;
+  QString scheme, host, path, user, password;
+  std::uint16_t port = 0;
+  SplitUrl(RootName, scheme, host, path, user, password, port);
+  if (user.isEmpty()) {
+    user = IsLeft ? GlobalInetLeftUserName : GlobalInetRightUserName;
+    password = IsLeft ? GlobalInetLeftPasswd : GlobalInetRightPasswd;
+    port = IsLeft ? GlobalLeftPort : GlobalRightPort;
+  } else {
+    password = UnscramblePassword(password);
+  }
+  ftp->UserName = user;
+  ftp->Password = password;
+  if (port != 0) ftp->Port = port;
+  ftp->TimeZoneOffset = IsLeft ? GlobalFtpLeftTimeZoneOffset : GlobalFtpRightTimeZoneOffset;
+  ftp->PassiveMode = IsLeft ? GlobalFtpLeftPassiveMode : GlobalFtpRightPassiveMode;
+  ftp->ForceUTF8 = IsLeft ? GlobalFtpLeftForceUTF8 : GlobalFtpRightForceUTF8;
+  ftp->Proxy = CurrentOptionsRecord->Proxy;
+}
+
+QString TForvikEngine::FtpListingStyleOf(bool IsLeft) {
+  auto* ftp = dynamic_cast<TFileSpaceFtp*>((IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get());
+  if (!ftp) return {};
+  // The probe connects to "ftp://" + its argument: the side's host (and port), not its path.
+  QString host = (IsLeft ? GlobalLeftNodeName : GlobalRightNodeName).mid(6);
+  host = host.left(host.indexOf(u'/'));
+  return ftp->GetServerDirectoryListingStyle(host);
+}
+
+std::optional<int> TForvikEngine::FtpTimeZoneOffsetOf(const TFileSpace* Space) const {
+  const auto* ftp = dynamic_cast<const TFileSpaceFtp*>(Space);
+  return ftp ? std::optional<int>(ftp->TimeZoneOffset) : std::nullopt;
+}

@@ -1,0 +1,617 @@
+#include "filespaces/FileSpaceFtp.h"
+
+#include "filespaces/ExtractTarget.h"
+#include "filespaces/FtpListParser.h"
+#include "foundation/FileNameCodec.h"
+#include "foundation/FtpListingTime.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NameFilters.h"
+#include "foundation/UrlPaths.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QStringDecoder>
+#include <QThread>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> gFtpSpaceNumber{0};
+
+// Runs Action on the GUI thread: at once when called there (or when there is no application),
+// else as a queued call that never waits.
+void OnGuiThread(std::function<void()> Action) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) {
+    Action();
+    return;
+  }
+  QMetaObject::invokeMethod(app, std::move(Action), Qt::QueuedConnection);
+}
+
+QString FolderOf(const QString& Path) { return Path.contains(u'/') ? Path.left(Path.lastIndexOf(u'/')) : QString(); }
+QString LeafOf(const QString& Path) { return Path.mid(Path.lastIndexOf(u'/') + 1); }
+
+WIN32_FIND_DATAW DotEntry() {
+  WIN32_FIND_DATAW data;
+  data.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+  data.cFileName = QStringLiteral(".");
+  return data;
+}
+
+// A clock reading of local time as UTC, with the offset in force now.
+FILETIME LocalToUtcNow(const FILETIME& Local) {
+  const std::int64_t offset = QDateTime::currentDateTime().offsetFromUtc();
+  return FILETIME::fromTicks(Local.ticks() - std::uint64_t(offset * std::int64_t(FileTimeTicksPerSecond)));
+}
+
+FILETIME UtcToLocalNow(const FILETIME& Utc) {
+  const std::int64_t offset = QDateTime::currentDateTime().offsetFromUtc();
+  return FILETIME::fromTicks(Utc.ticks() + std::uint64_t(offset * std::int64_t(FileTimeTicksPerSecond)));
+}
+
+}  // namespace
+
+TFileSpaceFtp::TFileSpaceFtp() {
+  SetName(QStringLiteral("FTP File Space"));
+  FLogFile = QStringLiteral("ForvikLog_%1.txt").arg(++gFtpSpaceNumber);
+  for (TFtpSession& session : FSessions)
+    session.SetTranscript([this](const QString& Line) {
+      if (!Transcript) return;
+      OnGuiThread([sink = Transcript, Line] { sink(Line); });
+    });
+}
+
+TFileSpaceFtp::~TFileSpaceFtp() {
+  if (FLoggingProc && !ServerName.isEmpty()) FLoggingProc(FLogFile, QStringLiteral("Closing connection with ") + ServerName);
+}
+
+void TFileSpaceFtp::Assign(const TFileSpace& Source) {
+  TFileSpace::Assign(Source);
+  if (const auto* ftp = dynamic_cast<const TFileSpaceFtp*>(&Source)) {
+    Proxy = ftp->Proxy;
+    ServerName = ftp->ServerName;
+    UserName = ftp->UserName;
+    Password = ftp->Password;
+    Port = ftp->Port;
+    PassiveMode = ftp->PassiveMode;
+    TimeZoneOffset = ftp->TimeZoneOffset;
+    Latency = ftp->Latency;
+  }
+}
+
+TFileSpaceFtp::TWhere TFileSpaceFtp::Split(const QString& Location) const {
+  TWhere where;
+  where.Port = Port;
+  QString rest = Location.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive) ? Location.mid(6) : Location;
+  const qsizetype slash = rest.indexOf(u'/');
+  QString host = slash < 0 ? rest : rest.left(slash);
+  where.Path = slash < 0 ? QString() : rest.mid(slash + 1);
+  host = host.mid(host.lastIndexOf(u'@') + 1);
+  if (const qsizetype colon = host.lastIndexOf(u':'); colon >= 0) {
+    bool ok = false;
+    const uint port = host.mid(colon + 1).toUInt(&ok);
+    if (ok && port > 0 && port < 65536) where.Port = std::uint16_t(port);
+    host.truncate(colon);
+  }
+  where.Host = host;
+  while (where.Path.endsWith(u'/')) where.Path.chop(1);
+  return where;
+}
+
+TFtpServer TFileSpaceFtp::ServerFor(const TWhere& Where) const {
+  return TFtpServer{Where.Host, Where.Port, UserName, Password, PassiveMode, Proxy, TimeoutSeconds};
+}
+
+void TFileSpaceFtp::ShowFtpStatus(const QString& Text, bool WithResponse, TSessionKind Kind) {
+  const QString response = WithResponse ? FSessions[Kind].LastResponse() : QString();
+  if (FLoggingProc) FLoggingProc(FLogFile, response.isEmpty() ? Text : Text + QStringLiteral(": ") + response);
+  if (Transcript && !Text.isEmpty()) OnGuiThread([sink = Transcript, Text] { sink(Text); });
+  if (TPanel* panel = FStatusPanel)
+    OnGuiThread([panel, Text] {
+      panel->SetCaption(Text);
+      panel->Repaint();
+    });
+}
+
+void TFileSpaceFtp::ConnectionFailed(const TWhere& Where, const QString& Error) {
+  if (!Error.isEmpty()) ShowFtpStatus(Error, false);
+  if (FLoggingProc) FLoggingProc(FLogFile, QStringLiteral("Failed to connecting to remote server: ") + Error);
+  Log(QStringLiteral("Failed to connect to FTP server ") + Where.Host + QStringLiteral(": ") + Error);
+  if (FBoxShownFor == Where.Host) return;  // one box per host until a connection succeeds
+  FBoxShownFor = Where.Host;
+  QString text = QStringLiteral("Could not connect to FTP server ") + Where.Host + QStringLiteral(" on port ") +
+                 QString::number(Where.Port) + QStringLiteral(" as ") + UserName + QStringLiteral("\r\n");
+  if (!Error.isEmpty()) text += QStringLiteral("The last message was: \r\n\"") + Error + QStringLiteral("\"\r\n\r\n");
+  text += QStringLiteral(
+      "The password might be incorrect or it is not allowed to have three simultaneous connections.\r\n"
+      "Try to run Forvik in single-threaded mode.\r\n\r\nDouble click on the status bar for details.");
+  OnGuiThread([text] { ShowMessageBox(text, QStringLiteral("Error"), MB_OK | MB_ICONERROR); });
+  ProcessMessages();
+}
+
+TFtpResult TFileSpaceFtp::Run(TSessionKind Kind, const TWhere& Where,
+                              const std::function<TFtpResult(TFtpSession&)>& Operation) {
+  TFtpSession& session = FSessions[Kind];
+  const bool wasConnected = session.Connected();
+  if (!wasConnected) {
+    ServerName = Where.Host;
+    ShowFtpStatus(QStringLiteral("Connecting to remote server ") + Where.Host + QStringLiteral(" on port ") +
+                      QString::number(Where.Port) + QStringLiteral(" as user ") + UserName,
+                  false);
+  }
+  const TFtpResult result = Operation(session);
+  if (result == TFtpResult::ConnectFailed) {
+    ConnectionFailed(Where, session.ErrorText());
+  } else if (!wasConnected && session.Connected()) {
+    FBoxShownFor.clear();
+    ShowFtpStatus(QStringLiteral("Ready"), true, Kind);
+    if (FLoggingProc) FLoggingProc(FLogFile, QStringLiteral("Connected to remote server: ") + Where.Host);
+  }
+  return result;
+}
+
+QString TFileSpaceFtp::DecodeName(const QByteArray& Bytes) const {
+  if (!ForceUTF8) return DecodeFileName(Bytes);
+  if (FLoggingProc) FLoggingProc(FLogFile, QStringLiteral("Mapping \"") + DecodeFileName(Bytes) + u'"');
+  QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = strict.decode(Bytes);
+  if (strict.hasError()) {
+    if (FLoggingProc) FLoggingProc(FLogFile, QStringLiteral("Invalid UTF-8 string: \"") + DecodeFileName(Bytes) + u'"');
+    return DecodeFileName(Bytes);
+  }
+  if (FLoggingProc)
+    FLoggingProc(FLogFile, QStringLiteral("Mapped \"") + DecodeFileName(Bytes) + QStringLiteral("\" to \"") + decoded +
+                               u'"');
+  return decoded.left(259);
+}
+
+QByteArray TFileSpaceFtp::EncodeName(const QString& Name) const {
+  const QByteArray bytes = EncodeFileName(Name);
+  if (ForceUTF8 && FLoggingProc && !Name.isEmpty())
+    FLoggingProc(FLogFile, QStringLiteral("Encoded \"") + Name + QStringLiteral("\" as \"") + QString::fromLatin1(bytes) +
+                               u'"');
+  return bytes;
+}
+
+bool TFileSpaceFtp::IsAscii(const QString& Path) const { return MatchesMaskList(LeafOf(Path), AsciiTransfer); }
+
+bool TFileSpaceFtp::ReadFolder(const TWhere& Where, const QString& Dir, bool bUseCache,
+                               std::vector<WIN32_FIND_DATAW>& Entries) {
+  if (bUseCache) {
+    if (const auto cached = FCache.constFind(Dir); cached != FCache.cend()) {
+      Entries = *cached;
+      return true;
+    }
+  }
+  QByteArray reply;
+  const TFtpServer server = ServerFor(Where);
+  const TFtpResult result = Run(skList, Where, [&](TFtpSession& Session) {
+    return Session.List(server, EncodeName(Dir), [&reply](const char* Data, std::size_t Size) {
+      reply.append(Data, qsizetype(Size));
+      return true;
+    });
+  });
+  if (result != TFtpResult::Ok) {
+    Log(QStringLiteral("No listing of ") + Where.Host + u'/' + Dir + QStringLiteral(": ") +
+        FSessions[skList].ErrorText());
+    return false;
+  }
+  const QDate today = QDate::currentDate();
+  Entries.clear();
+  for (const QByteArray& line : reply.split('\n')) {
+    QByteArray name;
+    WIN32_FIND_DATAW data;
+    const TFtpListLine kind = ParseFtpListLine(line, today, name, data);
+    if (kind == TFtpListLine::Unparsed)
+      Log(QStringLiteral("Skipped a listing line of ") + Where.Host + u'/' + Dir + QStringLiteral(": ") +
+          DecodeFileName(line.trimmed()));
+    if (kind != TFtpListLine::Entry || name == "." || name == "..") continue;
+    data.cFileName = DecodeName(name);
+    data.dwReserved1 = data.fileSize() > 0 ? 1 : 0;
+    Entries.push_back(std::move(data));
+  }
+  FCache.insert(Dir, Entries);
+  return true;
+}
+
+bool TFileSpaceFtp::FindIn(const TWhere& Where, const QString& Dir, const QString& Name, bool bUseCache,
+                           WIN32_FIND_DATAW& Entry) {
+  std::vector<WIN32_FIND_DATAW> entries;
+  if (!ReadFolder(Where, Dir, bUseCache, entries)) return false;
+  const WIN32_FIND_DATAW* folded = nullptr;
+  for (const WIN32_FIND_DATAW& e : entries) {
+    if (e.cFileName == Name) {
+      Entry = e;
+      return true;
+    }
+    if (!folded && e.cFileName.compare(Name, Qt::CaseInsensitive) == 0) folded = &e;
+  }
+  if (folded) Entry = *folded;
+  return folded != nullptr;
+}
+
+TFindHandle TFileSpaceFtp::Open(std::vector<WIN32_FIND_DATAW> Entries, WIN32_FIND_DATAW& First) {
+  for (WIN32_FIND_DATAW& e : Entries) AdjustFtpListingTime(e, TimeZoneOffset, Latency);
+  First = Entries.front();
+  const TFindHandle handle = FNextHandle++;
+  FListings.emplace(handle, TListing{std::move(Entries)});
+  return handle;
+}
+
+TFindHandle TFileSpaceFtp::FileNameFindFirst(const QString& lpFileName, const QString&,
+                                             WIN32_FIND_DATAW& lpFindFileData, QString& MD5, bool bUseCache) {
+  MD5.clear();
+  if (FLoggingProc) FLoggingProc(FLogFile, QStringLiteral("FileNameFindFirst(\"") + lpFileName + QStringLiteral("\")"));
+  const TWhere where = Split(lpFileName);
+  const QString name = LeafOf(where.Path);
+  const QString dir = FolderOf(where.Path);
+  ShowFtpStatus(QStringLiteral("Obtaining dir listing for ") + dir, false);
+  std::vector<WIN32_FIND_DATAW> entries;
+  TFindHandle handle = INVALID_FIND_HANDLE;
+  if (name == u"*.*") {
+    if (ReadFolder(where, dir, bUseCache, entries)) {
+      if (!entries.empty()) {
+        handle = Open(std::move(entries), lpFindFileData);
+      } else if (dir.isEmpty()) {
+        if (FLoggingProc) FLoggingProc(FLogFile, QStringLiteral("FileNameFindFirst: assume at root level \"\""));
+        handle = Open({DotEntry()}, lpFindFileData);
+      } else {
+        // Listed, and empty: "." carries the folder's own time from its parent's listing.
+        WIN32_FIND_DATAW self;
+        if (FindIn(where, FolderOf(dir), LeafOf(dir), bUseCache, self) && self.isDirectory()) {
+          self.cFileName = QStringLiteral(".");
+          handle = Open({self}, lpFindFileData);
+        } else if (FLoggingProc) {
+          FLoggingProc(FLogFile, QStringLiteral("FileNameFindFirst: WARNING also not found at parent level: \"") +
+                                     LeafOf(dir) + u'"');
+        }
+      }
+    }
+  } else {
+    WIN32_FIND_DATAW entry;
+    if (!name.isEmpty() && FindIn(where, dir, name, bUseCache, entry)) handle = Open({entry}, lpFindFileData);
+  }
+  ShowFtpStatus(QStringLiteral("Ready"), true);
+  return handle;
+}
+
+TFindHandle TFileSpaceFtp::FileNameFindFirstSingleFileOnly(const QString& lpFileName, const QString&,
+                                                           WIN32_FIND_DATAW& lpFindFileData, QString& MD5,
+                                                           bool bUseCache) {
+  MD5.clear();
+  const TWhere where = Split(lpFileName);
+  ShowFtpStatus(QStringLiteral("Obtaining file details for ") + lpFileName, false);
+  WIN32_FIND_DATAW entry;
+  const bool found = !where.Path.isEmpty() && FindIn(where, FolderOf(where.Path), LeafOf(where.Path), bUseCache, entry);
+  ShowFtpStatus(QStringLiteral("Ready"), true);
+  return found ? Open({entry}, lpFindFileData) : INVALID_FIND_HANDLE;
+}
+
+bool TFileSpaceFtp::FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) {
+  MD5.clear();
+  const auto found = FListings.find(hFindFile);
+  if (found == FListings.end() || found->second.Next >= found->second.Entries.size()) return false;
+  lpFindFileData = found->second.Entries[found->second.Next++];
+  return true;
+}
+
+bool TFileSpaceFtp::FileNameFindClose(TFindHandle hFindFile) { return FListings.erase(hFindFile) > 0; }
+
+bool TFileSpaceFtp::DirectoryExists(const QString& FullPathName, const QString&) {
+  const TWhere where = Split(FullPathName);
+  const TFtpServer server = ServerFor(where);
+  const QByteArray path = EncodeName(where.Path);
+  return Run(skList, where, [&](TFtpSession& Session) { return Session.EnterFolder(server, path); }) ==
+         TFtpResult::Ok;
+}
+
+void TFileSpaceFtp::WroteThrough() { FCache.clear(); }
+
+bool TFileSpaceFtp::CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) {
+  const TWhere where = Split(FullPathName);
+  if (Interrupting() || where.Path.isEmpty() || DirectoryExists(FullPathName, RootDir)) return false;
+  const TFtpServer server = ServerFor(where);
+  const QStringList parts = where.Path.split(u'/');
+  QString level;
+  bool result = true;
+  for (const QString& part : parts) {
+    level = level.isEmpty() ? part : level + u'/' + part;
+    if (DirectoryExists(QStringLiteral("ftp://") + where.Host + u'/' + level, RootDir)) continue;
+    ShowFtpStatus(QStringLiteral("Creating directory ") + level, false);
+    const QByteArray path = EncodeName(level);
+    result = Run(skWrite, where, [&](TFtpSession& Session) { return Session.Commands(server, {{"MKD", path}}); }) ==
+             TFtpResult::Ok;
+    WroteThrough();
+    if (!result) break;
+    ShowFtpStatus(QStringLiteral("Ready"), true, skWrite);
+  }
+  return result;
+}
+
+bool TFileSpaceFtp::DirectorySetTimeStampAndAttributes(const QString&, const QString&, const FILETIME&,
+                                                       const FILETIME&, DWORD) {
+  return true;
+}
+
+bool TFileSpaceFtp::PrepareCopyOfFile(const QString&, const QString&, std::int64_t, const FILETIME&, DWORD) {
+  return true;
+}
+
+QString TFileSpaceFtp::PrivateCopyName(const QString& RemotePath) {
+  QString folder;
+  if (!CreateTempFile(folder, QString(), true)) return {};
+  // The temporary file's name becomes a private folder that holds the copy under its own name.
+  const QByteArray bytes = EncodeFileName(folder);
+  unlink(bytes.constData());
+  FTempFilesCreatedList.removeAll(folder);
+  if (mkdir(bytes.constData(), 0700) != 0) return {};
+  FTempDirsCreatedList.append(folder);
+  const QString name = folder + SanitizeFileName(u'/' + LeafOf(RemotePath));
+  RegisterTempFile(name);
+  return name;
+}
+
+bool TFileSpaceFtp::Download(const TWhere& Where, bool Binary, std::int64_t Size, const QString& LocalName,
+                             bool bFailIfExists) {
+  ShowFtpStatus(QStringLiteral("File: ") + Where.Path + QStringLiteral(" has estimated size ") +
+                    QString::number(Size < 0 ? 2147483647 : Size),
+                false);
+  const QByteArray local = EncodeFileName(LocalName);
+  const qsizetype slash = local.lastIndexOf('/');
+  TExtractTarget target;
+  if (!target.Open(slash > 0 ? local.left(slash) : QByteArray("/"), local.mid(slash + 1))) {
+    ShowFtpStatus(QStringLiteral("Cannot create ") + LocalName, false);
+    return false;
+  }
+  std::int64_t received = 0;
+  if (Size != 0) {
+    const TFtpServer server = ServerFor(Where);
+    const QByteArray path = EncodeName(Where.Path);
+    const int fd = target.Fd();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      received = 0;
+      if (attempt > 0) {
+        ShowFtpStatus(QStringLiteral("Not able to read: ") + Where.Path + QStringLiteral(". Trying to reconnect."),
+                      true, skRead);
+        if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return false;
+      }
+      const TFtpResult result = Run(skRead, Where, [&](TFtpSession& Session) {
+        return Session.Download(server, path, !Binary, [&](const char* Data, std::size_t Count) {
+          for (std::size_t done = 0; done < Count;) {
+            const ssize_t wrote = write(fd, Data + done, Count - done);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) return false;
+            done += std::size_t(wrote);
+          }
+          received += std::int64_t(Count);
+          ReportProgress(double(Count));
+          ProcessMessages();
+          Snooze();
+          return !Interrupting();
+        });
+      });
+      if (result == TFtpResult::Ok) break;
+      if (result != TFtpResult::Broken || received > 0 || Interrupting()) {
+        ShowFtpStatus(QStringLiteral("Download of ") + Where.Path + QStringLiteral(" failed"), true, skRead);
+        return false;
+      }
+      if (attempt == 1) return false;
+    }
+  }
+  if (Binary && Size > 0 && received != Size) {
+    ShowFtpStatus(QStringLiteral("Download of ") + Where.Path + QStringLiteral(" ended after ") +
+                      QString::number(received) + QStringLiteral(" of ") + QString::number(Size) + QStringLiteral(" bytes"),
+                  true, skRead);
+    return false;
+  }
+  if (bFailIfExists && access(local.constData(), F_OK) == 0) return false;
+  return target.Commit({}, false);
+}
+
+bool TFileSpaceFtp::GetLocalCopyOfFile(const QString& FullPathName, const QString&, std::int64_t& FileSize,
+                                       FILETIME&, FILETIME& FileTime, DWORD&, QString& LocalName, QString&,
+                                       bool bFailIfExists) {
+  if (Interrupting()) return false;
+  if (bFailIfExists && !LocalName.isEmpty() && access(EncodeFileName(LocalName).constData(), F_OK) == 0) return false;
+  const TWhere where = Split(FullPathName);
+  if (where.Path.isEmpty()) return false;
+  const bool chosenHere = LocalName.isEmpty();
+  if (chosenHere) {
+    LocalName = PrivateCopyName(where.Path);
+    if (LocalName.isEmpty()) return false;
+  } else {
+    const qsizetype slash = LocalName.lastIndexOf(u'/');
+    if (slash >= 0) LocalName = LocalName.left(slash) + SanitizeFileName(LocalName.mid(slash));
+  }
+  const bool binary = !IsAscii(where.Path);
+  std::int64_t size = FileSize;
+  if (size == 0) {
+    WIN32_FIND_DATAW entry;
+    if (FindIn(where, FolderOf(where.Path), LeafOf(where.Path), false, entry)) {
+      size = entry.fileSize();
+    } else {
+      ShowFtpStatus(QStringLiteral("Not able to get file size of ") + where.Path +
+                        QStringLiteral(". Trying to reconnect.."),
+                    true);
+      size = -1;
+    }
+  }
+  ShowFtpStatus(QStringLiteral("Downloading ") + where.Path, false);
+  const bool done = Download(where, binary, size, LocalName, bFailIfExists && !chosenHere);
+  ShowFtpStatus(QStringLiteral("Ready"), true, skRead);
+  if (!done) {
+    if (chosenHere) LocalName.clear();
+    return false;
+  }
+  // The listed time is the server's clock reading: it is taken as local time.
+  const FILETIME utc = LocalToUtcNow(FileTime);
+  const int fd = open(EncodeFileName(LocalName).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(FileTimeToUnixTime(utc)), 0}};
+    futimens(fd, times);
+    close(fd);
+  }
+  return true;
+}
+
+bool TFileSpaceFtp::Upload(const TWhere& Where, bool Binary, const QString& LocalName) {
+  const int fd = open(EncodeFileName(LocalName).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const TFtpServer server = ServerFor(Where);
+  const QByteArray path = EncodeName(Where.Path);
+  bool started = false;
+  bool readFailed = false;
+  const TFtpResult result = Run(skWrite, Where, [&](TFtpSession& Session) {
+    return Session.Upload(
+        server, path, !Binary,
+        [&](char* Buffer, std::size_t Size) -> std::int64_t {
+          ProcessMessages();
+          Snooze();
+          if (Interrupting()) return -1;
+          ssize_t got;
+          do got = read(fd, Buffer, Size);
+          while (got < 0 && errno == EINTR);
+          if (got < 0) {
+            readFailed = true;
+            return -1;
+          }
+          ReportProgress(double(got));
+          return got;
+        },
+        started);
+  });
+  close(fd);
+  WroteThrough();
+  if (result == TFtpResult::Ok && !readFailed) return true;
+  ShowFtpStatus(QStringLiteral("Failed to write to remote file ") + Where.Path, true, skWrite);
+  if (started) {
+    // Whatever part arrived would look newer than its good source: it goes.
+    Run(skWrite, Where, [&](TFtpSession& Session) { return Session.Commands(server, {{"DELE", path}}); });
+    WroteThrough();
+  }
+  return false;
+}
+
+void TFileSpaceFtp::MeasureClock(const QString& RemoteName) {
+  const TDateTime now = Now();
+  WIN32_FIND_DATAW entry;
+  QString md5;
+  const TFindHandle handle = FileNameFindFirstSingleFileOnly(RemoteName, QString(), entry, md5, true);
+  if (handle == INVALID_FIND_HANDLE) return;
+  FileNameFindClose(handle);
+  const TDateTime listed = SystemTimeToDateTimeSafe(FileTimeToSystemTime(UtcToLocalNow(entry.ftLastWriteTime)));
+  const double diff = listed - now;
+  Latency = std::fabs(diff);
+  if (Round(std::fabs(diff) * 24) >= 1) TimeZoneOffset = -int(Round(diff * 24));
+}
+
+bool TFileSpaceFtp::AddLocalFileToFileSpace(const QString& LocalName, const QString&, const QString& RemoteName,
+                                            const QString&, std::int64_t& FileSize, FILETIME&, FILETIME&, DWORD&,
+                                            bool bFailIfExists) {
+  if (Interrupting()) return false;
+  const TWhere where = Split(RemoteName);
+  if (where.Path.isEmpty()) return false;
+  if (bFailIfExists) {
+    WIN32_FIND_DATAW entry;
+    QString md5;
+    const TFindHandle handle = FileNameFindFirstSingleFileOnly(RemoteName, QString(), entry, md5, false);
+    if (handle != INVALID_FIND_HANDLE) {
+      FileNameFindClose(handle);
+      return false;
+    }
+  }
+  ShowFtpStatus(QStringLiteral("Uploading ") + LocalName, false);
+  const bool done = Upload(where, !IsAscii(where.Path), LocalName);
+  if (done) ReportProgress(0.0, 1);
+  if (done && Latency >= 10000.0) MeasureClock(RemoteName);
+  ShowFtpStatus(QStringLiteral("Ready"), true, skWrite);
+  (void)FileSize;
+  return done;
+}
+
+bool TFileSpaceFtp::RenameFileOrDir(const QString& lpExistingFileName, const QString&, const QString& lpNewFileName,
+                                    std::int64_t&, const FILETIME&, const FILETIME&, DWORD&) {
+  const TWhere from = Split(lpExistingFileName);
+  const TWhere to = Split(lpNewFileName);
+  if (Interrupting() || from.Host != to.Host || from.Path.isEmpty() || to.Path.isEmpty()) return false;
+  WIN32_FIND_DATAW existing;
+  if (FindIn(to, FolderOf(to.Path), LeafOf(to.Path), false, existing) && existing.cFileName == LeafOf(to.Path))
+    return false;  // never replaces
+  ShowFtpStatus(QStringLiteral("Renaming ") + from.Path, false);
+  const TFtpServer server = ServerFor(from);
+  const QByteArray oldPath = EncodeName(from.Path), newPath = EncodeName(to.Path);
+  const bool done = Run(skWrite, from, [&](TFtpSession& Session) {
+                      return Session.Commands(server, {{"RNFR", oldPath}, {"RNTO", newPath}});
+                    }) == TFtpResult::Ok;
+  WroteThrough();
+  ShowFtpStatus(QStringLiteral("Ready"), true, skWrite);
+  return done;
+}
+
+bool TFileSpaceFtp::DeleteFile(const QString& lpExistingFileName, const QString&) {
+  const TWhere where = Split(lpExistingFileName);
+  if (Interrupting() || where.Path.isEmpty()) return false;
+  ShowFtpStatus(QStringLiteral("Deleting ") + where.Path, false);
+  const TFtpServer server = ServerFor(where);
+  const QByteArray path = EncodeName(where.Path);
+  const bool done =
+      Run(skWrite, where, [&](TFtpSession& Session) { return Session.Commands(server, {{"DELE", path}}); }) ==
+      TFtpResult::Ok;
+  WroteThrough();
+  ShowFtpStatus(QStringLiteral("Ready"), true, skWrite);
+  return done;
+}
+
+bool TFileSpaceFtp::DeleteEmptyDir(const QString& lpDirName, const QString&) {
+  const TWhere where = Split(lpDirName);
+  if (Interrupting() || where.Path.isEmpty()) return false;
+  ShowFtpStatus(QStringLiteral("Removing directory ") + where.Path, false);
+  const TFtpServer server = ServerFor(where);
+  const QByteArray path = EncodeName(where.Path);
+  const bool done =
+      Run(skWrite, where, [&](TFtpSession& Session) { return Session.Commands(server, {{"RMD", path}}); }) ==
+      TFtpResult::Ok;
+  WroteThrough();
+  ShowFtpStatus(QStringLiteral("Ready"), true, skWrite);
+  return done;
+}
+
+QString TFileSpaceFtp::GetServerDirectoryListingStyle(const QString& sFtpServer) {
+  QString result = QStringLiteral("UNIX");
+  if (FLoggingProc) FLoggingProc(FLogFile, QStringLiteral("In GetServerDirectoryListingStyle"));
+  const TWhere where = Split(QStringLiteral("ftp://") + sFtpServer);
+  const TFtpServer server = ServerFor(where);
+  QByteArray block;
+  const TFtpResult listed = Run(skList, where, [&](TFtpSession& Session) {
+    return Session.List(server, QByteArray(), [&block](const char* Data, std::size_t Size) {
+      block.append(Data, qsizetype(std::min<std::size_t>(Size, std::size_t(256 - block.size()))));
+      return block.size() < 256;
+    });
+  });
+  if (listed == TFtpResult::ConnectFailed) return result;
+  if (listed == TFtpResult::Ok || listed == TFtpResult::Stopped) {
+    QString text = QString::fromLatin1(block.left(255));
+    if (FLoggingProc) {
+      FLoggingProc(FLogFile, QStringLiteral("In GetServerDirectoryListingStyle: issued LIST command"));
+      FLoggingProc(FLogFile, QStringLiteral("In GetServerDirectoryListingStyle: Found ") + text);
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').replace(QStringLiteral("\n"),
+                                                                                            QStringLiteral("\r\n"));
+    if (text.contains(QStringLiteral("\r\n"))) text = text.mid(text.indexOf(u'\n') + 1);
+    QString item = text.simplified().section(u' ', 0, 0);
+    if (item.startsWith(u'"')) item = text.mid(text.indexOf(u'"'), text.indexOf(u'"', text.indexOf(u'"') + 1) + 1);
+    if (item.isEmpty()) item = QStringLiteral("dr-xr-xr-x");
+    if (FLoggingProc) FLoggingProc(FLogFile, QStringLiteral("In GetServerDirectoryListingStyle: First item ") + item);
+    if (item.size() < 10) result = QStringLiteral("MS-DOS");
+  }
+  if (FLoggingProc)
+    FLoggingProc(FLogFile, QStringLiteral("In GetServerDirectoryListingStyle: Output style interpreted as: ") + result);
+  ShowFtpStatus(QStringLiteral("Server uses ") + result + QStringLiteral(" directory listings"), false);
+  return result;
+}

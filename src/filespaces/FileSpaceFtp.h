@@ -1,0 +1,128 @@
+#pragma once
+// TFileSpaceFtp: the side whose location is "ftp://" + host + "/" + path, kind name "FTP File
+// Space", on libcurl. Paths are relative to the login folder.
+//
+// What holds beyond TFileSpace's promises:
+// - Three sessions, each its own control connection: list (listings, folder tests, the listing
+//   style probe), read (downloads) and write (uploads, folders, renames, deletes).
+// - Every search lists the whole folder with LIST and matches names itself; a listing that did
+//   not complete (refused, dropped, timed out) gives -1, never a part. A folder whose LIST
+//   completed empty lists as one entry "." carrying its own time from its parent's listing
+//   (zeroed at the login folder); a name is found exactly first, else ignoring case. Entries
+//   carry the server's clock reading with TimeZoneOffset and the year repair applied
+//   (AdjustFtpListingTime). Listings asked for with bUseCache may come from this object's cache,
+//   which every write through the object drops.
+// - Names travel as bytes (undecodable bytes kept reversibly); ForceUTF8 decodes strictly and
+//   logs each mapping.
+// - Files matching AsciiTransfer go in ASCII mode: CR LF on the wire, LF on disk.
+// - A download is complete only when the server's success reply ends it and, in binary mode,
+//   all bytes of a known size came; it goes into a temporary file beside LocalName that only a
+//   complete download renames into place, whose last-write time is then FileTime taken as local
+//   time. An empty LocalName gives a file of the remote file's own name in a private folder of
+//   the work folder.
+// - An upload stops at the first failed write, and any failed upload that the server had begun
+//   deletes the partial remote file. The first successful upload measures the server's clock
+//   (Latency, and TimeZoneOffset when it is an hour or more off).
+// - A connection that fails shows the connection box once for this object and host, until a
+//   connection succeeds again. Status lines, transcript lines and the box reach the GUI thread
+//   by queued calls when the object serves a fetch thread.
+
+#include "filespaces/FtpSession.h"
+#include "foundation/FileSpace.h"
+
+#include <QHash>
+#include <functional>
+#include <map>
+#include <vector>
+
+class TFileSpaceFtp : public TFileSpace {
+ public:
+  TFileSpaceFtp();
+  ~TFileSpaceFtp() override;
+
+  void Assign(const TFileSpace& Source) override;
+
+  TFindHandle FileNameFindFirst(const QString& lpFileName, const QString& RootDir, WIN32_FIND_DATAW& lpFindFileData,
+                                QString& MD5, bool bUseCache) override;
+  TFindHandle FileNameFindFirstSingleFileOnly(const QString& lpFileName, const QString& RootDir,
+                                              WIN32_FIND_DATAW& lpFindFileData, QString& MD5,
+                                              bool bUseCache) override;
+  bool FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) override;
+  bool FileNameFindClose(TFindHandle hFindFile) override;
+  bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;
+  // Creates every missing level; false for the login folder or a folder that exists.
+  bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) override;
+  bool DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& RootDir,
+                                          const FILETIME& CreationTime, const FILETIME& FileTime,
+                                          DWORD Attributes) override;
+  bool PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t FileSize,
+                         const FILETIME& FileTime, DWORD Attributes) override;
+  bool GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t& FileSize,
+                          FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes, QString& LocalName,
+                          QString& LocalRoot, bool bFailIfExists) override;
+  bool AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot, const QString& RemoteName,
+                               const QString& RemoteRoot, std::int64_t& FileSize, FILETIME& CreationTime,
+                               FILETIME& FileTime, DWORD& Attributes, bool bFailIfExists) override;
+  bool RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir, const QString& lpNewFileName,
+                       std::int64_t& FileSize, const FILETIME& CreationTime, const FILETIME& FileTime,
+                       DWORD& Attributes) override;
+  bool DeleteFile(const QString& lpExistingFileName, const QString& RootDir) override;
+  bool DeleteEmptyDir(const QString& lpDirName, const QString& RootDir) override;
+
+  // "UNIX" or "MS-DOS", from the first lines of the login folder's listing on sFtpServer (a host).
+  QString GetServerDirectoryListingStyle(const QString& sFtpServer);
+
+  QString Proxy;
+  QString ServerName;
+  QString UserName;
+  QString Password;
+  std::uint16_t Port = 21;
+  bool PassiveMode = false;
+  bool ForceUTF8 = false;
+  int TimeZoneOffset = 0;
+  TDateTime Latency = 10000.0;
+  QString AsciiTransfer = QStringLiteral("*.txt");
+  // Seconds before connecting, a reply or a transfer without progress counts as broken.
+  long TimeoutSeconds = 60;
+  // Where transcript lines go (the FTP details window's memo); may be empty.
+  std::function<void(const QString& Line)> Transcript;
+
+ private:
+  enum TSessionKind { skList, skRead, skWrite };
+  struct TListing {
+    std::vector<WIN32_FIND_DATAW> Entries;
+    std::size_t Next = 1;
+  };
+  struct TWhere {
+    QString Host;
+    QString Path;  // below the login folder, no leading or trailing "/"
+    std::uint16_t Port = 21;
+  };
+
+  TWhere Split(const QString& Location) const;
+  TFtpServer ServerFor(const TWhere& Where) const;
+  // Runs one session operation with the connection status and box around it.
+  TFtpResult Run(TSessionKind Kind, const TWhere& Where, const std::function<TFtpResult(TFtpSession&)>& Operation);
+  // The whole listing of Dir, names decoded; false when it did not complete.
+  bool ReadFolder(const TWhere& Where, const QString& Dir, bool bUseCache, std::vector<WIN32_FIND_DATAW>& Entries);
+  // The entry Name of Dir (exact name first, then ignoring case); false when none.
+  bool FindIn(const TWhere& Where, const QString& Dir, const QString& Name, bool bUseCache, WIN32_FIND_DATAW& Entry);
+  TFindHandle Open(std::vector<WIN32_FIND_DATAW> Entries, WIN32_FIND_DATAW& First);
+  QString DecodeName(const QByteArray& Bytes) const;
+  QByteArray EncodeName(const QString& Name) const;
+  bool IsAscii(const QString& Path) const;
+  void ShowFtpStatus(const QString& Text, bool WithResponse, TSessionKind Kind = skList);
+  void ConnectionFailed(const TWhere& Where, const QString& Error);
+  void WroteThrough();
+  void MeasureClock(const QString& RemoteName);
+  bool Download(const TWhere& Where, bool Binary, std::int64_t Size, const QString& LocalName, bool bFailIfExists);
+  bool Upload(const TWhere& Where, bool Binary, const QString& LocalName);
+  QString PrivateCopyName(const QString& RemotePath);
+
+  TFtpSession FSessions[3];
+  std::map<TFindHandle, TListing> FListings;
+  TFindHandle FNextHandle = 0;
+  QHash<QString, std::vector<WIN32_FIND_DATAW>> FCache;  // folder -> its entries
+  QString FBoxShownFor;  // the host whose connection box is showing until a connection succeeds
+  QString FLogFile;
+};

@@ -1,0 +1,219 @@
+#include "filespaces/FtpSession.h"
+
+#include "foundation/FileNameCodec.h"
+
+#include <curl/curl.h>
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t WriteToSink(char* Data, size_t Size, size_t Count, void* Sink) {
+  const auto& sink = *static_cast<const TFtpSession::TDataSink*>(Sink);
+  return sink(Data, Size * Count) ? Size * Count : 0;
+}
+
+size_t DiscardData(char*, size_t Size, size_t Count, void*) { return Size * Count; }
+
+// Ends an operation in which no byte moved for the time-out, whatever phase it is in: libcurl's
+// own limits miss a data connection that stays open and silent.
+int CheckStall(void* Watch, curl_off_t DownNow, curl_off_t, curl_off_t UpNow, curl_off_t) {
+  auto& watch = *static_cast<TFtpSession::TStallWatch*>(Watch);
+  const auto now = std::chrono::steady_clock::now();
+  if (DownNow + UpNow != watch.Bytes) {
+    watch.Bytes = DownNow + UpNow;
+    watch.Since = now;
+  }
+  watch.Fired = now - watch.Since > std::chrono::seconds(watch.Seconds);
+  return watch.Fired ? 1 : 0;
+}
+
+struct TUploadState {
+  const TFtpSession::TDataSource* Source;
+  bool Started = false;
+};
+
+size_t ReadFromSource(char* Buffer, size_t Size, size_t Count, void* State) {
+  auto& state = *static_cast<TUploadState*>(State);
+  state.Started = true;
+  const std::int64_t got = (*state.Source)(Buffer, Size * Count);
+  return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
+}
+
+TFtpResult ResultOf(CURLcode Code) {
+  switch (Code) {
+    case CURLE_OK:
+      return TFtpResult::Ok;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_LOGIN_DENIED:
+    case CURLE_FTP_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_WEIRD_PASS_REPLY:
+      return TFtpResult::ConnectFailed;
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+      return TFtpResult::Refused;
+    case CURLE_WRITE_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:
+      return TFtpResult::Stopped;
+    default:
+      return TFtpResult::Broken;
+  }
+}
+
+}  // namespace
+
+QByteArray FtpUrl(const TFtpServer& Server, const QByteArray& Path, bool Folder) {
+  QByteArray url = "ftp://" + Server.Host.toUtf8() + ':' + QByteArray::number(Server.Port) + '/';
+  QList<QByteArray> parts;
+  for (const QByteArray& part : Path.split('/'))
+    if (!part.isEmpty()) parts.append(part.toPercentEncoding());
+  url += parts.join('/');
+  if (Folder && !parts.isEmpty()) url += '/';
+  return url;
+}
+
+TFtpSession::TFtpSession() {
+  GlobalInit();
+  FCurl = curl_easy_init();
+}
+
+TFtpSession::~TFtpSession() {
+  if (FQuote) curl_slist_free_all(FQuote);
+  curl_easy_cleanup(FCurl);
+}
+
+int TFtpSession::Debug(void*, int Type, char* Data, std::size_t Size, void* Self) {
+  auto& session = *static_cast<TFtpSession*>(Self);
+  if (Type != CURLINFO_HEADER_IN && Type != CURLINFO_HEADER_OUT) return 0;
+  QString text = DecodeFileName(QByteArray(Data, qsizetype(Size))).trimmed();
+  if (Type == CURLINFO_HEADER_OUT && text.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
+    text = QStringLiteral("PASS ****");
+  if (Type == CURLINFO_HEADER_IN) session.FLastResponse = text;
+  if (session.FTranscript) session.FTranscript(text);
+  return 0;
+}
+
+void TFtpSession::Prepare(const TFtpServer& Server, const QByteArray& Path, bool Folder) {
+  CURL* curl = FCurl;
+  curl_easy_reset(curl);  // keeps the connection
+  FErrorBuffer[0] = 0;
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, FErrorBuffer);
+  curl_easy_setopt(curl, CURLOPT_URL, FtpUrl(Server, Path, Folder).constData());
+  curl_easy_setopt(curl, CURLOPT_USERNAME, Server.User.toUtf8().constData());
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, Server.Password.toUtf8().constData());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, Server.TimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, Server.TimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, Server.TimeoutSeconds * 1000);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, Server.TimeoutSeconds);
+  if (!Server.Passive) curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+  if (!Server.Proxy.isEmpty()) curl_easy_setopt(curl, CURLOPT_PROXY, Server.Proxy.toUtf8().constData());
+  curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &TFtpSession::Debug);
+  curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+  curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardData);
+  FStall = TStallWatch{std::chrono::steady_clock::now(), 0, Server.TimeoutSeconds, false};
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckStall);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &FStall);
+}
+
+TFtpResult TFtpSession::Perform() {
+  const CURLcode code = curl_easy_perform(FCurl);
+  if (FQuote) {
+    curl_slist_free_all(FQuote);
+    FQuote = nullptr;
+  }
+  const TFtpResult result = FStall.Fired ? TFtpResult::Broken : ResultOf(code);
+  FErrorText = FErrorBuffer[0] ? QString::fromUtf8(FErrorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+  FConnected = result == TFtpResult::Ok || result == TFtpResult::Refused;
+  return result;
+}
+
+TFtpResult TFtpSession::List(const TFtpServer& Server, const QByteArray& Dir, const TDataSink& Sink) {
+  Prepare(Server, Dir, true);
+  curl_easy_setopt(FCurl, CURLOPT_WRITEFUNCTION, &WriteToSink);
+  curl_easy_setopt(FCurl, CURLOPT_WRITEDATA, &Sink);
+  return Perform();
+}
+
+TFtpResult TFtpSession::Download(const TFtpServer& Server, const QByteArray& Path, bool Ascii,
+                                 const TDataSink& Sink) {
+  Prepare(Server, Path, false);
+  curl_easy_setopt(FCurl, CURLOPT_TRANSFERTEXT, Ascii ? 1L : 0L);
+  curl_easy_setopt(FCurl, CURLOPT_WRITEFUNCTION, &WriteToSink);
+  curl_easy_setopt(FCurl, CURLOPT_WRITEDATA, &Sink);
+  return Perform();
+}
+
+TFtpResult TFtpSession::Upload(const TFtpServer& Server, const QByteArray& Path, bool Ascii,
+                               const TDataSource& Source, bool& Started) {
+  Prepare(Server, Path, false);
+  TUploadState state{&Source};
+  curl_easy_setopt(FCurl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(FCurl, CURLOPT_TRANSFERTEXT, Ascii ? 1L : 0L);
+  curl_easy_setopt(FCurl, CURLOPT_CRLF, Ascii ? 1L : 0L);
+  curl_easy_setopt(FCurl, CURLOPT_READFUNCTION, &ReadFromSource);
+  curl_easy_setopt(FCurl, CURLOPT_READDATA, &state);
+  const TFtpResult result = Perform();
+  Started = state.Started;
+  return result;
+}
+
+TFtpResult TFtpSession::Login(const TFtpServer& Server) {
+  if (FConnected && !FEntryPath.isEmpty()) return TFtpResult::Ok;
+  Prepare(Server, QByteArray(), true);
+  curl_easy_setopt(FCurl, CURLOPT_NOBODY, 1L);
+  const TFtpResult result = Perform();
+  if (result != TFtpResult::Ok) return result;
+  char* path = nullptr;
+  curl_easy_getinfo(FCurl, CURLINFO_FTP_ENTRY_PATH, &path);
+  FEntryPath = path && *path ? QByteArray(path) : QByteArray("/");
+  if (!FEntryPath.endsWith('/')) FEntryPath += '/';
+  return result;
+}
+
+TFtpResult TFtpSession::Quote(const TFtpServer& Server, const QList<QByteArray>& Lines) {
+  Prepare(Server, QByteArray(), true);
+  curl_easy_setopt(FCurl, CURLOPT_NOBODY, 1L);
+  for (const QByteArray& line : Lines) FQuote = curl_slist_append(FQuote, line.constData());
+  curl_easy_setopt(FCurl, CURLOPT_QUOTE, FQuote);
+  return Perform();
+}
+
+QByteArray TFtpSession::Absolute(const QByteArray& Path) const {
+  QByteArray path = Path;
+  while (path.startsWith('/')) path.remove(0, 1);
+  while (path.endsWith('/')) path.chop(1);
+  return FEntryPath + path;
+}
+
+TFtpResult TFtpSession::Commands(const TFtpServer& Server, const QList<std::pair<QByteArray, QByteArray>>& Lines) {
+  const TFtpResult login = Login(Server);
+  if (login != TFtpResult::Ok) return login;
+  QList<QByteArray> lines;
+  for (const auto& [verb, path] : Lines) lines.append(verb + ' ' + Absolute(path));
+  return Quote(Server, lines);
+}
+
+TFtpResult TFtpSession::EnterFolder(const TFtpServer& Server, const QByteArray& Dir) {
+  // Into the folder and back: the commands run before curl's own change into the URL's folder
+  // (the login folder), so curl's idea of where the session stands stays right.
+  const TFtpResult login = Login(Server);
+  if (login != TFtpResult::Ok) return login;
+  QByteArray back = FEntryPath;
+  if (back.size() > 1) back.chop(1);
+  return Quote(Server, {"CWD " + Absolute(Dir), "CWD " + back});
+}

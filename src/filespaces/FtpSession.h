@@ -1,0 +1,105 @@
+#pragma once
+// One FTP control connection on libcurl: an easy handle that keeps its connection between
+// operations (libcurl renews a connection the server dropped before the next one) and runs
+// listings, transfers and raw commands on it.
+//
+// What holds:
+// - Paths are bytes relative to the login folder; each segment is percent-encoded in the URL, so
+//   names with blanks, "#", "?" or "%" reach the server unchanged. User and password never go
+//   into the URL, and the transcript shows "PASS ****".
+// - Passive false is active mode ("PORT"/"EPRT"); an empty proxy leaves libcurl's environment in
+//   force. Connecting, a reply and a transfer that makes no progress time out after
+//   TimeoutSeconds, and fail like a broken connection.
+// - ASCII transfers: lines end in CR LF on the wire and LF on disk both ways (libcurl converts
+//   CR LF on download; uploads ask it to send LF as CR LF).
+// - The last response is the last reply line the server sent, taken from libcurl's debug
+//   callback, which also feeds the transcript sink.
+// One object serves one thread.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+struct TFtpServer {
+  QString Host;
+  std::uint16_t Port = 21;
+  QString User;
+  QString Password;
+  bool Passive = false;
+  QString Proxy;
+  long TimeoutSeconds = 60;
+};
+
+enum class TFtpResult {
+  Ok,
+  ConnectFailed,  // no connection or no login: the connection box's case
+  Refused,        // the server refused the command (a missing folder, a denied file)
+  Broken,         // the connection or the transfer broke off, or timed out
+  Stopped,        // the caller's callback ended the transfer
+};
+
+class TFtpSession {
+ public:
+  using TLineSink = std::function<void(const QString& Line)>;
+  // Receives each block of a download; false stops it.
+  using TDataSink = std::function<bool(const char* Data, std::size_t Size)>;
+  // Fills Buffer with at most Size bytes of an upload; 0 ends it, -1 stops it.
+  using TDataSource = std::function<std::int64_t(char* Buffer, std::size_t Size)>;
+
+  struct TStallWatch {
+    std::chrono::steady_clock::time_point Since;
+    std::int64_t Bytes = 0;
+    long Seconds = 60;
+    bool Fired = false;
+  };
+
+  TFtpSession();
+  ~TFtpSession();
+  TFtpSession(const TFtpSession&) = delete;
+  TFtpSession& operator=(const TFtpSession&) = delete;
+
+  void SetTranscript(TLineSink Sink) { FTranscript = std::move(Sink); }
+
+  // The LIST reply of the folder Dir ("" the login folder), whole.
+  TFtpResult List(const TFtpServer& Server, const QByteArray& Dir, const TDataSink& Sink);
+  // Whether the folder Dir can be entered.
+  TFtpResult EnterFolder(const TFtpServer& Server, const QByteArray& Dir);
+  TFtpResult Download(const TFtpServer& Server, const QByteArray& Path, bool Ascii, const TDataSink& Sink);
+  // Started tells whether the server accepted the upload (so a file may now exist under Path).
+  TFtpResult Upload(const TFtpServer& Server, const QByteArray& Path, bool Ascii, const TDataSource& Source,
+                    bool& Started);
+  // Commands such as {"DELE", path}, each with its path taken from the login folder, run one after
+  // the other; stops at the first refusal.
+  TFtpResult Commands(const TFtpServer& Server, const QList<std::pair<QByteArray, QByteArray>>& Lines);
+
+  // Whether the handle holds a logged-in connection after its last operation.
+  bool Connected() const { return FConnected; }
+  const QString& LastResponse() const { return FLastResponse; }
+  // libcurl's text for the last failure.
+  const QString& ErrorText() const { return FErrorText; }
+
+ private:
+  static int Debug(void* Handle, int Type, char* Data, std::size_t Size, void* Self);
+  void Prepare(const TFtpServer& Server, const QByteArray& Path, bool Folder);
+  TFtpResult Perform();
+  // Logs in when needed and learns the login folder.
+  TFtpResult Login(const TFtpServer& Server);
+  TFtpResult Quote(const TFtpServer& Server, const QList<QByteArray>& Lines);
+  QByteArray Absolute(const QByteArray& Path) const;
+
+  void* FCurl = nullptr;
+  TLineSink FTranscript;
+  QString FLastResponse;
+  QString FErrorText;
+  char FErrorBuffer[256] = {};
+  TStallWatch FStall;
+  bool FConnected = false;
+  QByteArray FEntryPath;  // the login folder, "/"-terminated
+  struct curl_slist* FQuote = nullptr;
+};
+
+// "ftp://host:port/" + the percent-encoded segments of Path (+ "/" for a folder).
+QByteArray FtpUrl(const TFtpServer& Server, const QByteArray& Path, bool Folder);

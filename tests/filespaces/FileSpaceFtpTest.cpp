@@ -1,0 +1,247 @@
+#include "support/LocalTreeFixture.h"
+#include "FtpTestServer.h"
+#include "filespaces/FileSpaceFtp.h"
+#include "foundation/FileNameCodec.h"
+#include "foundation/MessageBoxes.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRecordingPanel : TPanel {
+  QStringList Texts;
+  QString Caption() const override { return Texts.isEmpty() ? QString() : Texts.last(); }
+  void SetCaption(const QString& Value) override { Texts << Value; }
+  void Repaint() override {}
+};
+
+class FtpSpaceTest : public testing::Test {
+ protected:
+  void SetUp() override { StartServer({}); }
+  void TearDown() override {
+    Space.reset();
+    SetWorkTempDirectory(QString());
+  }
+
+  void StartServer(const TFtpTestServerOptions& Options) {
+    QString why;
+    if (!TFtpTestServer::Available(&why)) GTEST_SKIP() << why.toStdString();
+    Space.reset();
+    Server = std::make_unique<TFtpTestServer>(Options);
+    ASSERT_TRUE(Server->Running());
+    SetWorkTempDirectory(DecodeFileName(Local / "scratch"));
+    Space = NewSpace();
+  }
+  std::unique_ptr<TFileSpaceFtp> NewSpace(const char* Password = "p") {
+    auto space = std::make_unique<TFileSpaceFtp>();
+    space->UserName = QStringLiteral("u");
+    space->Password = QLatin1String(Password);
+    space->PassiveMode = true;
+    space->TimeoutSeconds = 5;
+    space->SetStatusPanel(&Panel);
+    return space;
+  }
+
+  QString At(const QString& Relative) const { return Server->Location() + u'/' + Relative; }
+  void Put(const QByteArray& Relative, const QByteArray& Data, const FILETIME& Time = SampleTime()) {
+    ASSERT_TRUE(WriteBytes(Server->Root() + '/' + Relative, Data));
+    SetLastWrite(Server->Root() + '/' + Relative, Time);
+  }
+  std::vector<WIN32_FIND_DATAW> List(const QString& Location, TFindHandle* Handle = nullptr) {
+    std::vector<WIN32_FIND_DATAW> entries;
+    WIN32_FIND_DATAW data;
+    QString md5;
+    const TFindHandle handle = Space->FileNameFindFirst(Location, Server->Location(), data, md5, false);
+    if (Handle) *Handle = handle;
+    if (handle == INVALID_FIND_HANDLE) return entries;
+    do entries.push_back(data);
+    while (Space->FileNameFindNext(handle, data, md5));
+    Space->FileNameFindClose(handle);
+    return entries;
+  }
+  static QStringList Names(const std::vector<WIN32_FIND_DATAW>& Entries) {
+    QStringList names;
+    for (const auto& e : Entries) names << e.cFileName;
+    names.sort();
+    return names;
+  }
+  bool Upload(const QByteArray& LocalData, const QString& Relative, bool bFailIfExists = true) {
+    const QByteArray local = Local / "up-" + QByteArray::number(++Count);
+    EXPECT_TRUE(WriteBytes(local, LocalData));
+    std::int64_t size = LocalData.size();
+    FILETIME created = SampleTime(), written = SampleTime();
+    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    return Space->AddLocalFileToFileSpace(DecodeFileName(local), Local.Location(), At(Relative), Server->Location(),
+                                          size, created, written, attributes, bFailIfExists);
+  }
+  bool Download(const QString& Relative, QString& LocalName, std::int64_t Size = 0) {
+    FILETIME created{}, written = SampleTime();
+    DWORD attributes = 0;
+    QString localRoot;
+    return Space->GetLocalCopyOfFile(At(Relative), Server->Location(), Size, created, written, attributes, LocalName,
+                                     localRoot, false);
+  }
+
+  TTestDir Local;
+  std::unique_ptr<TFtpTestServer> Server;
+  TRecordingPanel Panel;
+  std::unique_ptr<TFileSpaceFtp> Space;
+  int Count = 0;
+};
+
+TEST_F(FtpSpaceTest, EmptyFoldersListAsDotAndRefusedOrMissingOnesAsNothing) {
+  TFindHandle handle = 0;
+  std::vector<WIN32_FIND_DATAW> login = List(At("*.*"), &handle);
+  ASSERT_EQ(Names(login), QStringList({"."})) << "an empty login folder";
+  EXPECT_EQ(login[0].ftLastWriteTime, FILETIME{});
+
+  MakeDirs(Server->Root() + "/empty");
+  MakeDirs(Server->Root() + "/refused");
+  Put("refused/inside.txt", "x");
+  const std::vector<WIN32_FIND_DATAW> empty = List(At("empty/*.*"));
+  ASSERT_EQ(Names(empty), QStringList({"."}));
+  EXPECT_TRUE(empty[0].isDirectory());
+  EXPECT_NE(empty[0].ftLastWriteTime, FILETIME{}) << "its own time from the parent's listing";
+
+  for (const char* nothing : {"missing/*.*", "refused/*.*", "empty/*.txt", "missing"}) {
+    SCOPED_TRACE(nothing);
+    EXPECT_TRUE(List(At(nothing), &handle).empty());
+    EXPECT_EQ(handle, INVALID_FIND_HANDLE);
+  }
+  EXPECT_TRUE(Space->DirectoryExists(At("refused"), Server->Location())) << "it exists; it only cannot be listed";
+  EXPECT_FALSE(Space->DirectoryExists(At("missing"), Server->Location()));
+  MakeDirs(Server->Root() + "/cut-listing");
+  Put("cut-listing/a", "a");
+  Put("cut-listing/b", "b");
+  EXPECT_TRUE(List(At("cut-listing/*.*"), &handle).empty()) << "a listing cut off is no listing";
+}
+
+TEST_F(FtpSpaceTest, NamesAreFoundExactlyFirstThenIgnoringCase) {
+  Put("README", "upper");
+  Put("readme", "lower case");
+  Put("Notes.TXT", "n");
+  Put("100% #1 &co?.bin", "odd");
+  EXPECT_EQ(Names(List(At("*.*"))), QStringList({"100% #1 &co?.bin", "Notes.TXT", "README", "readme"}));
+  EXPECT_EQ(List(At("README")).at(0).fileSize(), 5);
+  EXPECT_EQ(List(At("readme")).at(0).fileSize(), 10);
+  EXPECT_EQ(Names(List(At("notes.txt"))), QStringList({"Notes.TXT"}));
+  EXPECT_TRUE(List(At("*.TXT")).empty()) << "only *.* lists a folder";
+  QString local;
+  ASSERT_TRUE(Download(QStringLiteral("100% #1 &co?.bin"), local));
+  EXPECT_EQ(ReadBytes(EncodeFileName(local)), "odd");
+  EXPECT_TRUE(local.endsWith(QStringLiteral("/100% #1 &co_.bin"))) << "a fetched copy keeps its own (repaired) name";
+}
+
+TEST_F(FtpSpaceTest, AsciiFilesKeepTheirBytesBothWays) {
+  const QByteArray text = "line one\nline two\n\nend\n";
+  const QByteArray binary = "raw\r\nbytes\n";
+  ASSERT_TRUE(Upload(text, QStringLiteral("notes.txt")));
+  ASSERT_TRUE(Upload(binary, QStringLiteral("data.bin")));
+  EXPECT_EQ(ReadBytes(Server->Root() + "/data.bin"), binary) << "binary files travel untouched";
+  QString local;
+  ASSERT_TRUE(Download(QStringLiteral("notes.txt"), local));
+  EXPECT_EQ(ReadBytes(EncodeFileName(local)), text);
+  QString local2;
+  ASSERT_TRUE(Download(QStringLiteral("data.bin"), local2));
+  EXPECT_EQ(ReadBytes(EncodeFileName(local2)), binary);
+}
+
+TEST_F(FtpSpaceTest, ACutDownloadLeavesNoFileAndACutUploadNoRemoteFile) {
+  Put("cut-down.bin", Pattern(100000, 3));
+  const QByteArray target = Local / "target.bin";
+  QString local = DecodeFileName(target);
+  EXPECT_FALSE(Download(QStringLiteral("cut-down.bin"), local, 100000));
+  EXPECT_FALSE(Exists(target));
+  for (const QByteArray& name : NamesIn(Local.Path())) EXPECT_FALSE(name.startsWith(".~")) << "no temporary file left";
+
+  EXPECT_FALSE(Upload(Pattern(50000, 4), QStringLiteral("cut-up.bin")));
+  EXPECT_FALSE(Exists(Server->Root() + "/cut-up.bin")) << "the partial upload is deleted";
+}
+
+TEST_F(FtpSpaceTest, AWrongPasswordShowsOneBoxAndFindsNothing) {
+  QStringList boxes;
+  const TMessageBoxFunc previous = SetMessageBoxFunc([&boxes](const QString& Text, const QString&, std::uint32_t) {
+    boxes << Text;
+    return IDOK;
+  });
+  Space = NewSpace("wrong");
+  TFindHandle handle = 0;
+  EXPECT_TRUE(List(At("*.*"), &handle).empty());
+  EXPECT_EQ(handle, INVALID_FIND_HANDLE);
+  EXPECT_FALSE(Space->DirectoryExists(Server->Location(), Server->Location()));
+  SetMessageBoxFunc(previous);
+  ASSERT_EQ(boxes.size(), 1) << "one box per object and host";
+  EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Could not connect to FTP server 127.0.0.1 on port %1 as u\r\n")
+                                      .arg(Server->Port())))
+      << boxes[0].toStdString();
+}
+
+TEST_F(FtpSpaceTest, FoldersRenamesAndDeletes) {
+  ASSERT_TRUE(Space->CreateEmptyDirectory(At("a/b/c"), Server->Location()));
+  EXPECT_TRUE(Space->DirectoryExists(At("a/b/c"), Server->Location()));
+  EXPECT_FALSE(Space->CreateEmptyDirectory(At("a/b/c"), Server->Location())) << "it exists";
+  ASSERT_TRUE(Upload("x", QStringLiteral("a/f.txt")));
+  EXPECT_FALSE(Upload("y", QStringLiteral("a/f.txt"))) << "bFailIfExists";
+  ASSERT_TRUE(Upload("z", QStringLiteral("a/g.txt")));
+  std::int64_t size = 1;
+  DWORD attributes = 0x20;
+  EXPECT_FALSE(Space->RenameFileOrDir(At("a/f.txt"), Server->Location(), At("a/g.txt"), size, {}, {}, attributes))
+      << "never replaces";
+  EXPECT_FALSE(Space->RenameFileOrDir(At("a/f.txt"), Server->Location(), "ftp://other.host/a/h.txt", size, {}, {},
+                                      attributes));
+  ASSERT_TRUE(Space->RenameFileOrDir(At("a/f.txt"), Server->Location(), At("a/b/h.txt"), size, {}, {}, attributes));
+  EXPECT_EQ(ReadBytes(Server->Root() + "/a/b/h.txt"), "x");
+  EXPECT_FALSE(Space->DeleteEmptyDir(At("a/b"), Server->Location())) << "not empty";
+  EXPECT_TRUE(Space->DeleteFile(At("a/b/h.txt"), Server->Location()));
+  EXPECT_FALSE(Space->DeleteFile(At("a/b/h.txt"), Server->Location()));
+  EXPECT_TRUE(Space->DeleteEmptyDir(At("a/b/c"), Server->Location()));
+  EXPECT_FALSE(Space->DirectoryExists(At("a/b/c"), Server->Location()));
+}
+
+TEST_F(FtpSpaceTest, TheProbeTellsTheListingStyle) {
+  Put("one.txt", "1");
+  Put("two.txt", "2");
+  EXPECT_EQ(Space->GetServerDirectoryListingStyle(QStringLiteral("127.0.0.1:%1").arg(Server->Port())), "UNIX");
+  EXPECT_EQ(Panel.Caption(), "Server uses UNIX directory listings");
+  StartServer({true});
+  Put("one.txt", "1");
+  Put("two.txt", "2");
+  EXPECT_EQ(Space->GetServerDirectoryListingStyle(QStringLiteral("127.0.0.1:%1").arg(Server->Port())), "MS-DOS");
+  EXPECT_EQ(Panel.Caption(), "Server uses MS-DOS directory listings");
+  // MS-DOS listings read like UNIX ones.
+  MakeDirs(Server->Root() + "/sub dir");
+  const auto entries = List(At("*.*"));
+  EXPECT_EQ(Names(entries), QStringList({"one.txt", "sub dir", "two.txt"}));
+}
+
+TEST_F(FtpSpaceTest, TheFirstUploadMeasuresAServerClockAhead) {
+  // The server's clock reads 2 h 10 min ahead of UTC.
+  StartServer({false, "XXX-02:10"});
+  ASSERT_TRUE(Upload("first", QStringLiteral("first.bin")));
+  EXPECT_EQ(Space->TimeZoneOffset, -2);
+  EXPECT_NEAR(Space->Latency, 130.0 / 1440.0, 2.0 / 1440.0);
+  const int measured = Space->TimeZoneOffset;
+  ASSERT_TRUE(Upload("second", QStringLiteral("second.bin")));
+  EXPECT_EQ(Space->TimeZoneOffset, measured) << "measured once per object";
+}
+
+TEST_F(FtpSpaceTest, FetchedFilesTakeTheListedTimeAsLocalTime) {
+  Put("f.bin", "data");
+  QString local;
+  const FILETIME listed = SampleTime(7);
+  std::int64_t size = 4;
+  FILETIME created{}, written = listed;
+  DWORD attributes = 0;
+  QString localRoot;
+  ASSERT_TRUE(Space->GetLocalCopyOfFile(At("f.bin"), Server->Location(), size, created, written, attributes, local,
+                                        localRoot, false));
+  const std::int64_t offset = QDateTime::currentDateTime().offsetFromUtc();
+  EXPECT_EQ(FileTimeToUnixTime(LastWrite(EncodeFileName(local))), FileTimeToUnixTime(listed) - offset);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "filespaces/FtpListParser.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+FILETIME Clock(int Year, int Month, int Day, int Hour = 0, int Minute = 0) {
+  SYSTEMTIME st;
+  st.wYear = Word(Year);
+  st.wMonth = Word(Month);
+  st.wDay = Word(Day);
+  st.wHour = Word(Hour);
+  st.wMinute = Word(Minute);
+  FILETIME t;
+  EXPECT_TRUE(SystemTimeToFileTime(st, t));
+  return t;
+}
+
+struct TLineCase {
+  const char* Label;
+  QByteArray Line;
+  TFtpListLine Kind;
+  QByteArray Name;
+  DWORD Attributes = 0;
+  std::int64_t Size = 0;
+  FILETIME Time;
+};
+
+TEST(FtpListParser, ReadsUnixAndMsDosLines) {
+  const QDate today(2026, 3, 15);
+  const TLineCase cases[] = {
+      {"unix file, this year", "-rw-r--r--   1 root     root         1234 Mar  4 10:15 notes.txt",
+       TFtpListLine::Entry, "notes.txt", 0x80, 1234, Clock(2026, 3, 4, 10, 15)},
+      {"unix folder with a year", "drwxr-xr-x   2 root     root         4096 Dec 24  2019 old",
+       TFtpListLine::Entry, "old", 0x10, 4096, Clock(2019, 12, 24)},
+      {"a year-less date after today is last year's", "-rw-r--r-- 1 u g 5 Dec 12 09:13 late.txt",
+       TFtpListLine::Entry, "late.txt", 0x80, 5, Clock(2025, 12, 12, 9, 13)},
+      {"today itself stays this year", "-rw-r--r-- 1 u g 5 Mar 15 23:59 now.txt", TFtpListLine::Entry,
+       "now.txt", 0x80, 5, Clock(2026, 3, 15, 23, 59)},
+      {"blanks in the name are kept", "-rw-r--r-- 1 u g 7 Mar  1 08:00  two  blanks ", TFtpListLine::Entry,
+       " two  blanks ", 0x80, 7, Clock(2026, 3, 1, 8, 0)},
+      {"a link is listed under its own name", "lrwxrwxrwx 1 u g 11 Mar  1 08:00 current -> releases/v2",
+       TFtpListLine::Entry, "current", 0x80, 11, Clock(2026, 3, 1, 8, 0)},
+      {"no group column", "-rw-r--r-- 1 ftp 42 Jan  2  2024 nogroup.bin", TFtpListLine::Entry, "nogroup.bin",
+       0x80, 42, Clock(2024, 1, 2)},
+      {"sizes beyond 32 bits", "-rw-r--r-- 1 u g 5368709120 Jan  2  2024 big.iso", TFtpListLine::Entry,
+       "big.iso", 0x80, 5368709120, Clock(2024, 1, 2)},
+      {"UTF-8 bytes come through unchanged", "-rw-r--r-- 1 u g 3 Jan  2  2024 caf\xc3\xa9 \xe2\x82\xac.txt",
+       TFtpListLine::Entry, "caf\xc3\xa9 \xe2\x82\xac.txt", 0x80, 3, Clock(2024, 1, 2)},
+      {"ms-dos file", "12-24-19  12:00AM                    0 old.txt", TFtpListLine::Entry, "old.txt", 0x80, 0,
+       Clock(2019, 12, 24, 0, 0)},
+      {"ms-dos folder, afternoon", "03-01-24  01:05PM       <DIR>          docs", TFtpListLine::Entry, "docs",
+       0x10, 0, Clock(2024, 3, 1, 13, 5)},
+      {"ms-dos four-digit year, name with blanks", "03-01-2024  09:30AM              77 a b.txt",
+       TFtpListLine::Entry, "a b.txt", 0x80, 77, Clock(2024, 3, 1, 9, 30)},
+      {"total line", "total 12", TFtpListLine::Ignored},
+      {"empty line", "\r\n", TFtpListLine::Ignored},
+      {"truncated unix line", "-rw-r--r--   1 root     root         1234 Mar  4", TFtpListLine::Unparsed},
+      {"garbage", "hello world", TFtpListLine::Unparsed},
+      {"impossible date", "-rw-r--r-- 1 u g 5 Feb 30  2024 feb30", TFtpListLine::Unparsed},
+      {"impossible time", "-rw-r--r-- 1 u g 5 Feb 3 25:61 late", TFtpListLine::Unparsed},
+      {"ms-dos hour 13 with PM", "03-01-24  13:05PM       <DIR>          x", TFtpListLine::Unparsed},
+  };
+  for (const TLineCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    QByteArray name = "unchanged";
+    WIN32_FIND_DATAW data;
+    ASSERT_EQ(ParseFtpListLine(c.Line, today, name, data), c.Kind);
+    if (c.Kind != TFtpListLine::Entry) continue;
+    EXPECT_EQ(name, c.Name);
+    EXPECT_EQ(data.dwFileAttributes, c.Attributes);
+    EXPECT_EQ(data.fileSize(), c.Size);
+    EXPECT_EQ(data.ftLastWriteTime, c.Time);
+  }
+}
+
+}  // namespace

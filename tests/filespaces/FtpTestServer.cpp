@@ -1,0 +1,140 @@
+#include "FtpTestServer.h"
+
+#include "support/LocalTreeFixture.h"
+
+#include <QProcessEnvironment>
+#include <cstdlib>
+
+namespace {
+
+const char* const kServerScript = R"PY(
+import os, sys, time
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer, ThreadedFTPServer
+
+root, style, local_times, threaded = sys.argv[1], sys.argv[2], sys.argv[3] == '1', sys.argv[4] == '1'
+
+class CutReader:
+    def __init__(self, f):
+        self.f, self.left = f, max(1, os.fstat(f.fileno()).st_size // 2)
+        self.name, self.closed = f.name, False
+    def read(self, n):
+        if self.left <= 0:
+            raise OSError('cut off')
+        data = self.f.read(min(n, self.left))
+        self.left -= len(data)
+        return data
+    def close(self):
+        self.closed = True
+        self.f.close()
+
+class CutWriter:
+    def __init__(self, f):
+        self.f, self.taken, self.name, self.closed = f, 0, f.name, False
+    def write(self, data):
+        if self.taken + len(data) > 1000:
+            self.f.write(data[:1000 - self.taken])
+            self.f.flush()
+            raise OSError('cut off')
+        self.taken += len(data)
+        return self.f.write(data)
+    def close(self):
+        self.closed = True
+        self.f.close()
+
+class TestFS(AbstractedFS):
+    def open(self, filename, mode):
+        f = super().open(filename, mode)
+        if os.path.basename(filename).startswith('cut-'):
+            return CutReader(f) if 'r' in mode else CutWriter(f)
+        return f
+
+    def format_list(self, basedir, listing, ignore_err=True):
+        cut = os.path.basename(basedir).startswith('cut-')
+        lines = self.dos_list(basedir, listing) if style == 'msdos' else super().format_list(basedir, listing, ignore_err)
+        for n, line in enumerate(lines):
+            if cut and n == 1:
+                raise OSError('cut off')
+            yield line
+
+    def dos_list(self, basedir, listing):
+        timefunc = time.localtime if not self.cmd_channel.use_gmt_times else time.gmtime
+        for name in listing:
+            path = os.path.join(basedir, name)
+            try:
+                st = os.lstat(path)
+            except OSError:
+                continue
+            date = time.strftime('%m-%d-%y  %I:%M%p', timefunc(st.st_mtime))
+            if os.path.isdir(path):
+                line = '%s       <DIR>          %s\r\n' % (date, name)
+            else:
+                line = '%s %20d %s\r\n' % (date, st.st_size, name)
+            yield line.encode('utf8', self.cmd_channel.unicode_errors)
+
+class TestHandler(FTPHandler):
+    abstracted_fs = TestFS
+    unicode_errors = 'surrogateescape'
+    use_gmt_times = not local_times
+    def ftp_LIST(self, path):
+        if os.path.basename(path.rstrip('/')) == 'refused':
+            self.respond('550 Listing refused.')
+            return
+        return super().ftp_LIST(path)
+
+authorizer = DummyAuthorizer()
+authorizer.add_user('u', 'p', root, perm='elradfmwMT')
+TestHandler.authorizer = authorizer
+server = (ThreadedFTPServer if threaded else FTPServer)(('127.0.0.1', 0), TestHandler)
+print(server.address[1], flush=True)
+server.serve_forever()
+)PY";
+
+}  // namespace
+
+bool TFtpTestServer::Available(QString* Why) {
+  QProcess probe;
+  probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
+  const bool ok = probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+  if (!ok && Why) *Why = QStringLiteral("pyftpdlib is not installed for /usr/bin/python3 (scripts/install-deps.sh installs python3-pyftpdlib)");
+  return ok;
+}
+
+TFtpTestServer::TFtpTestServer(const TFtpTestServerOptions& Options) {
+  char pattern[] = "/tmp/forvik-ftp-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  if (!made) return;
+  FBase = made;
+  FRoot = FBase + "/root";
+  MakeDirs(FRoot);
+  WriteBytes(FBase + "/server.py", kServerScript);
+  FProcess = std::make_unique<QProcess>();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (!Options.ServerTimeZone.isEmpty()) env.insert(QStringLiteral("TZ"), QString::fromLatin1(Options.ServerTimeZone));
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  FProcess->setProcessEnvironment(env);
+  FProcess->setProcessChannelMode(QProcess::SeparateChannels);
+  FProcess->start(QStringLiteral("/usr/bin/python3"),
+                  {QString::fromLocal8Bit(FBase + "/server.py"), QString::fromLocal8Bit(FRoot),
+                   QLatin1String(Options.MsDosListing ? "msdos" : "unix"),
+                   QLatin1String(Options.ServerTimeZone.isEmpty() ? "0" : "1"), QLatin1String(Options.Threaded ? "1" : "0")});
+  if (!FProcess->waitForStarted(10000)) return;
+  while (!FProcess->canReadLine() && FProcess->waitForReadyRead(10000)) {
+  }
+  FPort = FProcess->readLine().trimmed().toInt();
+}
+
+TFtpTestServer::~TFtpTestServer() {
+  if (FProcess) {
+    FProcess->terminate();
+    if (!FProcess->waitForFinished(3000)) {
+      FProcess->kill();
+      FProcess->waitForFinished(3000);
+    }
+  }
+  if (!FBase.isEmpty()) RemoveTree(FBase);
+}
+
+QString TFtpTestServer::Location() const { return QStringLiteral("ftp://127.0.0.1:%1").arg(FPort); }

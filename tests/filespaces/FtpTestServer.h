@@ -1,0 +1,43 @@
+#pragma once
+// Test helper: a real FTP server (Debian's pyftpdlib, run by /usr/bin/python3) on 127.0.0.1 and
+// a port of its own, serving a fresh folder to user "u" with password "p". It lists in the UNIX
+// or the MS-DOS (IIS) style, with UTC times or the server's local clock under a TZ of the test's
+// choice, and has switches for the faults the FTP space must survive:
+// - a folder named "refused" answers LIST with 550;
+// - a folder whose name begins "cut-" breaks its LIST off after the first line;
+// - a file whose name begins "cut-" breaks a download off halfway and an upload after 1000 bytes.
+// Invalid UTF-8 in names passes through unchanged. The server stops with the object.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <memory>
+
+struct TFtpTestServerOptions {
+  bool MsDosListing = false;
+  QByteArray ServerTimeZone;  // empty: the server lists UTC times; else its local time in this TZ
+  bool Threaded = false;      // one thread per connection (for the benchmarks)
+};
+
+class TFtpTestServer {
+ public:
+  explicit TFtpTestServer(const TFtpTestServerOptions& Options = {});
+  ~TFtpTestServer();
+  TFtpTestServer(const TFtpTestServer&) = delete;
+  TFtpTestServer& operator=(const TFtpTestServer&) = delete;
+
+  // Whether pyftpdlib can run here; Why says what is missing.
+  static bool Available(QString* Why = nullptr);
+  bool Running() const { return FPort != 0; }
+  int Port() const { return FPort; }
+  // The served folder, as bytes.
+  const QByteArray& Root() const { return FRoot; }
+  // "ftp://127.0.0.1:port" (no user, no trailing "/").
+  QString Location() const;
+
+ private:
+  QByteArray FBase;
+  QByteArray FRoot;
+  std::unique_ptr<QProcess> FProcess;
+  int FPort = 0;
+};
