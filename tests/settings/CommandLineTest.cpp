@@ -61,7 +61,7 @@ TEST_F(CommandLineTest, LocationsOfParametersOneAndTwo) {
     QStringList Args;
     QString Left, Right;  // expected typed roots
     QString Box;          // a box while the locations are read
-    bool Start;           // also StartFromCommandLine (never on "/" or unsupported kinds)
+    bool Start;           // also StartFromCommandLine (never on "/" or remote and archive kinds)
     TCommandLineOutcome Outcome;
     QString StartBox;
   } cases[] = {
@@ -70,8 +70,8 @@ TEST_F(CommandLineTest, LocationsOfParametersOneAndTwo) {
       {{"{F}", "{R}"}, "{L}", "{R}", "", true, TCommandLineOutcome::ScanStarted, ""},
       {{"/", "{R}"}, "/", "{R}", "", false, {}, ""},
       {{"/tmp", "{R}", "-TMP"}, "/tmp", "{R}", "", false, {}, ""},
-      {{"{Z}", "{R}"}, "zip://{Z}", "{R}", "ZIP locations are not supported yet", false, {}, ""},
-      {{"ftp://host/pub/", "{R}"}, "ftp://host/pub", "{R}", "FTP locations are not supported yet", false, {}, ""},
+      {{"{Z}", "{R}"}, "zip://{Z}", "{R}", "", false, {}, ""},
+      {{"ftp://host/pub/", "{R}"}, "ftp://host/pub", "{R}", "", false, {}, ""},
       {{"-NOGUI", "{L}", "{R}"}, "", "{L}", "", true, TCommandLineOutcome::Invalid,
        "Invalid command line specified: \r\n" + Program + " -NOGUI {L} {R}"},
       {{"{T}/nosuch", "{R}"}, "", "{R}", "", true, TCommandLineOutcome::Invalid, "Invalid command line specified: "},
@@ -182,14 +182,11 @@ TEST_F(CommandLineTest, SynchronizationSwitchesAreReadOnceAfterTheLocations) {
   {
     // Whatever kinds the locations are, the switches are read once.
     TSettingsTestEngine e;
-    e.ExpectBox("FTP locations are not supported yet");
     e.ExpectBox("Not allowed to pass both SYNCHRONIZE_LEFT_TO_RIGHT");
     ReadLocations(e, {"ftp://host/x", "{R}", "-SYNCHRONIZE_LEFT_TO_RIGHT", "-SYNCHRONIZE_RIGHT_TO_LEFT"});
   }
   {
     TSettingsTestEngine e;
-    e.ExpectBox("FTP locations are not supported yet");
-    e.ExpectBox("FTP locations are not supported yet");
     ReadLocations(e, {"ftp://host/x", "ftp://host/y", "-SYNCHRONIZE_LEFT_TO_RIGHT"});
     EXPECT_TRUE(e.gbSynchronizeLeftToRight);
   }
