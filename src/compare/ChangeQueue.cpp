@@ -9,7 +9,6 @@
 #include "compare/ForvikEngine.h"
 #include "compare/SidePaths.h"
 #include "foundation/EntryList.h"
-#include "foundation/FtpListingTime.h"
 #include "foundation/NameFilters.h"
 #include "foundation/NodePaths.h"
 #include "foundation/StrUtil.h"
@@ -19,10 +18,6 @@
 #include <set>
 
 namespace {
-
-bool Matches(const QString& Name, const TFilterDefinition& Filter) {
-  return MatchesFilter(Name, Filter.Filter, Filter.Lengths);
-}
 
 // Path below Root, beginning with "/"; empty when Path does not lie below Root.
 QString PathBelowRoot(const QString& Root, const QString& Path) {
@@ -203,14 +198,10 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
     entry->FContentsReadable = true;
     return;
   }
-  const TOptionsRecord& options = *CurrentOptionsRecord;
-  const WIN32_FIND_DATAW& data = Info.Win32FindData;
   auto* entry = new TClWin32FindData;
-  entry->Win32FindData = data;
+  entry->Win32FindData = Info.Win32FindData;
   entry->FContentsReadable = true;  // as a scan lists it: readable until a read fails
-  entry->IsMaskedByName = !Matches(name, options.FileFiltersIn) || Matches(name, options.FileFilters);
-  entry->IsMaskedByAge = gbHideOldFiles && IsOlderThanDays(data.ftLastWriteTime, Cardinal(options.OldFilesAge));
-  entry->IsMaskedBySize = data.dwReserved1 == 0 && options.FilterZeroSizeOnDisk;
+  MaskFileEntry(*entry, FileMaskRules());
   files->AddObject(key, entry);
 }
 

@@ -21,6 +21,7 @@
 #include "compare/ResultTreeData.h"
 #include "compare/ResultViewState.h"
 #include "foundation/DirectoryMonitor.h"
+#include "foundation/EntryMasks.h"
 #include "foundation/FetchThread.h"
 #include "foundation/FileSpace.h"
 #include "foundation/NameCompare.h"
@@ -114,6 +115,8 @@ class TForvikEngine {
   bool GlobalFilterZeroSizeOnDisk = false;
   TCompareSet gCompareMode = DefaultCompareSet;
   bool gbHideOldFiles = false;
+  // The file filters of the options in force and the Hide Old Files switch, as they mask files.
+  TFileMaskRules FileMaskRules() const;
   bool gbShowNormal = true;
   bool gbShowLeftOnly = true;
   bool gbShowLeftNewer = true;

@@ -4,7 +4,6 @@
 #include "compare/ForvikEngine.h"
 #include "compare/SidePaths.h"
 #include "foundation/EntryList.h"
-#include "foundation/FtpListingTime.h"
 #include "foundation/NameFilters.h"
 #include "foundation/UrlPaths.h"
 
@@ -63,7 +62,7 @@ bool TForvikEngine::CollectFilesAtDirectory(TFileSpace* FileSpace, const QString
   }
   if (!FileList) FileList = NewEntryList();
 
-  const TOptionsRecord& options = *CurrentOptionsRecord;
+  const TFileMaskRules rules = FileMaskRules();
   const int listedBefore = FileList->Count();
   std::vector<const TClWin32FindData*> added;
   do {
@@ -75,11 +74,10 @@ bool TForvikEngine::CollectFilesAtDirectory(TFileSpace* FileSpace, const QString
     const QString& name = data.cFileName;
     if (data.isDirectory()) {
       entry->IsMaskedByName = !DirectoryPassesFilters(name);
+      entry->IsMaskedByAge = MaskedByAge(data, rules);
     } else {
-      entry->IsMaskedByName = !(Matches(name, options.FileFiltersIn) && !Matches(name, options.FileFilters));
-      entry->IsMaskedBySize = options.FilterZeroSizeOnDisk && data.dwReserved1 == 0;
+      MaskFileEntry(*entry, rules);
     }
-    entry->IsMaskedByAge = gbHideOldFiles && IsOlderThanDays(data.ftLastWriteTime, Cardinal(options.OldFilesAge));
     if (!data.isDirectory()) {
       FileList->AppendForBulk(NameKey(name), entry);
       added.push_back(entry);

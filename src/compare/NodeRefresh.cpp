@@ -4,7 +4,6 @@
 #include "compare/ForvikEngine.h"
 #include "compare/SidePaths.h"
 #include "foundation/EntryList.h"
-#include "foundation/FtpListingTime.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NameFilters.h"
 #include "foundation/NodePaths.h"
@@ -34,18 +33,15 @@ void TForvikEngine::RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringL
     return;
   }
   if (Mode < 1 || Mode > 4) return;
-  const TOptionsRecord& options = *CurrentOptionsRecord;
+  const TFileMaskRules rules = FileMaskRules();
   for (TSortStringList* files : {info->FilesLeft, info->FilesRight}) {
     if (!files) continue;
     for (int i = 0; i < files->Count(); ++i) {
       TClWin32FindData* entry = EntryAt(*files, i);
       const WIN32_FIND_DATAW& data = entry->Win32FindData;
-      if (Mode == 2 || Mode == 4)
-        entry->IsMaskedByAge = gbHideOldFiles && IsOlderThanDays(data.ftLastWriteTime, Cardinal(options.OldFilesAge));
-      if (Mode == 1 || Mode == 4)
-        entry->IsMaskedByName = !MatchesFilter(data.cFileName, options.FileFiltersIn.Filter, options.FileFiltersIn.Lengths) ||
-                                MatchesFilter(data.cFileName, options.FileFilters.Filter, options.FileFilters.Lengths);
-      if (Mode == 3 || Mode == 4) entry->IsMaskedBySize = data.dwReserved1 == 0 && options.FilterZeroSizeOnDisk;
+      if (Mode == 2 || Mode == 4) entry->IsMaskedByAge = MaskedByAge(data, rules);
+      if (Mode == 1 || Mode == 4) entry->IsMaskedByName = FileMaskedByName(data.cFileName, rules);
+      if (Mode == 3 || Mode == 4) entry->IsMaskedBySize = FileMaskedBySize(data, rules);
     }
   }
 }

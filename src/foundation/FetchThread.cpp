@@ -1,9 +1,9 @@
 #include "foundation/FetchThread.h"
 
 #include "foundation/EntryList.h"
+#include "foundation/EntryMasks.h"
 #include "foundation/FetchCoordinator.h"
 #include "foundation/FileSpace.h"
-#include "foundation/FtpListingTime.h"
 #include "foundation/Mutex.h"
 #include "foundation/NameCompare.h"
 #include "foundation/StrUtil.h"
@@ -222,10 +222,8 @@ bool TFetchThread::AddEntry(const WIN32_FIND_DATAW& Data, const QString& MD5, co
   // catalogue's) is kept, and the contents count as readable until a read fails.
   entry->FMD5 = MD5;
   entry->FContentsReadable = true;
-  entry->IsMaskedByName = !Matches(key, FFilters.FGlobalFileFiltersIn) || Matches(key, FFilters.FGlobalFileFilters);
-  entry->IsMaskedByAge =
-      FFilters.FGlobalHideOldFiles && IsOlderThanDays(Data.ftLastWriteTime, FFilters.FGlobalOldFilesAge);
-  entry->IsMaskedBySize = FFilters.FGlobalFilterSizeOnDisk && Data.dwReserved1 == 0;
+  MaskFileEntry(*entry, {FFilters.FGlobalFileFiltersIn, FFilters.FGlobalFileFilters, FFilters.FGlobalHideOldFiles,
+                         FFilters.FGlobalOldFilesAge, FFilters.FGlobalFilterSizeOnDisk});
   Files.AppendForBulk(key, entry);  // FinishBulk drops the later of two equal keys
   return true;
 }

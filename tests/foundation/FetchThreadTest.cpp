@@ -12,9 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -469,4 +472,44 @@ TEST(FetchThread, TwoSidesKeepTheirRecordsApart) {
         for (const QString& dir : static_cast<TScriptedSpace*>(s)->Listed) EXPECT_TRUE(dir.startsWith("/s")) << dir.toStdString();
     }
   }
+}
+
+// Threads that run dry take queued directories from each other, but a thread never takes work
+// from a thread that has taken work from it (so two idle threads cannot pass one directory back
+// and forth). A directory was taken when another thread than the one that listed its parent
+// lists it.
+TEST(FetchThread, NeverTakesWorkFromAThreadThatTookWorkFromIt) {
+  std::map<QString, std::vector<WIN32_FIND_DATAW>> script;
+  std::function<void(const QString&, int)> grow = [&](const QString& Path, int Depth) {
+    auto& entries = script[Path];
+    entries = {Entry(".", Dir), Entry("..", Dir), Entry("f.txt", File)};
+    if (Depth == 0) return;
+    for (int i = 0; i < 6; ++i) {
+      entries.push_back(Entry(QString("d%1").arg(i), Dir));
+      grow(Path + QString("/d%1").arg(i), Depth - 1);
+    }
+  };
+  grow("/r", 3);
+  Spaces spaces;
+  std::vector<TFileSpace*> list = spaces.Make<TScriptedSpace>(4);
+  for (TFileSpace* s : list) {
+    auto* space = static_cast<TScriptedSpace*>(s);
+    space->Script = &script;
+    space->OnFirst = [](const QString&) { std::this_thread::sleep_for(std::chrono::microseconds(300)); };
+  }
+  const ScanResult r = Scan("/r", list, Filters(), true);
+  ASSERT_EQ(r.left.listed.size(), script.size());
+
+  std::map<QString, std::size_t> listedBy;
+  for (std::size_t k = 0; k < list.size(); ++k)
+    for (const QString& dir : static_cast<TScriptedSpace*>(list[k])->Listed) listedBy[dir] = k;
+  std::set<std::pair<std::size_t, std::size_t>> took;  // (taker, owner)
+  for (const auto& [dir, taker] : listedBy) {
+    if (dir == "/r") continue;
+    const std::size_t owner = listedBy.at(dir.left(dir.lastIndexOf('/')));
+    if (owner != taker) took.emplace(taker, owner);
+  }
+  EXPECT_FALSE(took.empty()) << "work sharing was forced";
+  for (const auto& [taker, owner] : took)
+    EXPECT_FALSE(took.count({owner, taker})) << "threads " << taker << " and " << owner << " took from each other";
 }
