@@ -3,7 +3,6 @@
 // back up the older version into "Obsolete/<date>" on its own side ("Copy to").
 
 #include "compare/ForvikEngine.h"
-#include "foundation/FileSpace.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"

@@ -3,7 +3,6 @@
 // times and attributes of their source directories.
 
 #include "compare/ForvikEngine.h"
-#include "foundation/FileSpace.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/EntryList.h"
 #include "foundation/NodePaths.h"

@@ -3,7 +3,6 @@
 // what still fails is reported and stays in the list.
 
 #include "compare/ForvikEngine.h"
-#include "foundation/FileSpace.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UrlPaths.h"

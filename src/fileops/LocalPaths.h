@@ -3,6 +3,7 @@
 // path below a side's root runs through a symbolic link (which the scan never walks, so no
 // command may write through one).
 
+#include "foundation/FileSpace.h"
 #include "foundation/WinTypes.h"
 
 #include <QSet>
@@ -16,3 +17,8 @@ bool SetLocalAttributes(const QString& Path, const QString& Root, DWORD Attr);
 // cannot be examined). Folders found plain are remembered in Checked, so a caller that asks for
 // many paths examines each folder once.
 bool LocalPathRunsThroughLink(const QString& Path, const QString& Root, QSet<QString>& Checked);
+
+// A space on the local file system (the only kind these rules apply to).
+inline bool IsLocalSpace(const TFileSpace* Space) {
+  return Space && Space->Abilities().Kind == TFileSpaceKind::Local;
+}

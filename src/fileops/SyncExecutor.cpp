@@ -2,7 +2,6 @@
 // removal (children first) and creation (parents first) before the first copy, copies, the
 // failure list with its retry, then the times of the created directories.
 
-#include "foundation/FileSpace.h"
 #include "fileops/LocalPaths.h"
 #include "fileops/Synchronization.h"
 #include "foundation/MessageBoxes.h"

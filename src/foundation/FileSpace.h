@@ -202,6 +202,3 @@ QString GetWorkTempDirectory();
 // Makes the work folder below the base held in gWorkTempDirectory; only SetWorkTempDirectory
 // calls it.
 void CreateWorkTempDirectory();
-
-// A side on the local file system (the one kind that the platform's own file calls reach).
-inline bool IsLocalSpace(const TFileSpace* Space) { return Space->Abilities().Kind == TFileSpaceKind::Local; }
