@@ -18,13 +18,13 @@ constexpr DirectoryStatus S(unsigned Status) { return DirectoryStatus(1) << Stat
 
 enum class TKind { Copy, Move, Backup, Newer };
 
-struct TCommandSpec {
+struct TCommandRule {
   DirectoryStatus LeftSource;
   DirectoryStatus RightSource;
   TKind Kind;
 };
 
-TCommandSpec SpecOf(TForvikEngine::TCopyCommand Sender, bool ShowNormal) {
+TCommandRule RuleOf(TForvikEngine::TCopyCommand Sender, bool ShowNormal) {
   using C = TForvikEngine::TCopyCommand;
   const DirectoryStatus leftOnly = S(1) | (ShowNormal ? S(11) : 0);
   const DirectoryStatus rightOnly = S(4) | (ShowNormal ? S(14) : 0);
@@ -51,7 +51,7 @@ TCommandSpec SpecOf(TForvikEngine::TCopyCommand Sender, bool ShowNormal) {
 // One run of a copy or move command, from planning to the rebuilt view.
 class TCopyCommandRun {
  public:
-  TCopyCommandRun(TForvikEngine& Engine, const TCommandSpec& Spec) : E(Engine), FSpec(Spec), FBusy(Engine) {}
+  TCopyCommandRun(TForvikEngine& Engine, const TCommandRule& Rule) : E(Engine), FRule(Rule), FBusy(Engine) {}
   ~TCopyCommandRun() {
     E.FileChangeConfirmationFormNew.Caption = QStringLiteral("Confirm File Operations");
     E.NotCopiedForm.Entries.clear();
@@ -75,7 +75,7 @@ class TCopyCommandRun {
   bool LocalSide(bool Left) const { return IsLocalSpace(SpaceOf(Left)); }
 
   TForvikEngine& E;
-  const TCommandSpec FSpec;
+  const TCommandRule FRule;
   TForvikEngine::TTreeBusyGuard FBusy;
   TTreeNode* FNode = nullptr;
   QString FPath;  // P
@@ -99,7 +99,7 @@ void TCopyCommandRun::Run() {
   }
   FPath = NodePath(FNode, u'/');
   FDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-  if (FSpec.Kind == TKind::Newer)
+  if (FRule.Kind == TKind::Newer)
     E.PrepareNotCopiedForm(QStringLiteral("The following files are not copied:"),
                            QStringLiteral("&Force copy of checked files"),
                            QStringLiteral("Remove the attributes associated with the target file(s) before copying and try again"),
@@ -107,15 +107,15 @@ void TCopyCommandRun::Run() {
   if (!Plan()) return;
   E.SetCursor(TCursor::crHourGlass);
   E.SetProgressRange(FTotal);
-  if (FSpec.Kind != TKind::Newer) PrepareFailureList();
+  if (FRule.Kind != TKind::Newer) PrepareFailureList();
   for (const bool left : {true, false}) {
     const int side = left ? 0 : 1;
-    if (FSpec.Kind == TKind::Backup && FBackupRows[side]) CopyToFolders(left);
-    else if (FSpec.Kind != TKind::Newer && FOneSided[side]) DirectoryStep(left);
+    if (FRule.Kind == TKind::Backup && FBackupRows[side]) CopyToFolders(left);
+    else if (FRule.Kind != TKind::Newer && FOneSided[side]) DirectoryStep(left);
   }
   E.EnterBusyState(bsFileOperation);
   FBusyEntered = true;
-  if (FSpec.Kind == TKind::Move) std::stable_sort(FRecords.begin(), FRecords.end(), TForvikEngine::CompareSourceIndexDesc);
+  if (FRule.Kind == TKind::Move) std::stable_sort(FRecords.begin(), FRecords.end(), TForvikEngine::CompareSourceIndexDesc);
   Pass(true);
   Pass(false);
   Finish();
@@ -127,17 +127,17 @@ bool TCopyCommandRun::Plan() {
     if (std::size_t(i) >= E.ListViewItems.size()) break;
     const CompareData& row = *E.ListViewItems[std::size_t(i)];
     const unsigned status = unsigned(row.ImageIndex);
-    if (StatusInMask(status, FSpec.LeftSource)) PlanRow(row, true);
-    else if (StatusInMask(status, FSpec.RightSource)) PlanRow(row, false);
+    if (StatusInMask(status, FRule.LeftSource)) PlanRow(row, true);
+    else if (StatusInMask(status, FRule.RightSource)) PlanRow(row, false);
   }
   TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
   if (form.Items.empty()) {
-    E.SelectFilesByStatus(FSpec.LeftSource | FSpec.RightSource, 0);
+    E.SelectFilesByStatus(FRule.LeftSource | FRule.RightSource, 0);
     return false;
   }
   const bool one = form.Items.size() == 1;
-  const bool move = FSpec.Kind == TKind::Move;
-  if (FSpec.Kind == TKind::Newer) {
+  const bool move = FRule.Kind == TKind::Move;
+  if (FRule.Kind == TKind::Newer) {
     form.ColumnCaptions = {one ? QStringLiteral("Copy the following file...") : QStringLiteral("Copy the following files..."),
                            one ? QStringLiteral("Over this file?") : QStringLiteral("Over these files?")};
   } else {
@@ -164,20 +164,20 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
   info->SourceNode = FNode;
   info->SourceBDIndex = FromLeft ? Row.BDIndexLeft : Row.BDIndexRight;
   const int side = FromLeft ? 0 : 1;
-  if (FSpec.Kind == TKind::Backup) {
+  if (FRule.Kind == TKind::Backup) {
     info->Purpose = apBackup;
     info->TargetRoot = info->SourceRoot;
     info->TargetFile = info->SourceRoot + FPath + QStringLiteral("/Obsolete/") + FDate + u'/' + Row.Name;
     FBackupRows[side] = true;
   } else {
-    info->Purpose = FSpec.Kind == TKind::Move ? apMove : apCopy;
+    info->Purpose = FRule.Kind == TKind::Move ? apMove : apCopy;
     info->TargetRoot = RootOf(!FromLeft);
     info->TargetFile = info->TargetRoot + FPath + u'/' + Row.Name;
     info->TargetNode = FNode;
     const unsigned status = unsigned(Row.ImageIndex);
     if (status == 1 || status == 11 || status == 4 || status == 14) FOneSided[side] = true;
   }
-  if (FSpec.Kind == TKind::Newer) {
+  if (FRule.Kind == TKind::Newer) {
     info->TargetBDIndex = FromLeft ? Row.BDIndexRight : Row.BDIndexLeft;
     info->bCopyFailIfExists = false;
     E.FileChangeConfirmationFormNew.Caption = QStringLiteral("Copy from \"") + TForvikEngine::NormalizeLocalPath(RootOf(FromLeft)) +
@@ -199,7 +199,7 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
 }
 
 void TCopyCommandRun::PrepareFailureList() {
-  const bool move = FSpec.Kind == TKind::Move;
+  const bool move = FRule.Kind == TKind::Move;
   const QString done = move ? QStringLiteral("moved") : QStringLiteral("copied");
   const QString verb = move ? QStringLiteral("move") : QStringLiteral("copy");
   const QString doing = move ? QStringLiteral("moving") : QStringLiteral("copying");
@@ -259,7 +259,7 @@ void TCopyCommandRun::Pass(bool Left) {
   for (TExtCopyMoveInfo* info : FRecords) {
     if (ended) break;
     if (info->Position != position || info->SourceFile.isEmpty() || info->TargetFile.isEmpty()) continue;
-    const QString text = (FSpec.Kind == TKind::Move ? QStringLiteral("Moving ") : QStringLiteral("Copying ")) +
+    const QString text = (FRule.Kind == TKind::Move ? QStringLiteral("Moving ") : QStringLiteral("Copying ")) +
                          ToLocalPath(info->SourceFile) + QStringLiteral("...");
     E.SetStatusText(text);
     E.ShowProgressInTrayTip(text);
@@ -272,7 +272,7 @@ void TCopyCommandRun::Pass(bool Left) {
     if (info->bSucceeded) continue;
     Failed(*info, ended);
   }
-  if (FSpec.Kind == TKind::Backup && !ended) StoreBackups(Left);
+  if (FRule.Kind == TKind::Backup && !ended) StoreBackups(Left);
   E.ShowMainProgress();
 }
 
@@ -311,7 +311,7 @@ void TCopyCommandRun::Transfer(TExtCopyMoveInfo& Info) {
 void TCopyCommandRun::Failed(TExtCopyMoveInfo& Info, bool& PassEnded) {
   if (E.gBusyState == bsInterrupting) {
     // An interrupted copy over an existing file may have changed it: read it again.
-    if (FSpec.Kind == TKind::Newer)
+    if (FRule.Kind == TKind::Newer)
       E.RefreshNameToWin32FindData(Info.Position != ptLeft, Info.TargetFile, QString(), Info.Purpose, Info.TargetNode,
                                    nullptr);
     PassEnded = true;
@@ -319,7 +319,7 @@ void TCopyCommandRun::Failed(TExtCopyMoveInfo& Info, bool& PassEnded) {
   }
   E.AddNotCopiedEntry(&Info);
   const bool local = LocalSide(Info.Position == ptLeft);
-  FRetryTotal += (FSpec.Kind == TKind::Newer ? 2 : (local ? 1 : 2)) * (Info.Size + 1);
+  FRetryTotal += (FRule.Kind == TKind::Newer ? 2 : (local ? 1 : 2)) * (Info.Size + 1);
 }
 
 void TCopyCommandRun::StoreBackups(bool Left) {
@@ -359,7 +359,7 @@ void TCopyCommandRun::Finish() {
   if (!FDirsToCreate[0].empty()) E.CreateDirectoriesOrSetTimes(FDirsToCreate[0], ptRight, true);
   if (!FDirsToCreate[1].empty()) E.CreateDirectoriesOrSetTimes(FDirsToCreate[1], ptLeft, true);
   E.FlushWrittenFileSystems();
-  if (FSpec.Kind == TKind::Backup && FBackupNode) E.RefreshSubtree(FBackupNode, 5);
+  if (FRule.Kind == TKind::Backup && FBackupNode) E.RefreshSubtree(FBackupNode, 5);
   E.RebuildFileList(true);
   E.LeaveBusyState();
   E.ShowFolderCountPanel();
@@ -369,12 +369,12 @@ void TCopyCommandRun::Finish() {
 }
 
 void TForvikEngine::CopyToOtherDirectory1Click(TCopyCommand Sender) {
-  const TCommandSpec spec = SpecOf(Sender, gbShowNormal);
+  const TCommandRule rule = RuleOf(Sender, gbShowNormal);
   if (ShiftKeyDown() && (Sender == TCopyCommand::TBCopyLeftToRight || Sender == TCopyCommand::TBCopyRightToLeft)) {
-    SelectFilesByStatus(spec.LeftSource | spec.RightSource, Sender == TCopyCommand::TBCopyLeftToRight ? 4 : 3);
+    SelectFilesByStatus(rule.LeftSource | rule.RightSource, Sender == TCopyCommand::TBCopyLeftToRight ? 4 : 3);
     return;
   }
-  TCopyCommandRun(*this, spec).Run();
+  TCopyCommandRun(*this, rule).Run();
 }
 
-void TForvikEngine::CopyMoreRecent1Click(TCopyCommand Sender) { TCopyCommandRun(*this, SpecOf(Sender, gbShowNormal)).Run(); }
+void TForvikEngine::CopyMoreRecent1Click(TCopyCommand Sender) { TCopyCommandRun(*this, RuleOf(Sender, gbShowNormal)).Run(); }
