@@ -40,6 +40,16 @@ class TFileSpaceFtp : public TFileSpace {
   TFileSpaceFtp();
   ~TFileSpaceFtp() override;
 
+  // Listings to the minute; an upload carries the server's time; listings hold no "." and "..".
+  TFileSpaceAbilities Abilities() const override {
+    return {.Kind = TFileSpaceKind::Ftp,
+            .TimePrecision = 600'000'000,
+            .SetsFileTimes = false,
+            .SetsDirectoryTimes = false,
+            .SetsAttributes = false,
+            .DotEntriesFirst = false};
+  }
+
   void Assign(const TFileSpace& Source) override;
 
   TFindHandle FileNameFindFirst(const QString& lpFileName, const QString& RootDir, WIN32_FIND_DATAW& lpFindFileData,

@@ -36,6 +36,14 @@ class TFileSpaceZip : public TFileSpace {
   TFileSpaceZip();
   ~TFileSpaceZip() override;
 
+  // MS-DOS times (2 s); no folder times; one fetch thread per side; its own progress.
+  TFileSpaceAbilities Abilities() const override {
+    return {.Kind = TFileSpaceKind::Zip,
+            .TimePrecision = 20'000'000,
+            .SetsDirectoryTimes = false,
+            .ReportsOwnProgress = true};
+  }
+
   TFindHandle FileNameFindFirst(const QString& lpFileName, const QString& RootDir, WIN32_FIND_DATAW& lpFindFileData,
                                 QString& MD5, bool bUseCache) override;
   bool FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) override;
