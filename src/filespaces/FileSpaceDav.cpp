@@ -9,13 +9,14 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
-
-constexpr DWORD ERROR_NO_MORE_FILES = 18;
 
 // "Nothing found" and like texts go to the debug output, as the platform's debug string did.
 void DebugOutput(const QString& Text) { qDebug().noquote() << Text; }
@@ -71,6 +72,7 @@ TFileSpaceDav::TFileSpaceDav() {
   SetName(QStringLiteral("DAV File Space"));
   FRemoteManager.OnStatus = [this](TEventStatus Status, const QString& Text) { UpdateStatusInfo(Status, Text); };
   FRemoteManager.AbortFlag = &FInterruptCurrentAction;
+  FRemoteManager.OnProgress = [this](std::int64_t Bytes) { ReportProgress(double(Bytes)); };
 }
 
 TFileSpaceDav::~TFileSpaceDav() = default;
@@ -83,6 +85,9 @@ TFileSpaceAbilities TFileSpaceDav::Abilities() const {
   can.SetsDirectoryTimes = false;
   can.SetsAttributes = false;
   can.ByteExactNames = false;
+  can.BackslashInNames = false;
+  can.RenameNeedsListing = true;
+  can.RefusalsRaise = true;
   can.DotEntriesFirst = false;
   can.OneObjectPerThread = true;
   can.ReachesEveryRoot = false;
@@ -109,61 +114,58 @@ QString TFileSpaceDav::PrepareRequest(const QString& Location) {
   return path;
 }
 
-TFindHandle TFileSpaceDav::OpenDavListing(const QString& Url, WIN32_FIND_DATAW& FindData) {
-  QString path = WithoutMask(PrepareRequest(Url));
-  AddTrailingSlash(path);
+bool TFileSpaceDav::LoadResources(const QString& Path, const QString& Location) {
   THREF& href = FRemoteManager.HrefResMan();
   href.SetDocument(QString());
-  href.SetPath(URLEncode(path));
+  href.SetPath(URLEncode(Path));
   if (FRemoteManager.LoadResourceList()) FRemoteManager.ParseWbdavResponse();
-  if (FRemoteManager.ResourcesCount() == 0) {
-    DebugOutput(QStringLiteral("Nothing found for ") + Url);
-    return INVALID_FIND_HANDLE;
-  }
-  std::vector<TListedEntry> entries;
+  if (FRemoteManager.ResourcesCount() > 0) return true;
+  DebugOutput(QStringLiteral("Nothing found for ") + Location);
+  return false;
+}
+
+bool TFileSpaceDav::ReadWholeDirectory(const QString& Dir, const QString&, bool, TWholeListing& Listing) {
+  QString path = PrepareRequest(Dir);
+  AddTrailingSlash(path);
+  if (!LoadResources(path, Dir)) return false;
+  // A file asked for as a folder answers with itself: it has no listing.
+  const TResource* self = FRemoteManager.Resources(0);
+  if (self->IsLink() || !self->IsCollection()) return false;
   for (int i = 0; i < FRemoteManager.ResourcesCount(); ++i) {
     const TResource* resource = FRemoteManager.Resources(i);
     if (resource->IsLink()) {
-      LogFailure(QStringLiteral("Left out of the listing of ") + Url, resource->DisplayName() +
-                                                                          QStringLiteral(" (another host)"));
+      LogFailure(QStringLiteral("Left out of the listing of ") + Dir,
+                 resource->DisplayName() + QStringLiteral(" (another host)"));
       continue;
     }
-    entries.push_back({EntryOf(*resource), QString()});
+    Listing.Entries.push_back(EntryOf(*resource));
   }
-  if (entries.empty()) {
-    errno = int(ERROR_NO_MORE_FILES);
-    return INVALID_FIND_HANDLE;
-  }
-  QString md5;
-  return FListings.Open(std::move(entries), FindData, md5);
-}
-
-TFindHandle TFileSpaceDav::FileNameFindFirst(const QString& lpFileName, const QString&,
-                                             WIN32_FIND_DATAW& lpFindFileData, QString& MD5, bool) {
-  MD5.clear();
-  return OpenDavListing(lpFileName, lpFindFileData);
-}
-
-bool TFileSpaceDav::FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) {
-  return FListings.Next(hFindFile, lpFindFileData, MD5);
-}
-
-bool TFileSpaceDav::FileNameFindClose(TFindHandle hFindFile) {
-  FListings.Close(hFindFile);
   return true;
 }
 
-bool TFileSpaceDav::DirectoryExists(const QString& FullPathName, const QString& RootDir) {
+bool TFileSpaceDav::ReadOneEntry(const QString& Path, const QString&, bool, WIN32_FIND_DATAW& Entry, QString&) {
+  QString path = PrepareRequest(Path);
+  RemoveTrailingSlash(path);
+  // A server that redirects a folder's name to its name with "/" (a reply not followed) is asked
+  // again in that form.
+  if (!LoadResources(path.isEmpty() ? QStringLiteral("/") : path, Path) && !LoadResources(path + u'/', Path))
+    return false;
+  const TResource* self = FRemoteManager.Resources(0);
+  if (self->IsLink()) return false;
+  Entry = EntryOf(*self);
+  Entry.cFileName = path.mid(path.lastIndexOf(u'/') + 1).left(MAX_PATH - 1);
+  Entry.dwFileAttributes = self->IsCollection() ? FILE_ATTRIBUTE_DIRECTORY : 0;
+  return true;
+}
+
+bool TFileSpaceDav::DirectoryExists(const QString& FullPathName, const QString&) {
   try {
-    WIN32_FIND_DATAW data;
-    QString md5;
-    const TFindHandle handle = FileNameFindFirst(FullPathName, RootDir, data, md5, false);
-    if (handle == INVALID_FIND_HANDLE) return false;
-    FileNameFindClose(handle);
-    // A file asked for as a folder lists itself under its whole path, which holds "/" and so
-    // would count as a folder: the resource itself must be a collection.
+    // The folder's own listing, as a scan would ask for it: its first resource is the folder.
+    QString path = PrepareRequest(FullPathName);
+    AddTrailingSlash(path);
+    if (!LoadResources(path, FullPathName)) return false;
     const TResource* self = FRemoteManager.Resources(0);
-    return data.isDirectory() && self && self->IsCollection();
+    return !self->IsLink() && self->IsCollection();
   } catch (const Exception& e) {
     LogFailure(QStringLiteral("Cannot list ") + FullPathName, e.Message);
     return false;
@@ -171,6 +173,7 @@ bool TFileSpaceDav::DirectoryExists(const QString& FullPathName, const QString& 
 }
 
 bool TFileSpaceDav::CreateEmptyDirectory(const QString& FullPathName, const QString&) {
+  if (Interrupting()) return false;
   QString path = PrepareRequest(FullPathName);
   RemoveTrailingSlash(path);
   const qsizetype slash = path.lastIndexOf(u'/');
@@ -208,24 +211,71 @@ int TFileSpaceDav::DownloadDavFile(const QString& Source, const QString& Dest, i
 
 bool TFileSpaceDav::GetLocalCopyOfFile(const QString& FullPathName, const QString&, std::int64_t&, FILETIME&,
                                        FILETIME&, DWORD&, QString& LocalName, QString&, bool bFailIfExists) {
+  if (Interrupting()) return false;
   if (bFailIfExists && !LocalName.isEmpty() && QFileInfo::exists(LocalName)) return false;
   // The file that holds LocalName is replaced only once the download is complete; the temporary
   // file made here is ours to replace.
   const bool ownTemporary = LocalName.isEmpty();
   if (ownTemporary && !CreateTempFile(LocalName, ExtractUrlExt(FullPathName), true)) return false;
-  return DownloadDavFile(FullPathName, LocalName, ownTemporary || !bFailIfExists ? 1 : 0) == 0;
+  try {
+    return DownloadDavFile(FullPathName, LocalName, ownTemporary || !bFailIfExists ? 1 : 0) == 0;
+  } catch (const EDavClientError&) {
+    if (Interrupting()) return false;  // stopped: a failure like any other
+    throw;
+  }
+}
+
+void TFileSpaceDav::RemoveTemporaryUpload(const QString& Path) {
+  const std::atomic<bool>* abort = std::exchange(FRemoteManager.AbortFlag, nullptr);
+  // A server may still be busy with a request that was cut off: it keeps the name locked (423)
+  // until it has stored what it received. It is asked again for a few seconds.
+  QString failure;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    try {
+      failure = FRemoteManager.DeleteByName(Path) ? QString() : FRemoteManager.ResponseStr();
+      break;
+    } catch (const Exception& e) {
+      // 404: the server kept nothing of it.
+      failure = e.Message.contains(QLatin1String(" 404 ")) ? QString() : e.Message;
+      if (!e.Message.contains(QLatin1String(" 423 "))) break;
+    }
+    QThread::msleep(100);
+  }
+  if (!failure.isEmpty()) LogFailure(QStringLiteral("Cannot remove the temporary upload ") + Path, failure);
+  FRemoteManager.AbortFlag = abort;
 }
 
 bool TFileSpaceDav::AddLocalFileToFileSpace(const QString& LocalName, const QString&, const QString& RemoteName,
-                                            const QString&, std::int64_t&, FILETIME&, FILETIME&, DWORD&, bool) {
-  QString path = PrepareRequest(RemoteName);
-  const qsizetype slash = path.lastIndexOf(u'/');
-  FRemoteManager.HrefResMan().SetPath(path.left(slash + 1));
-  return FRemoteManager.UploadAs(LocalName, path.mid(slash + 1));
+                                            const QString&, std::int64_t&, FILETIME&, FILETIME&, DWORD&,
+                                            bool bFailIfExists) {
+  if (Interrupting()) return false;
+  const QString path = PrepareRequest(RemoteName);
+  const QString folder = path.left(path.lastIndexOf(u'/') + 1);
+  // Short and fixed in length, so that a name at the server's limit still has a temporary one.
+  const QString temporary =
+      QStringLiteral(".~forvik-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+  const QString destination = QStringLiteral("dav://") + FRemoteManager.HrefResMan().Host() + path;
+  bool stored = false;
+  try {
+    FRemoteManager.HrefResMan().SetPath(folder);
+    stored = FRemoteManager.UploadAs(LocalName, temporary) &&
+             FRemoteManager.MoveByName(folder + temporary, destination, !bFailIfExists);
+  } catch (const Exception&) {
+    RemoveTemporaryUpload(folder + temporary);
+    if (Interrupting()) return false;  // stopped: a failure like any other
+    throw;
+  }
+  if (!stored) {
+    RemoveTemporaryUpload(folder + temporary);
+    return false;
+  }
+  ReportProgress(0.0, 1);
+  return true;
 }
 
 bool TFileSpaceDav::RenameFileOrDir(const QString& lpExistingFileName, const QString&, const QString& lpNewFileName,
                                     std::int64_t&, const FILETIME&, const FILETIME&, DWORD&) {
+  if (Interrupting()) return false;
   QString host, oldPath, newHost, newPath;
   SplitDavLocation(lpExistingFileName, host, oldPath);
   SplitDavLocation(lpNewFileName, newHost, newPath);

@@ -10,19 +10,22 @@
 //   alone turns them into false (writing the text to the transcript and the log). A reply
 //   outside a request's accepted codes is an ordinary failure (false, -1).
 // - Times cannot be set: a stored file gets the server's clock, folders keep theirs.
-// - A rename works only on a name that this object listed last (its folder's listing).
+// - A rename works only on a name that this object listed last (its folder's listing, or the
+//   lookup of the name itself).
 // - Only the last level of a folder is made.
 // - Files list with attributes 0, folders with 0x10; the first entry of every listing is the
-//   folder itself as "..".
+//   folder itself as "..". A path that is not a folder has no listing.
+// - A file is stored under a temporary name in its folder and then moved onto its real name, so
+//   a broken upload never leaves part of a file under the real name; the temporary one is
+//   deleted when the store fails.
 // - The location's port is not used: requests go to the https default port.
 // - Names that hold "\" cannot be carried ("\" is a separator in these locations).
 // Paths in locations are literal: "%" in a name is a "%", never an escape.
 // One object serves one thread at a time; transcript lines reach the memo through its own
 // (queued) delivery, so fetch threads never wait on the GUI thread.
 
-#include "filespaces/ListingHandles.h"
 #include "filespaces/webdav/DavClient.h"
-#include "foundation/FileSpace.h"
+#include "foundation/DirectoryListingSpace.h"
 
 #include <QString>
 
@@ -35,7 +38,7 @@ class TKesRemoteResourceManager : public TIEDWebDav {
   void SetResponseCode(int Value) { FResponseCode = Value; }
 };
 
-class TFileSpaceDav : public TFileSpace {
+class TFileSpaceDav : public TDirectoryListingSpace {
  public:
   TFileSpaceDav();
   ~TFileSpaceDav() override;
@@ -51,17 +54,14 @@ class TFileSpaceDav : public TFileSpace {
   const QString& ServerName() const { return FServerName; }
   void SetServerName(const QString& Value) { FServerName = Value; }
   TKesRemoteResourceManager& RemoteManager() { return FRemoteManager; }
-  // Whole seconds, no times or attributes set, names as UTF-8, ".." alone before the members, one
-  // connection per object and thread, reaching only its own server.
+  // Whole seconds, no times or attributes set, names as UTF-8 without "\", ".." alone before the
+  // members, refusals raised, renames after a listing, one connection per object and thread,
+  // reaching only its own server.
   TFileSpaceAbilities Abilities() const override;
 
   // Adds StatusText to the transcript memo when there is one.
   void UpdateStatusInfo(TEventStatus Status, const QString& StatusText);
 
-  TFindHandle FileNameFindFirst(const QString& lpFileName, const QString& RootDir, WIN32_FIND_DATAW& lpFindFileData,
-                                QString& MD5, bool bUseCache) override;
-  bool FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) override;
-  bool FileNameFindClose(TFindHandle hFindFile) override;
   bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;
   bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) override;
   bool DirectorySetTimeStampAndAttributes(const QString&, const QString&, const FILETIME&, const FILETIME&,
@@ -88,8 +88,20 @@ class TFileSpaceDav : public TFileSpace {
   // arrives under a temporary name beside Dest and replaces Dest only when complete.
   int DownloadDavFile(const QString& Source, const QString& Dest, int Flags);
 
+ protected:
+  // PROPFIND of the folder: ".." (the folder itself) first, then its members in the order of the
+  // reply, other hosts' resources left out (with a transcript and log line).
+  bool ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool bUseCache, TWholeListing& Listing) override;
+  // PROPFIND of the path itself: its own entry under the path's last name.
+  bool ReadOneEntry(const QString& Path, const QString& RootDir, bool bUseCache, WIN32_FIND_DATAW& Entry,
+                    QString& MD5) override;
+
  private:
-  TFindHandle OpenDavListing(const QString& Url, WIN32_FIND_DATAW& FindData);
+  // PROPFIND of Path (literal) for Location into the manager's resources; false (with "Nothing
+  // found for " + Location in the debug output) when there are none.
+  bool LoadResources(const QString& Path, const QString& Location);
+  // DELETE of a temporary upload, even while the space is being stopped; a failure is logged.
+  void RemoveTemporaryUpload(const QString& Path);
   // Host of the location and its path ("/" + path, backslashes turned into "/"); credentials
   // handed to the manager.
   QString PrepareRequest(const QString& Location);
@@ -102,7 +114,6 @@ class TFileSpaceDav : public TFileSpace {
   Word FPort = 0;
   QString FProxy;
   QString FServerName;
-  TListingHandles FListings;
 };
 
 // Host and literal path of a dav:// location: user information and port are dropped, the path

@@ -17,7 +17,12 @@ struct TFileSpaceAbilities {
   bool SetsAttributes = true;       // a stored file keeps the read-only attribute it is given
   bool ByteExactNames = true;       // names that are not valid UTF-8 are kept byte for byte
   bool CaseSensitive = true;        // "a" and "A" are two names
+  bool BackslashInNames = true;     // a name may hold "\" (in some locations it separates folders)
   bool RenamesAcrossFolders = true; // RenameFileOrDir may move an entry into another folder
+  bool RenameNeedsListing = false;  // RenameFileOrDir finds its source only in the object's last listing
+  // What the other end refuses (a missing path, an existing target) raises an Exception carrying
+  // the refusal, where other spaces give false or -1.
+  bool RefusalsRaise = false;
   bool DotEntriesFirst = true;      // a folder's listing begins with "." and ".." (the local shape)
   // Each fetch thread needs an object of its own (a connection, a handle table); false: one
   // object may serve every thread of a side at once.

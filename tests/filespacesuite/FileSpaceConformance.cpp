@@ -1,5 +1,6 @@
 #include "filespacesuite/FileSpaceConformance.h"
 
+#include "foundation/Exceptions.h"
 #include "foundation/FileNameCodec.h"
 
 #include <vector>
@@ -37,6 +38,11 @@ std::vector<HostileName> HostileNames() {
       {"255 ASCII bytes", QByteArray(255, 'n')},
       {"255 bytes of UTF-8", longUtf8 + "x"},
   };
+}
+
+// False for a row the space cannot carry by what it declares.
+bool Carried(const HostileName& Row, const TFileSpaceAbilities& Can) {
+  return (!Row.ByteName || Can.ByteExactNames) && (Can.BackslashInNames || !Row.Bytes.contains('\\'));
 }
 
 }  // namespace
@@ -110,6 +116,34 @@ TFaultySpace& FileSpaceConformance::Faulty() {
   return static_cast<TFaultySpace&>(*Space);
 }
 
+bool FileSpaceConformance::Rename(const QString& Relative, const QString& NewRelative) {
+  if (Can.RenameNeedsListing) List(Relative.contains(u'/') ? Relative.left(Relative.lastIndexOf(u'/')) : QString());
+  std::int64_t size = 0;
+  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+  return Space->RenameFileOrDir(At(Relative), Harness->Root(), At(NewRelative), size, SampleTime(), SampleTime(),
+                                attributes);
+}
+
+bool FileSpaceConformance::Refused(const std::function<bool()>& Operation) const {
+  try {
+    return !Operation();
+  } catch (const Exception& e) {
+    if (!Can.RefusalsRaise) throw;
+    EXPECT_FALSE(e.Message.isEmpty()) << "a refusal says what was refused";
+    return true;
+  }
+}
+
+bool FileSpaceConformance::FindsNothing(const QString& Path) {
+  return Refused([&] {
+    WIN32_FIND_DATAW data;
+    QString md5;
+    const TFindHandle handle = Space->FileNameFindFirst(Path, Harness->Root(), data, md5, false);
+    if (handle != INVALID_FIND_HANDLE) Space->FileNameFindClose(handle);
+    return handle != INVALID_FIND_HANDLE;
+  });
+}
+
 void FileSpaceConformance::ExpectTime(const FILETIME& Actual, const FILETIME& Expected) const {
   const std::uint64_t a = Actual.ticks(), e = Expected.ticks();
   EXPECT_LT(a > e ? a - e : e - a, Can.TimePrecision) << "time " << a << " instead of " << e;
@@ -145,11 +179,8 @@ TEST_P(FileSpaceConformance, EmptyFolderStillGivesAHandle) {
 
 TEST_P(FileSpaceConformance, MissingPathsFindNothing) {
   Harness->PutFile("file", "x", SampleTime());
-  WIN32_FIND_DATAW data;
-  QString md5;
   for (const QString& path : {At("missing/*.*"), At("missing"), At("file/*.*")})
-    EXPECT_EQ(Space->FileNameFindFirst(path, Harness->Root(), data, md5, false), INVALID_FIND_HANDLE)
-        << path.toStdString();
+    EXPECT_TRUE(FindsNothing(path)) << path.toStdString();
   EXPECT_TRUE(Space->DirectoryExists(Harness->Root(), Harness->Root()));
   EXPECT_FALSE(Space->DirectoryExists(At("missing"), Harness->Root()));
   EXPECT_FALSE(Space->DirectoryExists(At("file"), Harness->Root()));
@@ -246,7 +277,8 @@ TEST_P(FileSpaceConformance, StoresEverySizeWhole) {
 TEST_P(FileSpaceConformance, StoreWithFailIfExistsKeepsTheTarget) {
   if (!Can.Writable) GTEST_SKIP() << GetParam().Name << " cannot store files";
   ASSERT_TRUE(Store("t", "first", SampleTime(7), true));
-  EXPECT_FALSE(Store("t", "second, longer", SampleTime(8), true));
+  EXPECT_TRUE(Refused([&] { return Store("t", "second, longer", SampleTime(8), true); }));
+  EXPECT_EQ(List("").size(), 1u) << "nothing is left beside the target, not even under a temporary name";
   EXPECT_EQ(Fetch("t"), "first");
   if (Can.SetsFileTimes) ExpectTime(List("").at("t").ftLastWriteTime, SampleTime(7));
   EXPECT_TRUE(Store("t", "third", SampleTime(9), false));
@@ -278,27 +310,29 @@ TEST_P(FileSpaceConformance, MakesAndRemovesFolders) {
   EXPECT_FALSE(Space->DirectoryExists(At("made"), Harness->Root()));
 }
 
+TEST_P(FileSpaceConformance, MakesOnlyTheLastLevelOfAFolder) {
+  if (!Can.Writable) GTEST_SKIP() << GetParam().Name << " cannot make folders";
+  EXPECT_TRUE(Refused([&] { return Space->CreateEmptyDirectory(At("no/such"), Harness->Root()); }));
+  EXPECT_FALSE(Space->DirectoryExists(At("no"), Harness->Root()));
+  EXPECT_TRUE(List("").empty());
+}
+
 TEST_P(FileSpaceConformance, RenameMovesButNeverReplaces) {
   if (!Can.Writable) GTEST_SKIP() << GetParam().Name << " cannot rename";
   Harness->PutFile("a", "contents of a", SampleTime(1));
   Harness->PutFile("c", "contents of c", SampleTime(2));
   Harness->PutFile("dir/inside", "deep", SampleTime(3));
   Harness->PutDir("other");
-  std::int64_t size = 13;
-  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
-  const auto rename = [&](const char* from, const char* to) {
-    return Space->RenameFileOrDir(At(from), Harness->Root(), At(to), size, SampleTime(), SampleTime(), attributes);
-  };
-  ASSERT_TRUE(rename("a", "b"));
+  ASSERT_TRUE(Rename("a", "b"));
   EXPECT_FALSE(List("").count("a"));
   EXPECT_EQ(Fetch("b"), "contents of a");
 
-  EXPECT_FALSE(rename("b", "c")) << "an existing target is never replaced";
+  EXPECT_TRUE(Refused([&] { return Rename("b", "c"); })) << "an existing target is never replaced";
   EXPECT_EQ(Fetch("b"), "contents of a");
   EXPECT_EQ(Fetch("c"), "contents of c");
-  EXPECT_FALSE(rename("b", "other")) << "nor is an existing folder";
+  EXPECT_TRUE(Refused([&] { return Rename("b", "other"); })) << "nor is an existing folder";
 
-  ASSERT_TRUE(rename("dir", "other/moved"));
+  ASSERT_TRUE(Rename("dir", "other/moved"));
   EXPECT_EQ(Fetch("other/moved/inside"), "deep");
   EXPECT_FALSE(Space->DirectoryExists(At("dir"), Harness->Root()));
 }
@@ -337,8 +371,14 @@ TEST_P(FileSpaceConformance, InterruptedSpaceChangesNothing) {
 }
 
 TEST_P(FileSpaceConformance, SetsFolderTimes) {
-  if (!Can.SetsDirectoryTimes) GTEST_SKIP() << GetParam().Name << " keeps no folder times";
   Harness->PutDir("dated");
+  if (!Can.SetsDirectoryTimes) {
+    // Keeping the server's time is no failure: a synchronization goes on.
+    EXPECT_TRUE(Space->DirectorySetTimeStampAndAttributes(At("dated"), Harness->Root(), SampleTime(10),
+                                                          SampleTime(11), FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_TRUE(List("").at("dated").isDirectory());
+    return;
+  }
   EXPECT_TRUE(Space->DirectorySetTimeStampAndAttributes(At("dated"), Harness->Root(), SampleTime(10), SampleTime(11),
                                                         FILE_ATTRIBUTE_DIRECTORY));
   ExpectTime(List("").at("dated").ftLastWriteTime, SampleTime(11));
@@ -349,7 +389,7 @@ TEST_P(FileSpaceConformance, SetsFolderTimes) {
 TEST_P(FileSpaceConformance, ListsHostileNamesExactly) {
   int seed = 0;
   for (const HostileName& row : HostileNames()) {
-    if (row.ByteName && !Can.ByteExactNames) continue;
+    if (!Carried(row, Can) || !Harness->HoldsName(DecodeFileName(row.Bytes))) continue;
     SCOPED_TRACE(row.Label);
     Harness->PutFile(DecodeFileName(row.Bytes), Pattern(10 + seed, seed), SampleTime(seed));
     ++seed;
@@ -357,7 +397,7 @@ TEST_P(FileSpaceConformance, ListsHostileNamesExactly) {
   const auto entries = List("");
   seed = 0;
   for (const HostileName& row : HostileNames()) {
-    if (row.ByteName && !Can.ByteExactNames) continue;
+    if (!Carried(row, Can) || !Harness->HoldsName(DecodeFileName(row.Bytes))) continue;
     SCOPED_TRACE(row.Label);
     const QString name = DecodeFileName(row.Bytes);
     ASSERT_TRUE(entries.count(name));
@@ -373,7 +413,7 @@ TEST_P(FileSpaceConformance, HostileNamesRoundTrip) {
   if (!Can.Writable) GTEST_SKIP() << GetParam().Name << " cannot store files";
   int row = 0;
   for (const HostileName& hostile : HostileNames()) {
-    if (hostile.ByteName && !Can.ByteExactNames) continue;
+    if (!Carried(hostile, Can)) continue;
     SCOPED_TRACE(hostile.Label);
     const QString name = DecodeFileName(hostile.Bytes);
     const QString folder = QStringLiteral("d%1").arg(++row);
@@ -381,11 +421,8 @@ TEST_P(FileSpaceConformance, HostileNamesRoundTrip) {
     ASSERT_TRUE(Store(folder + u'/' + name, hostile.Bytes, SampleTime(), true));
     EXPECT_TRUE(List(folder).count(name));
     EXPECT_EQ(Fetch(folder + u'/' + name), hostile.Bytes);
-    std::int64_t size = hostile.Bytes.size();
-    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
     const QString renamed = folder + QStringLiteral("/r") + name.left(100);
-    ASSERT_TRUE(Space->RenameFileOrDir(At(folder + u'/' + name), Harness->Root(), At(renamed), size, SampleTime(),
-                                       SampleTime(), attributes));
+    ASSERT_TRUE(Rename(folder + u'/' + name, renamed));
     EXPECT_EQ(Fetch(renamed), hostile.Bytes);
     EXPECT_TRUE(Space->DeleteFile(At(renamed), Harness->Root()));
     EXPECT_TRUE(Space->DeleteEmptyDir(At(folder), Harness->Root()));

@@ -32,6 +32,9 @@ class FileSpaceHarness {
   // Plants a file or a folder below the root without going through the space (parents made).
   virtual void PutFile(const QString& RelativePath, const QByteArray& Contents, const FILETIME& LastWrite) = 0;
   virtual void PutDir(const QString& RelativePath) = 0;
+  // False for a name that a planted file cannot carry to the space as it is (a server that
+  // rewrites names it reads from its disk).
+  virtual bool HoldsName(const QString&) const { return true; }
 };
 
 struct FileSpaceKind {
@@ -69,6 +72,12 @@ class FileSpaceConformance : public testing::TestWithParam<FileSpaceKind> {
   // Stores Contents under Relative through a local file.
   bool Store(const QString& Relative, const QByteArray& Contents, const FILETIME& LastWrite, bool bFailIfExists);
   void ExpectTime(const FILETIME& Actual, const FILETIME& Expected) const;
+  // Renames Relative to NewRelative, listing the source's folder first where the space needs that.
+  bool Rename(const QString& Relative, const QString& NewRelative);
+  // True when Operation fails: false, or an exception where the space declares that refusals raise.
+  bool Refused(const std::function<bool()>& Operation) const;
+  // True when looking up or listing Path (a full path) finds nothing.
+  bool FindsNothing(const QString& Path);
   // Space inside a fault-injecting wrapper (wrapping it first when it is not wrapped yet).
   TFaultySpace& Faulty();
 

@@ -160,20 +160,30 @@ bool TIEDWebDav::MkDir(const QString& NewName) {
   return CheckAccepted({201});
 }
 
-bool TIEDWebDav::MoveOrCopy(TDAVcmd Cmd, const QString& NewName, bool Overwrite) {
-  TResource* selected = SelectedResource();
-  if (!selected) return false;
+bool TIEDWebDav::MoveOrCopy(TDAVcmd Cmd, const QString& FromPath, const QString& NewName, bool Overwrite,
+                            const std::set<int>& Accepted, bool SayOverwrite) {
   FCmd = Cmd;
-  StartRequest(Cmd, selected->ResourceName());
+  FSayOverwrite = SayOverwrite;
+  StartRequest(Cmd, FromPath);
   FCHeader.append(QStringLiteral("Destination: ") + URLEncode(NewName));
   FCHeader.append(QStringLiteral("Overwrite: ") + (Overwrite ? u'T' : u'F'));
-  SendDavRequest(Cmd, URLEncode(selected->ResourceName()), &FContent, &FResponse);
-  return CheckAccepted({201, 207});
+  SendDavRequest(Cmd, URLEncode(FromPath), &FContent, &FResponse);
+  return CheckAccepted(Accepted);
 }
 
-bool TIEDWebDav::Move(const QString& NewName, bool Overwrite) { return MoveOrCopy(davMOVE, NewName, Overwrite); }
+bool TIEDWebDav::Move(const QString& NewName, bool Overwrite) {
+  TResource* selected = SelectedResource();
+  return selected && MoveOrCopy(davMOVE, selected->ResourceName(), NewName, Overwrite, {201, 207});
+}
 
-bool TIEDWebDav::Copy(const QString& NewName, bool Overwrite) { return MoveOrCopy(davCOPY, NewName, Overwrite); }
+bool TIEDWebDav::Copy(const QString& NewName, bool Overwrite) {
+  TResource* selected = SelectedResource();
+  return selected && MoveOrCopy(davCOPY, selected->ResourceName(), NewName, Overwrite, {201, 207});
+}
+
+bool TIEDWebDav::MoveByName(const QString& FromPath, const QString& NewName, bool Overwrite) {
+  return MoveOrCopy(davMOVE, FromPath, NewName, Overwrite, {201, 204}, true);
+}
 
 bool TIEDWebDav::Delete() {
   TResource* selected = SelectedResource();

@@ -18,6 +18,7 @@
 
 #include <QIODevice>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 // The namespace URI declared for the "srtns" prefix of the time patch.
@@ -48,6 +49,10 @@ class TIEDWebDav : public TRemoteResourceManager {
   // accepted 201 or 207.
   bool Move(const QString& NewName, bool Overwrite) override;
   bool Copy(const QString& NewName, bool Overwrite) override;
+  // MOVE of the path FromPath (not yet encoded) to URLEncode(NewName) with an explicit
+  // "Overwrite: T" or "F" (some servers take a missing header as "F"); accepted 201, or 204 when
+  // it replaced an existing resource.
+  bool MoveByName(const QString& FromPath, const QString& NewName, bool Overwrite);
   // DELETE of the selected resource; accepted 200.
   bool Delete() override;
   // DELETE of URLEncode(RemoteName); accepted 200 or 204.
@@ -67,16 +72,20 @@ class TIEDWebDav : public TRemoteResourceManager {
   int StallSeconds = 60;
   // Every outgoing header block as libcurl sends it (for transcripts of tests).
   std::function<void(const QByteArray& Headers)> OnHeaderOut;
+  // Body bytes a GET receives or a PUT sends, as they move.
+  std::function<void(std::int64_t Bytes)> OnProgress;
   // When set and true, the request under way stops with EDavClientError("Operation stopped").
   const std::atomic<bool>* AbortFlag = nullptr;
   // Connections opened so far (each one TLS handshake).
   long ConnectionsMade() const { return FConnectionsMade; }
 
  private:
-  bool MoveOrCopy(TDAVcmd Cmd, const QString& NewName, bool Overwrite);
+  bool MoveOrCopy(TDAVcmd Cmd, const QString& FromPath, const QString& NewName, bool Overwrite,
+                  const std::set<int>& Accepted, bool SayOverwrite = false);
   struct TCurlSession;
 
   TDAVcmd FCmd = davPROPFIND;
+  bool FSayOverwrite = false;  // a MOVE states "Overwrite: T" too
   TIEDXMLReader FXML;
   std::unique_ptr<TCurlSession> FSession;
   long FConnectionsMade = 0;

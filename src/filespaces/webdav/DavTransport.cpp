@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <QByteArray>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
@@ -33,6 +34,11 @@ struct TTransfer {
   bool WriteFailed = false;
   QByteArray StatusLine;
   const std::function<void(const QByteArray&)>* OnHeaderOut = nullptr;
+  const std::atomic<bool>* Abort = nullptr;
+  // Body bytes of a GET or PUT go to OnProgress; null for other verbs.
+  const std::function<void(std::int64_t)>* OnProgress = nullptr;
+  bool Sending = false;  // the body counted is the one sent (PUT)
+  curl_off_t Counted = 0;
 };
 
 size_t WriteBody(char* Data, size_t Size, size_t Count, void* User) {
@@ -71,9 +77,15 @@ int Debug(CURL*, curl_infotype Type, char* Data, size_t Size, void* User) {
   return 0;
 }
 
-int Progress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* abort = static_cast<const std::atomic<bool>*>(User);
-  return abort && abort->load() ? 1 : 0;
+int Progress(void* User, curl_off_t, curl_off_t Received, curl_off_t, curl_off_t Sent) {
+  auto* transfer = static_cast<TTransfer*>(User);
+  // A GET counts only the body of a reply that goes into the file.
+  const curl_off_t moved = transfer->Sending ? Sent : transfer->WriteDecision == 1 ? Received : 0;
+  if (transfer->OnProgress && *transfer->OnProgress && moved > transfer->Counted) {
+    (*transfer->OnProgress)(std::int64_t(moved - transfer->Counted));
+    transfer->Counted = moved;
+  }
+  return transfer->Abort && transfer->Abort->load() ? 1 : 0;
 }
 
 // "dav://" turned into "https://" once, as the Destination header needs it.
@@ -100,6 +112,9 @@ void TIEDWebDav::SendDavRequest(TDAVcmd Cmd, const QString& Path, QIODevice* Con
   transfer.Curl = curl;
   transfer.Response = Response;
   transfer.OnHeaderOut = &OnHeaderOut;
+  transfer.Abort = AbortFlag;
+  if (Cmd == davGET || Cmd == davPUT) transfer.OnProgress = &OnProgress;
+  transfer.Sending = Cmd == davPUT;
   char error[CURL_ERROR_SIZE] = {};
   const QByteArray url = (QStringLiteral("https://") + FHrefResMan->Host() + Path).toUtf8();
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -131,7 +146,7 @@ void TIEDWebDav::SendDavRequest(TDAVcmd Cmd, const QString& Path, QIODevice* Con
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(AbortFlag));
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
   // Header lines as the verb table says; "Expect:" and "Content-Type:" remove libcurl's own.
   QList<QByteArray> headers{"Expect:"};
@@ -160,7 +175,7 @@ void TIEDWebDav::SendDavRequest(TDAVcmd Cmd, const QString& Path, QIODevice* Con
       headers << "Depth: infinity";
       const bool overwrite =
           FCHeader.ValueOf(QStringLiteral("Overwrite")).trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
-      if (Cmd == davCOPY) headers << (overwrite ? "Overwrite: T" : "Overwrite: F");
+      if (Cmd == davCOPY || FSayOverwrite) headers << (overwrite ? "Overwrite: T" : "Overwrite: F");
       else if (!overwrite) headers << "Overwrite: F";
       break;
     }

@@ -125,7 +125,7 @@ TEST_F(FileSpaceDavScripted, WrongCodeFindsNothingAndSaysSo) {
   EXPECT_TRUE(List(QStringLiteral("dav://127.0.0.1/dir"), &handle).empty());
   qInstallMessageHandler(previous);
   EXPECT_EQ(handle, INVALID_FIND_HANDLE);
-  EXPECT_TRUE(gDebugLines.contains(QStringLiteral("Nothing found for dav://127.0.0.1/dir/*.*")));
+  EXPECT_TRUE(gDebugLines.contains(QStringLiteral("Nothing found for dav://127.0.0.1/dir")));
 }
 
 TEST_F(FileSpaceDavScripted, ErrorStatusesRaiseExceptInDirectoryExists) {
@@ -216,6 +216,93 @@ TEST_F(FileSpaceDavScripted, LocalCopyGoesIntoTheWorkFolder) {
   QFile file(localName);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), "hello world!");
+}
+
+// Any request of Method, whatever its path.
+QJsonObject AnyPath(const char* Method, int Status, const QString& Reason, const QString& Body = QString(),
+                    const QString& Action = QString()) {
+  QJsonObject rule = Rule(QLatin1String(Method), QString(), Status, Reason, Body, Action);
+  rule.remove(QStringLiteral("path"));
+  return rule;
+}
+
+bool IsTemporaryUpload(const QString& Path) {
+  return Path.startsWith(QLatin1String("/dir/.~forvik-")) && Path.endsWith(QLatin1String(".tmp"));
+}
+
+// A file is stored under a temporary name in its folder, then moved onto its name: replacing only
+// when asked, and the temporary name removed when the move is refused.
+TEST_F(FileSpaceDavScripted, StoresUnderATemporaryNameThenMovesIt) {
+  Serve({AnyPath("PUT", 201, "Created"),
+         AnyPath("PROPFIND", 207, "Multi-Status", Multistatus({DavResponse(QStringLiteral("/dir/t"), false)})),
+         AnyPath("PROPPATCH", 207, "Multi-Status", Multistatus({})), AnyPath("DELETE", 204, "No Content"),
+         [] {
+           QJsonObject once = AnyPath("MOVE", 204, "No Content");
+           once["times"] = 1;
+           return once;
+         }(),
+         AnyPath("MOVE", 412, "Precondition Failed")});
+  Space.SetProgressBarScaling(1.0);
+  std::int64_t progress = 0;
+  Space.SetProgressBar([&progress](int Delta) { progress += Delta; });
+  QTemporaryDir local;
+  const QString file = local.path() + QStringLiteral("/local.bin");
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write("hello");
+  out.close();
+  const QString target = QStringLiteral("dav://u:secret@127.0.0.1:8443/dir/real é.txt");
+  std::int64_t size = 5;
+  FILETIME created, written;
+  DWORD attributes = 0;
+  ASSERT_TRUE(Space.AddLocalFileToFileSpace(file, local.path(), target, QString(), size, created, written, attributes,
+                                            false));
+  EXPECT_EQ(progress, 5 + 1);
+  EXPECT_THROW(Space.AddLocalFileToFileSpace(file, local.path(), target, QString(), size, created, written, attributes,
+                                             true),
+               ELoginCredentialError);
+
+  const QList<QJsonObject> requests = Server->Requests();
+  QStringList methods;
+  for (const QJsonObject& request : requests) {
+    methods << request["method"].toString();
+    EXPECT_TRUE(IsTemporaryUpload(request["path"].toString())) << request["path"].toString().toStdString();
+  }
+  ASSERT_EQ(methods, (QStringList{"PUT", "PROPFIND", "PROPPATCH", "MOVE", "PUT", "PROPFIND", "PROPPATCH", "MOVE",
+                                  "DELETE"}));
+  EXPECT_EQ(requests[0]["body"].toString(), u"hello");
+  const QJsonObject replacing = requests[3]["headers"].toObject();
+  EXPECT_EQ(replacing["Destination"].toString(), u"https://127.0.0.1/dir/real%20%C3%A9.txt");
+  EXPECT_EQ(replacing["Overwrite"].toString(), u"T") << "rclone takes a MOVE without the header as \"F\"";
+  EXPECT_EQ(requests[7]["headers"].toObject()["Overwrite"].toString(), u"F");
+  EXPECT_EQ(requests[8]["path"], requests[7]["path"]) << "the refused upload's temporary name is removed";
+  EXPECT_NE(requests[0]["path"], requests[4]["path"]);
+}
+
+// A connection cut in the middle of a PUT never reaches the real name: the temporary one is
+// removed (the server answers that it kept nothing of it) and the store fails loudly.
+TEST_F(FileSpaceDavScripted, ACutUploadLeavesNothingUnderTheRealName) {
+  Serve({AnyPath("PUT", 201, "Created", QString(), QStringLiteral("drop_request"))});
+  QTemporaryDir local;
+  const QString file = local.path() + QStringLiteral("/big.bin");
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(QByteArray(4 << 20, 'u'));
+  out.close();
+  std::int64_t size = 4 << 20;
+  FILETIME created, written;
+  DWORD attributes = 0;
+  EXPECT_THROW(Space.AddLocalFileToFileSpace(file, local.path(), QStringLiteral("dav://127.0.0.1/dir/real.bin"),
+                                             QString(), size, created, written, attributes, false),
+               EDavClientError);
+  const QList<QJsonObject> requests = Server->Requests();
+  ASSERT_EQ(requests.size(), 2);
+  EXPECT_EQ(requests[0]["method"].toString(), u"PUT");
+  EXPECT_TRUE(requests[0]["dropped"].toBool());
+  EXPECT_TRUE(IsTemporaryUpload(requests[0]["path"].toString()));
+  EXPECT_EQ(requests[1]["method"].toString(), u"DELETE");
+  EXPECT_EQ(requests[1]["path"], requests[0]["path"]);
+  EXPECT_FALSE(Memo.Lines.join(u'\n').contains(QStringLiteral("Cannot remove")));
 }
 
 // The stop button stops the request under way and every later one until it is handled.

@@ -7,7 +7,8 @@ Usage: scripted_dav_server.py CERT KEY SCRIPT LOG [PORT]
 SCRIPT is JSON: {"tls13_only": bool, "user": "u", "password": "p", "rules": [rule, ...]}.
 A rule matches "method" and "path" (either may be omitted) and answers "status" with "reason",
 "body" and "headers"; "action" may be "drop" (close without answering), "drop_body" (send half
-the body, then close), "drop_request" (close after reading half the request body) or "stall"
+the body, then close), "drop_request" (close after reading half the request body, logged with
+"dropped": true) or "stall"
 (answer nothing for a minute). A rule with "times": N is used N times. Unmatched: 404.
 Each request is appended to LOG as one JSON line. "ready" is printed once listening.
 """
@@ -60,15 +61,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def answer(self):
         rule = take_rule(self.command, self.path) or {}
         length = int(self.headers.get("Content-Length", "0") or 0)
-        if rule.get("action") == "drop_request":
-            self.rfile.read(length // 2)
-            self.close_now()
-            return
-        body = self.rfile.read(length) if length else b""
+        dropped = rule.get("action") == "drop_request"
+        body = self.rfile.read(length // 2 if dropped else length) if length else b""
         with lock, open(log_file, "a") as log:
             log.write(json.dumps({"method": self.command, "path": self.path,
                                   "headers": dict(self.headers.items()),
-                                  "body": body.decode("latin-1")}) + "\n")
+                                  "body": body.decode("latin-1"), "dropped": dropped}) + "\n")
+        if dropped:
+            self.close_now()
+            return
         action = rule.get("action")
         if action == "drop":
             self.close_now()
