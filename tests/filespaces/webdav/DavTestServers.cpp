@@ -8,6 +8,8 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <pwd.h>
@@ -64,6 +66,42 @@ bool PortAccepts() {
   return accepted;
 }
 
+// Every WebDAV test server of this machine listens on 127.0.0.1:443, and CTest's resource lock
+// holds only within one run: test runs of several checkouts take turns through this file lock,
+// held while a server of this process runs (counted, as a test may start the next server before
+// the last one is gone).
+int gPortHolders = 0;
+int gPortLock = -1;
+
+bool TakePort(QString& Why) {
+  if (gPortHolders > 0) {
+    ++gPortHolders;
+    return true;
+  }
+  gPortLock = open("/tmp/forvik-test-https-443.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  QElapsedTimer timer;
+  timer.start();
+  while (gPortLock >= 0 && flock(gPortLock, LOCK_EX | LOCK_NB) != 0) {
+    if (timer.elapsed() > 300000) {
+      close(gPortLock);
+      gPortLock = -1;
+    }
+    QThread::msleep(50);
+  }
+  if (gPortLock < 0) {
+    Why = QStringLiteral("port 443 stayed taken by another test run");
+    return false;
+  }
+  gPortHolders = 1;
+  return true;
+}
+
+void GivePortBack() {
+  if (--gPortHolders > 0) return;
+  close(gPortLock);
+  gPortLock = -1;
+}
+
 }  // namespace
 
 TDavTestCertificates::TDavTestCertificates() {
@@ -100,6 +138,7 @@ std::unique_ptr<TDavTestServer> TDavTestServer::StartServing(TKind Kind, const Q
     return nullptr;
   }
   std::unique_ptr<TDavTestServer> server(new TDavTestServer);
+  if (!(server->FHoldsPort = TakePort(Why))) return nullptr;
   server->FKind = Kind;
   server->FRoot = Root;
   server->FProcess.setProcessChannelMode(QProcess::MergedChannels);
@@ -137,6 +176,7 @@ std::unique_ptr<TDavTestServer> TDavTestServer::StartScripted(const QByteArray& 
   }
   const TDavTestCertificates& certificates = TDavTestCertificates::Get();
   std::unique_ptr<TDavTestServer> server(new TDavTestServer);
+  if (!(server->FHoldsPort = TakePort(Why))) return nullptr;
   const QString script = server->FDir.path() + QStringLiteral("/script.json");
   if (!certificates.Ok() || !WriteFile(script, Script)) {
     Why = QStringLiteral("scripted server could not be set up");
@@ -170,12 +210,14 @@ bool TDavTestServer::WaitUntilListening(QString& Why) {
 }
 
 TDavTestServer::~TDavTestServer() {
-  if (FProcess.state() == QProcess::NotRunning) return;
-  FProcess.terminate();
-  if (!FProcess.waitForFinished(5000)) {
-    FProcess.kill();
-    FProcess.waitForFinished(2000);
+  if (FProcess.state() != QProcess::NotRunning) {
+    FProcess.terminate();
+    if (!FProcess.waitForFinished(5000)) {
+      FProcess.kill();
+      FProcess.waitForFinished(2000);
+    }
   }
+  if (FHoldsPort) GivePortBack();
 }
 
 QList<QJsonObject> TDavTestServer::Requests() const {

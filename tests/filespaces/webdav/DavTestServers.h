@@ -4,7 +4,8 @@
 // - rclone serve webdav and apache2 with mod_dav over a served folder, Basic authentication;
 // - a scripted server (scripted_dav_server.py) for replies no real server gives; it records
 //   every request it receives.
-// All use a self-signed certificate that the tests trust through SSL_CERT_FILE.
+// All use a self-signed certificate that the tests trust through SSL_CERT_FILE. Test runs of other
+// checkouts on the same machine wait for the port (a file lock in /tmp).
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -57,4 +58,5 @@ class TDavTestServer {
   QProcess FProcess;
   QString FRoot;
   TKind FKind = Scripted;
+  bool FHoldsPort = false;  // this server counts among the holders of the machine's port lock
 };

@@ -7,6 +7,7 @@
 #include "foundation/FetchCoordinator.h"
 #include "foundation/NameFilters.h"
 #include "foundation/ScopedEnv.h"
+#include "support/PutFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,6 +219,20 @@ TEST_F(FileSpaceDavScripted, LocalCopyGoesIntoTheWorkFolder) {
   EXPECT_EQ(file.readAll(), "hello world!");
 }
 
+// Hrefs that name "." or "..", or a name holding "/", list as the listing rules say: callers skip
+// "." and "..", and a name with "/" lists as the folder of its last part.
+TEST_F(FileSpaceDavScripted, OddHrefsListWithoutHarm) {
+  Serve({Rule("PROPFIND", "/d/", 207, "Multi-Status",
+              Multistatus({DavResponse(QStringLiteral("/d/"), true), DavResponse(QStringLiteral("/d/."), false, "1"),
+                           DavResponse(QStringLiteral("/d/.."), false, "2"),
+                           DavResponse(QStringLiteral("/d/a%2Fb"), false, "3"),
+                           DavResponse(QStringLiteral("/d/ok.txt"), false, "4")}))});
+  QStringList names;
+  for (const WIN32_FIND_DATAW& entry : List(QStringLiteral("dav://127.0.0.1/d")))
+    names << entry.cFileName + (entry.isDirectory() ? QStringLiteral("/") : QString());
+  EXPECT_EQ(names, (QStringList{"../", ".", "..", "b/", "ok.txt"}));
+}
+
 // Any request of Method, whatever its path.
 QJsonObject AnyPath(const char* Method, int Status, const QString& Reason, const QString& Body = QString(),
                     const QString& Action = QString()) {
@@ -247,10 +262,7 @@ TEST_F(FileSpaceDavScripted, StoresUnderATemporaryNameThenMovesIt) {
   Space.SetProgressBar([&progress](int Delta) { progress += Delta; });
   QTemporaryDir local;
   const QString file = local.path() + QStringLiteral("/local.bin");
-  QFile out(file);
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write("hello");
-  out.close();
+  PutFile(file, "hello");
   const QString target = QStringLiteral("dav://u:secret@127.0.0.1:8443/dir/real é.txt");
   std::int64_t size = 5;
   FILETIME created, written;
@@ -285,10 +297,7 @@ TEST_F(FileSpaceDavScripted, ACutUploadLeavesNothingUnderTheRealName) {
   Serve({AnyPath("PUT", 201, "Created", QString(), QStringLiteral("drop_request"))});
   QTemporaryDir local;
   const QString file = local.path() + QStringLiteral("/big.bin");
-  QFile out(file);
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(QByteArray(4 << 20, 'u'));
-  out.close();
+  PutFile(file, QByteArray(4 << 20, 'u'));
   std::int64_t size = 4 << 20;
   FILETIME created, written;
   DWORD attributes = 0;
