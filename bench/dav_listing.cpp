@@ -4,12 +4,13 @@
 //    from `rclone serve webdav` over TLS on 127.0.0.1:443 through fetch threads with 1 and 4
 //    threads, and prints files per second and the TLS handshakes (connections) made; then times
 //    `rclone lsf -R` with --checkers 1 and 4 against the same server. Needs root (port 443),
-//    rclone and openssl.
+//    rclone and python3-cryptography (the tests' server and certificate).
 // 2. Parses captured-style multistatus replies of 10,000, 20,000 and 40,000 responses into
 //    resources and prints the time and the heap at the peak.
 //
 //   dav_listing [OUTDIR [RUNS]]
 
+#include "../tests/filespaces/webdav/DavTestServers.h"
 #include "filespaces/FileSpaceDav.h"
 #include "foundation/FetchCoordinator.h"
 #include "foundation/NameFilters.h"
@@ -19,7 +20,6 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,28 +105,15 @@ void ListingBenchmark(const QString& OutDir, int Runs) {
     std::printf("could not make the tree in %s\n", qPrintable(OutDir));
     return;
   }
-  QTemporaryDir certs;
-  const QString cert = certs.path() + QStringLiteral("/cert.pem"), key = certs.path() + QStringLiteral("/key.pem");
-  QProcess::execute(QStringLiteral("openssl"),
-                    {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                     QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                     QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                     QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
-                     key, QStringLiteral("-out"), cert});
-  setenv("SSL_CERT_FILE", cert.toLocal8Bit().constData(), 1);
-  QProcess server;
-  server.setProcessChannelMode(QProcess::MergedChannels);
-  server.start(QStringLiteral("rclone"),
-               {QStringLiteral("serve"), QStringLiteral("webdav"), tree, QStringLiteral("--addr"),
-                QStringLiteral("127.0.0.1:443"), QStringLiteral("--cert"), cert, QStringLiteral("--key"), key,
-                QStringLiteral("--user"), QStringLiteral("u"), QStringLiteral("--pass"), QStringLiteral("p"),
-                QStringLiteral("--config"), QStringLiteral("/dev/null")});
-  QByteArray said;
-  while (!said.contains("started") && server.waitForReadyRead(5000)) said += server.readAll();
-  if (!said.contains("started")) {
-    std::printf("rclone did not start: %s\n", said.constData());
+  // The tests' server: the same certificate, and it waits for port 443 while a test holds it.
+  QString why;
+  const std::unique_ptr<TDavTestServer> server = TDavTestServer::StartServing(TDavTestServer::Rclone, tree, "p", why);
+  if (!server) {
+    std::printf("rclone did not start: %s\n", qPrintable(why));
     return;
   }
+  const QString cert = TDavTestCertificates::Get().Cert();
+  setenv("SSL_CERT_FILE", cert.toLocal8Bit().constData(), 1);
   for (int run = 0; run < Runs; ++run)
     for (const int threads : {1, 4}) {
       const TListRun r = ListOnce(threads);
@@ -135,8 +122,6 @@ void ListingBenchmark(const QString& OutDir, int Runs) {
     }
   for (const int checkers : {1, 4})
     std::printf("rclone lsf -R --checkers %d: %.3f s\n", checkers, RcloneLsf(cert, checkers));
-  server.terminate();
-  server.waitForFinished();
 }
 
 QByteArray Reply(int Responses) {
