@@ -5,6 +5,7 @@
 #include "compare/SidePaths.h"
 #include "compare/GaugeUnits.h"
 #include "compare/TimeRules.h"
+#include "foundation/FileSpaceWin.h"
 #include "foundation/NameFilters.h"
 #include "foundation/UrlPaths.h"
 
@@ -104,6 +105,9 @@ bool TForvikEngine::ForceDirectoriesOnSide(const QString& Path, bool IsLeft) {
 
 bool TForvikEngine::DeleteFileOnSide(const QString& Path, bool IsLeft) {
   TFileSpace* space = (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
+  // The trash option as it stands now: it may have changed since the space was made.
+  if (auto* local = dynamic_cast<TFileSpaceWin*>(space))
+    local->FSendDeletedFilesToRecycleBin = CurrentOptionsRecord->SendDeletedFilesToRecycleBin;
   const int before = hhProgressBar1.Position;
   const bool deleted = space->DeleteFile(Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName);
   if (hhProgressBar1.Position == before && !space->Abilities().ReportsOwnProgress)

@@ -45,6 +45,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 enum TBusyState : std::uint8_t {
@@ -426,6 +428,20 @@ class TForvikEngine {
                                   TActionPurpose Purpose, TTreeNode* SourceNode, TTreeNode* TargetNode);
   // Frees every record; the list itself is left as it is.
   static void DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List);
+  // While one is held, the entries RefreshNameToWin32FindData removes stay in their lists, marked
+  // and counted as gone, and its end drops them in one pass per list: a command that removes many
+  // entries of one large list stays linear. The lists must outlive it. Batches nest; the
+  // outermost one drops.
+  class TEntryRemovalBatch {
+   public:
+    explicit TEntryRemovalBatch(TForvikEngine& Engine) : FEngine(Engine) { ++FEngine.FRemovalBatchDepth; }
+    ~TEntryRemovalBatch();
+    TEntryRemovalBatch(const TEntryRemovalBatch&) = delete;
+    TEntryRemovalBatch& operator=(const TEntryRemovalBatch&) = delete;
+
+   private:
+    TForvikEngine& FEngine;
+  };
 
   // ---- File operations and synchronization (src/fileops/)
   // Every command plans one TExtCopyMoveInfo per file first, lists the plan in the confirmation
@@ -500,6 +516,9 @@ class TForvikEngine {
   };
   void CopyToOtherDirectory1Click(TCopyCommand Sender);
   void CopyMoreRecent1Click(TCopyCommand Sender);
+  // Delete commands (DeleteCommands.cpp): the controls that call Delete1Click.
+  enum class TDeleteCommand : std::uint8_t { TBDeleteLeft, TBDeleteRight, Delete1, DeleteLeft1, DeleteRight1, DeleteBoth1 };
+  void Delete1Click(TDeleteCommand Sender);
   void SetProgressRange(std::int64_t Total);
   TTreeNode* QueueDirAdded(const QString& Path, bool IsLeft, TTreeNode* ParentNode);
   static QString NormalizeLocalPath(const QString& Path);
@@ -880,8 +899,10 @@ class TForvikEngine {
   virtual TModalResult ShowNotCopiedForm() { return mrCancel; }
   // The retry closed the failure list (no ticked entry is left).
   virtual void CloseNotCopiedForm() { NotCopiedForm.Visible = false; }
-  // Whether a Shift key is held (a copy button then selects rows).
+  // Whether a Shift key is held (a copy or delete button then selects rows); a Ctrl key (a
+  // delete button then selects other rows).
   virtual bool ShiftKeyDown() const { return false; }
+  virtual bool ControlKeyDown() const { return false; }
   // Node leaves the tree's selection.
   virtual void DeselectTreeNode(TTreeNode*) {}
   virtual void SetClipboardText(const QString&) {}
@@ -974,6 +995,7 @@ class TForvikEngine {
  private:
   friend class TSynchronization;
   friend class TCopyCommandRun;
+  friend class TDeleteCommandRun;
   struct TPairMerge;
   void PrepareContentOfPairs(const QString& Path, const TSortStringList* Left, const TSortStringList* Right);
   void ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index, const QString& Key, bool IsLeft);
@@ -1022,6 +1044,12 @@ class TForvikEngine {
   void SortChildrenIfNeeded(TTreeNode* Parent);
   std::unique_ptr<TFetchLaunchers> FFetchLaunchers;
   int FCriticalSectionEntered = 0;
+
+  // Entries removed while a TEntryRemovalBatch is held, per list.
+  int FRemovalBatchDepth = 0;
+  std::unordered_map<TSortStringList*, std::unordered_set<const TObject*>> FRemovedEntries;
+  bool EntryRemoved(TSortStringList* List, const TObject* Entry) const;
+  void RemoveListEntry(TSortStringList* List, int Index);
 
   // Result view.
   int FListWorkDepth = 0;

@@ -31,15 +31,23 @@ void MirrorEntry(const TClWin32FindData& From, TClWin32FindData& To) {
   To.IsMaskedBySize = From.IsMaskedBySize;
 }
 
-void RemoveEntry(TSortStringList& List, const TClWin32FindData* Entry) {
-  for (int i = 0; i < List.Count(); ++i)
-    if (List.Objects(i) == Entry) {
-      List.Delete(i);
-      return;
-    }
+}  // namespace
+
+TForvikEngine::TEntryRemovalBatch::~TEntryRemovalBatch() {
+  if (--FEngine.FRemovalBatchDepth > 0) return;
+  for (auto& [list, entries] : FEngine.FRemovedEntries) list->DeleteObjects(entries);
+  FEngine.FRemovedEntries.clear();
 }
 
-}  // namespace
+bool TForvikEngine::EntryRemoved(TSortStringList* List, const TObject* Entry) const {
+  const auto marked = FRemovedEntries.find(List);
+  return marked != FRemovedEntries.end() && marked->second.count(Entry);
+}
+
+void TForvikEngine::RemoveListEntry(TSortStringList* List, int Index) {
+  if (FRemovalBatchDepth > 0) FRemovedEntries[List].insert(List->Objects(Index));
+  else List->Delete(Index);
+}
 
 void TForvikEngine::RefreshNameToWin32FindData(bool bFromLeft, const QString& Source, const QString& Target,
                                                TActionPurpose Purpose, TTreeNode* SourceNode, TTreeNode* TargetNode) {
@@ -80,13 +88,16 @@ void TForvikEngine::RefreshNameToWin32FindData(bool bFromLeft, const QString& So
   int index = -1;
   if (!sourceList->Find(NameKey(sourceName), index)) return;
   TClWin32FindData* sourceEntry = EntryAt(*sourceList, index);
+  if (EntryRemoved(sourceList, sourceEntry)) return;
   if (Target.isEmpty()) {
-    sourceList->Delete(index);
+    RemoveListEntry(sourceList, index);
     return;
   }
   int targetIndex = -1;
   TClWin32FindData* targetEntry =
       targetList && targetList->Find(NameKey(targetName), targetIndex) ? EntryAt(*targetList, targetIndex) : nullptr;
+  // A name removed earlier in the batch comes back as its old entry.
+  if (targetEntry && EntryRemoved(targetList, targetEntry)) FRemovedEntries[targetList].erase(targetEntry);
   if (!targetEntry) {
     if (!targetList && place) targetList = *place = NewEntryList();
     if (targetName.isEmpty() || !targetList) return;
@@ -98,5 +109,6 @@ void TForvikEngine::RefreshNameToWin32FindData(bool bFromLeft, const QString& So
   } else if (targetEntry != sourceEntry) {
     MirrorEntry(*sourceEntry, *targetEntry);
   }
-  if (Purpose == apMove && targetEntry != sourceEntry) RemoveEntry(*sourceList, sourceEntry);
+  if (Purpose == apMove && targetEntry != sourceEntry && sourceList->Find(NameKey(sourceName), index))
+    RemoveListEntry(sourceList, index);
 }

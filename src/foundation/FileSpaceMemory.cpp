@@ -5,6 +5,7 @@
 #include "foundation/LocalPathAt.h"
 #include "foundation/UrlPaths.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -24,12 +25,38 @@ struct TMemoryFileExtra {
   bool ReadFails = false;
 };
 
-struct TMemoryFolder {
-  std::vector<TMemoryNode> Entries;  // in the order they were made
+// A folder's entries in the order they were made. A large folder keeps a name index, and a
+// removed entry leaves a gap (a null name) until gaps are half the entries, so that many lookups
+// and removals in one large folder stay linear. Lookups change nothing (readers share the tree).
+class TMemoryFolder {
+ public:
   bool ListingFails = false;
+
+  bool Empty() const { return FEntries.size() == FGaps; }
+  // The entry's position, -1 when there is none of that name.
+  qsizetype IndexOf(const QString& Name) const;
+  TMemoryNode& At(qsizetype Index) { return FEntries[std::size_t(Index)]; }
+  TMemoryNode& Add(TMemoryNode&& Node);
+  TMemoryNode Take(qsizetype Index);
+  void Rename(qsizetype Index, const QString& Name);
+  void Reserve(std::size_t Count) { FEntries.reserve(Count); }
+  // The live entries, in order.
+  template <class Visit>
+  void ForEach(Visit&& Visitor) const;
+  // The entries of a folder being generated, and the index made once they are all there.
+  std::vector<TMemoryNode>& Generated() { return FEntries; }
+  void Reindex();
+
+ private:
+  static constexpr std::size_t IndexedFrom = 32;
+  void Compact();
+
+  std::vector<TMemoryNode> FEntries;
+  std::size_t FGaps = 0;
+  QHash<QString, qsizetype> FIndex;  // kept while the folder has IndexedFrom entries or more
+  bool FIndexed = false;
 };
 
-// One entry. Kept small: a generated file is this record and its name, nothing more.
 struct TMemoryNode {
   QString Name;
   std::int64_t Size = 0;
@@ -41,6 +68,58 @@ struct TMemoryNode {
   std::unique_ptr<TMemoryFileExtra> Extra;
   std::unique_ptr<TMemoryFolder> Folder;  // set for directories only
 };
+
+qsizetype TMemoryFolder::IndexOf(const QString& Name) const {
+  if (FIndexed) return FIndex.value(Name, -1);
+  for (std::size_t i = 0; i < FEntries.size(); ++i)
+    if (FEntries[i].Name == Name) return qsizetype(i);
+  return -1;
+}
+
+TMemoryNode& TMemoryFolder::Add(TMemoryNode&& Node) {
+  if (FIndexed) FIndex.insert(Node.Name, qsizetype(FEntries.size()));
+  FEntries.push_back(std::move(Node));
+  if (!FIndexed) Reindex();
+  return FEntries.back();
+}
+
+TMemoryNode TMemoryFolder::Take(qsizetype Index) {
+  TMemoryNode node = std::move(FEntries[std::size_t(Index)]);
+  FEntries[std::size_t(Index)] = TMemoryNode();
+  if (FIndexed) FIndex.remove(node.Name);
+  if (++FGaps * 2 > FEntries.size()) Compact();
+  return node;
+}
+
+void TMemoryFolder::Rename(qsizetype Index, const QString& Name) {
+  TMemoryNode& node = FEntries[std::size_t(Index)];
+  if (FIndexed) {
+    FIndex.remove(node.Name);
+    FIndex.insert(Name, Index);
+  }
+  node.Name = Name;
+}
+
+void TMemoryFolder::Reindex() {
+  FIndex.clear();
+  FIndexed = FEntries.size() - FGaps >= IndexedFrom;
+  if (!FIndexed) return;
+  FIndex.reserve(qsizetype(FEntries.size() - FGaps));
+  for (std::size_t i = 0; i < FEntries.size(); ++i)
+    if (!FEntries[i].Name.isNull()) FIndex.insert(FEntries[i].Name, qsizetype(i));
+}
+
+void TMemoryFolder::Compact() {
+  std::erase_if(FEntries, [](const TMemoryNode& Node) { return Node.Name.isNull(); });
+  FGaps = 0;
+  Reindex();
+}
+
+template <class Visit>
+void TMemoryFolder::ForEach(Visit&& Visitor) const {
+  for (const TMemoryNode& node : FEntries)
+    if (!node.Name.isNull()) Visitor(node);
+}
 
 struct TFileSpaceMemory::TFileContents {
   std::int64_t Size = 0;
@@ -93,22 +172,16 @@ std::optional<QStringList> PartsBelowRoot(const QString& Root, const QString& Pa
   return SplitRelative(rest);
 }
 
-qsizetype IndexOf(const TMemoryFolder& Folder, const QString& Name) {
-  for (std::size_t i = 0; i < Folder.Entries.size(); ++i)
-    if (Folder.Entries[i].Name == Name) return qsizetype(i);
-  return -1;
-}
-
 // The entry reached by the first Count parts, and its parent (the top is its own parent).
 TMemoryNode* NodeAt(TMemoryNode& Top, const QStringList& Parts, qsizetype Count, TMemoryNode** Parent = nullptr) {
   TMemoryNode* node = &Top;
   TMemoryNode* parent = &Top;
   for (qsizetype i = 0; i < Count; ++i) {
     if (!node->Folder) return nullptr;
-    const qsizetype at = IndexOf(*node->Folder, Parts[i]);
+    const qsizetype at = node->Folder->IndexOf(Parts[i]);
     if (at < 0) return nullptr;
     parent = node;
-    node = &node->Folder->Entries[std::size_t(at)];
+    node = &node->Folder->At(at);
   }
   if (Parent) *Parent = parent;
   return node;
@@ -134,13 +207,9 @@ TMemoryNode DirectoryNode(const QString& Name, const FILETIME& Time, DWORD Attri
 TMemoryNode* MakeDirectories(TMemoryNode& Top, const QStringList& Parts, qsizetype Count) {
   TMemoryNode* node = &Top;
   for (qsizetype i = 0; i < Count && node->Folder; ++i) {
-    std::vector<TMemoryNode>& entries = node->Folder->Entries;
-    qsizetype at = IndexOf(*node->Folder, Parts[i]);
-    if (at < 0) {
-      entries.push_back(DirectoryNode(Parts[i], {}, FILE_ATTRIBUTE_DIRECTORY));
-      at = qsizetype(entries.size()) - 1;
-    }
-    node = &entries[std::size_t(at)];
+    TMemoryFolder& folder = *node->Folder;
+    const qsizetype at = folder.IndexOf(Parts[i]);
+    node = at >= 0 ? &folder.At(at) : &folder.Add(DirectoryNode(Parts[i], {}, FILE_ATTRIBUTE_DIRECTORY));
   }
   return node->Folder ? node : nullptr;
 }
@@ -167,12 +236,12 @@ TMemoryFileExtra& ExtraOf(TMemoryNode& Node) {
 // Puts a file into Folder; an existing file of its name is replaced in place when Replace is set.
 // Never replaces a directory.
 bool PutFile(TMemoryFolder& Folder, TMemoryNode&& Node, bool Replace) {
-  const qsizetype at = IndexOf(Folder, Node.Name);
+  const qsizetype at = Folder.IndexOf(Node.Name);
   if (at < 0) {
-    Folder.Entries.push_back(std::move(Node));
+    Folder.Add(std::move(Node));
     return true;
   }
-  TMemoryNode& existing = Folder.Entries[std::size_t(at)];
+  TMemoryNode& existing = Folder.At(at);
   if (existing.Folder || !Replace) return false;
   existing = std::move(Node);
   return true;
@@ -381,7 +450,7 @@ bool TMemoryTree::GenerateTree(const QString& Path, std::int64_t Directories, st
   if (!parts || Directories < 0 || Files < 0) return false;
   std::unique_lock lock(FMutex);
   TMemoryNode* base = MakeDirectories(*FTop, *parts, parts->size());
-  if (!base || !base->Folder->Entries.empty()) return false;
+  if (!base || !base->Folder->Empty()) return false;
 
   // Folder 0 is Path; folder k hangs below a random earlier one, which gives a random recursive
   // tree: most folders a few levels down, a few deep ones.
@@ -396,17 +465,18 @@ bool TMemoryTree::GenerateTree(const QString& Path, std::int64_t Directories, st
 
   std::vector<TMemoryFolder*> folders(folderCount);
   folders[0] = base->Folder.get();
-  folders[0]->Entries.reserve(std::size_t(entriesOf[0] + filesIn(0)));
+  folders[0]->Reserve(std::size_t(entriesOf[0] + filesIn(0)));
   for (std::size_t k = 1; k < folderCount; ++k) {
-    std::vector<TMemoryNode>& siblings = folders[parentOf[k]]->Entries;
+    std::vector<TMemoryNode>& siblings = folders[parentOf[k]]->Generated();
     siblings.push_back(GeneratedDirectory(random, std::int64_t(siblings.size())));
     folders[k] = siblings.back().Folder.get();
-    folders[k]->Entries.reserve(std::size_t(entriesOf[k] + filesIn(k)));
+    folders[k]->Reserve(std::size_t(entriesOf[k] + filesIn(k)));
   }
   for (std::size_t f = 0; f < folderCount; ++f) {
-    std::vector<TMemoryNode>& entries = folders[f]->Entries;
+    std::vector<TMemoryNode>& entries = folders[f]->Generated();
     for (std::int64_t i = 0, n = filesIn(f); i < n; ++i) entries.push_back(GeneratedFile(random, i));
     Shuffle(entries, random);
+    folders[f]->Reindex();
   }
   return true;
 }
@@ -431,16 +501,15 @@ bool TFileSpaceMemory::ReadWholeDirectory(const QString& Dir, const QString& /*R
   TMemoryNode* parent = nullptr;
   const TMemoryNode* dir = NodeAt(*FTree->FTop, *parts, parts->size(), &parent);
   if (!dir || !dir->Folder || dir->Folder->ListingFails) return false;
-  Listing.Entries.reserve(dir->Folder->Entries.size() + 2);
   Listing.Entries.push_back(Describe(*dir, QStringLiteral(".")));
   Listing.Entries.push_back(Describe(*parent, QStringLiteral("..")));
-  for (const TMemoryNode& entry : dir->Folder->Entries) {
-    const QString md5 = MD5Of(entry);
+  dir->Folder->ForEach([&Listing](const TMemoryNode& Entry) {
+    const QString md5 = MD5Of(Entry);
     // Digests are rare: the list of them is made only once one turns up.
     if (!md5.isEmpty() && Listing.MD5s.empty()) Listing.MD5s.resize(Listing.Entries.size());
     if (!Listing.MD5s.empty()) Listing.MD5s.push_back(md5);
-    Listing.Entries.push_back(Describe(entry, entry.Name));
-  }
+    Listing.Entries.push_back(Describe(Entry, Entry.Name));
+  });
   return true;
 }
 
@@ -469,8 +538,8 @@ bool TFileSpaceMemory::CreateEmptyDirectory(const QString& FullPathName, const Q
   if (!parts || parts->isEmpty()) return false;
   std::unique_lock lock(FTree->FMutex);
   TMemoryFolder* folder = FolderAt(*FTree->FTop, *parts, parts->size() - 1);
-  if (!folder || IndexOf(*folder, parts->last()) >= 0) return false;
-  folder->Entries.push_back(DirectoryNode(parts->last(), CurrentFileTimeUtc(), FILE_ATTRIBUTE_DIRECTORY));
+  if (!folder || folder->IndexOf(parts->last()) >= 0) return false;
+  folder->Add(DirectoryNode(parts->last(), CurrentFileTimeUtc(), FILE_ATTRIBUTE_DIRECTORY));
   return true;
 }
 
@@ -631,10 +700,10 @@ bool TFileSpaceMemory::AddLocalFileToFileSpace(const QString& LocalName, const Q
   const auto parts = PathParts(RemoteName);
   if (!parts || parts->isEmpty()) return false;
   const auto storable = [&] {
-    const TMemoryFolder* folder = FolderAt(*FTree->FTop, *parts, parts->size() - 1);
+    TMemoryFolder* folder = FolderAt(*FTree->FTop, *parts, parts->size() - 1);
     if (!folder) return false;
-    const qsizetype at = IndexOf(*folder, parts->last());
-    return at < 0 || (!folder->Entries[std::size_t(at)].Folder && !bFailIfExists);
+    const qsizetype at = folder->IndexOf(parts->last());
+    return at < 0 || (!folder->At(at).Folder && !bFailIfExists);
   };
   {
     // Refuse before reading what could not be stored anyway.
@@ -683,16 +752,15 @@ bool TFileSpaceMemory::Move(const QString& From, const QString& To) {
   TMemoryFolder* source = FolderAt(top, *from, from->size() - 1);
   TMemoryFolder* target = FolderAt(top, *to, to->size() - 1);
   if (!source || !target) return false;
-  const qsizetype at = IndexOf(*source, from->last());
-  if (at < 0 || IndexOf(*target, to->last()) >= 0) return false;
+  const qsizetype at = source->IndexOf(from->last());
+  if (at < 0 || target->IndexOf(to->last()) >= 0) return false;
   if (source == target) {
-    source->Entries[std::size_t(at)].Name = to->last();
+    source->Rename(at, to->last());
     return true;
   }
-  TMemoryNode node = std::move(source->Entries[std::size_t(at)]);
-  source->Entries.erase(source->Entries.begin() + at);
+  TMemoryNode node = source->Take(at);
   node.Name = to->last();
-  target->Entries.push_back(std::move(node));
+  target->Add(std::move(node));
   return true;
 }
 
@@ -702,11 +770,11 @@ bool TFileSpaceMemory::Remove(const QString& Path, bool Directory) {
   if (!parts || parts->isEmpty()) return false;
   std::unique_lock lock(FTree->FMutex);
   TMemoryFolder* folder = FolderAt(*FTree->FTop, *parts, parts->size() - 1);
-  const qsizetype at = folder ? IndexOf(*folder, parts->last()) : -1;
+  const qsizetype at = folder ? folder->IndexOf(parts->last()) : -1;
   if (at < 0) return false;
-  const TMemoryNode& node = folder->Entries[std::size_t(at)];
-  if (Directory ? !node.Folder || !node.Folder->Entries.empty() : bool(node.Folder)) return false;
-  folder->Entries.erase(folder->Entries.begin() + at);
+  const TMemoryNode& node = folder->At(at);
+  if (Directory ? !node.Folder || !node.Folder->Empty() : bool(node.Folder)) return false;
+  folder->Take(at);
   return true;
 }
 

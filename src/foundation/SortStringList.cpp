@@ -81,6 +81,14 @@ void TSortStringList::Delete(int index) {
   FItems.erase(FItems.begin() + index);
 }
 
+void TSortStringList::DeleteObjects(const std::unordered_set<const TObject*>& Objects) {
+  std::erase_if(FItems, [this, &Objects](Item& item) {
+    if (!Objects.count(item.Object)) return false;
+    FreeObject(item);
+    return true;
+  });
+}
+
 void TSortStringList::Clear() {
   for (Item& item : FItems) FreeObject(item);
   FItems.clear();

@@ -7,6 +7,7 @@
 #include "foundation/TObject.h"
 
 #include <QString>
+#include <unordered_set>
 #include <vector>
 
 class EStringListError : public Exception {
@@ -41,6 +42,8 @@ class TSortStringList {
   int Add(const QString& S) { return AddObject(S, nullptr); }
   void InsertObject(int index, const QString& S, TObject* object);  // unsorted lists only
   void Delete(int index);
+  // Deletes every item whose object is among Objects, in one pass; the others keep their order.
+  void DeleteObjects(const std::unordered_set<const TObject*>& Objects);
   void Clear();
   void Sort();
   void Reserve(int capacity) { FItems.reserve(std::size_t(capacity)); }

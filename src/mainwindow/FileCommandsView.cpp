@@ -64,6 +64,8 @@ TModalResult TForvikForm::ShowNotCopiedForm() {
 
 bool TForvikForm::ShiftKeyDown() const { return QApplication::keyboardModifiers() & Qt::ShiftModifier; }
 
+bool TForvikForm::ControlKeyDown() const { return QApplication::keyboardModifiers() & Qt::ControlModifier; }
+
 void TForvikForm::DeselectTreeNode(TTreeNode* Node) {
   const QModelIndex index = FTreeModel->IndexOf(Node);
   if (index.isValid())

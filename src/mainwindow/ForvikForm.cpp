@@ -322,7 +322,8 @@ QWidget* TForvikForm::CreateRightColumn() {
   Ui.TBCopyLeftToRight = NewToolButton(Ui.ToolBar1, QStringLiteral("TBCopyLeftToRight"), 17, {},
                                        [this] { CopyToOtherDirectory1Click(TCopyCommand::TBCopyLeftToRight); });
   Ui.ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton1"));
-  Ui.TBDeleteLeft = NewToolButton(Ui.ToolBar1, QStringLiteral("TBDeleteLeft"), 8, {});
+  Ui.TBDeleteLeft = NewToolButton(Ui.ToolBar1, QStringLiteral("TBDeleteLeft"), 8, {},
+                                  [this] { Delete1Click(TDeleteCommand::TBDeleteLeft); });
   Ui.ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton3"));
   Ui.TBExploreLeft = NewToolButton(Ui.ToolBar1, QStringLiteral("TBExploreLeft"), 22, {},
                                    [this] { TBExploreClick(ExploreLeft, Ui.ListView1->hasFocus()); });
@@ -330,7 +331,8 @@ QWidget* TForvikForm::CreateRightColumn() {
   Ui.TBExploreRight = NewToolButton(Ui.ToolBar2, QStringLiteral("TBExploreRight"), 22, {},
                                     [this] { TBExploreClick(ExploreRight, Ui.ListView1->hasFocus()); });
   Ui.ToolBar2->addSeparator()->setObjectName(QStringLiteral("ToolButton5"));
-  Ui.TBDeleteRight = NewToolButton(Ui.ToolBar2, QStringLiteral("TBDeleteRight"), 9, {});
+  Ui.TBDeleteRight = NewToolButton(Ui.ToolBar2, QStringLiteral("TBDeleteRight"), 9, {},
+                                   [this] { Delete1Click(TDeleteCommand::TBDeleteRight); });
   Ui.ToolBar2->addSeparator()->setObjectName(QStringLiteral("ToolButton2"));
   Ui.TBCopyRightToLeft = NewToolButton(Ui.ToolBar2, QStringLiteral("TBCopyRightToLeft"), 20, {},
                                        [this] { CopyToOtherDirectory1Click(TCopyCommand::TBCopyRightToLeft); });

@@ -304,6 +304,7 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   TModalResult ShowConfirmationForm() override;
   TModalResult ShowNotCopiedForm() override;
   bool ShiftKeyDown() const override;
+  bool ControlKeyDown() const override;
   void DeselectTreeNode(TTreeNode* Node) override;
   void SetClipboardText(const QString& Text) override;
 

@@ -80,6 +80,7 @@ class TSyncEngine : public TTestEngine {
   QStringList ConfirmationLines;  // the lines the confirmation window showed
   std::vector<TNotCopiedEntry> FailureListSeen;
   bool ShiftHeld = false;
+  bool CtrlHeld = false;
 
   using TForvikEngine::CopyFileAcrossSpaces;
 
@@ -113,6 +114,7 @@ class TSyncEngine : public TTestEngine {
     return Next(FailureListAnswers, "failure list");
   }
   bool ShiftKeyDown() const override { return ShiftHeld; }
+  bool ControlKeyDown() const override { return CtrlHeld; }
   void ReportUnattendedProblem(const QString& Line) override { Problems.append(Line); }
 
  public:

@@ -1,9 +1,11 @@
-// The synchronization and copy commands through the window's controls on a real comparison: the
-// toolbar buttons and menu items, the synchronization dialog, the confirmation window with its
-// clipboard copy, the failure list, the directory commands' questions, and Stop during a run.
+// The synchronization, copy and delete commands through the window's controls on a real
+// comparison: the toolbar buttons (with held keys), menu items and shortcuts, the synchronization
+// dialog, the confirmation window with its clipboard copy, the failure list, the directory and
+// delete commands' questions, and Stop during a run.
 
 #include "WindowFixture.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/NameCompare.h"
 #include "foundation/NameFilters.h"
 #include "foundation/NodePaths.h"
 #include "mainwindow/FileChangeConfirmationForm.h"
@@ -267,4 +269,113 @@ TEST_F(SyncWindowTest, StopDuringASynchronizationDropsTheRest) {
   for (int i = 0; i < 30; ++i) copied += QFile::exists(R + QStringLiteral("/many/f%1.txt").arg(i, 2, 10, QChar(u'0')));
   EXPECT_LT(copied, 30);
   EXPECT_EQ(Form.gBusyState, bsIdle);
+}
+
+TEST_F(SyncWindowTest, CtrlDDeletesTheSelectedFileAfterTheConfirmation) {
+  SelectNode(QString());
+  SelectRows({QStringLiteral("left-only.txt")});
+  QString column;
+  int lines = 0;
+  OnModal([&](QWidget* Dialog) {
+    auto* confirm = dynamic_cast<TFileChangeConfirmationFormNew*>(Dialog);
+    ASSERT_TRUE(confirm);
+    column = confirm->ListView1->model()->headerData(0, Qt::Horizontal).toString();
+    lines = confirm->ListView1->model()->rowCount();
+    confirm->BitBtn1->click();
+  });
+  ShowActive(&Form);
+  Form.Ui.ListView1->setFocus();
+  PressKey(Form.Ui.ListView1, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(column, QStringLiteral("Delete the following file?"));
+  EXPECT_EQ(lines, 1);
+  EXPECT_FALSE(QFile::exists(L + "/left-only.txt"));
+  EXPECT_FALSE(ListedNames(Form).contains(QStringLiteral("left-only.txt")));
+  EXPECT_TRUE(ListedNames(Form).contains(QStringLiteral("second-left.txt")));
+  // The tree's entry list no longer holds it: a refresh finds nothing to change.
+  const TSortStringList* files = Form.TreeView1.Items.GetFirstNode()->Data->FilesLeft;
+  EXPECT_LT(files->IndexOf(NameKey(QStringLiteral("left-only.txt"))), 0);
+  EXPECT_EQ(Form.gLastStatusText, QStringLiteral("Ready"));
+}
+
+TEST_F(SyncWindowTest, TheOneSidedDeleteShortcutsDeleteTheFileOfTheirSide) {
+  SelectNode(QString());
+  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  ShowActive(&Form);
+  const struct {
+    const char* Row;
+    int Key;
+    QString Deleted, Kept;
+  } cases[] = {
+      // "Delete Le&ft" on a left-newer row deletes the left file only.
+      {"newer.txt", Qt::Key_F, L + "/newer.txt", R + "/newer.txt"},
+      // "Delete Ri&ght" on a right-only row deletes its one file.
+      {"right-only.txt", Qt::Key_G, R + "/right-only.txt", QString()},
+  };
+  for (const auto& c : cases) {
+    SelectRows({QLatin1String(c.Row)});
+    Form.Ui.ListView1->setFocus();
+    PressKey(Form.Ui.ListView1, c.Key, Qt::ControlModifier);
+    EXPECT_FALSE(QFile::exists(c.Deleted)) << c.Row;
+    EXPECT_TRUE(c.Kept.isEmpty() || QFile::exists(c.Kept)) << c.Row;
+  }
+  EXPECT_FALSE(ListedNames(Form).contains(QStringLiteral("right-only.txt")));
+}
+
+TEST_F(SyncWindowTest, DeleteOnBothSidesAsksFirstAndTheDeleteKeyReachesIt) {
+  SelectNode(QString());
+  ShowActive(&Form);
+  const QString question = QStringLiteral("Are you REALLY sure that you want to delete on both sides?");
+  {
+    TScriptedBoxes boxes;
+    boxes.Expect(question, IDNO);
+    SelectRows({QStringLiteral("same.txt")});
+    Form.Ui.ListView1->setFocus();
+    PressKey(Form.Ui.ListView1, Qt::Key_B, Qt::ControlModifier);
+  }
+  EXPECT_TRUE(QFile::exists(L + "/same.txt") && QFile::exists(R + "/same.txt"));
+  // Only two-sided rows selected: Delete acts as "Delete &Both".
+  int lines = 0;
+  OnModal([&](QWidget* Dialog) {
+    auto* confirm = dynamic_cast<TFileChangeConfirmationFormNew*>(Dialog);
+    ASSERT_TRUE(confirm);
+    lines = confirm->ListView1->model()->rowCount();
+    confirm->BitBtn1->click();
+  });
+  TScriptedBoxes boxes;
+  boxes.Expect(question, IDYES);
+  SelectRows({QStringLiteral("same.txt")});
+  Form.Ui.ListView1->setFocus();
+  PressKey(Form.Ui.ListView1, Qt::Key_Delete);
+  EXPECT_EQ(lines, 2);
+  EXPECT_FALSE(QFile::exists(L + "/same.txt") || QFile::exists(R + "/same.txt"));
+  EXPECT_FALSE(ListedNames(Form).contains(QStringLiteral("same.txt")));
+}
+
+TEST_F(SyncWindowTest, CtrlOnTheRightDeleteButtonSelectsAndAPlainClickDeletes) {
+  // right-only.txt now exists twice on the right.
+  WriteFile(R + "/rdir/right-only.txt", "right", T0);
+  Scan();
+  SelectNode(QString());
+  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  SelectRows({});
+  ASSERT_TRUE(Form.Ui.TBDeleteRight->isEnabled());
+  QWindow* window = Form.windowHandle();
+  qt_handleKeyEvent(window, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+  QApplication::processEvents();
+  Form.Ui.TBDeleteRight->click();
+  qt_handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+  QApplication::processEvents();
+  EXPECT_TRUE(QFile::exists(R + "/right-only.txt"));
+  ASSERT_EQ(Form.ListView1.SelCount(), 1);
+  EXPECT_EQ(Form.ListViewItems[std::size_t(Form.ListView1.NextSelected())]->Name, QStringLiteral("right-only.txt"));
+  Form.RunCommand([this] { Form.UpdateStatusBar(); });
+  ASSERT_TRUE(Form.Ui.TBDeleteRight->isEnabled());
+  Form.Ui.TBDeleteRight->click();
+  EXPECT_FALSE(QFile::exists(R + "/right-only.txt"));
+  EXPECT_TRUE(QFile::exists(R + "/rdir/right-only.txt"));
+  SelectRows({QStringLiteral("left-only.txt")});
+  ASSERT_TRUE(Form.Ui.TBDeleteLeft->isEnabled());
+  Form.Ui.TBDeleteLeft->click();
+  EXPECT_FALSE(QFile::exists(L + "/left-only.txt"));
+  EXPECT_TRUE(QFile::exists(L + "/second-left.txt"));
 }

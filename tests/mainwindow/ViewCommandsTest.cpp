@@ -387,15 +387,11 @@ TEST_F(ViewCommandsTest, TheViewPrintHelpAndPropertiesItemsAreLive) {
                               Form.Ui.TBShowRightNewer, Form.Ui.TBShowRightOnly, Form.Ui.tbFullCollapse,
                               Form.Ui.TBExploreLeft, Form.Ui.TBExploreRight})
     EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-  // The copy button is built and says what it copies; the others wait for their commands and
-  // promise nothing meanwhile.
+  // The copy and delete buttons are built and say what they do.
   EXPECT_TRUE(Form.Ui.TBCopyLeftToRight->isEnabled());
   EXPECT_TRUE(Form.Ui.TBCopyLeftToRight->toolTip().startsWith(QStringLiteral("Copy new files from ")));
-  for (QToolButton* button : {Form.Ui.TBDeleteLeft}) {
-    EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
-    EXPECT_FALSE(button->toolTip().startsWith(QStringLiteral("Copy"))) << button->toolTip().toStdString();
-    EXPECT_FALSE(button->toolTip().startsWith(QStringLiteral("Delete"))) << button->toolTip().toStdString();
-  }
+  EXPECT_TRUE(Form.Ui.TBDeleteLeft->isEnabled());
+  EXPECT_TRUE(Form.Ui.TBDeleteLeft->toolTip().startsWith(QStringLiteral("Delete files only in ")));
 }
 
 TEST_F(ViewCommandsTest, TheWindowFitsItsScreenAndClipsNoFixedText) {

@@ -1,0 +1,118 @@
+// The file commands of the file list on ROWS selected rows (default 100,000) of one directory
+// pair on in-memory sides, each run as the window runs it (every window and box answered at once
+// with OK or Yes) from the selection to the rebuilt list. Prints the seconds of each case, the
+// rows the list keeps afterwards and the files each side keeps (goal: under 2 s each).
+//
+//   file_commands [ROWS [CASE]]
+//
+// CASE runs only the cases whose name contains it. A case is a row of the table in main():
+// its name, the files it puts into the folder "pair" of each side, and the command it runs on
+// all rows of that pair.
+
+#include "compare/ForvikEngine.h"
+#include "foundation/FileSpaceMemory.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NodePaths.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point From) { return std::chrono::duration<double>(Clock::now() - From).count(); }
+
+class TBenchEngine : public TForvikEngine {
+ public:
+  std::shared_ptr<TMemoryTree> Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+  std::shared_ptr<TMemoryTree> Right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+  int Boxes = 0;
+
+  // Files the side's folder "pair" keeps.
+  int FilesLeft(bool IsLeft) {
+    TFileSpaceMemory space(IsLeft ? Left : Right);
+    const QString dir = (IsLeft ? Left : Right)->Root() + QStringLiteral("/pair");
+    int count = 0;
+    WIN32_FIND_DATAW data;
+    QString md5;
+    const TFindHandle handle = space.FileNameFindFirst(dir + QStringLiteral("/*"), dir, data, md5, false);
+    if (handle == INVALID_FIND_HANDLE) return -1;
+    do count += !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    while (space.FileNameFindNext(handle, data, md5));
+    space.FileNameFindClose(handle);
+    return count;
+  }
+
+ protected:
+  int MessageBox(const QString& Text, const QString&, std::uint32_t) override {
+    if (++Boxes <= 3) std::printf("  box: %s\n", qPrintable(Text.left(200)));
+    return IDYES;
+  }
+  void ProcessPendingMessages() override {}
+  std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind, bool IsLeft) override {
+    return std::make_unique<TFileSpaceMemory>(IsLeft ? Left : Right);
+  }
+  TModalResult ShowConfirmationForm() override { return mrOk; }
+  TModalResult ShowNotCopiedForm() override { return mrCancel; }
+};
+
+// The files of one case: with a name on the left, on the right, or on both.
+struct TFiles {
+  bool Left;
+  bool Right;
+};
+
+struct TCase {
+  const char* Name;
+  TFiles Files;
+  std::function<void(TBenchEngine&)> Command;
+};
+
+void RunCase(const TCase& Case, int Rows) {
+  TBenchEngine E;
+  for (int i = 0; i < Rows; ++i) {
+    const QString name = QStringLiteral("pair/file%1.dat").arg(i, 6, 10, QChar(u'0'));
+    if (Case.Files.Left) E.Left->AddFile(name, "left");
+    if (Case.Files.Right) E.Right->AddFile(name, "right");
+  }
+  E.Left->AddDirectory(QStringLiteral("pair"));
+  E.Right->AddDirectory(QStringLiteral("pair"));
+  E.GlobalLeftNodeNameBackslash = E.Left->Root();
+  E.GlobalRightNodeNameBackslash = E.Right->Root();
+  E.UpdateNodeNames();
+  E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+  E.CurrentOptionsRecord->ShowConfirmationDialog = true;
+  E.gbShowNormal = true;
+  E.ButtonStartScanClick();
+  E.TreeView1.Selected = FindNodeByPath(E.TreeView1.Items, QStringLiteral("/pair"), false, nullptr);
+  if (!E.TreeView1.Selected) {
+    std::printf("%-28s no pair in the tree\n", Case.Name);
+    return;
+  }
+  E.BuildViewForDirectory(&E, E.TreeView1.Selected);
+  E.ListView1.SelectAll();
+  const int selected = E.ListView1.SelCount();
+  const Clock::time_point start = Clock::now();
+  Case.Command(E);
+  const double seconds = Seconds(start);
+  std::printf("%-28s %7d rows  %7.3f s  rows kept %d  files kept left %d right %d\n", Case.Name, selected, seconds,
+              E.ListView1.ItemCount(), E.FilesLeft(true), E.FilesLeft(false));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  using D = TForvikEngine::TDeleteCommand;
+  const TCase cases[] = {
+      {"delete, left-only rows", {true, false}, [](TBenchEngine& E) { E.Delete1Click(D::Delete1); }},
+      {"delete both, identical rows", {true, true}, [](TBenchEngine& E) { E.Delete1Click(D::DeleteBoth1); }},
+  };
+  for (const TCase& c : cases)
+    if (only.isEmpty() || QString::fromLatin1(c.Name).contains(only)) RunCase(c, rows);
+  return 0;
+}

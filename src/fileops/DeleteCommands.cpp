@@ -1,0 +1,190 @@
+// The delete commands of the file list and its toolbars: the selected files of the shown pair
+// deleted on one side or on both, through the sides' file spaces (a local side into the trash
+// while that option is on), failures listed with a forced retry. A held Shift or Ctrl turns a
+// toolbar click into a selection of rows.
+
+#include "compare/ForvikEngine.h"
+#include "fileops/LocalPaths.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NodePaths.h"
+#include "foundation/UrlPaths.h"
+
+namespace {
+
+using TDeleteCommand = TForvikEngine::TDeleteCommand;
+
+constexpr DirectoryStatus S(unsigned Status) { return DirectoryStatus(1) << Status; }
+
+// The statuses a command deletes.
+DirectoryStatus StatusesOf(TDeleteCommand Sender, bool ShowNormal) {
+  const DirectoryStatus masked = ShowNormal ? ~DirectoryStatus(0) : 0;
+  switch (Sender) {
+    case TDeleteCommand::TBDeleteLeft: return S(1) | S(11);
+    case TDeleteCommand::TBDeleteRight: return S(4) | S(14);
+    case TDeleteCommand::Delete1: return S(1) | S(4) | ((S(11) | S(14)) & masked);
+    case TDeleteCommand::DeleteLeft1:
+    case TDeleteCommand::DeleteRight1: {
+      const DirectoryStatus plain = S(1) | S(2) | S(3) | S(4) | S(5) | S(6);
+      return plain | ((plain << 10) & masked);
+    }
+    case TDeleteCommand::DeleteBoth1: return S(2) | S(3) | S(5) | S(6) | ((S(12) | S(13) | S(15)) & masked);
+  }
+  return 0;
+}
+
+// The selection a toolbar click with Shift or Ctrl held makes instead (SelectFilesByStatus
+// modes); 0 for none.
+std::uint8_t SelectionModeOf(TDeleteCommand Sender, bool Shift, bool Ctrl) {
+  if (Sender != TDeleteCommand::TBDeleteLeft && Sender != TDeleteCommand::TBDeleteRight) return 0;
+  const bool left = Sender == TDeleteCommand::TBDeleteLeft;
+  if (Ctrl) return left ? 5 : 6;
+  if (Shift) return left ? 2 : 1;
+  return 0;
+}
+
+}  // namespace
+
+// One run of a delete command, from planning to the rebuilt view.
+class TDeleteCommandRun {
+ public:
+  TDeleteCommandRun(TForvikEngine& Engine, TDeleteCommand Sender)
+      : E(Engine), FSender(Sender), FStatuses(StatusesOf(Sender, Engine.gbShowNormal)), FBusy(Engine) {}
+  ~TDeleteCommandRun() {
+    E.NotCopiedForm.Entries.clear();
+    TForvikEngine::DisposeCopyMoveInfoList(FRecords);
+  }
+  void Run();
+
+ private:
+  bool Plan();
+  void PlanFile(const CompareData& Row, bool Left);
+  bool Confirmed();
+  void DeleteAll();
+  void Finish();
+  QString RootOf(bool Left) const { return Left ? E.GlobalLeftNodeName : E.GlobalRightNodeName; }
+  bool LocalSide(bool Left) const { return IsLocalSpace((Left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get()); }
+
+  TForvikEngine& E;
+  const TDeleteCommand FSender;
+  const DirectoryStatus FStatuses;
+  TForvikEngine::TTreeBusyGuard FBusy;
+  TTreeNode* FNode = nullptr;
+  QString FPath;  // P
+  std::vector<TExtCopyMoveInfo*> FRecords;
+  std::int64_t FFailures = 0;
+};
+
+void TDeleteCommandRun::Run() {
+  FNode = E.TreeView1.Selected;
+  if (!FNode || !FNode->Data) return;
+  FPath = NodePath(FNode, u'/');
+  E.PrepareNotCopiedForm(QStringLiteral("The following files are not deleted:"),
+                         QStringLiteral("&Force removal of checked files"),
+                         QStringLiteral("Remove the attributes associated with the target file(s) before deleting and try again"),
+                         QStringLiteral("Do &not remove"));
+  if (!Plan() || !Confirmed()) return;
+  E.SetCursor(TCursor::crHourGlass);
+  E.SetProgressRange(std::int64_t(FRecords.size()));
+  DeleteAll();
+  Finish();
+}
+
+bool TDeleteCommandRun::Plan() {
+  E.ResetConfirmationList(1);
+  for (int i = E.ListView1.NextSelected(); i >= 0; i = E.ListView1.NextSelected(i)) {
+    if (std::size_t(i) >= E.ListViewItems.size()) break;
+    const CompareData& row = *E.ListViewItems[std::size_t(i)];
+    const unsigned status = unsigned(row.ImageIndex);
+    if (!StatusInMask(status, FStatuses)) continue;
+    if (status == 1 || status == 11) PlanFile(row, true);
+    else if (status == 4 || status == 14) PlanFile(row, false);
+    else if (FSender == TDeleteCommand::DeleteLeft1) PlanFile(row, true);
+    else if (FSender == TDeleteCommand::DeleteRight1) PlanFile(row, false);
+    else {
+      PlanFile(row, true);
+      PlanFile(row, false);
+    }
+  }
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  if (form.Items.empty()) {
+    E.SelectFilesByStatus(FStatuses, 0);
+    return false;
+  }
+  form.ColumnCaptions = {form.Items.size() == 1 ? QStringLiteral("Delete the following file?")
+                                                : QStringLiteral("Delete the following files?")};
+  return true;
+}
+
+void TDeleteCommandRun::PlanFile(const CompareData& Row, bool Left) {
+  auto* info = new TExtCopyMoveInfo;
+  info->Status = std::uint8_t(Row.ImageIndex);
+  info->TargetRoot = RootOf(Left);
+  info->TargetFile = info->TargetRoot + FPath + u'/' + Row.Name;
+  info->TargetNode = FNode;
+  info->Position = Left ? ptRight : ptLeft;  // the other side
+  info->Size = Left ? Row.SizeLeft : Row.SizeRight;
+  info->Purpose = apCopy;
+  E.FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(info->TargetFile), QString()});
+  FRecords.push_back(info);
+}
+
+bool TDeleteCommandRun::Confirmed() {
+  if (!E.CurrentOptionsRecord->ShowConfirmationDialog) return true;
+  if (FSender == TDeleteCommand::DeleteBoth1 &&
+      E.MessageBox(QStringLiteral("Are you REALLY sure that you want to delete on both sides?"),
+                   QStringLiteral("Confirm"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+    return false;
+  return E.ShowConfirmationForm() == mrOk;
+}
+
+void TDeleteCommandRun::DeleteAll() {
+  // Every success drops an entry of the node's lists; the batch keeps that linear.
+  TForvikEngine::TEntryRemovalBatch removals(E);
+  const std::vector<TConfirmationItem>& items = E.FileChangeConfirmationFormNew.Items;
+  for (std::size_t i = 0; i < items.size() && i < FRecords.size(); ++i) {
+    if (items[i].Caption.isEmpty()) continue;
+    TExtCopyMoveInfo& info = *FRecords[i];
+    const bool left = info.Position == ptRight;
+    const QString text = QStringLiteral("Deleting ") + items[i].Caption + QStringLiteral("...");
+    E.SetStatusText(text);
+    E.ShowProgressInTrayTip(text);
+    E.Log(text);
+    E.StatusPanelText->Repaint();
+    // Only a local file has attributes to clear.
+    if (E.CurrentOptionsRecord->IgnoreTargetAttributes && LocalSide(left))
+      SetLocalAttributes(info.TargetFile, info.TargetRoot, 0);
+    info.bSucceeded = E.DeleteFileOnSide(info.TargetFile, left);
+    if (info.bSucceeded) {
+      E.RefreshNameToWin32FindData(left, info.TargetFile, QString(), apCopy, FNode, nullptr);
+    } else {
+      ++FFailures;
+      E.AddNotCopiedEntry(&info);
+    }
+    E.ShowMainProgress();
+  }
+  E.SetMainProgress(0);
+  if (E.NotCopiedForm.Entries.empty() || E.ShowNotCopiedForm() != mrOk) return;
+  E.SetProgressRange(FFailures);
+  E.DoForcedOperations(false);
+  E.SetMainProgress(0);
+}
+
+void TDeleteCommandRun::Finish() {
+  E.RebuildFileList(true);
+  if (E.ListView1.ItemCount() > 0 && E.ListView1.SelCount() == 0) {
+    E.ListView1.ItemFocused = 0;
+    E.ListSelectionChanged();
+  }
+  E.ShowFolderCountPanel();
+  E.SetStatusText(QStringLiteral("Ready"));
+  E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  E.SetCursor(TCursor::crDefault);
+}
+
+void TForvikEngine::Delete1Click(TDeleteCommand Sender) {
+  if (const std::uint8_t mode = SelectionModeOf(Sender, ShiftKeyDown(), ControlKeyDown())) {
+    SelectFilesByStatus(StatusesOf(Sender, gbShowNormal), mode);
+    return;
+  }
+  TDeleteCommandRun(*this, Sender).Run();
+}
