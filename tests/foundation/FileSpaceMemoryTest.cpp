@@ -349,6 +349,50 @@ TEST_F(FileSpaceMemoryTest, RootAndSubtreesStayInPlace) {
   EXPECT_EQ(b[3].Data.cFileName, "z");
 }
 
+TEST_F(FileSpaceMemoryTest, ALargeFolderKeepsItsOrderThroughRemovalsRenamesAndAdditions) {
+  // Large enough for the name index; most entries removed, so the gaps are compacted on the way.
+  constexpr int Count = 200;
+  for (int i = 0; i < Count; ++i) ASSERT_TRUE(Tree->AddFile(QStringLiteral("big/f%1").arg(i), "x"));
+  std::int64_t size = 1;
+  DWORD attributes = 0;
+  QStringList expected;
+  for (int i = 0; i < Count; ++i) {
+    const QString name = QStringLiteral("f%1").arg(i);
+    if (i % 10 == 3) {
+      ASSERT_TRUE(Space.RenameFileOrDir(At("big/" + name), Root, At("big/r" + name), size, SampleTime(), SampleTime(),
+                                        attributes));
+      expected << "r" + name;
+    } else if (i % 10 == 7) {
+      expected << name;
+    } else {
+      ASSERT_TRUE(Space.DeleteFile(At("big/" + name), Root)) << i;
+      EXPECT_FALSE(Space.DeleteFile(At("big/" + name), Root)) << "deleted twice: " << i;
+    }
+  }
+  ASSERT_TRUE(Tree->AddFile(QStringLiteral("big/f3"), "new"));  // a removed name comes back, at the end
+  expected << "f3";
+  QStringList listed;
+  for (const Listed& e : ListAll(Space, At("big")))
+    if (!IsDotEntry(e.Data)) listed << e.Data.cFileName;
+  EXPECT_EQ(listed, expected);
+  for (const QString& name : expected) {
+    WIN32_FIND_DATAW data;
+    QString md5;
+    const TFindHandle one = Space.FileNameFindFirstSingleFileOnly(At("big/" + name), Root, data, md5, false);
+    ASSERT_NE(one, INVALID_FIND_HANDLE) << name.toStdString();
+    Space.FileNameFindClose(one);
+  }
+  // Moving an entry out of the large folder and back keeps the rest in place.
+  ASSERT_TRUE(Space.RenameFileOrDir(At("big/f7"), Root, At("elsewhere"), size, SampleTime(), SampleTime(), attributes));
+  ASSERT_TRUE(Space.RenameFileOrDir(At("elsewhere"), Root, At("big/f7"), size, SampleTime(), SampleTime(), attributes));
+  expected.removeOne(QStringLiteral("f7"));
+  expected << QStringLiteral("f7");
+  listed.clear();
+  for (const Listed& e : ListAll(Space, At("big")))
+    if (!IsDotEntry(e.Data)) listed << e.Data.cFileName;
+  EXPECT_EQ(listed, expected);
+}
+
 TEST_F(FileSpaceMemoryTest, GeneratedTreesAreCountedAndRepeatable) {
   const auto generate = [](std::uint64_t Seed, QStringList& Lines, int& Dirs) {
     auto tree = std::make_shared<TMemoryTree>(QStringLiteral("mem://gen"));
