@@ -1,12 +1,13 @@
 #include "filespaces/FileSpaceRar.h"
 
+#include "filespaces/ByteGauge.h"
 #include "filespaces/GuiThreadOutput.h"
 #include "filespaces/RarExtraction.h"
+#include "filespaces/RarStaging.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/FileSpaceUi.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/MessageBoxes.h"
-#include "foundation/NameFilters.h"
 #include "foundation/StrUtil.h"
 #include "foundation/UrlPaths.h"
 
@@ -32,11 +33,6 @@ WIN32_FIND_DATAW EntryOf(const TRarCatalogue& C, const QString& Name, int Member
   return data;
 }
 
-bool IsFile(const QString& Path) {
-  struct stat st {};
-  return stat(EncodeFileName(Path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 TFileSpaceRar::TFileSpaceRar() { SetName(QStringLiteral("RAR File Space")); }
@@ -44,7 +40,7 @@ TFileSpaceRar::TFileSpaceRar() { SetName(QStringLiteral("RAR File Space")); }
 void TFileSpaceRar::EnterState(TArchiveState State) {
   if (FState != State && State != TArchiveState::asCopy) {
     FListOfFilesToCopy.clear();
-    FExtracted.clear();
+    FDoneByBatch.clear();
     FPreparedListIsProcessed = false;
   }
   FState = State;
@@ -73,51 +69,41 @@ std::shared_ptr<const TRarCatalogue> TFileSpaceRar::Catalogue(const QString& Arc
   return c;
 }
 
-std::vector<TListedEntry> TFileSpaceRar::ListEntries(const TRarCatalogue& C, const QString& Inner) const {
-  std::vector<TListedEntry> entries;
-  const QString last = Inner.section(u'/', -1);
-  if (!Inner.isEmpty() && !HasWildcard(last)) {
-    int member = -1;
-    if (C.Find(Inner, member)) entries.push_back({EntryOf(C, last, member), QString()});
-    return entries;
-  }
-  const qsizetype slash = Inner.lastIndexOf(u'/');
-  const QString folderPath = slash < 0 ? QString() : Inner.left(slash);
-  const QString mask = last.isEmpty() ? QStringLiteral("*") : last;
-  const TRarFolder* folder = C.Folder(folderPath);
+std::shared_ptr<const TRarCatalogue> TFileSpaceRar::CatalogueOf(const QString& Location, const QString& RootDir,
+                                                                QString& Inner) {
+  QString scheme, archive;
+  SplitArchiveUrl(Location, RootDir, scheme, archive, Inner);
+  while (Inner.endsWith(u'/')) Inner.chop(1);
+  std::shared_ptr<const TRarCatalogue> c = Catalogue(ToLocalPath(archive));
+  return c->Error.isEmpty() ? c : nullptr;
+}
+
+bool TFileSpaceRar::ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool, TWholeListing& Listing) {
+  EnterState(TArchiveState::asList);
+  QString inner;
+  const std::shared_ptr<const TRarCatalogue> c = CatalogueOf(Dir, RootDir, inner);
+  const TRarFolder* folder = c ? c->Folder(inner) : nullptr;
   int self = -1;
-  if (!folder || (!folderPath.isEmpty() && C.Find(folderPath, self) && self >= 0 && !C.Members[self].Directory))
-    return entries;
-  for (const auto& [name, member] : folder->Children)
-    if (MatchesMaskList(name, mask)) entries.push_back({EntryOf(C, name, member), QString()});
-  const bool all = mask == u"*" || mask == u"*.*";
-  if (entries.empty() && !all) return entries;
-  entries.insert(entries.begin(), {TListedEntry{DirectoryEntry(QStringLiteral(".")), QString()},
-                                   TListedEntry{DirectoryEntry(QStringLiteral("..")), QString()}});
-  return entries;
+  if (!folder || (!inner.isEmpty() && c->Find(inner, self) && self >= 0 && !c->Members[self].Directory)) return false;
+  Listing.Entries = {DirectoryEntry(QStringLiteral(".")), DirectoryEntry(QStringLiteral(".."))};
+  for (const auto& [name, member] : folder->Children) Listing.Entries.push_back(EntryOf(*c, name, member));
+  return true;
 }
 
-TFindHandle TFileSpaceRar::FileNameFindFirst(const QString& lpFileName, const QString& RootDir,
-                                             WIN32_FIND_DATAW& lpFindFileData, QString& MD5, bool) {
+bool TFileSpaceRar::ReadOneEntry(const QString& Path, const QString& RootDir, bool, WIN32_FIND_DATAW& Entry,
+                                 QString&) {
   EnterState(TArchiveState::asList);
-  MD5.clear();
-  QString scheme, archive, inner;
-  SplitArchiveUrl(lpFileName, RootDir, scheme, archive, inner);
-  const std::shared_ptr<const TRarCatalogue> c = Catalogue(ToLocalPath(archive));
-  if (!c->Error.isEmpty()) return INVALID_FIND_HANDLE;
-  std::vector<TListedEntry> entries = ListEntries(*c, inner);
-  if (entries.empty()) return INVALID_FIND_HANDLE;
-  return FHandles.Open(std::move(entries), lpFindFileData, MD5);
-}
-
-bool TFileSpaceRar::FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) {
-  EnterState(TArchiveState::asList);
-  return FHandles.Next(hFindFile, lpFindFileData, MD5);
-}
-
-bool TFileSpaceRar::FileNameFindClose(TFindHandle hFindFile) {
-  EnterState(TArchiveState::asList);
-  return FHandles.Close(hFindFile);
+  QString inner;
+  const std::shared_ptr<const TRarCatalogue> c = CatalogueOf(Path, RootDir, inner);
+  int member = -1;
+  if (!c) return false;
+  if (inner.isEmpty()) {
+    Entry = DirectoryEntry(QStringLiteral("."));  // the archive's top
+    return true;
+  }
+  if (!c->Find(inner, member)) return false;
+  Entry = EntryOf(*c, inner.section(u'/', -1), member);
+  return true;
 }
 
 bool TFileSpaceRar::DirectoryExists(const QString& FullPathName, const QString& RootDir) {
@@ -135,18 +121,24 @@ bool TFileSpaceRar::DirectorySetTimeStampAndAttributes(const QString&, const QSt
 }
 
 bool TFileSpaceRar::PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t FileSize,
-                                      const FILETIME&, DWORD) {
+                                      const FILETIME& FileTime, DWORD) {
   EnterState(TArchiveState::asCopy);
+  if (FPreparedListIsProcessed) {  // a new command
+    FListOfFilesToCopy.clear();
+    FDoneByBatch.clear();
+    FPreparedListIsProcessed = false;
+  }
   QString scheme, archive, inner;
   SplitArchiveUrl(FullPathName, RootDir, scheme, archive, inner);
   if (inner.isEmpty()) return false;
-  FListOfFilesToCopy.insert(inner, FileSize);
-  FPreparedListIsProcessed = false;
+  QString relative = inner;
+  if (FullPathName.startsWith(RootDir + u'/')) relative = FullPathName.mid(RootDir.size() + 1);
+  FListOfFilesToCopy.insert(inner, TPrepared{relative, FileSize, FileTime});
   return true;
 }
 
 bool TFileSpaceRar::Extract(const QString& ArchiveFile, const QString& Inner, const QString& ExtractFolder) {
-  if (FPreparedListIsProcessed && FExtracted.contains(Inner) && IsFile(ExtractFolder + Inner)) return true;
+  if (FPreparedListIsProcessed && FDoneByBatch.contains(Inner) && IsRegularLocalFile(ExtractFolder + Inner)) return true;
   QSet<QString> wanted{Inner};
   if (!FPreparedListIsProcessed)
     for (auto it = FListOfFilesToCopy.cbegin(); it != FListOfFilesToCopy.cend(); ++it) wanted.insert(it.key());
@@ -156,20 +148,12 @@ bool TFileSpaceRar::Extract(const QString& ArchiveFile, const QString& Inner, co
     const bool file = c->Find(*it, member) && member >= 0 && !c->Members[member].Directory;
     it = file || *it == Inner ? std::next(it) : wanted.erase(it);
   }
-  double bytes = 0;
-  int reported = 0;
+  TByteGauge gauge(*this);
   const TRarExtraction result = ExtractRarMembers(
-      ArchiveFile, wanted, ExtractFolder,
-      [this, &bytes, &reported](std::int64_t n) {
-        if (!FProgressBar || FProgressBarScaling <= 0.0) return;
-        bytes += double(n);
-        const int units = int(Round(bytes / FProgressBarScaling));
-        if (units != reported) FProgressBar(units - reported);
-        reported = units;
-      },
+      ArchiveFile, wanted, ExtractFolder, [&gauge](std::int64_t n) { gauge.Add(n); },
       [this] { return Interrupting(); });
   FPreparedListIsProcessed = true;
-  FExtracted = result.Extracted;
+  FDoneByBatch = result.Extracted;
   for (const QString& member : result.Extracted) RegisterTempFile(ExtractFolder + member);
   if (!result.Error.isEmpty()) Report(QStringLiteral("Error: ") + result.Error);
   return result.Extracted.contains(Inner);
@@ -179,7 +163,7 @@ bool TFileSpaceRar::GetLocalCopyOfFile(const QString& FullPathName, const QStrin
                                        FILETIME&, FILETIME& FileTime, DWORD& Attributes, QString& LocalName,
                                        QString& LocalRoot, bool bFailIfExists) {
   EnterState(TArchiveState::asCopy);
-  if (bFailIfExists && !LocalName.isEmpty() && IsFile(LocalName)) return false;
+  if (Interrupting() || (bFailIfExists && !LocalName.isEmpty() && IsRegularLocalFile(LocalName))) return false;
   const QString work = GetWorkTempDirectory();
   QString scheme, archive, inner;
   SplitArchiveUrl(FullPathName, RootDir, scheme, archive, inner);
@@ -200,7 +184,7 @@ bool TFileSpaceRar::GetLocalCopyOfFile(const QString& FullPathName, const QStrin
   }
   const QByteArray from = EncodeFileName(file);
   const QByteArray to = EncodeFileName(LocalName);
-  FExtracted.remove(inner);
+  FDoneByBatch.remove(inner);
   if (bFailIfExists) return MoveLocalNoReplace(from, to);
   if (std::rename(from.constData(), to.constData()) == 0) return true;
   if (errno != EXDEV) return false;

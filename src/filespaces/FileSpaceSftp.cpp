@@ -1,14 +1,15 @@
 #include "filespaces/FileSpaceSftp.h"
 
+#include "filespaces/ByteGauge.h"
 #include "filespaces/GuiThreadOutput.h"
 #include "filespaces/PsftpListing.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/LocalFileCopy.h"
-#include "foundation/NameFilters.h"
 #include "foundation/UrlParts.h"
 #include "foundation/UrlPaths.h"
 
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,12 @@ namespace {
 
 QString ParentOf(const QString& Path) { return Path.contains(u'/') ? Path.left(Path.lastIndexOf(u'/')) : QString(); }
 QString LastOf(const QString& Path) { return Path.mid(Path.lastIndexOf(u'/') + 1); }
+
+// A hidden name for a transfer under way, unique in the process.
+QString HiddenTransferName(const QString& Kind) {
+  static std::atomic<int> counter{0};
+  return QStringLiteral(".~forvik-%1-%2-%3.tmp").arg(Kind).arg(qint64(getpid())).arg(++counter);
+}
 
 bool LocalFileExists(const QString& Path) {
   struct stat st {};
@@ -41,9 +48,14 @@ bool PsftpRenameSucceeded(const QStringList& Reply) {
 TFileSpaceSftp::TFileSpaceSftp() { SetName(QStringLiteral("SFTP File Space")); }
 
 TPsftpClient& TFileSpaceSftp::Client(const QString& Location, QString& Path) {
-  QString scheme, host, user, password;
+  // Only the host part is split as a location is: the path is the server's names as they are,
+  // of any length, with no escapes to decode.
+  const qsizetype authority = Location.indexOf(QStringLiteral("://"));
+  const qsizetype slash = authority < 0 ? -1 : Location.indexOf(u'/', authority + 3);
+  QString scheme, host, rootPath, user, password;
   std::uint16_t port = 0;
-  SplitUrl(Location, scheme, host, Path, user, password, port);
+  SplitUrl(slash < 0 ? Location : Location.left(slash), scheme, host, rootPath, user, password, port);
+  Path = slash < 0 ? QString() : Location.mid(slash + 1);
   while (Path.endsWith(u'/')) Path.chop(1);
   if (!FClient || host != FHost) {
     FHost = host;
@@ -62,15 +74,27 @@ void TFileSpaceSftp::ReportFailure(const QString& Cause) {
   }
 }
 
-std::optional<QStringList> TFileSpaceSftp::Run(const QString& Location, const QString& Command) {
+std::optional<QStringList> TFileSpaceSftp::Run(const QString& Location, const QString& Command,
+                                               const std::function<bool()>& EachRound) {
   QString path;
   TPsftpClient& client = Client(Location, path);
   try {
-    return client.Command(Command);
+    return client.Command(Command, EachRound);
   } catch (const Exception& e) {
     ReportFailure(e.Message);
     return std::nullopt;
   }
+}
+
+std::optional<QStringList> TFileSpaceSftp::Transfer(const QString& Location, const QString& Command,
+                                                    const std::function<void()>& EachRound) {
+  if (Interrupting()) return std::nullopt;
+  std::optional<QStringList> reply = Run(Location, Command, [this, &EachRound] {
+    if (EachRound) EachRound();
+    return !Interrupting();
+  });
+  if (Interrupting()) return std::nullopt;
+  return reply;
 }
 
 std::optional<std::vector<WIN32_FIND_DATAW>> TFileSpaceSftp::ReadFolder(const QString& Location, const QString& Path) {
@@ -100,35 +124,30 @@ std::optional<WIN32_FIND_DATAW> TFileSpaceSftp::Lookup(const QString& Location, 
   return std::nullopt;
 }
 
-TFindHandle TFileSpaceSftp::FileNameFindFirst(const QString& lpFileName, const QString&,
-                                              WIN32_FIND_DATAW& lpFindFileData, QString& MD5, bool) {
-  MD5.clear();
+bool TFileSpaceSftp::ReadWholeDirectory(const QString& Dir, const QString&, bool, TWholeListing& Listing) {
   QString path;
-  Client(lpFileName, path);
-  std::vector<TListedEntry> listed;
-  const QString last = LastOf(path);
-  if (path.isEmpty() || HasWildcard(last)) {
-    const QString folder = path.isEmpty() ? path : ParentOf(path);
-    const QString mask = path.isEmpty() || last == u"*.*" ? QStringLiteral("*") : last;
-    const std::optional<std::vector<WIN32_FIND_DATAW>> entries = ReadFolder(lpFileName, folder);
-    if (!entries) return INVALID_FIND_HANDLE;
-    listed = {{DirectoryEntry(QStringLiteral(".")), QString()}, {DirectoryEntry(QStringLiteral("..")), QString()}};
-    for (const WIN32_FIND_DATAW& entry : *entries)
-      if (mask == u"*" || MatchesMaskList(entry.cFileName, mask)) listed.push_back({entry, QString()});
-    if (listed.size() == 2 && mask != u"*") return INVALID_FIND_HANDLE;
-  } else {
-    const std::optional<WIN32_FIND_DATAW> entry = Lookup(lpFileName, path);
-    if (!entry) return INVALID_FIND_HANDLE;
-    listed.push_back({*entry, QString()});
+  Client(Dir, path);
+  const std::optional<std::vector<WIN32_FIND_DATAW>> entries = ReadFolder(Dir, path);
+  if (!entries) return false;
+  Listing.Entries = {DirectoryEntry(QStringLiteral(".")), DirectoryEntry(QStringLiteral(".."))};
+  Listing.Entries.insert(Listing.Entries.end(), entries->begin(), entries->end());
+  return true;
+}
+
+bool TFileSpaceSftp::ReadOneEntry(const QString& Path, const QString&, bool, WIN32_FIND_DATAW& Entry, QString&) {
+  QString path;
+  Client(Path, path);
+  if (path.isEmpty()) {
+    // The login folder is there once the client is logged in and can list it.
+    if (!ReadFolder(Path, path)) return false;
+    Entry = DirectoryEntry(QStringLiteral("."));
+    return true;
   }
-  return FHandles.Open(std::move(listed), lpFindFileData, MD5);
+  const std::optional<WIN32_FIND_DATAW> entry = Lookup(Path, path);
+  if (!entry) return false;
+  Entry = *entry;
+  return true;
 }
-
-bool TFileSpaceSftp::FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) {
-  return FHandles.Next(hFindFile, lpFindFileData, MD5);
-}
-
-bool TFileSpaceSftp::FileNameFindClose(TFindHandle hFindFile) { return FHandles.Close(hFindFile); }
 
 bool TFileSpaceSftp::DirectoryExists(const QString& FullPathName, const QString& RootDir) {
   WIN32_FIND_DATAW data;
@@ -158,29 +177,66 @@ bool TFileSpaceSftp::PrepareCopyOfFile(const QString&, const QString&, std::int6
 bool TFileSpaceSftp::GetLocalCopyOfFile(const QString& FullPathName, const QString&, std::int64_t&, FILETIME&,
                                         FILETIME& FileTime, DWORD&, QString& LocalName, QString&,
                                         bool bFailIfExists) {
+  if (Interrupting()) return false;
   if (bFailIfExists && !LocalName.isEmpty() && LocalFileExists(LocalName)) return false;
   QString path;
   Client(FullPathName, path);
-  if (LocalName.isEmpty() && !CreateTempFile(LocalName, ExtractUrlExt(path), true)) return false;
-  // psftp writes into a temporary file beside the target; only a whole file gets the real name.
-  const QString temp = ExtractUrlDir(LocalName) + QStringLiteral(".~forvik-get-%1.tmp").arg(qint64(getpid()));
-  const std::optional<QStringList> reply =
-      Run(FullPathName, QStringLiteral("get ") + PsftpQuoted(path) + u' ' + PsftpQuoted(temp));
+  // A temporary file of our own making is there to be replaced.
+  const bool ownTemp = LocalName.isEmpty();
+  if (ownTemp && !CreateTempFile(LocalName, ExtractUrlExt(path), true)) return false;
+  // psftp writes into a hidden file beside the target; only a whole file gets the real name.
+  const QString temp = ExtractUrlDir(LocalName) + HiddenTransferName(QStringLiteral("get"));
   const QByteArray from = EncodeFileName(temp);
+  TByteGauge gauge(*this);
+  const auto arrived = [&] {
+    struct stat st {};
+    if (stat(from.constData(), &st) == 0) gauge.Reached(st.st_size);
+  };
+  const std::optional<QStringList> reply =
+      Transfer(FullPathName, QStringLiteral("get ") + PsftpQuoted(path) + u' ' + PsftpQuoted(temp), arrived);
+  arrived();
   const QByteArray to = EncodeFileName(LocalName);
-  bool done = reply && reply->join(u'\n').contains(QStringLiteral(" => local:")) && LocalFileExists(temp);
+  bool done = reply && reply->join(u'\n').contains(QStringLiteral(" => local:")) && LocalFileExists(temp) &&
+              !Interrupting();
   if (done) {
     const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FileTime)};
     utimensat(AT_FDCWD, from.constData(), times, 0);
-    done = bFailIfExists ? MoveLocalNoReplace(from, to) : std::rename(from.constData(), to.constData()) == 0;
+    done = bFailIfExists && !ownTemp ? MoveLocalNoReplace(from, to) : std::rename(from.constData(), to.constData()) == 0;
   }
   if (!done) std::remove(from.constData());
   return done;
 }
 
+bool TFileSpaceSftp::PutWhole(const QString& Location, const QString& LocalName, const QString& Path,
+                              std::int64_t FileSize, bool bFailIfExists) {
+  const QString folder = ParentOf(Path);
+  const QString temp = (folder.isEmpty() ? QString() : folder + u'/') + HiddenTransferName(QStringLiteral("put"));
+  const auto removeTemp = [&] {
+    Run(Location, QStringLiteral("del ") + PsftpQuoted(PsftpEscaped(temp)));
+    return false;
+  };
+  const std::optional<QStringList> reply =
+      Transfer(Location, QStringLiteral("put ") + PsftpQuoted(LocalName) + u' ' + PsftpQuoted(temp));
+  if (!reply || !reply->join(u'\n').contains(QStringLiteral(" => remote:"))) return removeTemp();
+  ReportProgress(double(FileSize));
+  if (Interrupting()) return removeTemp();
+  if (const std::optional<WIN32_FIND_DATAW> existing = Lookup(Location, Path)) {
+    if (bFailIfExists || existing->isDirectory()) return removeTemp();
+    const std::optional<QStringList> deleted = Run(Location, QStringLiteral("del ") + PsftpQuoted(PsftpEscaped(Path)));
+    if (!deleted || !PsftpReplySaysOk(*deleted)) return removeTemp();
+  }
+  const std::optional<QStringList> renamed =
+      Run(Location, QStringLiteral("ren ") + PsftpQuoted(PsftpEscaped(temp)) + u' ' + PsftpQuoted(Path));
+  if (renamed && PsftpRenameSucceeded(*renamed)) return true;
+  // The old file is gone already: the new one stays under its hidden name rather than be lost.
+  ReportFailure(QStringLiteral("SFTP: ") + temp + QStringLiteral(" could not be renamed to ") + Path);
+  return false;
+}
+
 bool TFileSpaceSftp::AddLocalFileToFileSpace(const QString& LocalName, const QString&, const QString& RemoteName,
                                              const QString&, std::int64_t& FileSize, FILETIME& CreationTime,
                                              FILETIME& FileTime, DWORD& Attributes, bool bFailIfExists) {
+  if (Interrupting()) return false;
   QString path;
   Client(RemoteName, path);
   if (path.isEmpty()) return false;
@@ -193,13 +249,7 @@ bool TFileSpaceSftp::AddLocalFileToFileSpace(const QString& LocalName, const QSt
       if (!Run(RemoteName, QStringLiteral("mkdir ") + PsftpQuoted(accumulated))) return false;
     }
   }
-  const std::optional<QStringList> reply =
-      Run(RemoteName, QStringLiteral("put ") + PsftpQuoted(LocalName) + u' ' + PsftpQuoted(path));
-  if (!reply || !reply->join(u'\n').contains(QStringLiteral(" => remote:"))) {
-    // What arrived of a failed upload would look newer than its good source.
-    Run(RemoteName, QStringLiteral("del ") + PsftpQuoted(PsftpEscaped(path)));
-    return false;
-  }
+  if (!PutWhole(RemoteName, LocalName, path, FileSize, bFailIfExists)) return false;
   // psftp has no command that sets a remote time; the server's time stays.
   Run(RemoteName, QStringLiteral("chmtime %1 ").arg(FileTimeToUnixTime(FileTime)) + PsftpQuoted(path));
   const std::optional<WIN32_FIND_DATAW> stored = Lookup(RemoteName, path);
@@ -208,11 +258,13 @@ bool TFileSpaceSftp::AddLocalFileToFileSpace(const QString& LocalName, const QSt
   CreationTime = stored->ftLastWriteTime;
   FileTime = stored->ftLastWriteTime;
   Attributes = stored->dwFileAttributes;
+  ReportProgress(0.0, 1);
   return true;
 }
 
 bool TFileSpaceSftp::RenameFileOrDir(const QString& lpExistingFileName, const QString&, const QString& lpNewFileName,
                                      std::int64_t&, const FILETIME&, const FILETIME&, DWORD&) {
+  if (Interrupting()) return false;
   QString from, to;
   Client(lpExistingFileName, from);
   Client(lpNewFileName, to);
@@ -223,6 +275,7 @@ bool TFileSpaceSftp::RenameFileOrDir(const QString& lpExistingFileName, const QS
 }
 
 bool TFileSpaceSftp::DeleteFile(const QString& lpExistingFileName, const QString&) {
+  if (Interrupting()) return false;
   QString path;
   Client(lpExistingFileName, path);
   if (path.isEmpty()) return false;
@@ -232,6 +285,7 @@ bool TFileSpaceSftp::DeleteFile(const QString& lpExistingFileName, const QString
 }
 
 bool TFileSpaceSftp::DeleteEmptyDir(const QString& lpDirName, const QString&) {
+  if (Interrupting()) return false;
   QString path;
   Client(lpDirName, path);
   if (path.isEmpty()) return false;

@@ -12,26 +12,32 @@
 // A client failure (psftp missing, refused, gone, silent for the answer time-out) is logged
 // with the client's transcript and gives the operation's failure value: a listing that fails
 // is -1, never an empty folder.
+//
+// Transfers never leave part of a file under a real name: "get" writes a hidden file beside the
+// local target and "put" a hidden file beside the remote one, each renamed once it is whole. A
+// stop (InterruptCurrentAction) ends a transfer within a wait round and removes that file.
 
-#include "filespaces/ListingHandles.h"
 #include "filespaces/PsftpClient.h"
-#include "foundation/FileSpace.h"
+#include "foundation/DirectoryListingSpace.h"
 
 #include <memory>
 #include <optional>
 #include <vector>
 
-class TFileSpaceSftp : public TFileSpace {
+class TFileSpaceSftp : public TDirectoryListingSpace {
  public:
   TFileSpaceSftp();
 
-  // Listings give whole minutes (whole days for old files); psftp sets no time or attribute.
+  // Listings give whole minutes, but whole days for files older than half a year; psftp sets
+  // no time or attribute; names travel as UTF-8 text in lines.
   TFileSpaceAbilities Abilities() const override {
     return {.Kind = TFileSpaceKind::Sftp,
-            .TimePrecision = 60 * FileTimeTicksPerSecond,
+            .TimePrecision = FileTimeTicksPerDay,
             .SetsFileTimes = false,
             .SetsDirectoryTimes = false,
-            .SetsAttributes = false};
+            .SetsAttributes = false,
+            .ByteExactNames = false,
+            .LineBreaksInNames = false};
   }
 
   const QString& UserName() const { return FUserName; }
@@ -40,11 +46,9 @@ class TFileSpaceSftp : public TFileSpace {
   void SetPassword(const QString& Value) { FPassword = Value; }
   Word Port() const { return FPort; }
   void SetPort(Word Value) { FPort = Value; }
+  // The client's transcript (TPsftpClient::Transcript); empty before the first use.
+  QStringList Transcript() const { return FClient ? FClient->Transcript() : QStringList(); }
 
-  TFindHandle FileNameFindFirst(const QString& lpFileName, const QString& RootDir, WIN32_FIND_DATAW& lpFindFileData,
-                                QString& MD5, bool bUseCache) override;
-  bool FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) override;
-  bool FileNameFindClose(TFindHandle hFindFile) override;
   bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;
   bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) override;
   bool DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& RootDir,
@@ -64,11 +68,24 @@ class TFileSpaceSftp : public TFileSpace {
   bool DeleteFile(const QString& lpExistingFileName, const QString& RootDir) override;
   bool DeleteEmptyDir(const QString& lpDirName, const QString& RootDir) override;
 
+ protected:
+  bool ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool bUseCache, TWholeListing& Listing) override;
+  bool ReadOneEntry(const QString& Path, const QString& RootDir, bool bUseCache, WIN32_FIND_DATAW& Entry,
+                    QString& MD5) override;
+
  private:
   // The client for Location's host (made on first use), and Location's path below the login folder.
   TPsftpClient& Client(const QString& Location, QString& Path);
-  // Runs one command; nullopt when the client failed (logged).
-  std::optional<QStringList> Run(const QString& Location, const QString& Command);
+  // Runs one command; nullopt when the client failed (logged). EachRound as for TPsftpClient.
+  std::optional<QStringList> Run(const QString& Location, const QString& Command,
+                                 const std::function<bool()>& EachRound = {});
+  // Runs a transfer command that stops with the space: nullopt when it failed or was stopped.
+  std::optional<QStringList> Transfer(const QString& Location, const QString& Command,
+                                      const std::function<void()>& EachRound = {});
+  // Puts the local file under the hidden name Temp beside Path and renames it to Path, replacing
+  // what is there unless bFailIfExists; false (Temp removed) when any step fails or is stopped.
+  bool PutWhole(const QString& Location, const QString& LocalName, const QString& Path, std::int64_t FileSize,
+                bool bFailIfExists);
   // The entries of the folder Path (without "." and ".."); nullopt when it cannot be listed.
   std::optional<std::vector<WIN32_FIND_DATAW>> ReadFolder(const QString& Location, const QString& Path);
   // The entry Path names, looked up in its parent's listing.
@@ -81,7 +98,6 @@ class TFileSpaceSftp : public TFileSpace {
   Word FPort = 22;
   QString FHost;
   std::unique_ptr<TPsftpClient> FClient;
-  TListingHandles FHandles;
 };
 
 // Reply checks of psftp's one-entry commands.

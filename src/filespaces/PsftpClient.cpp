@@ -68,10 +68,14 @@ void TPsftpClient::Send(const QByteArray& Bytes) {
   if (broken) Fail(QStringLiteral("SFTP: psftp stopped taking commands"));
 }
 
-QString TPsftpClient::WaitFor(const QString& Prompt) {
+QString TPsftpClient::WaitFor(const QString& Prompt, const std::function<bool()>& EachRound) {
   const QByteArray prompt = Prompt.toUtf8();
   auto lastOutput = std::chrono::steady_clock::now();
   while (true) {
+    if (EachRound && !EachRound()) {
+      Note(QString::fromUtf8(FPending));
+      Fail(QStringLiteral("SFTP: the command was stopped"));
+    }
     const qsizetype fatal = FPending.indexOf("FATAL ERROR");
     if (fatal >= 0) {
       const qsizetype end = FPending.indexOf('\n', fatal);
@@ -127,11 +131,11 @@ void TPsftpClient::Connect() {
   WaitFor(QLatin1String(CommandPrompt));
 }
 
-QStringList TPsftpClient::Command(const QString& Text) {
+QStringList TPsftpClient::Command(const QString& Text, const std::function<bool()>& EachRound) {
   Connect();
   Note(Text);
   Send(Text.toUtf8() + '\n');
-  QStringList lines = WaitFor(QLatin1String(CommandPrompt)).split(u'\n');
+  QStringList lines = WaitFor(QLatin1String(CommandPrompt), EachRound).split(u'\n');
   while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
 }

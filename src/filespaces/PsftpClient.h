@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "filespaces/ChildProgram.h"
 
@@ -27,8 +28,9 @@ class TPsftpClient {
   // psftp on PATH, "SFTP: unable to launch psftp.exe" when it cannot run, and the causes above.
   void Connect();
   // Sends one command (connecting first when needed) and returns the reply lines before the
-  // prompt.
-  QStringList Command(const QString& Text);
+  // prompt. EachRound, when given, runs once per round of the wait; when it returns false the
+  // command is abandoned: the client is stopped and the wait ends with an Exception.
+  QStringList Command(const QString& Text, const std::function<bool()>& EachRound = {});
   // Everything said both ways since the client was made (the password left out), newest last.
   const QStringList& Transcript() const { return FTranscript; }
   // Stops the client.
@@ -39,7 +41,7 @@ class TPsftpClient {
 
  private:
   // Reads until the output ends with Prompt; the text before it.
-  QString WaitFor(const QString& Prompt);
+  QString WaitFor(const QString& Prompt, const std::function<bool()>& EachRound = {});
   void Send(const QByteArray& Bytes);
   [[noreturn]] void Fail(const QString& Cause);
   void Note(const QString& Text);

@@ -77,7 +77,20 @@ void ReadRar4(THeaderFile& File, QHash<QString, std::uint32_t>& Sums) {
   }
 }
 
-void ReadRar5(THeaderFile& File, QHash<QString, std::uint32_t>& Sums) {
+// Whether a RAR5 extra area holds an encryption record (type 1).
+bool HasEncryptionRecord(const std::string& Extra) {
+  for (std::size_t at = 0; at < Extra.size();) {
+    const std::optional<std::uint64_t> size = VInt(Extra, at);
+    std::size_t q = at;
+    const std::optional<std::uint64_t> type = VInt(Extra, q);
+    if (!size || !type || *size > Extra.size() - at) return false;
+    if (*type == 1) return true;
+    at += std::size_t(*size);
+  }
+  return false;
+}
+
+void ReadRar5(THeaderFile& File, QHash<QString, std::uint32_t>& Sums, QSet<QString>* Encrypted) {
   std::string head;
   for (long at = 8; File.Read(head, 7, at) || File.Read(head, 5, at);) {
     std::size_t p = 4;
@@ -89,7 +102,7 @@ void ReadRar5(THeaderFile& File, QHash<QString, std::uint32_t>& Sums) {
     const std::optional<std::uint64_t> type = VInt(h, q);
     const std::optional<std::uint64_t> flags = VInt(h, q);
     if (!type || !flags || *type == 5 || *type == 4) return;
-    if (*flags & 1) VInt(h, q);
+    const std::uint64_t extra = (*flags & 1) ? VInt(h, q).value_or(0) : 0;
     const std::uint64_t data = (*flags & 2) ? VInt(h, q).value_or(0) : 0;
     if (*type == 2) {
       const std::uint64_t fileFlags = VInt(h, q).value_or(0);
@@ -103,8 +116,13 @@ void ReadRar5(THeaderFile& File, QHash<QString, std::uint32_t>& Sums) {
       VInt(h, q);  // host
       const std::uint64_t nameSize = VInt(h, q).value_or(0);
       const bool split = (*flags & 0x18) != 0;
-      if (!(fileFlags & 1) && crc && !split && q + nameSize <= h.size())
-        Remember(Sums, QString::fromUtf8(h.substr(q, std::size_t(nameSize))), *crc);
+      const QString name = q + nameSize <= h.size() ? QString::fromUtf8(h.substr(q, std::size_t(nameSize))) : QString();
+      const bool encrypted = extra > 0 && extra <= h.size() && HasEncryptionRecord(h.substr(h.size() - extra));
+      if (encrypted && Encrypted) {
+        if (const std::optional<QString> path = SafeMemberPath(name)) Encrypted->insert(*path);
+      } else if (!(fileFlags & 1) && crc && !split && !name.isEmpty()) {
+        Remember(Sums, name, *crc);
+      }
     }
     at += long(p + *size + data);
   }
@@ -112,11 +130,12 @@ void ReadRar5(THeaderFile& File, QHash<QString, std::uint32_t>& Sums) {
 
 }  // namespace
 
-QHash<QString, std::uint32_t> RarDataChecksums(const QString& ArchivePath) {
+QHash<QString, std::uint32_t> RarDataChecksums(const QString& ArchivePath, QSet<QString>* Encrypted) {
   QHash<QString, std::uint32_t> sums;
   THeaderFile file(ArchivePath);
   std::string signature;
-  if (file.Read(signature, 8, 0) && signature == std::string("Rar!\x1a\x07\x01\x00", 8)) ReadRar5(file, sums);
+  if (file.Read(signature, 8, 0) && signature == std::string("Rar!\x1a\x07\x01\x00", 8))
+    ReadRar5(file, sums, Encrypted);
   else if (file.Read(signature, 7, 0) && signature == std::string("Rar!\x1a\x07\x00", 7)) ReadRar4(file, sums);
   return sums;
 }

@@ -112,7 +112,8 @@ TRarExtraction ExtractRarMembers(const QString& ArchivePath, const QSet<QString>
     result.Error = QStringLiteral("cannot open the folder ") + Folder;
     return result;
   }
-  const QHash<QString, std::uint32_t> checksums = RarDataChecksums(ArchivePath);
+  QSet<QString> encrypted;
+  const QHash<QString, std::uint32_t> checksums = RarDataChecksums(ArchivePath, &encrypted);
   TRarReader reader(ArchivePath);
   archive_entry* entry = nullptr;
   while (!left.isEmpty() && result.Error.isEmpty() && reader.Next(entry)) {
@@ -120,7 +121,7 @@ TRarExtraction ExtractRarMembers(const QString& ArchivePath, const QSet<QString>
     if (!path || !left.contains(*path) || archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry))
       continue;
     left.remove(*path);
-    if (archive_entry_is_encrypted(entry)) {
+    if (archive_entry_is_encrypted(entry) || encrypted.contains(*path)) {
       result.Error = *path + QStringLiteral(": encrypted members cannot be read");
       break;
     }

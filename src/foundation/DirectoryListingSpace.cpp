@@ -12,6 +12,13 @@ QString FolderOf(const QString& Pattern, qsizetype Slash) {
 
 }  // namespace
 
+WIN32_FIND_DATAW DirectoryEntry(const QString& Name) {
+  WIN32_FIND_DATAW data;
+  data.cFileName = Name;
+  data.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+  return data;
+}
+
 TFindHandle TDirectoryListingSpace::FileNameFindFirst(const QString& lpFileName, const QString& RootDir,
                                                       WIN32_FIND_DATAW& lpFindFileData, QString& MD5,
                                                       bool bUseCache) {

@@ -32,6 +32,9 @@ struct TWholeListing {
   std::vector<QString> MD5s;
 };
 
+// A bare directory entry (attributes 0x10, all else zero), such as "." and "..".
+WIN32_FIND_DATAW DirectoryEntry(const QString& Name);
+
 class TDirectoryListingSpace : public TFileSpace {
  public:
   TFindHandle FileNameFindFirst(const QString& lpFileName, const QString& RootDir, WIN32_FIND_DATAW& lpFindFileData,

@@ -18,6 +18,7 @@ struct TFileSpaceAbilities {
   bool ByteExactNames = true;       // names that are not valid UTF-8 are kept byte for byte
   bool CaseSensitive = true;        // "a" and "A" are two names
   bool BackslashInNames = true;     // a name may hold "\" (in some locations it separates folders)
+  bool LineBreaksInNames = true;    // a name may hold a line feed or a carriage return
   bool RenamesAcrossFolders = true; // RenameFileOrDir may move an entry into another folder
   bool RenameNeedsListing = false;  // RenameFileOrDir finds its source only in the object's last listing
   // What the other end refuses (a missing path, an existing target) raises an Exception carrying

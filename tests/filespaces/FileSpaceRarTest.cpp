@@ -4,7 +4,9 @@
 #include "RarTestArchive.h"
 #include "filespaces/FileSpaceRar.h"
 #include "filespaces/RarCatalogue.h"
+#include "filespacesuite/FileSpaceConformance.h"
 #include "foundation/DirEntry.h"
+#include "foundation/FileNameCodec.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,6 +21,45 @@ constexpr std::int64_t T = 1577934245;  // 2020-01-02 03:04:05 UTC
 
 TRarFixtureEntry File(const std::string& Path, const std::string& Data) { return {Path, Data, T}; }
 TRarFixtureEntry Folder(const std::string& Path) { return {Path, std::nullopt, T}; }
+
+// The conformance suite's RAR side: an archive in the given format, its folders stored as
+// members of their own, as rar stores them. Files are planted before the space writes (the
+// archive is written anew from what was planted); writes go through the stand-in `rar`.
+class RarHarness : public FileSpaceHarness {
+ public:
+  explicit RarHarness(TRarFormat Format) : FArchive(Format) { FArchive.Write({}); }
+  std::unique_ptr<TFileSpace> NewSpace() override { return std::make_unique<TFileSpaceRar>(); }
+  QString Root() const override { return FArchive.Root(); }
+  void PutFile(const QString& RelativePath, const QByteArray& Contents, const FILETIME& LastWrite) override {
+    if (RelativePath.contains(u'/')) Plant(RelativePath.section(u'/', 0, -2), std::nullopt, LastWrite);
+    Plant(RelativePath, Contents.toStdString(), LastWrite);
+    FArchive.Write(FEntries);
+  }
+  void PutDir(const QString& RelativePath) override {
+    Plant(RelativePath, std::nullopt, SampleTime());
+    FArchive.Write(FEntries);
+  }
+
+ private:
+  // Adds the entry and the folders above it that are not there yet.
+  void Plant(const QString& Path, const std::optional<std::string>& Data, const FILETIME& LastWrite) {
+    QString prefix;
+    for (const QString& part : Path.split(u'/')) {
+      prefix += (prefix.isEmpty() ? QString() : QStringLiteral("/")) + part;
+      const std::string path = EncodeFileName(prefix).toStdString();
+      const bool last = prefix.size() == Path.size();
+      if (!last && std::any_of(FEntries.begin(), FEntries.end(), [&](const auto& e) { return e.Path == path; }))
+        continue;
+      FEntries.push_back({path, last ? Data : std::nullopt, FileTimeToUnixTime(LastWrite)});
+    }
+  }
+
+  TRarTestArchive FArchive;
+  std::vector<TRarFixtureEntry> FEntries;
+};
+
+FORVIK_FILE_SPACE_SUITE(Rar4, std::make_unique<RarHarness>(TRarFormat::Rar4));
+FORVIK_FILE_SPACE_SUITE(Rar5, std::make_unique<RarHarness>(TRarFormat::Rar5));
 
 class RarSpace : public testing::TestWithParam<TRarFormat> {
  protected:
@@ -200,7 +241,6 @@ TEST_P(RarSpace, ExtractedFilesKeepTheirBytesAndTimeAndGoToTheGivenName) {
 }
 
 TEST_P(RarSpace, EncryptedMembersFailAndLeaveNoFile) {
-  if (GetParam() == TRarFormat::Rar5) GTEST_SKIP() << "the fixture writer marks RAR4 members only";
   TRarFixtureEntry secret = File("secret.txt", "xxxxxxxx");
   secret.Encrypted = true;
   Archive.Write({secret, File("plain.txt", "p")});
@@ -228,13 +268,19 @@ TEST_P(RarSpace, AMemberWithABadCrcFailsAndLeavesNoFile) {
   EXPECT_TRUE(left[0].endsWith(QStringLiteral("/good.txt")));
 }
 
-TEST_P(RarSpace, AttributesFollowTheMembersFlags) {
-  if (GetParam() == TRarFormat::Rar4) GTEST_SKIP() << "libarchive exposes no RAR4 attributes";
-  const std::pair<std::uint32_t, DWORD> cases[] = {{0x21, 0x21}, {0x22, 0x22}, {0x24, 0x24}, {0x20, 0x20}};
+TEST_P(RarSpace, AttributesFollowTheMembersFlagsOrFallBack) {
+  // libarchive gives no DOS attributes of RAR4 members: those read as a plain file (0x20), and
+  // only a UNIX mode tells a read-only RAR4 member.
+  const bool rar4 = GetParam() == TRarFormat::Rar4;
+  struct Case {
+    std::uint32_t Stored;
+    DWORD Rar5, Rar4;
+  };
+  const Case cases[] = {{0x21, 0x21, 0x20}, {0x22, 0x22, 0x20}, {0x24, 0x24, 0x20}, {0x20, 0x20, 0x20}};
   std::vector<TRarFixtureEntry> entries;
-  for (const auto& [stored, expected] : cases) {
-    TRarFixtureEntry e = File("f" + std::to_string(stored), "x");
-    e.WindowsAttributes = stored;
+  for (const Case& c : cases) {
+    TRarFixtureEntry e = File("f" + std::to_string(c.Stored), "x");
+    e.WindowsAttributes = c.Stored;
     entries.push_back(e);
   }
   TRarFixtureEntry readOnly = File("unix-ro", "x");
@@ -243,8 +289,8 @@ TEST_P(RarSpace, AttributesFollowTheMembersFlags) {
   Archive.Write(entries);
   std::map<QString, DWORD> attributes;
   for (const auto& [name, data] : List(Archive.At(QStringLiteral("*.*")))) attributes[name] = data.dwFileAttributes;
-  for (const auto& [stored, expected] : cases)
-    EXPECT_EQ(attributes[QStringLiteral("f%1").arg(stored)], expected) << stored;
+  for (const Case& c : cases)
+    EXPECT_EQ(attributes[QStringLiteral("f%1").arg(c.Stored)], rar4 ? c.Rar4 : c.Rar5) << c.Stored;
   EXPECT_EQ(attributes[QStringLiteral("unix-ro")], 0x21u);
 }
 
@@ -252,8 +298,6 @@ TEST_P(RarSpace, AddRunsRarInTheLocalRootWithTheRelativePath) {
   Archive.Write({File("old.txt", "o")});
   const QString src = Archive.Dir.path() + QStringLiteral("/src");
   const QString local = Archive.PutLocalFile(QStringLiteral("src/sub/f.txt"), "new file");
-  EXPECT_FALSE(Add(local, src, QStringLiteral("sub/g.txt")));
-  EXPECT_TRUE(Archive.RarRuns().isEmpty());
   ASSERT_TRUE(Add(local, src, QStringLiteral("sub/f.txt")));
   ASSERT_EQ(Archive.RarRuns().size(), 1);
   EXPECT_EQ(Archive.RarRuns()[0], src + QStringLiteral("\ta\t-m5\t") + Archive.ArchivePath +
@@ -264,6 +308,51 @@ TEST_P(RarSpace, AddRunsRarInTheLocalRootWithTheRelativePath) {
   QFile f(back);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("new file"));
+
+  // Under another name the file is stored as the target names it, from a staging folder.
+  ASSERT_TRUE(Add(local, src, QStringLiteral("sub/g.txt")));
+  ASSERT_EQ(Archive.RarRuns().size(), 2);
+  EXPECT_FALSE(Archive.RarRuns()[1].startsWith(src + u'\t'));
+  EXPECT_TRUE(Archive.RarRuns()[1].endsWith(QStringLiteral("\tsub/g.txt")));
+  EXPECT_EQ(Names(Archive.At(QStringLiteral("sub/*.*"))), (QStringList{".", "..", "f.txt", "g.txt"}));
+}
+
+TEST_P(RarSpace, APreparedCommandRunsRarOnce) {
+  Archive.Write({File("keep.txt", "k"), File("d/old.txt", "old")});
+  const QString src = Archive.Dir.path() + QStringLiteral("/src");
+  const QStringList files = {"one.txt", "d/two.txt", "d/e/three.txt", "d/old.txt"};
+  for (const QString& f : files) {
+    Archive.PutLocalFile(QStringLiteral("src/") + f, f.toUtf8());
+    ASSERT_TRUE(Space.PrepareCopyOfFile(Archive.At(f), Archive.Root(), f.size(), NullFileTime, 0x20));
+  }
+  std::int64_t units = 0;
+  Space.SetProgressBar([&units](int Delta) { units += Delta; });
+  Space.SetProgressBarScaling(1.0);
+  std::int64_t bytes = 0;
+  for (const QString& f : files) {
+    std::int64_t size = f.size();
+    FILETIME created, written;
+    DWORD attributes = 0x20;
+    ASSERT_TRUE(Space.AddLocalFileToFileSpace(src + u'/' + f, src, Archive.At(f), Archive.Root(), size, created,
+                                              written, attributes, false))
+        << f.toStdString();
+    bytes += f.size();
+  }
+  ASSERT_EQ(Archive.RarRuns().size(), 1) << Archive.RarRuns().join(u'\n').toStdString();
+  EXPECT_TRUE(Archive.RarRuns()[0].startsWith(src + QStringLiteral("\ta\t-m5\t")));
+  EXPECT_EQ(units, bytes + files.size()) << "every file's bytes once, and a unit per file";
+  for (const QString& f : files) {
+    QString local;
+    ASSERT_TRUE(Fetch(f, local)) << f.toStdString();
+    QFile back(local);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), f.toUtf8());
+  }
+  // A new command starts a new batch.
+  Archive.PutLocalFile(QStringLiteral("src/later.txt"), "later");
+  ASSERT_TRUE(Space.PrepareCopyOfFile(Archive.At(QStringLiteral("later.txt")), Archive.Root(), 5, NullFileTime, 0x20));
+  ASSERT_TRUE(Add(src + QStringLiteral("/later.txt"), src, QStringLiteral("later.txt")));
+  EXPECT_EQ(Archive.RarRuns().size(), 2);
 }
 
 TEST_P(RarSpace, AddIntoASideRootedInsideTheArchiveAndFromAnIntermediateCopy) {
@@ -313,6 +402,9 @@ TEST_P(RarSpace, FailingRarReportsFailureAndChangesNothing) {
   const ScopedEnv fail("FAKE_RAR_EXIT", "3");
   const QString local = Archive.PutLocalFile(QStringLiteral("src/n.txt"), "n");
   EXPECT_FALSE(Add(local, Archive.Dir.path() + QStringLiteral("/src"), QStringLiteral("n.txt")));
+  // The member it was to replace is still there: that is no success.
+  const QString replacement = Archive.PutLocalFile(QStringLiteral("src/x.txt"), "new x");
+  EXPECT_FALSE(Add(replacement, Archive.Dir.path() + QStringLiteral("/src"), QStringLiteral("x.txt")));
   EXPECT_FALSE(Space.DeleteFile(Archive.At(QStringLiteral("x.txt")), Archive.Root()));
   EXPECT_EQ(Names(Archive.At(QStringLiteral("*.*"))), (QStringList{".", "..", "x.txt"}));
 }

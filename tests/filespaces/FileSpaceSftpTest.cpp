@@ -1,9 +1,15 @@
 // The SFTP space: psftp's listing lines and command names as text, then the space against a
 // private sshd through the real psftp, and against stand-in clients that misbehave.
 
+#include "RarTestArchive.h"
 #include "SshdServer.h"
+#include "filespaces/FileSpaceRar.h"
 #include "filespaces/FileSpaceSftp.h"
 #include "filespaces/PsftpListing.h"
+#include "filespacesuite/FileSpaceConformance.h"
+#include "foundation/EntryList.h"
+#include "foundation/FetchCoordinator.h"
+#include "foundation/NameFilters.h"
 #include "foundation/ScopedEnv.h"
 
 #include <QDir>
@@ -95,6 +101,43 @@ TEST(PsftpListingLine, RecentTimesTakeThisYearUnlessThatLiesAheadAndEntryNamesAr
 
 QStringList gLogged;
 void RecordLog(const QString&, const QString& Line) { gLogged.append(Line); }
+
+// The conformance suite's SFTP side: a folder of its own in the login folder of one sshd that
+// the test program shares, and a work folder for the space's temporary files.
+class SftpHarness : public FileSpaceHarness {
+ public:
+  SftpHarness() : FKeptWork(gWorkTempDirectory) {
+    static int count = 0;
+    FFolder = QStringLiteral("suite%1").arg(++count);
+    if (!Server().Running()) ADD_FAILURE() << Server().Error().toStdString();
+    Server().PutDir(FFolder);
+    gWorkTempDirectory = FWork.path() + u'/';
+  }
+  ~SftpHarness() override { gWorkTempDirectory = FKeptWork; }
+  std::unique_ptr<TFileSpace> NewSpace() override {
+    auto space = std::make_unique<TFileSpaceSftp>();
+    space->SetUserName(QLatin1String(TSshdServer::User));
+    space->SetPassword(QLatin1String(TSshdServer::Password));
+    space->SetPort(Word(Server().Port()));
+    return space;
+  }
+  QString Root() const override { return Server().Location(FFolder); }
+  void PutFile(const QString& RelativePath, const QByteArray& Contents, const FILETIME& LastWrite) override {
+    Server().PutFile(FFolder + u'/' + RelativePath, Contents, FileTimeToUnixTime(LastWrite));
+  }
+  void PutDir(const QString& RelativePath) override { Server().PutDir(FFolder + u'/' + RelativePath); }
+
+ private:
+  static TSshdServer& Server() {
+    static TSshdServer server;
+    return server;
+  }
+  QString FFolder;
+  QTemporaryDir FWork;
+  QString FKeptWork;
+};
+
+FORVIK_FILE_SPACE_SUITE(Sftp, std::make_unique<SftpHarness>());
 
 class SftpSpace : public testing::Test {
  protected:
@@ -234,6 +277,41 @@ TEST_F(SftpSpace, UploadMakesMissingFoldersAndReturnsTheStoredEntry) {
                                               Server->Location(), size, created, written, attributes, true));
 }
 
+TEST_F(SftpSpace, ACopyIntoARarArchiveTakesTheTargetsNameAndTheSourcesTime) {
+  // As a copy command runs it: the SFTP side fetches into a temporary file of its own naming,
+  // which the archive stores under the target's path inside a side rooted in the archive.
+  Server->PutFile(QStringLiteral("docs/report.txt"), "from the server", 1577934240);
+  TRarTestArchive archive(TRarFormat::Rar5);
+  archive.Write({{"keep", std::nullopt, 1577934245}});
+  TFileSpaceRar rar;
+  const QString source = Server->Location(QStringLiteral("docs/report.txt"));
+  const QString rarRoot = archive.At(QStringLiteral("keep"));
+  const QString target = rarRoot + QStringLiteral("/docs/report.txt");
+  std::int64_t size = 15;
+  FILETIME created, written = UnixTimeToFileTime(1577934240);
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  ASSERT_TRUE(Space->PrepareCopyOfFile(source, Server->Location(), size, written, attributes));
+  ASSERT_TRUE(rar.PrepareCopyOfFile(target, rarRoot, size, written, attributes));
+  QString local, localRoot;
+  ASSERT_TRUE(Space->GetLocalCopyOfFile(source, Server->Location(), size, created, written, attributes, local,
+                                        localRoot, true))
+      << gLogged.join(u'\n').toStdString() << Space->Transcript().join(u'\n').toStdString();
+  ASSERT_TRUE(rar.AddLocalFileToFileSpace(local, Server->Location(), target, rarRoot, size, created, written,
+                                          attributes, true));
+  WIN32_FIND_DATAW data;
+  QString md5;
+  const TFindHandle h = rar.FileNameFindFirst(target, rarRoot, data, md5, false);
+  ASSERT_NE(h, INVALID_FIND_HANDLE);
+  rar.FileNameFindClose(h);
+  EXPECT_EQ(data.fileSize(), 15);
+  EXPECT_EQ(FileTimeToUnixTime(data.ftLastWriteTime), 1577934240);
+  QString back;
+  ASSERT_TRUE(rar.GetLocalCopyOfFile(target, rarRoot, size, created, written, attributes, back, localRoot, true));
+  QFile f(back);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("from the server"));
+}
+
 TEST_F(SftpSpace, FourClientsListAsOneDoes) {
   for (int i = 0; i < 8; ++i) Server->PutFile(QStringLiteral("d%1/f%1.txt").arg(i), "x", 1577934245);
   std::vector<QStringList> listed(8);
@@ -246,6 +324,50 @@ TEST_F(SftpSpace, FourClientsListAsOneDoes) {
     });
   for (std::thread& t : threads) t.join();
   for (int i = 0; i < 8; ++i) EXPECT_EQ(listed[std::size_t(i)], Names(*Space, QStringLiteral("d%1/*.*").arg(i)));
+}
+
+// One line per folder a scan collected: its path, whether it was listable, and its names.
+QStringList ScanOfServer(const TSshdServer& Server, std::vector<std::unique_ptr<TFileSpaceSftp>>& Spaces) {
+  TFetchFilters filters;
+  for (TFilterDefinition* filter : {&filters.FGlobalFileFiltersIn, &filters.FGlobalDirectoryFiltersIn}) {
+    filter->Filter = QStringLiteral("*");
+    CompileFilter(filter->Filter, filter->Lengths);
+  }
+  std::vector<TFileSpace*> items;
+  for (const auto& space : Spaces) items.push_back(space.get());
+  TFetchScan scan(filters);
+  scan.ForceWorkSharing = Spaces.size() > 1;
+  scan.Start(TFetchSide{Server.Location(), items}, TFetchSide{});
+  scan.WaitFor();
+  QStringList lines;
+  for (const auto& d : scan.Collected(ptLeft)) {
+    if (!d->FFileList && !d->FNotListable) continue;  // given away, or a further thread's start
+    QStringList files;
+    for (int i = 0; d->FFileList && i < d->FFileList->Count(); ++i) {
+      const WIN32_FIND_DATAW& e = EntryAt(*d->FFileList, i)->Win32FindData;
+      files.append(QStringLiteral("%1 %2 %3").arg(e.cFileName).arg(e.fileSize()).arg(e.ftLastWriteTime.ticks()));
+    }
+    files.sort();
+    lines.append(d->FFullPath + (d->FNotListable ? QStringLiteral(" (not listable): ") : QStringLiteral(": ")) +
+                 files.join(u','));
+  }
+  lines.sort();
+  return lines;
+}
+
+TEST_F(SftpSpace, FourFetchThreadsListTheTreeAsOneDoes) {
+  for (int i = 0; i < 12; ++i)
+    Server->PutFile(QStringLiteral("d%1/e%2/f%3.txt").arg(i % 4).arg(i % 3).arg(i), QByteArray(i, 'x'), 1577934245);
+  Server->PutDir(QStringLiteral("empty"));
+  std::vector<std::unique_ptr<TFileSpaceSftp>> one, four;
+  one.push_back(NewSpace(TSshdServer::Password));
+  for (int t = 0; t < 4; ++t) four.push_back(NewSpace(TSshdServer::Password));
+  const QStringList single = ScanOfServer(*Server, one);
+  EXPECT_EQ(single.size(), 18) << single.join(u'\n').toStdString();  // the root, 4 + 12 folders, "empty"
+  const QStringList shared = ScanOfServer(*Server, four);
+  EXPECT_EQ(shared, single) << shared.join(u'\n').toStdString() << "\n---\n" << single.join(u'\n').toStdString();
+  EXPECT_TRUE(single.contains(QStringLiteral("/empty: ")));
+  EXPECT_EQ(single.filter(QStringLiteral("/d2/e1: f10.txt 10 ")).size(), 1);
 }
 
 TEST_F(SftpSpace, AWrongPasswordFailsAtOnceAndSaysWhy) {
@@ -302,6 +424,8 @@ TEST(SftpClientFailures, EveryFailureEndsTheWaitWithItsCause) {
               INVALID_FIND_HANDLE);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.Cause;
     EXPECT_TRUE(gLogged.join(u'\n').contains(QLatin1String(c.Cause))) << gLogged.join(u'\n').toStdString();
+    EXPECT_TRUE(space.Transcript().join(u'\n').contains(QLatin1String(c.Cause)))
+        << space.Transcript().join(u'\n').toStdString();
   }
   {
     const ScopedEnv path("PATH", "/nonexistent");

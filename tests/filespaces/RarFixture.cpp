@@ -50,9 +50,11 @@ std::string Block4(int Type, std::uint32_t Flags, const std::string& Body) {
   return out + rest;
 }
 
+// Extra, when not empty, is the header's extra area (flag 1).
 std::string Header5(std::uint64_t Type, std::uint64_t Flags, const std::string& Fields,
-                    std::optional<std::uint64_t> DataSize) {
-  std::string h = VInt(Type) + VInt(Flags) + (DataSize ? VInt(*DataSize) : std::string()) + Fields;
+                    std::optional<std::uint64_t> DataSize, const std::string& Extra = {}) {
+  std::string h = VInt(Type) + VInt(Flags | (Extra.empty() ? 0 : 1)) + (Extra.empty() ? "" : VInt(Extra.size())) +
+                  (DataSize ? VInt(*DataSize) : std::string()) + Fields + Extra;
   h = VInt(h.size()) + h;
   std::string out;
   Put(out, Crc32(h), 4);
@@ -78,13 +80,13 @@ std::string RarFixture4(const std::vector<TRarFixtureEntry>& Entries) {
     std::string body;
     Put(body, data.size(), 4);
     Put(body, size & 0xFFFFFFFFu, 4);
-    Put(body, 2, 1);
+    Put(body, e.UnixMode ? 3 : 2, 1);  // host: UNIX or Win32
     Put(body, Crc32(data) ^ (e.BadCrc ? 1u : 0u), 4);
     Put(body, DosTime(e.MTime), 4);
     Put(body, 20, 1);
     Put(body, 0x30, 1);
     Put(body, name.size(), 2);
-    Put(body, e.Data ? 0x20 : 0x10, 4);
+    Put(body, e.UnixMode ? e.UnixMode : e.WindowsAttributes ? e.WindowsAttributes : (e.Data ? 0x20 : 0x10), 4);
     if (large) {
       Put(body, 0, 4);
       Put(body, size >> 32, 4);
@@ -108,7 +110,9 @@ std::string RarFixture5(const std::vector<TRarFixtureEntry>& Entries) {
     Put(f, std::uint64_t(e.MTime), 4);
     if (!dir) Put(f, Crc32(data) ^ (e.BadCrc ? 1u : 0u), 4);
     f += VInt(0) + VInt(e.UnixMode ? 1 : 0) + VInt(e.Path.size()) + e.Path;
-    out += Header5(2, 2, f, data.size()) + data;
+    // An encryption record: AES-256, no password check, KDF count 15, zero salt and IV.
+    const std::string crypt = VInt(1) + VInt(0) + VInt(0) + '\x0f' + std::string(32, '\0');
+    out += Header5(2, 2, f, data.size(), e.Encrypted ? VInt(crypt.size()) + crypt : std::string()) + data;
   }
   return out + Header5(5, 0, VInt(0), std::nullopt);
 }

@@ -13,9 +13,9 @@ struct TRarFixtureEntry {
   std::int64_t MTime = 1577934245;  // Unix seconds; RAR4 keeps local DOS time in 2 s steps
   std::uint64_t ClaimedSize = 0;    // when not 0, the unpacked size the header claims
   bool BadCrc = false;              // store a wrong CRC for the data
-  bool Encrypted = false;           // RAR4: mark the member encrypted
-  std::uint32_t UnixMode = 0;       // RAR5: when not 0, a member made on UNIX with this mode
-  std::uint32_t WindowsAttributes = 0;  // RAR5: when not 0, these DOS attributes
+  bool Encrypted = false;           // mark the member encrypted (its data stays plain)
+  std::uint32_t UnixMode = 0;       // when not 0, a member made on UNIX with this mode
+  std::uint32_t WindowsAttributes = 0;  // when not 0, these DOS attributes
 };
 
 std::string RarFixture4(const std::vector<TRarFixtureEntry>& Entries);

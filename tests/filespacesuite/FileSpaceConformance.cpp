@@ -42,7 +42,8 @@ std::vector<HostileName> HostileNames() {
 
 // False for a row the space cannot carry by what it declares.
 bool Carried(const HostileName& Row, const TFileSpaceAbilities& Can) {
-  return (!Row.ByteName || Can.ByteExactNames) && (Can.BackslashInNames || !Row.Bytes.contains('\\'));
+  return (!Row.ByteName || Can.ByteExactNames) && (Can.BackslashInNames || !Row.Bytes.contains('\\')) &&
+         (Can.LineBreaksInNames || !(Row.Bytes.contains('\n') || Row.Bytes.contains('\r')));
 }
 
 }  // namespace

@@ -107,10 +107,11 @@ int main(int argc, char** argv) {
     for (const std::string& name : names)
       if (!AddPath(entries, name)) return 10;
   } else if (command == "rn" && names.size() == 2) {
+    // A folder takes the members below it along, as rar's "rn" does.
     bool found = false;
     for (TRarFixtureEntry& e : entries)
-      if (e.Path == names[0]) {
-        e.Path = names[1];
+      if (e.Path == names[0] || e.Path.starts_with(names[0] + "/")) {
+        e.Path = names[1] + e.Path.substr(names[0].size());
         found = true;
       }
     if (!found) return 10;
