@@ -4,6 +4,8 @@
 
 #include "compare/ForvikEngine.h"
 #include "compare/SidePaths.h"
+#include "foundation/Exceptions.h"
+#include "foundation/MessageBoxes.h"
 #include "foundation/NameFilters.h"
 #include "foundation/NodePaths.h"
 
@@ -154,7 +156,7 @@ void TForvikEngine::UpdateStatusBar() {
       t.TreeViewExploreRight.Enabled && (s[4] == 1 || s[3] == 1 || s[2] == 1 || s[5] == 1 || s[6] == 1);
   m.ListViewExploreBoth1.Enabled = m.ListViewExploreLeft1.Enabled && m.ListViewExploreRight1.Enabled;
   ToolButtonHints.TBExploreRight = rightDir;
-  UpdateRevkeepLines(s, hasTool, leftDir, rightDir);
+  const QString revkeepFailure = UpdateRevkeepLines(s, hasTool, leftDir, rightDir);
   const bool copyDifferent = s[6] + rest[6] > 0 && !(sel && (s[5] > 0 || selOne || selNewer));
   for (TMenuItemState* item : {&m.CopytoRight1, &m.CopytoLeft1}) {
     item->Visible = copyDifferent;
@@ -182,24 +184,35 @@ void TForvikEngine::UpdateStatusBar() {
   m.SelectAll1.Enabled = true;
   ShowStatusBarPanels();
   ListCommandsChanged();
+  if (!revkeepFailure.isEmpty()) MessageBox(revkeepFailure, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
 }
 
 // The last history line of the first selected row's file on each side, looked up once per row.
-void TForvikEngine::UpdateRevkeepLines(const std::array<int, 17>& Sel, bool HasTool, const QString& LeftDir,
-                                       const QString& RightDir) {
+// A tool that cannot be asked leaves its box empty; the first failure's text comes back, to be
+// shown once the refresh is done.
+QString TForvikEngine::UpdateRevkeepLines(const std::array<int, 17>& Sel, bool HasTool, const QString& LeftDir,
+                                          const QString& RightDir) {
   const int first = ListView1.NextSelected();
   const CompareData* row =
       first >= 0 && std::size_t(first) < ListViewItems.size() ? ListViewItems[std::size_t(first)] : nullptr;
   const bool fresh = row && row != gLastRevkeepRow;
+  if (row) gLastRevkeepRow = row;
+  QString failure;
   const auto update = [&](TListBoxState& Box, bool SideSelected, const QString& Root, const QString& Dir) {
     if (SideSelected && fresh && HasTool && FileSpaceKindOf(Root) == TFileSpaceKind::Local &&
-        MatchesMaskList(row->Name, RevkeepMasks))
-      ShowLastRevkeepLine(JoinPath(Dir, row->Name), Box.Items);
-    else if (fresh)
+        MatchesMaskList(row->Name, RevkeepMasks)) {
+      try {
+        ShowLastRevkeepLine(JoinPath(Dir, row->Name), Box.Items);
+      } catch (const Exception& e) {
+        Box.Items.clear();
+        if (failure.isEmpty()) failure = e.Message;
+      }
+    } else if (fresh) {
       Box.Items.clear();
+    }
     Box.Visible = !Box.Items.isEmpty();
   };
   update(RevkeepRightFileListBox, Sel[4] == 1 || Sel[2] == 1 || Sel[3] == 1 || Sel[6] == 1, GlobalRightNodeName, RightDir);
   update(RevkeepLeftFileListBox, Sel[1] == 1 || Sel[2] == 1 || Sel[3] == 1 || Sel[6] == 1, GlobalLeftNodeName, LeftDir);
-  if (row) gLastRevkeepRow = row;
+  return failure;
 }

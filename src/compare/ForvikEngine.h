@@ -127,6 +127,10 @@ class TForvikEngine {
   TCompareFunc gNameCompare = EntryNameCompare();
   TTreeNodeCompare FTreeNodeCompare = CompareTreeNodes;
   QString gsRevkeepProg;
+  // Where FindFileOnDrives looks for the Revkeep tool; empty: FixedDriveRoots().
+  QStringList DriveRoots;
+  // How long the newest note of a file may take to read before the tool is killed.
+  int RevkeepReadLimitMs = 5000;
 
   // ---- Result
   TTreeViewState TreeView1;
@@ -841,8 +845,15 @@ class TForvikEngine {
   void TBExploreClick(int Side, bool ListHasFocus);
   void ExploreNode(TTreeNode* Node, int Side);
   void ExploreListItem(int Row, int Side);
-  // FileName (local) becomes the text its extension's converter writes, or stays.
+  // FileName (local) becomes the text its extension's converter writes, or stays (also when the
+  // converter was stopped or killed).
   void ConvertBinaryToAscii(QString& FileName);
+  // A converter or the Revkeep tool runs while events are processed, in the busy state: the Stop
+  // button ends the wait and kills it with whatever it started; without a display, where nobody
+  // can press it, so does the bound ChildWaitLimitMs. Its exit code; -1 when it was stopped,
+  // killed or could not be started (after the launcher's box).
+  int ChildWaitLimitMs = 10 * 60 * 1000;
+  int RunAndWaitStoppable(const QString& Program, const QStringList& Args, bool ExactArgs);
 
  protected:
   // ---- GUI services; the window overrides them.
@@ -965,14 +976,16 @@ class TForvikEngine {
   virtual void ShowFilterFlagsChanged() {}
   // The tree's selected nodes in the order they were selected (here the selected node alone).
   virtual std::vector<TTreeNode*> TreeViewSelections() const;
-  // The last history line of FileName from the Revkeep tool into Lines; without it, none.
-  virtual void ShowLastRevkeepLine(const QString& /*FileName*/, QStringList& Lines) { Lines.clear(); }
+  // The newest note of FileName from the Revkeep tool into Lines (RevkeepTool.cpp); without the
+  // tool none. Raises Exception when the tool cannot be started.
+  virtual void ShowLastRevkeepLine(const QString& FileName, QStringList& Lines);
+  // The Revkeep note dialog, shown modally with the state of RevkeepForm; its result. Without a
+  // window: Cancel.
+  virtual TModalResult ShowRevkeepForm() { return mrCancel; }
   // The desktop's properties window of Files; false when the desktop offers none.
   virtual bool ShowItemProperties(const QStringList& Files);
   // The desktop's file manager showing Items selected in their folders; false when none answers.
   virtual bool ShowItemsInFileManager(const QStringList& Items);
-  // Runs a converter to text and waits for its end.
-  virtual void RunConverter(const QString& Program, const QStringList& Args);
   // The FTP transcript window, shown without making it modal.
   virtual void ShowFtpDetailsDlg() {}
   // FtpDetailsDlg's sides changed: the window lays itself out again.
@@ -1066,6 +1079,10 @@ class TForvikEngine {
   void ExploreTargets(int Side, const QString& LeftTarget, const QString& RightTarget);
   bool SideHasDirectory(bool IsLeft, const QString& Dir);
   const TConverterItem* FindConverter(const QString& FileName) const;
-  void UpdateRevkeepLines(const std::array<int, 17>& Sel, bool HasTool, const QString& LeftDir, const QString& RightDir);
+  QString UpdateRevkeepLines(const std::array<int, 17>& Sel, bool HasTool, const QString& LeftDir,
+                             const QString& RightDir);
+  // "Add to Revkeep...": the note dialog (false: the command ends), then the note for one file.
+  bool AskRevkeepNote();
+  void AddRevkeepNote(const QString& LocalFile);
   bool NodeShowsChange(TTreeNode* Node);
 };

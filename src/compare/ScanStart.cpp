@@ -3,6 +3,7 @@
 
 #include "compare/ForvikEngine.h"
 #include "foundation/FileSpaceWin.h"
+#include "foundation/Drives.h"
 #include "foundation/FileUtil.h"
 #include "foundation/MessageBoxes.h"
 
@@ -122,7 +123,8 @@ void TForvikEngine::ClearResults(bool ClearTree) {
   const bool namesMaker = GlobalLeftNodeName.toUpper().contains(QLatin1String("ZENDREL")) ||
                           GlobalRightNodeName.toUpper().contains(QLatin1String("ZENDREL"));
   if (namesMaker && gsRevkeepProg.isEmpty())
-    FindFileOnDrives({QStringLiteral("/Zendrel/Util/Revkeep/Revkeep.exe")}, gsRevkeepProg, false, u'C', u'Z');
+    FindFileOnDrives({QStringLiteral("\\Zendrel\\Util\\Revkeep\\Revkeep.exe")}, gsRevkeepProg, false, u'C', u'Z',
+                     DriveRoots.isEmpty() ? FixedDriveRoots() : DriveRoots);
   if (!namesMaker) gsRevkeepProg.clear();
   ShowRevkeepInitials(!gsRevkeepProg.isEmpty());
 

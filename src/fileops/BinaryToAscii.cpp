@@ -4,7 +4,6 @@
 #include "compare/ForvikEngine.h"
 #include "fileops/ConverterCall.h"
 #include "foundation/FileNameCodec.h"
-#include "foundation/Launch.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/TempFolder.h"
@@ -88,10 +87,7 @@ void TForvikEngine::ConvertBinaryToAscii(QString& FileName) {
   if (wantsUnique && unique.isEmpty()) return;
   const std::optional<TConverterCall> call = BuildConverterCall(row->ConvArgs, copy, folder, unique);
   FTempFilesCreatedList.Add(call->Target);
-  RunConverter(row->Converter, call->Args);
+  // A converter stopped or killed before its end may have left half a text: not used.
+  if (RunAndWaitStoppable(row->Converter, call->Args, false) == -1) return;
   if (LocalFileSize(call->Target) >= 1) FileName = call->Target;
-}
-
-void TForvikEngine::RunConverter(const QString& Program, const QStringList& Args) {
-  RunAndWaitPumping(Program, QString(), Args);
 }

@@ -15,10 +15,16 @@ qsizetype FirstCopyPlaceholder(const QString& Text) {
   return -1;
 }
 
-// The template's elements by the launcher's rule (as the arguments of a command line).
-QStringList SplitArguments(const QString& Text) {
+// One argument of the call, split into elements by the launcher's rule (as the arguments of a
+// command line), the marks replaced by the paths; an argument with no text is one empty element.
+QStringList ArgumentElements(const QString& Text, const QString& CopyPath, const QString& Target) {
   QStringList parts = SplitCommandLine(QStringLiteral("x ") + Text);
   parts.removeFirst();
+  if (parts.isEmpty()) return {QString()};
+  for (QString& part : parts) {
+    part.replace(QChar(CopyMark), CopyPath);
+    part.replace(QChar(TargetMark), Target);
+  }
   return parts;
 }
 
@@ -37,23 +43,22 @@ std::optional<TConverterCall> BuildConverterCall(const QString& Template, const 
   text.replace(copyAt, 2, QChar(CopyMark));
   TConverterCall call{{}, {}, false};
   if (const qsizetype q = text.indexOf(QStringLiteral("%q")); q >= 0) {
-    text.replace(q, 2, QChar(TargetMark));
+    // Two arguments: the text up to "%q" with the target glued on, and the rest.
     call.Target = UniqueTarget;
     call.UniqueTarget = true;
-  } else {
-    const qsizetype pp = text.indexOf(QStringLiteral("%pp."));
-    if (pp < 0) return std::nullopt;
-    qsizetype end = text.indexOf(u' ', pp);
-    if (end < 0) end = text.size();
-    const QString extension = text.mid(pp + 3, end - pp - 3);
-    const QString name = CopyPath.mid(CopyPath.lastIndexOf(u'/') + 1);
-    call.Target = Folder + name.left(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.')) + extension;
-    text.replace(pp, end - pp, QChar(TargetMark));
+    call.Args = ArgumentElements(text.left(q) + QChar(TargetMark), CopyPath, call.Target) +
+                ArgumentElements(text.mid(q + 2), CopyPath, call.Target);
+    return call;
   }
-  for (QString element : SplitArguments(text)) {
-    element.replace(QChar(CopyMark), CopyPath);
-    element.replace(QChar(TargetMark), call.Target);
-    call.Args << element;
-  }
+  // Three arguments: the text before "%pp", the target, the text after its extension.
+  const qsizetype pp = text.indexOf(QStringLiteral("%pp."));
+  if (pp < 0) return std::nullopt;
+  qsizetype end = text.indexOf(u' ', pp);
+  if (end < 0) end = text.size();
+  const QString extension = text.mid(pp + 3, end - pp - 3);
+  const QString name = CopyPath.mid(CopyPath.lastIndexOf(u'/') + 1);
+  call.Target = Folder + name.left(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.')) + extension;
+  call.Args = ArgumentElements(text.left(pp), CopyPath, call.Target) + QStringList{call.Target} +
+              ArgumentElements(text.mid(end), CopyPath, call.Target);
   return call;
 }

@@ -120,7 +120,8 @@ void TForvikEngine::ListView1DblClick(TOpenSender Sender) {
   const int first = ListView1.NextSelected();
   if (first < 0 || first >= int(ListViewItems.size())) return;
   const TProgram program = ProgramOf(Sender, ListViewItems[std::size_t(first)]->ImageIndex);
-  if (program == TProgram::Revkeep) return;  // the history tool is not found on Linux
+  if (program == TProgram::Revkeep && (gsRevkeepProg.isEmpty() || !AskRevkeepNote())) return;
+  const TTreeBusyGuard guard(*this);
   std::vector<const CompareData*> rows;
   for (int i = first; i >= 0 && i < int(ListViewItems.size()); i = ListView1.NextSelected(i))
     rows.push_back(ListViewItems[std::size_t(i)]);
@@ -144,7 +145,8 @@ void TForvikEngine::ListView1DblClick(TOpenSender Sender) {
       continue;
     }
     ConvertBinaryToAscii(local);
-    RunProgram(CurrentOptionsRecord->Editor, QString(), {ToLocalPath(local)}, true, false, true);
+    if (program == TProgram::Revkeep) AddRevkeepNote(local);
+    else RunProgram(CurrentOptionsRecord->Editor, QString(), {ToLocalPath(local)}, true, false, true);
   }
 }
 

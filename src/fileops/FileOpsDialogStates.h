@@ -20,4 +20,5 @@ struct TSyncOptionsFormState {
 
 struct TRevkeepFormState {
   QStringList ComboBoxRevkeepText;  // the last texts given to the Revkeep tool, most recent first
+  QString Text;                     // the combo's text: the note to add
 };

@@ -52,3 +52,23 @@ std::uint32_t BusTypeOfDevicePath(const QString& DevicePath) {
   }
   return BusTypeUnknown;
 }
+
+QStringList FixedDriveRootsOf(const std::vector<TMountEntry>& Mounts,
+                              const std::function<bool(const QByteArray& MountPoint)>& Removable) {
+  QStringList roots{QStringLiteral("/")};
+  for (const TMountEntry& m : Mounts) {
+    if (!m.Source.startsWith("/dev/") || m.Source.startsWith("/dev/loop") || m.FsType == "iso9660" ||
+        m.FsType == "udf" || Removable(m.MountPoint))
+      continue;
+    const QString root = DecodeFileName(m.MountPoint);
+    if (!roots.contains(root)) roots << root;
+  }
+  return roots;
+}
+
+QStringList FixedDriveRoots() {
+  return FixedDriveRootsOf(ReadMountTable(), [](const QByteArray& MountPoint) {
+    const std::uint32_t bus = DriveBusType(DecodeFileName(MountPoint));
+    return bus == BusTypeUsb || bus == BusTypeSd;
+  });
+}

@@ -2,8 +2,12 @@
 // Drive routines as Linux sees them. There are no drive letters: a "drive" is the file system
 // holding a path. None keeps state, none raises; all may run on any thread.
 
+#include "foundation/MountTable.h"
+
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
 
 // Where Forvik places its work and scratch folders "on the fixed drive with most free space":
 // the per-user temporary folder (TempFolder.h, ending "/"), where the scratch space lives on
@@ -34,3 +38,11 @@ std::uint32_t DriveBusType(const QString& Root);
 // "/sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb/sdb1":
 // a component "usb..." gives USB; "nvme..." NVMe; "mmc..." SD; "ata<digits>" SATA; else 0.
 std::uint32_t BusTypeOfDevicePath(const QString& DevicePath);
+
+// The roots a search "on the fixed drives" looks at (FindFileOnDrives): "/" first, then the mount
+// points of Mounts, in their order and each once, that hold a local disk: a block device under
+// "/dev/" that is no loop device, no CD or DVD file system (iso9660, udf), and not Removable.
+QStringList FixedDriveRootsOf(const std::vector<TMountEntry>& Mounts,
+                              const std::function<bool(const QByteArray& MountPoint)>& Removable);
+// The same over the live mount table; a disk on a USB or SD bus counts as removable.
+QStringList FixedDriveRoots();

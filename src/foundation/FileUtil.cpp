@@ -117,14 +117,25 @@ QString AppendLineToTempFile(const QString& FileName, const QString& Line) {
   return path;
 }
 
-bool FindFileOnDrives(const QStringList& Names, QString& Found, bool bSearchPath, QChar FromDrive, QChar ToDrive) {
+bool FindFileOnDrives(const QStringList& Names, QString& Found, bool bSearchPath, QChar FromDrive, QChar ToDrive,
+                      const QStringList& Roots) {
   const auto upper = [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c; };
   if (upper(FromDrive) > upper(ToDrive)) return false;
-  for (const QString& name : Names) {
+  for (const QString& given : Names) {
+    const QString name = QString(given).replace(u'\\', u'/');
     if (bSearchPath && FindOnSearchPath(name.mid(name.lastIndexOf(u'/') + 1), Found)) return true;
-    if (name.startsWith(u'/') && IsRegularFile(EncodeFileName(name))) {
-      Found = name;
-      return true;
+    if (!name.startsWith(u'/')) continue;
+    QStringList forms{name};
+    if (name.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive) && !name.endsWith(QStringLiteral("/.exe")))
+      forms << name.chopped(4);
+    for (const QString& root : Roots) {
+      const QString base = root.endsWith(u'/') ? root.chopped(1) : root;
+      for (const QString& form : forms) {
+        if (IsRegularFile(EncodeFileName(base + form))) {
+          Found = base + form;
+          return true;
+        }
+      }
     }
   }
   return false;

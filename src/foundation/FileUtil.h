@@ -23,12 +23,14 @@ void SplitPath(const QString& Path, QString& Drive, QString& Dir, QString& Name,
 QString AppendLineToTempFile(const QString& FileName, const QString& Line);
 
 // Looks for the first existing regular file among Names, for each name in order: with
-// bSearchPath, its file part (the text after its last "/") in the folders of $PATH; then the
-// name itself when it is absolute. The drive range stands for the one Linux tree: letters a to z
-// are taken in upper case and a range with FromDrive after ToDrive searches nothing. True with
-// Found set to the file's path; False with Found untouched.
+// bSearchPath, its file part (the text after its last "/" or "\\") in the folders of $PATH; then
+// the name with every "\\" turned into "/" under each of Roots in turn (a root's path followed
+// by the name, which begins with "/"), as given and, when it ends ".exe", without that ending.
+// The drive range stands for the one Linux tree: letters a to z are taken in upper case and a
+// range with FromDrive after ToDrive searches nothing. True with Found set to the file's path;
+// False with Found untouched.
 bool FindFileOnDrives(const QStringList& Names, QString& Found, bool bSearchPath, QChar FromDrive,
-                      QChar ToDrive);
+                      QChar ToDrive, const QStringList& Roots);
 
 // Removes every subfolder tree below Dir that holds no file, deepest first. Never deletes a file,
 // never removes Dir itself, never descends into or removes a symbolic link (Dir itself may be

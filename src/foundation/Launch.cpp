@@ -123,8 +123,10 @@ QStringList ChildArguments(const QString& Exe, const QStringList& Args, bool bQu
   return argv;
 }
 
-// posix_spawn's error number, 0 on success.
-int Spawn(const QString& Program, const QString& Dir, const QStringList& Argv, pid_t& Pid) {
+// posix_spawn's error number, 0 on success. With OutputFd, the child's standard output is that
+// descriptor and its standard error /dev/null.
+int Spawn(const QString& Program, const QString& Dir, const QStringList& Argv, pid_t& Pid, int OutputFd = -1,
+          bool OwnProcessGroup = false) {
   std::vector<QByteArray> bytes;
   for (const QString& arg : Argv) bytes.push_back(EncodeFileName(arg));
   std::vector<char*> argv;
@@ -136,6 +138,10 @@ int Spawn(const QString& Program, const QString& Dir, const QStringList& Argv, p
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (OutputFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, OutputFd, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   if (!Dir.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
@@ -146,7 +152,12 @@ int Spawn(const QString& Program, const QString& Dir, const QStringList& Argv, p
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (OwnProcessGroup) {
+    posix_spawnattr_setpgroup(&attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attr, flags);
 
   const int error = posix_spawn(&Pid, program.constData(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
@@ -154,8 +165,9 @@ int Spawn(const QString& Program, const QString& Dir, const QStringList& Argv, p
   return error;
 }
 
-// Waits for the child's end and gives its exit code (-1 for a signal or a failed wait).
-int WaitForExit(THandle hProcess, bool bPumping) {
+// Waits for the child's end and gives its exit code (-1 for a signal or a failed wait). While it
+// pumps, ShouldStop (when given) is asked every 10 ms; true kills the child's group and gives -1.
+int WaitForExit(THandle hProcess, bool bPumping, const std::function<bool()>& ShouldStop = {}) {
   const pid_t pid = pid_t(hProcess);
   int status = 0;
   for (;;) {
@@ -167,8 +179,20 @@ int WaitForExit(THandle hProcess, bool bPumping) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    if (ShouldStop && ShouldStop()) {
+      KillProcessGroup(hProcess);
+      return -1;
+    }
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The argv of a child whose arguments are elements exactly as given.
+QStringList ExactChildArguments(const QString& Exe, const QStringList& Args) {
+  QStringList argv;
+  if (Exe.contains(u' ') && !Exe.contains(u'"')) argv << Exe;
+  else argv << SplitCommandLine(Exe);
+  return argv + Args;
 }
 
 }  // namespace
@@ -249,4 +273,39 @@ int RunAndWait(const QString& Exe, const QString& Dir, const QStringList& Args, 
 int RunAndWaitPumping(const QString& Exe, const QString& Dir, const QStringList& Args) {
   const THandle h = LaunchProcess(Exe, Dir, Args, SW_SHOWMINNOACTIVE, false, true);
   return h == 0 ? -1 : WaitForExit(h, true);
+}
+
+THandle LaunchInGroup(const QString& Exe, const QStringList& Args, bool bExactArgs, bool bQuiet, int OutputFd) {
+  const QStringList argv = bExactArgs ? ExactChildArguments(Exe, Args) : ChildArguments(Exe, Args, true);
+  const QString program = argv.isEmpty() ? QString() : FindExecutable(argv.first());
+  pid_t pid = 0;
+  const int error = program.isEmpty() ? ENOENT : Spawn(program, QString(), argv, pid, OutputFd, true);
+  if (error == 0) return THandle(pid);
+  if (!bQuiet)
+    ShowMessageBox(QStringLiteral("Unable to run: \r\n'") + LaunchCommandLine(Exe, Args, true) + u'\'',
+                   QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+  errno = error;
+  return 0;
+}
+
+int WaitPumpingUntil(THandle hProcess, const std::function<bool()>& ShouldStop) {
+  return WaitForExit(hProcess, true, ShouldStop);
+}
+
+bool ChildHasEnded(THandle hProcess, int& ExitCode) {
+  int status = 0;
+  pid_t r;
+  while ((r = waitpid(pid_t(hProcess), &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (r == 0) return false;
+  ExitCode = r == pid_t(hProcess) && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return true;
+}
+
+void KillProcessGroup(THandle hProcess) {
+  const pid_t pid = pid_t(hProcess);
+  kill(-pid, SIGKILL);
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }

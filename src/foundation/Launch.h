@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 // A started child: its process id. 0 means none.
 using THandle = std::uint64_t;
@@ -71,3 +72,22 @@ int RunAndWait(const QString& Exe, const QString& Dir, const QStringList& Args, 
 // As RunAndWait, but while the child runs it processes the application's pending events every
 // 10 ms (when a QCoreApplication exists), so the windows stay alive and commands may run.
 int RunAndWaitPumping(const QString& Exe, const QString& Dir, const QStringList& Args);
+
+// Programs Forvik waits for and may have to end (converters, the Revkeep tool): the child leads a
+// process group of its own, so that ending it ends whatever it started, and runs in the caller's
+// current folder. With bExactArgs each argument is one argv element exactly as given, empty ones
+// included; without, as LaunchProcess with bQuoteArgs. With OutputFd (not -1) the child's
+// standard output is that descriptor and its standard error /dev/null. 0 when it cannot be
+// started: errno then says why, and unless bQuiet the launcher's error box has been shown.
+THandle LaunchInGroup(const QString& Exe, const QStringList& Args, bool bExactArgs, bool bQuiet, int OutputFd = -1);
+
+// Waits for a child of LaunchInGroup while processing pending events every 10 ms, as
+// RunAndWaitPumping does, and asks ShouldStop as often: once it answers true the child's group is
+// killed. The exit code; -1 when it was stopped or ended by a signal.
+int WaitPumpingUntil(THandle hProcess, const std::function<bool()>& ShouldStop);
+
+// Whether the child has ended (it is then reaped, ExitCode as above); never waits.
+bool ChildHasEnded(THandle hProcess, int& ExitCode);
+
+// Kills a child of LaunchInGroup with its whole process group (SIGKILL) and reaps it.
+void KillProcessGroup(THandle hProcess);

@@ -1,8 +1,9 @@
 // The windows of the file commands on the main window: the synchronization dialog, the
-// confirmation window and the failure list, each shown modally over the engine's state; the
-// held Shift key, the tree's selection and the clipboard.
+// confirmation window, the failure list and the Revkeep note dialog, each shown modally over the
+// engine's state; the held Shift key, the tree's selection and the clipboard.
 
 #include "mainwindow/ForvikForm.h"
+#include "mainwindow/ModalDialogs.h"
 #include "mainwindow/ResultTreeModel.h"
 
 #include <QApplication>
@@ -73,3 +74,12 @@ void TForvikForm::DeselectTreeNode(TTreeNode* Node) {
 }
 
 void TForvikForm::SetClipboardText(const QString& Text) { QGuiApplication::clipboard()->setText(Text); }
+
+TModalResult TForvikForm::ShowRevkeepForm() {
+  TRevkeepForm* form = FForms.RevkeepForm;
+  if (!form) return mrCancel;
+  form->Load(RevkeepForm);
+  if (ExecModal(form) != QDialog::Accepted) return mrCancel;
+  form->Store(RevkeepForm);
+  return mrOk;
+}

@@ -13,10 +13,6 @@ void Name(QDialog* Dialog, const char* ObjectName, const char* Caption = nullptr
 
 TNewDirForm::TNewDirForm() { Name(this, "NewDirForm"); }
 
-TBinaryToAsciiConvertersFrm::TBinaryToAsciiConvertersFrm(QWidget* Owner) : QDialog(Owner) {
-  Name(this, "BinaryToAsciiConvertersFrm");
-}
-TRevkeepForm::TRevkeepForm(QWidget* Owner) : QDialog(Owner) { Name(this, "RevkeepForm"); }
 
 TEntryForms CreateEntryForms() {
   TEntryForms forms;
@@ -28,7 +24,7 @@ TEntryForms CreateEntryForms() {
 
 TOwnedForms CreateOwnedForms(QWidget* Owner, TForvikEngine& Engine) {
   TOwnedForms forms{};
-  forms.BinaryToAsciiConvertersFrm = new TBinaryToAsciiConvertersFrm(Owner);
+  forms.BinaryToAsciiConvertersFrm = new TBinaryToAsciiConvertersFrm(Owner, Engine.BinaryToAsciiConvertersFrm);
   forms.RestartScanDlg = new TRestartScanDlg(Owner, Engine.RestartScanDlg);
   forms.FtpDetailsDlg = new TFtpDetailsDlg(Owner, Engine.FtpDetailsDlg);
   forms.OptionsForm = new TOptionsForm(Owner, Engine.OptionsForm);

@@ -5,11 +5,13 @@
 // would show them stay disabled until their dialogs exist.
 
 #include "mainwindow/AboutBox.h"
+#include "mainwindow/BinaryToAsciiConvertersFrm.h"
 #include "mainwindow/FileChangeConfirmationForm.h"
 #include "mainwindow/FtpDetailsDlg.h"
 #include "mainwindow/NotCopiedForm.h"
 #include "mainwindow/OptionsForm.h"
 #include "mainwindow/RestartScanDlg.h"
+#include "mainwindow/RevkeepForm.h"
 #include "mainwindow/SyncOptionsForm.h"
 
 #include <QDialog>
@@ -19,16 +21,6 @@
 class TNewDirForm : public QDialog {
  public:
   TNewDirForm();
-};
-
-// Made by Startup and owned by the main window, in this order (TOwnedForms).
-class TBinaryToAsciiConvertersFrm : public QDialog {
- public:
-  explicit TBinaryToAsciiConvertersFrm(QWidget* Owner);
-};
-class TRevkeepForm : public QDialog {
- public:
-  explicit TRevkeepForm(QWidget* Owner);
 };
 
 struct TEntryForms {

@@ -278,6 +278,7 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   bool ShowEditProfilesForm(std::vector<TProfileRow>& Rows) override;
   TModalResult ShowSelSnapshotForm() override;
   void ShowOptionsForm(bool bAskForSaveOnExit, bool bRescanWhenNeeded, bool bShowOptionsForProfile) override;
+  void ShowRevkeepInitials(bool Visible) override;
   void ViewSettingsApplied() override;
   void CollectViewSettings() override;
   void ProfilesMenuChanged() override;
@@ -303,6 +304,7 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   TModalResult ShowSyncOptionsForm(bool BothSides) override;
   TModalResult ShowConfirmationForm() override;
   TModalResult ShowNotCopiedForm() override;
+  TModalResult ShowRevkeepForm() override;
   bool ShiftKeyDown() const override;
   bool ControlKeyDown() const override;
   void DeselectTreeNode(TTreeNode* Node) override;

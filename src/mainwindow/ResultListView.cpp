@@ -392,6 +392,7 @@ void TForvikForm::ApplyColorScheme() {
   FListModel->SetImages(Ui.ImageList1);
   FTreeModel->SetImages(Ui.ImageList1);
   if (FForms.AboutBox) FForms.AboutBox->RecolorPictures(FShownColorScheme, scheme);
+  if (FForms.BinaryToAsciiConvertersFrm) FForms.BinaryToAsciiConvertersFrm->RecolorGlyphs(FShownColorScheme, scheme);
   if (const auto colours = DirLabelColorsOfScheme(scheme)) {
     SetLabelColour(Ui.LeftDirLabel, FromTColor(colours->Left));
     SetLabelColour(Ui.RightDirLabel, FromTColor(colours->Right));

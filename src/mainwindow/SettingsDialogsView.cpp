@@ -165,3 +165,7 @@ void TForvikForm::ShowOptionsForm(bool bAskForSaveOnExit, bool bRescanWhenNeeded
 }
 
 TOptionsForm* TForvikForm::OptionsFormWindow() const { return FForms.OptionsForm; }
+
+void TForvikForm::ShowRevkeepInitials(bool Visible) {
+  if (TOptionsForm* form = FForms.OptionsForm) form->EditInitials->setVisible(Visible);
+}

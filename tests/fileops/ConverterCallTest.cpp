@@ -19,19 +19,26 @@ TEST(ConverterCallTest, TemplatesGiveTheirArgvAndTarget) {
   };
   const QString oddCopy = QStringLiteral("/tmp/DIRab/a \"b\\c.form.dfm");
   const TCase cases[] = {
-      // The copy, then the target named after the file up to its first dot.
-      {"%p %pp.txt", Copy, {Copy, Folder + QStringLiteral("Main.txt")}, Folder + QStringLiteral("Main.txt")},
+      // The copy, then the target named after the file up to its first dot, then an empty third
+      // argument (which the launcher drops).
+      {"%p %pp.txt", Copy, {Copy, Folder + QStringLiteral("Main.txt"), QString()}, Folder + QStringLiteral("Main.txt")},
       // A trailing switch is the third element.
       {"%p %pp.txt -s", Copy, {Copy, Folder + QStringLiteral("Main.txt"), QStringLiteral("-s")},
        Folder + QStringLiteral("Main.txt")},
       // A switch glued to "%q", then the copy.
       {"-o%q %p", Copy, {QStringLiteral("-o") + Unique, Copy}, Unique},
-      // "%q" wins over "%pp.".
-      {"%p %pp.txt %q", Copy, {Copy, QStringLiteral("%pp.txt"), Unique}, Unique},
-      // "%pp." before "%p": the copy goes where "%p" stands alone.
-      {"%pp.txt %p", Copy, {Folder + QStringLiteral("Main.txt"), Copy}, Folder + QStringLiteral("Main.txt")},
+      // "%q" wins over "%pp."; nothing after "%q" is an empty second argument.
+      {"%p %pp.txt %q", Copy, {Copy, QStringLiteral("%pp.txt"), Unique, QString()}, Unique},
+      // "%pp." before "%p": the copy goes where "%p" stands alone; nothing before "%pp" is empty.
+      {"%pp.txt %p", Copy, {QString(), Folder + QStringLiteral("Main.txt"), Copy}, Folder + QStringLiteral("Main.txt")},
+      // Switches before the copy and after the target keep their own elements.
+      {"-a \"b c\" %p %pp.out -x -y", Copy,
+       {QStringLiteral("-a"), QStringLiteral("b c"), Copy, Folder + QStringLiteral("Main.out"), QStringLiteral("-x"),
+        QStringLiteral("-y")},
+       Folder + QStringLiteral("Main.out")},
       // Paths with blanks, quotes and "\" stay one element each.
-      {"%p %pp.txt", oddCopy, {oddCopy, Folder + QStringLiteral("a \"b\\c.txt")}, Folder + QStringLiteral("a \"b\\c.txt")},
+      {"%p %pp.txt", oddCopy, {oddCopy, Folder + QStringLiteral("a \"b\\c.txt"), QString()},
+       Folder + QStringLiteral("a \"b\\c.txt")},
   };
   for (const TCase& c : cases) {
     const QString text = QLatin1String(c.Template);

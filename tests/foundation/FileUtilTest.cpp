@@ -141,24 +141,49 @@ TEST(FileUtil, RemoveEmptySubdirsKeepsFilesAndLinks) {
   EXPECT_TRUE(QDir(bare.path()).exists());
 }
 
-TEST(FileUtil, FindFileOnDrivesSearchPathThenAbsoluteNames) {
-  QTemporaryDir bin, other;
+TEST(FileUtil, FindFileOnDrivesSearchPathThenNamesUnderEachRoot) {
+  QTemporaryDir bin, other, drive;
   WriteFile(bin.path() + "/tool.bin");
   WriteFile(other.path() + "/Revkeep.exe");
   ASSERT_TRUE(QDir(other.path()).mkdir("adir"));
+  ASSERT_TRUE(QDir(drive.path()).mkpath("Zendrel/Util/Revkeep"));
+  WriteFile(drive.path() + "/Zendrel/Util/Revkeep/Revkeep");
   ScopedEnv path("PATH", EncodeFileName(bin.path()) + ":/usr/bin:/bin");
+  const QStringList root{"/"};
 
   QString found = "unchanged";
-  EXPECT_TRUE(FindFileOnDrives({"/nowhere/x", "/somewhere/else/tool.bin"}, found, true, u'c', u'e'));
+  EXPECT_TRUE(FindFileOnDrives({"/nowhere/x", "/somewhere/else/tool.bin"}, found, true, u'c', u'e', root));
   EXPECT_EQ(found, bin.path() + "/tool.bin");
-  EXPECT_TRUE(FindFileOnDrives({"/nowhere/x", other.path() + "/Revkeep.exe"}, found, false, u'C', u'Z'));
+  EXPECT_TRUE(FindFileOnDrives({"/nowhere/x", other.path() + "/Revkeep.exe"}, found, false, u'C', u'Z', root));
   EXPECT_EQ(found, other.path() + "/Revkeep.exe");
+  // A Windows name under the second root, found without its ".exe".
+  EXPECT_TRUE(FindFileOnDrives({"\\Zendrel\\Util\\Revkeep\\Revkeep.exe"}, found, false, u'C', u'Z',
+                               {"/no/such/root", drive.path() + "/"}));
+  EXPECT_EQ(found, drive.path() + "/Zendrel/Util/Revkeep/Revkeep");
 
   found = "unchanged";
-  EXPECT_FALSE(FindFileOnDrives({"/somewhere/else/tool.bin"}, found, false, u'C', u'Z'));  // no path search
-  EXPECT_FALSE(FindFileOnDrives({other.path() + "/adir", "relative/Revkeep.exe"}, found, false, u'C', u'Z'));
-  EXPECT_FALSE(FindFileOnDrives({other.path() + "/Revkeep.exe"}, found, true, u'E', u'C'));  // empty range
+  EXPECT_FALSE(FindFileOnDrives({"/somewhere/else/tool.bin"}, found, false, u'C', u'Z', root));  // no path search
+  EXPECT_FALSE(FindFileOnDrives({other.path() + "/adir", "relative/Revkeep.exe"}, found, false, u'C', u'Z', root));
+  EXPECT_FALSE(FindFileOnDrives({other.path() + "/Revkeep.exe"}, found, true, u'E', u'C', root));  // empty range
+  EXPECT_FALSE(FindFileOnDrives({"/Zendrel/Util/Revkeep/Revkeep.exe"}, found, false, u'C', u'Z', {}));  // no root
   EXPECT_EQ(found, "unchanged");
+}
+
+TEST(Drives, FixedDriveRootsAreRootAndLocalDisksOnly) {
+  const std::vector<TMountEntry> mounts = ParseMountInfo(
+      "20 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+      "21 20 8:3 / /home rw - ext4 /dev/sda3 rw\n"
+      "22 20 0:5 / /proc rw - proc proc rw\n"
+      "23 20 0:30 / /tmp rw - tmpfs tmpfs rw\n"
+      "24 20 7:1 / /snap/core/1 ro - squashfs /dev/loop1 ro\n"
+      "25 20 11:0 / /media/cd ro - iso9660 /dev/sr0 ro\n"
+      "26 20 8:17 / /media/stick rw - vfat /dev/sdb1 rw\n"
+      "27 20 0:40 / /mnt/share rw - cifs //server/share rw\n"
+      "28 20 8:4 / /data\\040disk rw - xfs /dev/sda4 rw\n"
+      "29 20 8:3 / /home rw - ext4 /dev/sda3 rw\n");
+  const QStringList roots = FixedDriveRootsOf(mounts, [](const QByteArray& MountPoint) { return MountPoint == "/media/stick"; });
+  EXPECT_EQ(roots, QStringList({"/", "/home", "/data disk"}));
+  EXPECT_EQ(FixedDriveRoots().value(0), QStringLiteral("/"));
 }
 
 TEST(Drives, FreeBytesBusTypeAndControlCode) {

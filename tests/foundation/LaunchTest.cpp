@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,4 +220,46 @@ TEST(Launch, RunAndWaitPumpingProcessesEvents) {
                                      "done; exit 0",
                                "sh", gate}),
             0);
+}
+
+TEST(Launch, GroupChildrenGetExactArgvAnOutputPipeAndEndWithWhatTheyStarted) {
+  QTemporaryDir dir;
+  const QString script = dir.path() + "/tool";
+  WriteScript(script, "printf '[%s]' \"$@\"; echo oops >&2; sleep 60 & echo $! > \"$0.pid\"; wait");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  // Every argument one element as given: empty ones stay, quotes stay.
+  const THandle h = LaunchInGroup(script, {"", "\"x y\"", "a b"}, true, true, fds[1]);
+  close(fds[1]);
+  ASSERT_NE(h, 0u);
+  QByteArray out;
+  char buffer[64];
+  for (ssize_t n; out.size() < 14 && (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  EXPECT_EQ(out, QByteArray("[][\"x y\"][a b]"));
+  // Stopping the wait kills the child and what it started.
+  EXPECT_EQ(WaitPumpingUntil(h, [&] { return QFileInfo(script + ".pid").size() > 1; }), -1);
+  const pid_t sleeper = pid_t(QByteArray::fromStdString(ReadAll(script + ".pid")).trimmed().toInt());
+  ASSERT_GT(sleeper, 0);
+  // Killed: gone, or a zombie until its new parent reaps it.
+  const auto ended = [&] {
+    QFile stat(QString("/proc/%1/stat").arg(sleeper));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+  };
+  for (int i = 0; i < 500 && !ended(); ++i) usleep(10000);
+  EXPECT_TRUE(ended());
+  char rest;
+  EXPECT_EQ(read(fds[0], &rest, 1), 0);  // nobody writes to the pipe any more
+  close(fds[0]);
+
+  // One that cannot start: 0 and errno, a box only when not quiet.
+  BoxRecorder boxes;
+  errno = 0;
+  EXPECT_EQ(LaunchInGroup(dir.path() + "/missing", {}, true, true), 0u);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(LaunchInGroup(dir.path() + "/missing", {"a b"}, false, false), 0u);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Unable to run: \r\n'" + dir.path() + "/missing \"a b\"'");
 }

@@ -2,20 +2,29 @@
 // controls a person uses, on a real comparison of two small trees. The programs are small
 // scripts first on PATH that write their argv, one element a line, to a log.
 
+#include "ScriptedDialogs.h"
 #include "WindowFixture.h"
 #include "compare/ResultListTexts.h"
 #include "foundation/MessageBoxes.h"
 #include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
+#include "mainwindow/OptionsForm.h"
 #include "mainwindow/ResultTreeModel.h"
+#include "mainwindow/RevkeepForm.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
@@ -24,6 +33,21 @@
 namespace {
 
 constexpr std::int64_t T0 = 1600000000;
+
+// Whether the process Pid has ended (a zombie waiting for its new parent counts); waits up to 5 s.
+bool ProcessEnds(pid_t Pid) {
+  QElapsedTimer waited;
+  waited.start();
+  do {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0 || text.mid(close + 2, 1) == "Z") return true;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  } while (waited.elapsed() < 5000);
+  return false;
+}
 
 class TExploreForm : public TInteractiveForm {
  public:
@@ -322,6 +346,72 @@ TEST_F(ExternalProgramsTest, TheEditorGetsTheConvertersTextWhenItWritesOne) {
   EXPECT_EQ(editor[1], QStringList({QStringLiteral("editor"), folder + QStringLiteral("writes.txt")}));
 }
 
+TEST_F(ExternalProgramsTest, AConverterThatNeverEndsIsKilledAtTheBoundAndItsTextIsNotUsed) {
+  // It writes half a text, starts a child of its own and waits for it.
+  const QString pidFile = Dir.path() + QStringLiteral("/sleeper.pid");
+  WriteScript(QStringLiteral("conv"), LoggingScript("printf half > \"$2\"\nsleep 60 &\necho $! > \"" + pidFile.toUtf8() +
+                                                    "\"\nwait\n"));
+  Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".txt"), QStringLiteral("conv"), QStringLiteral("%p %pp.out")}};
+  Form.ChildWaitLimitMs = 500;
+  Select({QStringLiteral("left-only.txt")});
+  Trigger("Edit1");
+  std::map<QString, std::vector<QStringList>> byProgram;
+  for (const QStringList& call : Calls(2)) byProgram[call.value(0)].push_back(call);
+  ASSERT_EQ(byProgram[QStringLiteral("conv")].size(), 1u);
+  EXPECT_EQ(byProgram[QStringLiteral("editor")],
+            std::vector<QStringList>({{QStringLiteral("editor"), Left + QStringLiteral("/left-only.txt")}}));
+  // What it started went with it.
+  QFile pid(pidFile);
+  ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+  const pid_t sleeper = pid_t(pid.readAll().trimmed().toInt());
+  ASSERT_GT(sleeper, 0);
+  EXPECT_TRUE(ProcessEnds(sleeper));
+  EXPECT_EQ(Form.gBusyState, bsIdle);
+}
+
+TEST_F(ExternalProgramsTest, TheStopButtonEndsAConvertersWait) {
+  WriteScript(QStringLiteral("conv"), LoggingScript("printf half > \"$2\"\nexec sleep 60\n"));
+  Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".txt"), QStringLiteral("conv"), QStringLiteral("%p %pp.out")}};
+  QString captionWhileWaiting;
+  QTimer::singleShot(300, &Form, [&] {
+    captionWhileWaiting = Form.Ui.ButtonStartScan->text();
+    Form.Ui.ButtonStartScan->click();
+  });
+  QElapsedTimer waited;
+  waited.start();
+  Select({QStringLiteral("left-only.txt")});
+  Trigger("Edit1");
+  EXPECT_LT(waited.elapsed(), 30000);
+  EXPECT_EQ(captionWhileWaiting, QStringLiteral("&Stop (Esc)"));
+  std::map<QString, std::vector<QStringList>> byProgram;
+  for (const QStringList& call : Calls(2)) byProgram[call.value(0)].push_back(call);
+  EXPECT_EQ(byProgram[QStringLiteral("editor")],
+            std::vector<QStringList>({{QStringLiteral("editor"), Left + QStringLiteral("/left-only.txt")}}));
+  EXPECT_EQ(Form.gBusyState, bsIdle);
+  EXPECT_EQ(Form.Ui.ButtonStartScan->text(), QStringLiteral("&Start Scan"));
+}
+
+TEST_F(ExternalProgramsTest, TheConversionFoldersGoAtExitWhenNothingElseIsInThem) {
+  // One converter leaves a file of its own beside its text.
+  WriteScript(QStringLiteral("conv"), LoggingScript("printf text > \"$2\"\ncase \"$1\" in *keep*) printf log > \"${2%/*}/side.log\";; esac\n"));
+  Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".dat"), QStringLiteral("conv"), QStringLiteral("%p %pp.txt")}};
+  WriteFile(Left + QStringLiteral("/keep.dat"), "binary", T0);
+  WriteFile(Left + QStringLiteral("/plain.dat"), "binary", T0);
+  Compare();
+  Select({QStringLiteral("keep.dat"), QStringLiteral("plain.dat")});
+  Trigger("Edit1");
+  std::map<QString, QString> folders;  // by file name
+  for (const QStringList& call : Calls(4))
+    if (call.value(0) == QStringLiteral("conv"))
+      folders[call.value(1).mid(call.value(1).lastIndexOf(u'/') + 1)] = call.value(1).left(call.value(1).lastIndexOf(u'/'));
+  ASSERT_EQ(folders.size(), 2u);
+  for (const auto& [name, folder] : folders) ASSERT_TRUE(QFileInfo(folder).isDir()) << name.toStdString();
+  Form.FormDestroy();
+  EXPECT_FALSE(QFileInfo::exists(folders[QStringLiteral("plain.dat")]));
+  const QString kept = folders[QStringLiteral("keep.dat")];
+  EXPECT_EQ(QDir(kept).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden), QStringList({QStringLiteral("side.log")}));
+}
+
 TEST_F(ExternalProgramsTest, AConverterTemplateWithoutTargetSaysSo) {
   Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".txt"), QStringLiteral("conv"), QStringLiteral("%p")}};
   Select({QStringLiteral("left-only.txt")});
@@ -334,6 +424,191 @@ TEST_F(ExternalProgramsTest, AConverterTemplateWithoutTargetSaysSo) {
   const std::vector<QStringList> calls = Calls(1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], QStringList({QStringLiteral("editor"), Left + QStringLiteral("/left-only.txt")}));
+}
+
+// The Revkeep history tool, found under a search root of the test's own while a location names
+// "Zendrel". For reading it prints "$0.answer", or as "$0.mode" says: a megabyte, nothing, or
+// a line and then nothing while it never ends.
+class RevkeepTest : public ExternalProgramsTest {
+ protected:
+  RevkeepTest() : Drive(Folder(QStringLiteral("drive"))), Tool(Drive + QStringLiteral("Zendrel/Util/Revkeep/Revkeep")) {
+    QDir().mkpath(Drive + QStringLiteral("Zendrel/Util/Revkeep"));
+    WriteTool();
+    Form.DriveRoots = {Drive};
+    Form.GlobalInitials = QStringLiteral("jd");
+    Left = Folder(QStringLiteral("zendrel-L")).chopped(1);
+    Right = Folder(QStringLiteral("ZenDrel-R")).chopped(1);
+    for (const char* name : {"x.cpp", "m1.cpp", "m2.cpp", "m3.cpp", "notes.txt"}) WriteFile(Left + u'/' + QLatin1String(name), "l", T0);
+    WriteFile(Left + QStringLiteral("/y.pas"), "new", T0 + 100);
+    WriteFile(Right + QStringLiteral("/y.pas"), "old", T0);
+    WriteFile(Right + QStringLiteral("/z.h"), "r", T0);
+    Compare();
+  }
+  void WriteTool() {
+    QFile file(Tool);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(LoggingScript(
+        "[ \"$1\" = /d:last ] || exit 0\n"
+        "case \"$(cat \"$0.mode\" 2>/dev/null)\" in\n"
+        "mb) yes 'a line of text of a megabyte answer' | head -c 1048576;;\n"
+        "nothing) ;;\n"
+        "forever) printf 'partial\\n'; sleep 60 & echo $! > \"$0.pid\"; wait;;\n"
+        "*) cat \"$0.answer\";;\n"
+        "esac\n"));
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  void SetTool(const char* Suffix, const QByteArray& Text) {
+    QFile file(Tool + QLatin1String(Suffix));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Text);
+  }
+  QStringList LeftLines() const {
+    QStringList lines;
+    for (int i = 0; i < Form.Ui.RevkeepLeftFileListBox->count(); ++i) lines << Form.Ui.RevkeepLeftFileListBox->item(i)->text();
+    return lines;
+  }
+  // The tool's calls that add notes so far (the tool is waited for).
+  std::vector<QStringList> Inserts() {
+    std::vector<QStringList> inserts;
+    for (const QStringList& call : Calls(0))
+      if (call.value(2) == QStringLiteral("/insert")) inserts.push_back(call);
+    return inserts;
+  }
+  // "Add to Revkeep..." through its menu item, the note dialog answered by Step.
+  void AddNote(const std::function<void(TRevkeepForm&)>& Step) {
+    TScriptedDialogs dialogs;
+    dialogs.Expect([&](QDialog* Dialog) { Step(*static_cast<TRevkeepForm*>(Dialog)); });
+    Trigger("AddToRevkeep1");
+  }
+
+  QString Drive;
+  QString Tool;
+};
+
+TEST_F(RevkeepTest, WithoutTheToolTheCommandIsHiddenAndNoLinesAreShown) {
+  SetTool(".answer", "r 1.1 a note\n");
+  // A location that does not name "Zendrel" forgets a tool found before.
+  Select({QStringLiteral("x.cpp")});
+  EXPECT_EQ(LeftLines(), QStringList({QStringLiteral("r 1.1 a note")}));
+  Left = Folder(QStringLiteral("L")).chopped(1);
+  Right = Folder(QStringLiteral("R")).chopped(1);
+  Compare();
+  EXPECT_TRUE(Form.gsRevkeepProg.isEmpty());
+  Select({QStringLiteral("left-only.txt")});
+  EXPECT_FALSE(Item("AddToRevkeep1")->Action()->isVisible());
+  EXPECT_TRUE(Form.Ui.RevkeepLeftFileListBox->isHidden());
+  EXPECT_EQ(Form.Ui.RevkeepLeftFileListBox->count(), 0);
+  EXPECT_TRUE(Form.OptionsFormWindow()->EditInitials->isHidden());
+  // Named, but not found: the same.
+  QFile::remove(Tool);
+  Left = Folder(QStringLiteral("zendrel-L")).chopped(1);
+  Right = Folder(QStringLiteral("ZenDrel-R")).chopped(1);
+  Compare();
+  EXPECT_TRUE(Form.gsRevkeepProg.isEmpty());
+  Select({QStringLiteral("m1.cpp")});
+  EXPECT_FALSE(Item("AddToRevkeep1")->Action()->isVisible());
+  EXPECT_TRUE(Form.Ui.RevkeepLeftFileListBox->isHidden());
+  PressKey(Form.Ui.ListView1, Qt::Key_H, Qt::ControlModifier);
+  EXPECT_TRUE(Inserts().empty());
+}
+
+TEST_F(RevkeepTest, TheNewestNoteIsShownWholeWithItsTabsExpanded) {
+  EXPECT_EQ(Form.gsRevkeepProg, Tool);
+  EXPECT_FALSE(Form.OptionsFormWindow()->EditInitials->isHidden());
+  // 3000 bytes: tabs in columns 1, 8 and 9, filler lines, trailing line breaks.
+  QByteArray answer = "\tone\n1234567\ttwo\n12345678\tthree\n";
+  QStringList expected = {QStringLiteral("        one"), QStringLiteral("1234567 two"), QStringLiteral("12345678        three")};
+  for (int i = 0; answer.size() < 2900; ++i) {
+    const QByteArray line = "line " + QByteArray::number(i) + " of a long note";
+    answer += line + '\n';
+    expected << QString::fromUtf8(line);
+  }
+  const QByteArray last(3000 - 4 - answer.size(), 'z');
+  answer += last + "\r\n\r\n";
+  expected << QString::fromUtf8(last);
+  ASSERT_EQ(answer.size(), 3000);
+  SetTool(".answer", answer);
+  Select({QStringLiteral("x.cpp")});
+  EXPECT_EQ(LeftLines(), expected);
+  EXPECT_TRUE(Form.Ui.RevkeepLeftFileListBox->isVisibleTo(&Form));
+  EXPECT_TRUE(Form.Ui.RevkeepRightFileListBox->isHidden());
+  // The read: three argv elements after the tool.
+  EXPECT_EQ(Calls(0).back(), QStringList({QStringLiteral("Revkeep"), QStringLiteral("/d:last"), QStringLiteral("/compact"),
+                                          Left + QStringLiteral("/x.cpp")}));
+}
+
+TEST_F(RevkeepTest, AToolThatPrintsAMegabyteNothingOrNeverEnds) {
+  Form.RevkeepReadLimitMs = 700;
+  SetTool(".mode", "mb");
+  Select({QStringLiteral("m1.cpp")});
+  QStringList lines = LeftLines();
+  ASSERT_EQ(lines.size(), 1048576 / 36 + 1);
+  EXPECT_EQ(lines.first(), QStringLiteral("a line of text of a megabyte answer"));
+  EXPECT_EQ(lines.last(), QStringLiteral("a li"));
+
+  SetTool(".mode", "nothing");
+  Select({QStringLiteral("m2.cpp")});
+  EXPECT_TRUE(LeftLines().isEmpty());
+  EXPECT_TRUE(Form.Ui.RevkeepLeftFileListBox->isHidden());
+
+  SetTool(".mode", "forever");
+  QElapsedTimer waited;
+  waited.start();
+  Select({QStringLiteral("m3.cpp")});
+  EXPECT_LT(waited.elapsed(), 10000);
+  EXPECT_EQ(LeftLines(), QStringList({QStringLiteral("partial")}));
+  QFile pid(Tool + QStringLiteral(".pid"));
+  ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+  const pid_t sleeper = pid_t(pid.readAll().trimmed().toInt());
+  ASSERT_GT(sleeper, 0);
+  EXPECT_TRUE(ProcessEnds(sleeper));
+}
+
+TEST_F(RevkeepTest, AddToRevkeepGivesTheNoteToTheToolForEverySelectedFile) {
+  Select({QStringLiteral("x.cpp"), QStringLiteral("z.h")});
+  ASSERT_TRUE(Item("AddToRevkeep1")->Action()->isVisible());
+  AddNote([](TRevkeepForm& D) {
+    EXPECT_EQ(D.windowTitle(), QStringLiteral("Enter Revkeep text"));
+    Retype(D.ComboBoxRevkeepText, QStringLiteral("fixed the \"big\" bug"));
+    D.OKBtn->click();
+  });
+  std::vector<QStringList> inserts = Inserts();
+  const auto call = [&](const QString& Note, const QString& File) {
+    return QStringList({QStringLiteral("Revkeep"), QStringLiteral("/compact"), QStringLiteral("/insert"), QStringLiteral("jd"), Note, File});
+  };
+  const QString note = QStringLiteral("fixed the \"big\" bug");
+  EXPECT_EQ(inserts, std::vector<QStringList>({call(note, Left + QStringLiteral("/x.cpp")), call(note, Right + QStringLiteral("/z.h"))}));
+  EXPECT_EQ(Form.RevkeepForm.ComboBoxRevkeepText, QStringList({note}));
+
+  // The note shown again, unchanged, is not put in the list again; a row newer on the left adds
+  // to the left file (through the shortcut this time).
+  QFile::remove(Log);
+  ShowActive(&Form);  // back from the dialog
+  Select({QStringLiteral("y.pas")});
+  TScriptedDialogs dialogs;
+  dialogs.Expect([&](QDialog* Dialog) {
+    auto* form = static_cast<TRevkeepForm*>(Dialog);
+    EXPECT_EQ(form->ComboBoxRevkeepText->currentText(), note);
+    form->OKBtn->click();
+  });
+  PressKey(Form.Ui.ListView1, Qt::Key_H, Qt::ControlModifier);
+  EXPECT_EQ(Inserts(), std::vector<QStringList>({call(note, Left + QStringLiteral("/y.pas"))}));
+  EXPECT_EQ(Form.RevkeepForm.ComboBoxRevkeepText, QStringList({note}));
+
+  // An edited note goes first; Cancel adds nothing.
+  QFile::remove(Log);
+  AddNote([](TRevkeepForm& D) {
+    Retype(D.ComboBoxRevkeepText, QStringLiteral("second"));
+    D.OKBtn->click();
+  });
+  EXPECT_EQ(Form.RevkeepForm.ComboBoxRevkeepText, QStringList({QStringLiteral("second"), note}));
+  AddNote([](TRevkeepForm& D) {
+    Retype(D.ComboBoxRevkeepText, QStringLiteral("never added"));
+    D.CancelBtn->click();
+  });
+  EXPECT_EQ(Inserts(), std::vector<QStringList>({call(QStringLiteral("second"), Left + QStringLiteral("/y.pas"))}));
+  EXPECT_EQ(Form.RevkeepForm.ComboBoxRevkeepText, QStringList({QStringLiteral("second"), note}));
 }
 
 }  // namespace
