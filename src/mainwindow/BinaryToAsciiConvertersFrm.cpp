@@ -104,23 +104,23 @@ TBinaryToAsciiConvertersFrm::TBinaryToAsciiConvertersFrm(QWidget* Owner, TBinary
   SetGlyph(btnRemove, RemoveGlyph());
   connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
   connect(btnRemove, &QPushButton::clicked, this, [this] { btnRemoveClick(); });
+  // The edits with the placeholders' help beside them and the two buttons on the right.
   auto* bottom = new QGridLayout;
   bottom->addWidget(NewLabel(this, "Label1", QStringLiteral("Extension:")), 0, 0);
   bottom->addWidget(Edit1, 0, 1);
   bottom->addWidget(NewLabel(this, "Label2", QStringLiteral("Program:")), 1, 0);
-  bottom->addWidget(Edit2, 1, 1, 1, 3);
+  bottom->addWidget(Edit2, 1, 1);
   bottom->addWidget(NewLabel(this, "Label3", QStringLiteral("Arguments:")), 2, 0);
-  bottom->addWidget(Edit3, 2, 1, 1, 3);
-  bottom->addWidget(btnAdd, 0, 4);
-  bottom->addWidget(btnRemove, 1, 4);
-  auto* help = new QGridLayout;
-  help->addWidget(NewLabel(this, "Label4", QStringLiteral("%p: binary file")), 0, 0, 1, 2);
-  help->addWidget(NewLabel(this, "Label5", QStringLiteral("%pp: directory")), 1, 0, 1, 2);
-  help->addWidget(NewLabel(this, "Label6", QStringLiteral("%q:")), 2, 0);
-  help->addWidget(NewLabel(this, "Label7", QStringLiteral("target file")), 2, 1);
-  bottom->addLayout(help, 0, 2, 2, 2);
+  bottom->addWidget(Edit3, 2, 1);
+  bottom->addWidget(NewLabel(this, "Label4", QStringLiteral("%p: binary file")), 0, 2);
+  bottom->addWidget(NewLabel(this, "Label5", QStringLiteral("%pp: directory")), 1, 2);
+  auto* target = new QHBoxLayout;
+  target->addWidget(NewLabel(this, "Label6", QStringLiteral("%q:")));
+  target->addWidget(NewLabel(this, "Label7", QStringLiteral("target file")), 1);
+  bottom->addLayout(target, 2, 2);
+  bottom->addWidget(btnAdd, 0, 3);
+  bottom->addWidget(btnRemove, 1, 3);
   bottom->setColumnStretch(1, 1);
-  bottom->setColumnStretch(3, 2);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);

@@ -6,11 +6,13 @@
 #include "WindowFixture.h"
 #include "compare/ResultListTexts.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/Registry.h"
 #include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/OptionsForm.h"
 #include "mainwindow/ResultTreeModel.h"
 #include "mainwindow/RevkeepForm.h"
+#include "settings/SettingsKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -609,6 +611,14 @@ TEST_F(RevkeepTest, AddToRevkeepGivesTheNoteToTheToolForEverySelectedFile) {
   });
   EXPECT_EQ(Inserts(), std::vector<QStringList>({call(QStringLiteral("second"), Left + QStringLiteral("/y.pas"))}));
   EXPECT_EQ(Form.RevkeepForm.ComboBoxRevkeepText, QStringList({QStringLiteral("second"), note}));
+
+  // The earlier notes are kept in the settings at exit.
+  Form.FormDestroy();
+  TRegistry reg(SettingsFileName());
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  ASSERT_TRUE(reg.OpenKey(RevkeepKey, false));
+  EXPECT_EQ(reg.ReadString(QStringLiteral("UpdateText1")), QStringLiteral("second"));
+  EXPECT_EQ(reg.ReadString(QStringLiteral("UpdateText2")), note);
 }
 
 }  // namespace
