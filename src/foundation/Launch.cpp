@@ -279,7 +279,10 @@ THandle LaunchInGroup(const QString& Exe, const QStringList& Args, bool bExactAr
   const QStringList argv = bExactArgs ? ExactChildArguments(Exe, Args) : ChildArguments(Exe, Args, true);
   const QString program = argv.isEmpty() ? QString() : FindExecutable(argv.first());
   pid_t pid = 0;
-  const int error = program.isEmpty() ? ENOENT : Spawn(program, QString(), argv, pid, OutputFd, true);
+  // A file that is there but cannot be run says so rather than "not found".
+  const bool present = !argv.isEmpty() && argv.first().contains(u'/') &&
+                       access(EncodeFileName(argv.first()).constData(), F_OK) == 0;
+  const int error = !program.isEmpty() ? Spawn(program, QString(), argv, pid, OutputFd, true) : present ? EACCES : ENOENT;
   if (error == 0) return THandle(pid);
   if (!bQuiet)
     ShowMessageBox(QStringLiteral("Unable to run: \r\n'") + LaunchCommandLine(Exe, Args, true) + u'\'',

@@ -144,6 +144,13 @@ class ExternalProgramsTest : public TWindowTest {
     return calls;
   }
 
+  // The same, by program: each program's calls in their order.
+  std::map<QString, std::vector<QStringList>> CallsByProgram(std::size_t Count) {
+    std::map<QString, std::vector<QStringList>> byProgram;
+    for (const QStringList& call : Calls(Count)) byProgram[call.value(0)].push_back(call);
+    return byProgram;
+  }
+
   // The same, sorted: programs started together log in any order.
   std::vector<QStringList> SortedCalls(std::size_t Count) {
     std::vector<QStringList> calls = Calls(Count);
@@ -331,8 +338,7 @@ TEST_F(ExternalProgramsTest, TheEditorGetsTheConvertersTextWhenItWritesOne) {
   Select({QStringLiteral("writes.form.DFM"), QStringLiteral("silent.dfm")});
   Trigger("Edit1");
   // The editors run on their own while the next converter runs: each program's calls apart.
-  std::map<QString, std::vector<QStringList>> byProgram;
-  for (const QStringList& call : Calls(4)) byProgram[call.value(0)].push_back(call);
+  std::map<QString, std::vector<QStringList>> byProgram = CallsByProgram(4);
   const std::vector<QStringList>& conv = byProgram[QStringLiteral("conv")];
   const std::vector<QStringList>& editor = byProgram[QStringLiteral("editor")];
   ASSERT_EQ(conv.size(), 2u);
@@ -357,8 +363,7 @@ TEST_F(ExternalProgramsTest, AConverterThatNeverEndsIsKilledAtTheBoundAndItsText
   Form.ChildWaitLimitMs = 500;
   Select({QStringLiteral("left-only.txt")});
   Trigger("Edit1");
-  std::map<QString, std::vector<QStringList>> byProgram;
-  for (const QStringList& call : Calls(2)) byProgram[call.value(0)].push_back(call);
+  std::map<QString, std::vector<QStringList>> byProgram = CallsByProgram(2);
   ASSERT_EQ(byProgram[QStringLiteral("conv")].size(), 1u);
   EXPECT_EQ(byProgram[QStringLiteral("editor")],
             std::vector<QStringList>({{QStringLiteral("editor"), Left + QStringLiteral("/left-only.txt")}}));
@@ -385,8 +390,7 @@ TEST_F(ExternalProgramsTest, TheStopButtonEndsAConvertersWait) {
   Trigger("Edit1");
   EXPECT_LT(waited.elapsed(), 30000);
   EXPECT_EQ(captionWhileWaiting, QStringLiteral("&Stop (Esc)"));
-  std::map<QString, std::vector<QStringList>> byProgram;
-  for (const QStringList& call : Calls(2)) byProgram[call.value(0)].push_back(call);
+  std::map<QString, std::vector<QStringList>> byProgram = CallsByProgram(2);
   EXPECT_EQ(byProgram[QStringLiteral("editor")],
             std::vector<QStringList>({{QStringLiteral("editor"), Left + QStringLiteral("/left-only.txt")}}));
   EXPECT_EQ(Form.gBusyState, bsIdle);
@@ -412,6 +416,19 @@ TEST_F(ExternalProgramsTest, TheConversionFoldersGoAtExitWhenNothingElseIsInThem
   EXPECT_FALSE(QFileInfo::exists(folders[QStringLiteral("plain.dat")]));
   const QString kept = folders[QStringLiteral("keep.dat")];
   EXPECT_EQ(QDir(kept).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden), QStringList({QStringLiteral("side.log")}));
+}
+
+TEST_F(ExternalProgramsTest, AConverterThatCannotStartGivesTheLaunchersBoxAndTheFileItself) {
+  Form.BinaryToAsciiConvertersFrm.ListView1 = {
+      {QStringLiteral(".txt"), QStringLiteral("no-such-converter-here"), QStringLiteral("%p %pp.out")}};
+  Select({QStringLiteral("left-only.txt")});
+  {
+    TScriptedBoxes boxes;
+    boxes.Expect(QStringLiteral("Unable to run: \r\n'no-such-converter-here ") + Dir.path());
+    Trigger("Edit1");
+  }
+  EXPECT_EQ(Calls(1), std::vector<QStringList>({{QStringLiteral("editor"), Left + QStringLiteral("/left-only.txt")}}));
+  EXPECT_EQ(Form.gBusyState, bsIdle);
 }
 
 TEST_F(ExternalProgramsTest, AConverterTemplateWithoutTargetSaysSo) {
@@ -565,6 +582,19 @@ TEST_F(RevkeepTest, AToolThatPrintsAMegabyteNothingOrNeverEnds) {
   const pid_t sleeper = pid_t(pid.readAll().trimmed().toInt());
   ASSERT_GT(sleeper, 0);
   EXPECT_TRUE(ProcessEnds(sleeper));
+}
+
+TEST_F(RevkeepTest, AToolThatCannotStartIsReportedOnceForTheRow) {
+  QFile(Tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  {
+    TScriptedBoxes boxes;
+    boxes.Expect(QStringLiteral("Unable to extract line of Revkeep\r\n\r\n[function: LastRevkeepLineToPipe]\r\n\r\n"));
+    Select({QStringLiteral("x.cpp")});
+    Select({QStringLiteral("x.cpp")});  // the same row again: no second box
+  }
+  EXPECT_TRUE(Form.Ui.RevkeepLeftFileListBox->isHidden());
+  // The rest of the refresh was done: the row's commands are on.
+  EXPECT_TRUE(Item("Edit1")->Action()->isEnabled());
 }
 
 TEST_F(RevkeepTest, AddToRevkeepGivesTheNoteToTheToolForEverySelectedFile) {
