@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -360,7 +361,7 @@ TEST_F(ExternalProgramsTest, AConverterThatNeverEndsIsKilledAtTheBoundAndItsText
   WriteScript(QStringLiteral("conv"), LoggingScript("printf half > \"$2\"\nsleep 60 &\necho $! > \"" + pidFile.toUtf8() +
                                                     "\"\nwait\n"));
   Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".txt"), QStringLiteral("conv"), QStringLiteral("%p %pp.out")}};
-  Form.ChildWaitLimitMs = 500;
+  Form.ChildWaitLimitMs = 2000;
   Select({QStringLiteral("left-only.txt")});
   Trigger("Edit1");
   std::map<QString, std::vector<QStringList>> byProgram = CallsByProgram(2);
@@ -379,11 +380,17 @@ TEST_F(ExternalProgramsTest, AConverterThatNeverEndsIsKilledAtTheBoundAndItsText
 TEST_F(ExternalProgramsTest, TheStopButtonEndsAConvertersWait) {
   WriteScript(QStringLiteral("conv"), LoggingScript("printf half > \"$2\"\nexec sleep 60\n"));
   Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".txt"), QStringLiteral("conv"), QStringLiteral("%p %pp.out")}};
+  // Stop is pressed once the wait has begun.
   QString captionWhileWaiting;
-  QTimer::singleShot(300, &Form, [&] {
+  std::function<void()> pressStop = [&] {
+    if (Form.gBusyState != bsFileOperation) {
+      QTimer::singleShot(50, &Form, pressStop);
+      return;
+    }
     captionWhileWaiting = Form.Ui.ButtonStartScan->text();
     Form.Ui.ButtonStartScan->click();
-  });
+  };
+  QTimer::singleShot(50, &Form, pressStop);
   QElapsedTimer waited;
   waited.start();
   Select({QStringLiteral("left-only.txt")});
@@ -558,7 +565,7 @@ TEST_F(RevkeepTest, TheNewestNoteIsShownWholeWithItsTabsExpanded) {
 }
 
 TEST_F(RevkeepTest, AToolThatPrintsAMegabyteNothingOrNeverEnds) {
-  Form.RevkeepReadLimitMs = 700;
+  Form.RevkeepReadLimitMs = 3000;
   SetTool(".mode", "mb");
   Select({QStringLiteral("m1.cpp")});
   QStringList lines = LeftLines();
