@@ -6,15 +6,13 @@
 #include "foundation/FileSpaceWin.h"
 #include "foundation/UrlPaths.h"
 #include "support/FaultySpace.h"
+#include "support/FreshHome.h"
 #include "support/PutFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <sys/stat.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -219,28 +217,37 @@ TEST_F(DeleteCommands, AFailedDeleteIsListedAndRetriedOnOk) {
   EXPECT_TRUE(E.ListViewItems.empty());
 }
 
+TEST_F(DeleteCommands, ASecondCommandDuringADeleteChangesNothing) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) File(*Left, QLatin1String(name));
+  Scan();
+  Show();
+  SelectRows({});
+  // A remote side processes messages while it deletes: the user's second delete comes then.
+  bool nested = false;
+  E.OnOperation = [&](const QString&, const QString&) {
+    if (nested) return;
+    nested = true;
+    E.ListView1.SelectAll();
+    E.Delete1Click(D::Delete1);
+    E.ViewRefresh1Click();
+  };
+  E.Delete1Click(D::Delete1);
+  EXPECT_TRUE(nested);
+  EXPECT_EQ(Deletions(), QStringList({"L a.txt", "L b.txt", "L c.txt"}));
+  EXPECT_TRUE(E.ListViewItems.empty());
+  EXPECT_FALSE(E.CriticalSectionEntered());
+}
+
 namespace {
 
-class LocalDelete : public testing::Test {
+class LocalDelete : public LocalSidesTest {
  protected:
-  void SetUp() override {
-    L = Dir.path() + "/L";
-    R = Dir.path() + "/R";
-    ASSERT_TRUE(QDir().mkpath(L) && QDir().mkpath(R));
-    E.UseRoots(L, R);
-    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
-  }
   void ScanAndSelectAll() {
-    E.ButtonStartScanClick();
-    ASSERT_EQ(E.gBusyState, bsIdle);
+    Scan();
     E.TreeView1.Selected = E.TreeView1.Items.GetFirstNode();
     E.BuildViewForDirectory(this, E.TreeView1.Selected);
     E.ListView1.SelectAll();
   }
-
-  QTemporaryDir Dir;
-  QString L, R;
-  TSyncEngine E;
 };
 
 }  // namespace
@@ -295,33 +302,9 @@ TEST_F(LocalDelete, ATrashThatFailsGivesAListedFailureAndKeepsTheFile) {
   EXPECT_EQ(engine.ListViewItems.size(), 1u);
 }
 
-namespace {
-
-// GLib reads $HOME and $XDG_DATA_HOME once per process, so a trash test runs its body in a fresh
-// copy of this program (the "threadsafe" death-test style re-executes it), with a throw-away home
-// that holds both the trash and the sides (one file system: the home trash takes the files).
-// Failed checks reach the output through stderr; exits 0 when every check passed.
-template <class Body>
-[[noreturn]] void InFreshHome(Body body) {
-  QTemporaryDir home;
-  setenv("HOME", QFile::encodeName(home.path()).constData(), 1);
-  setenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data").constData(), 1);
-  bool ok = true;
-  body(home.path(), [&ok](bool Condition, const char* What) {
-    if (Condition) return;
-    ok = false;
-    std::fprintf(stderr, "check failed: %s\n", What);
-  });
-  home.remove();
-  std::fflush(stderr);
-  std::_Exit(ok ? 0 : 1);
-}
-
-}  // namespace
-
-TEST(DeleteToTrash, TheFileAndItsInfoGoIntoTheTrashAlsoWhenTheOptionWasTurnedOnAfterTheScan) {
+TEST(DeleteToTrash, TheFileGoesIntoTheTrashOrIsListedWhenNoTrashTakesIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(InFreshHome([](const QString& Home, auto Check) {
+  EXPECT_EXIT(InFreshHome([](const QString& Home, TChecks& Check) {
                 const QString l = Home + "/L", r = Home + "/R";
                 QDir().mkpath(l);
                 QDir().mkpath(r);
@@ -332,17 +315,30 @@ TEST(DeleteToTrash, TheFileAndItsInfoGoIntoTheTrashAlsoWhenTheOptionWasTurnedOnA
                 E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
                 E.ButtonStartScanClick();
                 E.TreeView1.Selected = E.TreeView1.Items.GetFirstNode();
-                E.BuildViewForDirectory(&E, E.TreeView1.Selected);
-                for (std::size_t i = 0; i < E.ListViewItems.size(); ++i)
-                  E.ListView1.SetSelected(int(i), E.ListViewItems[i]->Name == u"gone for now.txt");
+                const auto selectDoomed = [&E] {
+                  E.BuildViewForDirectory(&E, E.TreeView1.Selected);
+                  for (std::size_t i = 0; i < E.ListViewItems.size(); ++i)
+                    E.ListView1.SetSelected(int(i), E.ListViewItems[i]->Name == u"gone for now.txt");
+                };
+                // Turned on after the scan made the sides' spaces.
                 E.CurrentOptionsRecord->SendDeletedFilesToRecycleBin = true;
+                // No trash can be made where a plain file stands: listed, never deleted for good.
+                QDir().mkpath(Home + "/data");
+                PutFile(Home + "/data/Trash", "in the way");
+                selectDoomed();
+                E.FailureListAnswers = {mrCancel};
+                E.Delete1Click(D::Delete1);
+                Check(E.FailureListSeen.size() == 1, "listed");
+                Check(ReadFileBytes(l + "/gone for now.txt") == "trash me", "kept while there is no trash");
+                QFile::remove(Home + "/data/Trash");
+                selectDoomed();
                 E.Delete1Click(D::Delete1);
                 Check(!QFile::exists(l + "/gone for now.txt"), "gone from its folder");
                 Check(ReadFileBytes(Home + "/data/Trash/files/gone for now.txt") == "trash me", "in the trash");
                 Check(ReadFileBytes(Home + "/data/Trash/info/gone for now.txt.trashinfo").startsWith("[Trash Info]"),
                       "with its info");
                 Check(E.ListViewItems.size() == 1 && E.ListViewItems[0]->Name == u"kept.txt", "the row gone");
-                Check(E.FailureListShown == 0, "no failure");
+                Check(E.FailureListShown == 1, "no second failure");
               }),
               testing::ExitedWithCode(0), "");
 }

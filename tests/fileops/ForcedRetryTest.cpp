@@ -14,19 +14,8 @@
 
 namespace {
 
-class ForcedRetry : public testing::Test {
+class ForcedRetry : public LocalSidesTest {
  protected:
-  void SetUp() override {
-    L = Dir.path() + "/L";
-    R = Dir.path() + "/R";
-    ASSERT_TRUE(QDir().mkpath(L) && QDir().mkpath(R));
-    E.UseRoots(L, R);
-    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
-  }
-  void Scan() {
-    E.ButtonStartScanClick();
-    ASSERT_EQ(E.gBusyState, bsIdle);
-  }
   TExtCopyMoveInfo* Copy(const QString& Name) {
     auto* info = new TExtCopyMoveInfo;
     info->Position = ptLeft;
@@ -48,9 +37,6 @@ class ForcedRetry : public testing::Test {
     return info;
   }
 
-  QTemporaryDir Dir;
-  QString L, R;
-  TSyncEngine E;
   std::vector<std::unique_ptr<TExtCopyMoveInfo>> Records;
 };
 

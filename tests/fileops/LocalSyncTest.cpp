@@ -13,24 +13,12 @@
 
 namespace {
 
-class LocalSync : public testing::Test {
+class LocalSync : public LocalSidesTest {
  protected:
-  void SetUp() override {
-    L = Dir.path() + "/L";
-    R = Dir.path() + "/R";
-    ASSERT_TRUE(QDir().mkpath(L) && QDir().mkpath(R));
-    E.UseRoots(L, R);
-    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
-  }
   void Scan() {
-    E.ButtonStartScanClick();
-    ASSERT_EQ(E.gBusyState, bsIdle);
+    LocalSidesTest::Scan();
     E.TreeView1.Selected = E.TreeView1.Items.GetFirstNode();
   }
-
-  QTemporaryDir Dir;
-  QString L, R;
-  TSyncEngine E;
 };
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
 
+#include <QDir>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -180,5 +182,25 @@ class SyncTest : public testing::Test {
 
   std::shared_ptr<TMemoryTree> Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
   std::shared_ptr<TMemoryTree> Right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+  TSyncEngine E;
+};
+
+// Two local folders, L and R in a temporary folder, as the sides.
+class LocalSidesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    L = Dir.path() + "/L";
+    R = Dir.path() + "/R";
+    ASSERT_TRUE(QDir().mkpath(L) && QDir().mkpath(R));
+    E.UseRoots(L, R);
+    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+  }
+  void Scan() {
+    E.ButtonStartScanClick();
+    ASSERT_EQ(E.gBusyState, bsIdle);
+  }
+
+  QTemporaryDir Dir;
+  QString L, R;
   TSyncEngine E;
 };
