@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     auto scan = std::make_unique<TFetchScan>(filters);
     scan->OnTick = [] {};
     const auto start = std::chrono::steady_clock::now();
-    scan->Start(TFetchSide{QStringLiteral("rar://") + archive, {&space}, {}}, TFetchSide{});
+    scan->Start(TFetchSide{QStringLiteral("rar://") + archive, {&space}}, TFetchSide{});
     scan->WaitFor();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::size_t files = 0, dirs = 0;

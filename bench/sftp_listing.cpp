@@ -1,6 +1,7 @@
 // Lists a generated tree of FILES files in FOLDERS folders from a private sshd on 127.0.0.1
-// through psftp, with fetch threads (1 and 4 threads), and beside it `rclone lsf -R` against the
-// same server with --checkers 1 and 4; prints files per second for each. Needs root (sshd and a
+// through psftp, with fetch threads (1 and 4 threads; a first scan that logs the clients in, and
+// a scan again on the same spaces), and beside it `rclone lsf -R` against the same server with
+// --checkers 1 and 4; prints files per second for each. Needs root (sshd and a
 // test user, as the SFTP tests) and, for the rclone lines, rclone on PATH.
 //
 //   sftp_listing [FILES [FOLDERS [RUNS]]]      (defaults: 10000 500 3)
@@ -25,22 +26,28 @@ double Seconds(std::chrono::steady_clock::time_point Start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
-// Seconds of one listing through fetch threads; Files gets the files listed.
-double ListOnce(const TSshdServer& Server, int Threads, std::size_t& Files) {
-  const TFetchFilters filters = ListEverything();
+// Spaces for Threads fetch threads; their clients start on first use.
+std::vector<std::unique_ptr<TFileSpaceSftp>> NewSpaces(const TSshdServer& Server, int Threads) {
   std::vector<std::unique_ptr<TFileSpaceSftp>> spaces;
-  std::vector<TFileSpace*> items;
   for (int i = 0; i < Threads; ++i) {
     spaces.push_back(std::make_unique<TFileSpaceSftp>());
     spaces.back()->SetUserName(QLatin1String(TSshdServer::User));
     spaces.back()->SetPassword(QLatin1String(TSshdServer::Password));
     spaces.back()->SetPort(Word(Server.Port()));
-    items.push_back(spaces.back().get());
   }
+  return spaces;
+}
+
+// Seconds of one listing through fetch threads on Spaces; Files gets the files listed.
+double ListOnce(const TSshdServer& Server, const std::vector<std::unique_ptr<TFileSpaceSftp>>& Spaces,
+                std::size_t& Files) {
+  const TFetchFilters filters = ListEverything();
+  std::vector<TFileSpace*> items;
+  for (const auto& space : Spaces) items.push_back(space.get());
   auto scan = std::make_unique<TFetchScan>(filters);
   scan->OnTick = [] {};
   const auto start = std::chrono::steady_clock::now();
-  scan->Start(TFetchSide{Server.Location(), items, {}}, TFetchSide{});
+  scan->Start(TFetchSide{Server.Location(), items}, TFetchSide{});
   scan->WaitFor();
   const double seconds = Seconds(start);
   Files = 0;
@@ -80,13 +87,20 @@ int main(int argc, char** argv) {
   }
   for (int i = 0; i < files; ++i)
     server.PutFile(QStringLiteral("d%1/f%2.txt").arg(i % folders).arg(i), "x", 1577934245);
+  // A first scan logs every client in; a scan again (a refresh) finds them logged in.
   for (const int threads : {1, 4}) {
-    std::vector<double> times;
+    std::vector<double> first, again;
     std::size_t listed = 0;
-    for (int r = 0; r < runs; ++r) times.push_back(ListOnce(server, threads, listed));
-    std::sort(times.begin(), times.end());
-    std::printf("forvik threads=%d files=%zu best_s=%.3f files_per_s=%.0f\n", threads, listed, times.front(),
-                double(listed) / times.front());
+    for (int r = 0; r < runs; ++r) {
+      const auto spaces = NewSpaces(server, threads);
+      first.push_back(ListOnce(server, spaces, listed));
+      again.push_back(ListOnce(server, spaces, listed));
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(again.begin(), again.end());
+    std::printf("forvik threads=%d files=%zu first_best_s=%.3f files_per_s=%.0f again_best_s=%.3f files_per_s=%.0f\n",
+                threads, listed, first.front(), double(listed) / first.front(), again.front(),
+                double(listed) / again.front());
   }
   for (const int checkers : {1, 4}) {
     std::vector<double> times;
