@@ -214,6 +214,22 @@ TEST_F(SftpSpace, CommandsOnABracketedNameTouchThatEntryAlone) {
   }
 }
 
+TEST_F(SftpSpace, PercentSignsAndLongPathsReachTheServerAsTheyAre) {
+  const QString deep = QString(200, u'd') + u'/' + QString(100, u'e') + QStringLiteral("/a%41b.txt");
+  Server->PutFile(deep, "deep bytes", 1577934245);
+  EXPECT_EQ(Names(*Space, deep), QStringList{"a%41b.txt"});
+  QTemporaryDir local;
+  QString target = local.filePath(QStringLiteral("got.txt")), localRoot;
+  std::int64_t size = 10;
+  FILETIME created, written;
+  DWORD attributes = 0;
+  ASSERT_TRUE(Space->GetLocalCopyOfFile(Server->Location(deep), Server->Location(), size, created, written, attributes,
+                                        target, localRoot, true));
+  QFile f(target);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("deep bytes"));
+}
+
 TEST_F(SftpSpace, RefusedCommandsReturnFalse) {
   Server->PutFile(QStringLiteral("full/x"), "x", 1577934245);
   std::int64_t size = 0;
