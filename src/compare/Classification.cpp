@@ -76,7 +76,6 @@ DirectoryStatus TForvikEngine::CompareFilesInDirectory(const QString& Path, TTre
   const int leftCount = left ? left->Count() : 0;
   const int rightCount = right ? right->Count() : 0;
   if (leftCount == 0 && rightCount == 0) return merge.Status ? merge.Status : dsClean;
-  Q_ASSERT(IsSortedUnder(left, gNameCompare) && IsSortedUnder(right, gNameCompare));
 
   if (gCompareMode & coContent) PrepareContentOfPairs(Path, left, right);
 
@@ -86,6 +85,8 @@ DirectoryStatus TForvikEngine::CompareFilesInDirectory(const QString& Path, TTre
     const int c = q >= leftCount    ? 1
                   : r >= rightCount ? -1
                                     : merge.CompareKeys(left->Strings(q), right->Strings(r));
+    if (c <= 0) CheckKeyOrder(*left, q, gNameCompare);
+    if (c >= 0) CheckKeyOrder(*right, r, gNameCompare);
     if (c < 0) {
       ClassifyOneSided(merge, EntryAt(*left, q), q, left->Strings(q), true);
       ++q;

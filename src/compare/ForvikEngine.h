@@ -357,7 +357,7 @@ class TForvikEngine {
   // no listing among them, or a side not listable at the parent, is not listable there; no record
   // means absent. New nodes show image 28.
   void AddCollectedNodesToTreeView();
-  // The pass over a list sorted as above (asserted in debug builds).
+  // The pass over a list sorted as above (checked while invariant checks are on, Invariants.h).
   void CollectedListToTreeView(TDiskInfoList& List);
 
   // ---- Change queue and refresh command (ChangeQueue.cpp, RefreshCommand.cpp)
@@ -492,7 +492,6 @@ class TForvikEngine {
   bool CheckSelectionInSeparateTrees();
   void ApplyFinishedOperation(const TExtCopyMoveInfo* Op);
   void PrepareCopyOfAllFiles(const std::vector<TExtCopyMoveInfo*>& CopyInfoList);
-  QString SyncTrayText(const QString& Text);
 
   // Synchronization commands (SyncCommands.cpp).
   void TreeViewAdvancedSynchronizeLeftToRight1Click(TWhere SourceSide);
@@ -772,8 +771,6 @@ class TForvikEngine {
   void SelectIdentical1Click();
   void SelectRightNewer1Click();
   void SelectRightOnly1Click();
-  // Ctrl+A in the list.
-  void ListView1SelectAll();
   // The files a drag of the selected rows hands out, in row order (none for rows of status 16
   // and for remote or archive sides).
   QStringList ListViewDragFiles() const;

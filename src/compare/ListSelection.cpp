@@ -214,11 +214,6 @@ void TForvikEngine::SelectIdentical1Click() { SelectFilesByStatus(0x8020, 0); }
 void TForvikEngine::SelectRightNewer1Click() { SelectFilesByStatus(0x2008, 0); }
 void TForvikEngine::SelectRightOnly1Click() { SelectFilesByStatus(0x4010, 0); }
 
-void TForvikEngine::ListView1SelectAll() {
-  ListView1.SelectAll();
-  ListSelectionChanged();
-}
-
 // A remote or archive side has no file a drop target could take: its rows hand out nothing.
 QStringList TForvikEngine::ListViewDragFiles() const {
   QStringList files;

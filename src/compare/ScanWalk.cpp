@@ -85,7 +85,6 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
   // A side that could not be listed lists no subdirectories: that is no reason for one-sided bits.
   const bool leftKnown = !Node->Data->NotListableLeft;
   const bool rightKnown = !Node->Data->NotListableRight;
-  Q_ASSERT(IsSortedUnder(dirsLeft, gNameCompare) && IsSortedUnder(dirsRight, gNameCompare));
   TTreeNode* lastChild = nullptr;
   int q = 0;
   int r = 0;
@@ -104,6 +103,8 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
       const QString& b = dirsRight->Strings(r);
       c = a == b ? 0 : gNameCompare(a, b);
     }
+    if (c <= 0) CheckKeyOrder(*dirsLeft, q, gNameCompare);
+    if (c >= 0) CheckKeyOrder(*dirsRight, r, gNameCompare);
     TClWin32FindData* leftEntry = c <= 0 ? EntryAt(*dirsLeft, q) : nullptr;
     TClWin32FindData* rightEntry = c >= 0 ? EntryAt(*dirsRight, r) : nullptr;
     if (FHaltNow) {

@@ -8,6 +8,7 @@
 
 #include "compare/EngineLog.h"
 #include "compare/ForvikEngine.h"
+#include "foundation/Invariants.h"
 #include "foundation/UrlPaths.h"
 
 #include <QCoreApplication>
@@ -32,18 +33,21 @@ QString NameToHexCodes(const QString& S) {
 }
 
 // Record order by path: components compared pairwise with Compare, the shorter path first.
-[[maybe_unused]] int CompareCollectedByPath(const TDiskInfo& A, const TDiskInfo& B, TCompareFunc Compare) {
+int CompareCollectedByPath(const TDiskInfo& A, const TDiskInfo& B, TCompareFunc Compare) {
   const QStringList& a = A.FFullPathForSorting;
   const QStringList& b = B.FFullPathForSorting;
   for (qsizetype k = 0; k < std::min(a.size(), b.size()); ++k)
-    if (const int c = Compare(a[k], b[k])) return c;
+    if (const int c = a[k] == b[k] ? 0 : Compare(a[k], b[k])) return c;
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-[[maybe_unused]] bool IsSortedByPath(const TDiskInfoList& List, TCompareFunc Compare) {
-  for (std::size_t i = 1; i < List.size(); ++i)
-    if (CompareCollectedByPath(*List[i - 1], *List[i], Compare) > 0) return false;
-  return true;
+// Reports the group starting at record Begin when it does not come after the record before it:
+// checked once per group as the pass reaches it.
+void CheckGroupOrder(const TDiskInfoList& List, std::size_t Begin, TCompareFunc Compare) {
+  if (!InvariantsChecked() || Begin == 0 || CompareCollectedByPath(*List[Begin - 1], *List[Begin], Compare) < 0)
+    return;
+  ReportBrokenInvariant(QStringLiteral("tree build order: \"%1\" does not come before \"%2\"")
+                            .arg(List[Begin - 1]->FFullPath, List[Begin]->FFullPath));
 }
 
 // Sorts List by path as CompareCollectedByPath with Compare would, without a collator call per
@@ -177,7 +181,6 @@ void TForvikEngine::AddCollectedNodesToTreeView() {
 }
 
 void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
-  Q_ASSERT(IsSortedByPath(List, gNameCompare));
   const bool bFtp = FtpComparison();
   const QString id = QString::number(QCoreApplication::applicationPid());
   const QString logPrefix = QStringLiteral("CollectedListToTreeView(): ") + id + QStringLiteral(": ");
@@ -192,6 +195,7 @@ void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
     QStringList groupForms;
     for (const QString& component : first.FFullPathForSorting) groupForms << MatchForm(component, bFtp);
     const std::size_t end = GroupEnd(List, i, groupForms, bFtp);
+    CheckGroupOrder(List, i, gNameCompare);
 
     for (std::size_t j = i; j < end; ++j) {
       if (j % RecordsPerStatusText != 0) continue;

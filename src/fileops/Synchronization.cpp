@@ -165,20 +165,3 @@ void TForvikEngine::PrepareCopyOfAllFiles(const std::vector<TExtCopyMoveInfo*>& 
                                           op->FileTime, op->Attr);
   }
 }
-
-QString TForvikEngine::SyncTrayText(const QString& Text) {
-  if (!OptionsMinimizetotray1.Checked && MainFormShowing()) return Text;
-  QString prefix;
-  if (Text.startsWith(QLatin1String("Create Directory "))) prefix = QStringLiteral("Creating ");
-  else if (Text.startsWith(QLatin1String("Remove Directory ")) || Text.startsWith(QLatin1String("Delete ")))
-    prefix = QStringLiteral("Removing ");
-  else if (Text.startsWith(QLatin1String("Copy "))) prefix = QStringLiteral("Copying ");
-  const qsizetype first = Text.indexOf(u'"');
-  const qsizetype second = first < 0 ? -1 : Text.indexOf(u'"', first + 1);
-  QString name = first < 0 ? QString() : Text.mid(first + 1, second < 0 ? -1 : second - first - 1);
-  const qsizetype room = 256 - prefix.size();
-  if (name.size() > room) name = QStringLiteral("...") + name.right(room - 3);
-  QString result = prefix + name;
-  if (result.size() > 256) result.truncate(255);
-  return result;
-}

@@ -4,6 +4,7 @@
 #include "TestEngine.h"
 #include "foundation/EntryList.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -143,6 +144,27 @@ TEST_P(PairStatus, RowsAndBitsInEveryMode) {
 
 INSTANTIATE_TEST_SUITE_P(Statuses, PairStatus, testing::ValuesIn(PairCases),
                          [](const testing::TestParamInfo<TPairCase>& Info) { return std::to_string(Info.index); });
+
+TEST_F(Classification, AListOutOfOrderOrWithATwiceKeptNameFailsTheMerge) {
+  const struct {
+    std::vector<const char*> Left;
+    const char* Broken;  // what the check reports, or null
+  } cases[] = {
+      {{"a", "b", "c"}, nullptr},
+      {{"a", "c", "b"}, "merge order: \"c\" does not come before \"b\""},
+      {{"a", "a", "b"}, "merge order: \"a\" does not come before \"a\""},
+  };
+  AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("b"), 1, 0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Left.size() > 1 ? c.Left[1] : "");
+    FreeEntryList(Info->FilesLeft);
+    Info->FilesLeft = new TSortStringList;  // unsorted: keeps the order given
+    Info->FilesLeft->OwnsObjects = true;
+    for (const char* name : c.Left) AddEntry(Info->FilesLeft, MakeEntry(QString::fromLatin1(name), 1, 0));
+    if (c.Broken) EXPECT_NONFATAL_FAILURE(Rows(), c.Broken);
+    else EXPECT_EQ(Rows().size(), 3u);
+  }
+}
 
 TEST_F(Classification, PresenceShortcuts) {
   AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("a"), 1, 0));

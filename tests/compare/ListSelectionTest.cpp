@@ -133,9 +133,6 @@ TEST_F(ListSelection, ByStatusAddsToTheSelection) {
     (E.*click)();
     EXPECT_EQ(SelectedNames().join(u' '), QLatin1String(expected));
   }
-  E.ListView1.ClearSelection();
-  E.ListView1SelectAll();
-  EXPECT_EQ(E.ListView1.SelCount(), 10);
 }
 
 TEST_F(ListSelection, AnEmptyListSelectsNothingAndSaysNothing) {

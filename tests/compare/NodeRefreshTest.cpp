@@ -4,6 +4,7 @@
 #include "foundation/EntryList.h"
 #include "foundation/NodePaths.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,4 +105,18 @@ TEST_F(Refresh, AWalkWithFreshListsAddsNewDirectoriesInOrder) {
   }
   EXPECT_EQ(children, (QStringList{QStringLiteral("a-new"), QStringLiteral("d"), QStringLiteral("z-new")}));
   EXPECT_EQ(FindNodeByPath(E.TreeView1.Items, QStringLiteral("/a-new"), false, nullptr)->ImageIndex, csRightOnly);
+}
+
+TEST_F(Refresh, SubdirectoryListsOutOfOrderFailTheWalk) {
+  TTreeNode* root = E.TreeView1.Items.GetFirstNode();
+  ASSERT_TRUE(Left->AddFile(QStringLiteral("a-new/x"), "x"));
+  // As a list sorted under another rule than the comparison's would hold them: "d" before "a-new".
+  TSortStringList dirsLeft;
+  dirsLeft.OwnsObjects = true;
+  for (const char* name : {"d", "a-new"})
+    AddEntry(&dirsLeft, MakeEntry(QString::fromLatin1(name), 0, 0, FILE_ATTRIBUTE_DIRECTORY));
+  std::unique_ptr<TSortStringList> dirsRight(TForvikEngine::NewSubDirList());
+  AddEntry(dirsRight.get(), MakeEntry(QStringLiteral("d"), 0, 0, FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_NONFATAL_FAILURE(E.ProcessMemDir(QString(), root, true, &dirsLeft, dirsRight.get(), 0),
+                          "merge order: \"d\" does not come before \"a-new\"");
 }

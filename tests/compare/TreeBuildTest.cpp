@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,4 +184,12 @@ TEST_F(TreeBuild, TheSecondStageComparesTheBuiltTree) {
                                         "    same: Clean\n"
                                         "  b 4\n"
                                         "    new: Right Only\n"));
+}
+
+TEST_F(TreeBuild, RecordsOutOfPathOrderFailTheBuild) {
+  Roots();
+  Add(ptLeft, QStringLiteral("/b"), Listed);
+  Add(ptLeft, QStringLiteral("/a"), Listed);
+  EXPECT_NONFATAL_FAILURE(E.CollectedListToTreeView(E.gCollectedLeft),
+                          "tree build order: \"/b\" does not come before \"/a\"");
 }

@@ -132,6 +132,14 @@ TEST_F(ResultViewTest, TheSelectionIsMirroredAndKeptAcrossARebuild) {
   EXPECT_EQ(Form.ListView1.SelCount(), 2);
 }
 
+TEST_F(ResultViewTest, CtrlASelectsEveryRowOfTheList) {
+  TKesSortListView* list = Form.Ui.ListView1;
+  list->setFocus();
+  PressKey(list, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Form.ListView1.SelCount(), 3);
+  EXPECT_EQ(list->selectionModel()->selectedRows().size(), 3);
+}
+
 TEST_F(ResultViewTest, CtrlDActsOnTheControlThatHasTheFocus) {
   int listDeletes = 0;
   int treeDeletes = 0;
