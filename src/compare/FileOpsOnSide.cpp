@@ -87,10 +87,10 @@ bool TForvikEngine::RenameFileOrDirOnSide(const QString& Old, const QString& New
 // archive side gets its folders there, never as local folders of the same name.
 bool TForvikEngine::ForceDirectoriesOnSide(const QString& Path, bool IsLeft) {
   if (Path.isEmpty()) return false;
+  if (Path == u"/") return true;  // the one root of a Linux path
   TFileSpace* space = (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
   const QString& root = IsLeft ? GlobalLeftNodeName : GlobalRightNodeName;
   const QString path = Path.endsWith(u'/') ? Path.chopped(1) : Path;
-  if (path.size() < 3) return true;
   QStringList missing;
   for (QString level = path; !level.isEmpty() && !space->DirectoryExists(level, root);) {
     missing.prepend(level);

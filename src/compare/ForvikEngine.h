@@ -65,6 +65,7 @@ enum TWhere : std::uint8_t { LeftSide, RightSide, BothSides };
 enum TDragResult : std::uint8_t { drDropCopy, drDropMove, drDropLink, drCancel, drOutMemory, drAsync, drUnknown };
 
 class TFetchLaunchers;
+class TEntryMoves;
 struct TSelectedLocations;
 struct TOptionsPage;
 struct TOptionsFormResult;
@@ -524,12 +525,40 @@ class TForvikEngine {
   void Delete1Click(TDeleteCommand Sender);
   void SetProgressRange(std::int64_t Total);
   TTreeNode* QueueDirAdded(const QString& Path, bool IsLeft, TTreeNode* ParentNode);
+  // A local path made absolute and cleaned of "." and ".." (lexically: links are not followed;
+  // no ".." above "/").
   static QString NormalizeLocalPath(const QString& Path);
+  // Makes every missing directory of Path (a directory at or below Root) from the top down on the
+  // side, each with its tree node; the node of Path, or null when Path lies outside Root, a
+  // directory could not be made, or a level has no node (filtered out).
   TTreeNode* FindOrCreateNodesForPath(bool IsLeft, TFileSpace* FileSpace, const QString& Root, const QString& Path);
   // Sort order of a move: the highest SourceBDIndex first.
   static bool CompareSourceIndexDesc(const TExtCopyMoveInfo* Item1, const TExtCopyMoveInfo* Item2);
   // Sets a local file's attributes as far as Linux keeps them (the owner write bit).
   static bool SetLocalFileAttributes(const QString& Path, const QString& Root, DWORD Attr);
+
+  // Rename and prefix commands (RenameCommands.cpp). Rename1Click serves "Rena&me or Move" (F2,
+  // IsRename) and "Prefix" (F4): the selected rows are renamed in place on their side (both
+  // sides for an identical first row), each rename refusing an existing target; the entries move
+  // inside the tree instead of a rescan. A failed rename is reported at once in its own box.
+  TNewDirFormState NewDirForm;
+  std::vector<TRenameInfo> RenameInfos;  // of the confirmation items of a rename
+  void Rename1Click(bool IsRename);
+  bool FillRenameConfirmationList(const QString& Dir, bool BothSides, bool IsRename, std::int64_t& Total);
+  // Moves the entry OldName of the selected node's list of a side to the node of NewPath (the new
+  // path below the side's root); freed when NewPath lies outside the tree. Within a command the
+  // lists are brought up to date together at its end (FinishEntryMoves), so that many renames
+  // in one large list stay linear.
+  void RenameNodeListEntry(const QString& Dir, const QString& OldName, const QString& NewPath, bool IsLeft);
+  // A full path of a side in its normal form: a local side's path cleaned of "." and ".."
+  // (symbolic links are not followed); on other sides only the path part after the location's
+  // host is cleaned, so ".." never leaves the host.
+  QString NormalizeSidePath(const QString& Path, bool IsLeft) const;
+
+  // Directory commands (DirectoryCommands.cpp): a new directory of one name under every selected
+  // node on one side, and the rename or move of the selected node's directory on its sides.
+  void TreeViewNewdirectoryClick(bool Left);
+  void TreeViewRenamedirClick();
 
   // ---- Snapshots (SnapshotCatalogue.cpp, SnapshotSql.cpp, SnapshotZipWriter.h)
   // Records the tree at Dir in the catalogue SnapShotFileName (with SaveSQLfile also the SQL
@@ -905,6 +934,8 @@ class TForvikEngine {
   virtual TModalResult ShowSyncOptionsForm(bool /*BothSides*/) { return mrCancel; }
   virtual TModalResult ShowConfirmationForm() { return mrCancel; }
   virtual TModalResult ShowNotCopiedForm() { return mrCancel; }
+  // The one-line entry window with the texts of NewDirForm; its result. Without a window: Cancel.
+  virtual TModalResult ShowNewDirForm() { return mrCancel; }
   // The retry closed the failure list (no ticked entry is left).
   virtual void CloseNotCopiedForm() { NotCopiedForm.Visible = false; }
   // Whether a Shift key is held (a copy or delete button then selects rows); a Ctrl key (a
@@ -1006,6 +1037,12 @@ class TForvikEngine {
   friend class TSynchronization;
   friend class TCopyCommandRun;
   friend class TDeleteCommandRun;
+  friend class TRenameCommandRun;
+  friend class TDirectoryRenameRun;
+  friend class TEntryMoves;
+  // The entry moves of the running rename command (null outside one).
+  TEntryMoves* FEntryMoves = nullptr;
+  void FinishEntryMoves();
   struct TPairMerge;
   void PrepareContentOfPairs(const QString& Path, const TSortStringList* Left, const TSortStringList* Right);
   void ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index, const QString& Key, bool IsLeft);

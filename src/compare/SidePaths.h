@@ -4,6 +4,7 @@
 // which would read as a network share.
 
 #include <QString>
+#include <optional>
 
 // A + "/" + B, with one "/" when A already ends in one.
 inline QString JoinPath(const QString& A, const QString& B) {
@@ -13,4 +14,13 @@ inline QString JoinPath(const QString& A, const QString& B) {
 // Root + TreePath (empty, or beginning with "/").
 inline QString SidePath(const QString& Root, const QString& TreePath) {
   return TreePath.isEmpty() ? Root : JoinPath(Root, TreePath.mid(1));
+}
+
+// Path as a tree path below Root: "" for Root itself, "/a/b" below it; nullopt when Path lies
+// outside Root (a path that merely begins with Root's text, /data/ab for /data/a, lies outside).
+inline std::optional<QString> TreePathOf(const QString& Root, const QString& Path) {
+  const QString base = Root.endsWith(u'/') ? Root.chopped(1) : Root;
+  if (Path == Root || Path == base) return QString();
+  if (Path.size() <= base.size() + 1 || !Path.startsWith(base) || Path[base.size()] != u'/') return std::nullopt;
+  return Path.mid(base.size());
 }

@@ -1,7 +1,10 @@
 // Routines the file and directory commands share: the gauge range, a new directory's node,
-// local path normal form, making the missing directories of a path, and the order of a move.
+// the normal form of a side's path, making the missing directories of a path with their nodes,
+// and the order of a move.
 
 #include "compare/ForvikEngine.h"
+#include "compare/SidePaths.h"
+#include "fileops/LocalPaths.h"
 #include "foundation/NodePaths.h"
 #include "foundation/StrUtil.h"
 #include "foundation/UrlPaths.h"
@@ -55,36 +58,44 @@ TTreeNode* TForvikEngine::QueueDirAdded(const QString& Path, bool IsLeft, TTreeN
   return node;
 }
 
+namespace {
+
+// QDir::cleanPath, and no ".." above "/" (which the system resolves to "/" itself).
+QString CleanAbsolutePath(const QString& Path) {
+  QString clean = QDir::cleanPath(Path);
+  while (clean == u"/.." || clean.startsWith(QLatin1String("/../"))) clean.remove(0, 3);
+  return clean.isEmpty() ? QStringLiteral("/") : clean;
+}
+
+}  // namespace
+
 QString TForvikEngine::NormalizeLocalPath(const QString& Path) {
-  const QString local = ToLocalPath(Path);
-  return QDir::cleanPath(QFileInfo(local).absoluteFilePath());
+  return CleanAbsolutePath(QFileInfo(ToLocalPath(Path)).absoluteFilePath());
+}
+
+QString TForvikEngine::NormalizeSidePath(const QString& Path, bool IsLeft) const {
+  if (IsLocalSpace((IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get())) return NormalizeLocalPath(Path);
+  const qsizetype scheme = Path.indexOf(QLatin1String("://"));
+  const qsizetype path = scheme < 0 ? 0 : Path.indexOf(u'/', scheme + 3);
+  if (path < 0) return Path;
+  return Path.left(path) + CleanAbsolutePath(Path.mid(path));
 }
 
 TTreeNode* TForvikEngine::FindOrCreateNodesForPath(bool IsLeft, TFileSpace* FileSpace, const QString& Root,
                                                    const QString& Path) {
-  const QStringList parts = ExcludeTrailingSlash(Path).split(u'/');
-  QStringList cumulative;
-  QString running;
-  for (qsizetype i = 0; i < parts.size(); ++i) {
-    running = i == 0 ? parts[0] : running + u'/' + parts[i];
-    cumulative.append(running);
-  }
-  if (!cumulative.isEmpty()) cumulative.removeFirst();
-  if (cumulative.size() > 2 && (cumulative.first() == u"/" || cumulative.first().indexOf(QLatin1String(":/")) > 1))
-    cumulative.erase(cumulative.begin(), cumulative.begin() + std::min<qsizetype>(3, cumulative.size()));
-  QString root = Root;
-  while (root.contains(QLatin1String("//"))) root.replace(QLatin1String("//"), QLatin1String("/"));
-  if (root.indexOf(QLatin1String(":/")) > 1) root.replace(root.indexOf(QLatin1String(":/")), 2, QStringLiteral("://"));
-  TTreeNode* node = nullptr;
-  for (qsizetype i = 0; i < cumulative.size(); ++i) {
-    const QString& c = cumulative[i];
-    const qsizetype dots = c.indexOf(QLatin1String(".."));
-    if (dots >= 0 && dots == c.size() - 2) break;
-    if (root.contains(c) || FileSpace->DirectoryExists(c, Root)) continue;
-    if (!node && i > 0)
-      node = FindNodeByPath(TreeView1.Items, StripPrefix(ExcludeTrailingSlash(Root), cumulative[i - 1]), FtpComparison(),
-                            nullptr);
-    if (CreateEmptyDirectoryOnSide(c, IsLeft)) node = QueueDirAdded(c, IsLeft, node);
+  const std::optional<QString> below = TreePathOf(Root, ExcludeTrailingSlash(Path));
+  if (!below) return nullptr;
+  TTreeNode* node = TreeView1.Items.GetFirstNode();
+  QString treePath;
+  for (const QString& name : below->split(u'/', Qt::SkipEmptyParts)) {
+    treePath += u'/' + name;
+    const QString level = SidePath(Root, treePath);
+    if (FileSpace->DirectoryExists(level, Root)) {
+      node = node ? FindChildNodeByText(node, name, FtpComparison()) : nullptr;
+      continue;
+    }
+    if (!CreateEmptyDirectoryOnSide(level, IsLeft)) return nullptr;
+    node = QueueDirAdded(level, IsLeft, node);
   }
   return node;
 }

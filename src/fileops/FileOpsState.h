@@ -40,6 +40,23 @@ struct TFileChangeConfirmationState {
   int ItemCount() const { return OwnerData ? OwnerDataCount : int(Items.size()); }
 };
 
+// The one-line entry window (TNewDirForm) that the rename, prefix and directory commands share:
+// each sets all three texts before showing it; after OK, Text holds what was typed.
+struct TNewDirFormState {
+  QString Caption = QStringLiteral("Enter name of new directory");
+  QString Label = QStringLiteral("New Directory Name:");
+  QString Text;  // ebDirectoryName
+};
+
+// One planned rename of a file, in step with the confirmation items: the file on its side.
+struct TRenameInfo {
+  std::int64_t Size = 0;
+  bool IsLeft = true;
+  FILETIME CreationTime{};
+  FILETIME FileTime{};
+  DWORD Attr = 0;
+};
+
 // One failed operation: its text, its record (owned by the caller's list) and its tick.
 struct TNotCopiedEntry {
   QString Text;

@@ -25,6 +25,8 @@
 // - Once interrupted, fetches, stores, renames and deletes return false. Fetches and stores
 //   report bytes / ProgressBarScaling + 1 per file; a rename reports FileSize + 1, also when it
 //   fails. Read-only attributes are kept but do not stop a delete or an overwrite.
+// - A rename, removal or addition in a folder costs about the same whatever the
+//   folder's size, so commands over many files of one folder stay linear.
 // Threads: several spaces may share one tree (the items of a side); the tree guards itself with a
 // reader-writer lock, so listings on fetch threads run side by side while the GUI thread or a
 // test changes the tree. Each space object serves one thread at a time, as every space does.

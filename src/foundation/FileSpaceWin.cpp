@@ -133,7 +133,9 @@ bool TFileSpaceWin::RenameFileOrDir(const QString& lpExistingFileName, const QSt
     const std::optional<QByteArray> to = LocalPathBytes(lpNewFileName, RootDir);
     moved = from && to && MoveLocalNoReplace(*from, *to);
   }
+  const int error = errno;  // the caller shows the system's text of a failure
   ReportProgress(double(FileSize) + 1.0);
+  errno = error;
   return moved;
 }
 

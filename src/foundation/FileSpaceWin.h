@@ -49,6 +49,8 @@ class TFileSpaceWin : public TDirectoryListingSpace {
   bool AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot, const QString& RemoteName,
                                const QString& RemoteRoot, std::int64_t& FileSize, FILETIME& CreationTime,
                                FILETIME& FileTime, DWORD& Attributes, bool bFailIfExists) override;
+  // Never replaces an existing target (a file or an empty directory); a directory does not move
+  // to another file system. A failure leaves its errno.
   bool RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir, const QString& lpNewFileName,
                        std::int64_t& FileSize, const FILETIME& CreationTime, const FILETIME& FileTime,
                        DWORD& Attributes) override;

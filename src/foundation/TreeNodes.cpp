@@ -60,6 +60,25 @@ void TTreeNodes::Delete(TTreeNode* Node) {
   Notify(TTreeChange::AfterDelete, parent, index);
 }
 
+void TTreeNodes::MoveTo(TTreeNode* Node, TTreeNode* NewParent) {
+  Q_ASSERT(Node && Node->FOwner == this);
+  TTreeNode* parent = Node->FParent;
+  const int index = Node->FIndex;
+  auto& from = SiblingsOf(parent);
+  Notify(TTreeChange::BeforeDelete, parent, index);
+  std::unique_ptr<TTreeNode> owned = std::move(from[std::size_t(index)]);
+  from.erase(from.begin() + index);
+  for (std::size_t i = std::size_t(index); i < from.size(); ++i) from[i]->FIndex = int(i);
+  Notify(TTreeChange::AfterDelete, parent, index);
+  auto& to = SiblingsOf(NewParent);
+  const int at = int(to.size());
+  Notify(TTreeChange::BeforeInsert, NewParent, at);
+  owned->FParent = NewParent;
+  owned->FIndex = at;
+  to.push_back(std::move(owned));
+  Notify(TTreeChange::AfterInsert, NewParent, at);
+}
+
 void TTreeNodes::SortChildren(TTreeNode* Parent,
                               const std::function<bool(const TTreeNode*, const TTreeNode*)>& Less) {
   auto& siblings = SiblingsOf(Parent);

@@ -62,6 +62,9 @@ class TTreeNodes {
   TTreeNode* AddChild(TTreeNode* Parent, const QString& Text);
   // Removes Node with its subtree; a null Node does nothing.
   void Delete(TTreeNode* Node);
+  // Makes Node, with its subtree, the last child of NewParent (a top-level node when null).
+  // NewParent must not lie in Node's subtree. Told as a deletion and an insertion.
+  void MoveTo(TTreeNode* Node, TTreeNode* NewParent);
   void Clear();
   // Puts Parent's children (the top-level nodes when Parent is null) in the order of Less, a
   // stable sort; not recursive.

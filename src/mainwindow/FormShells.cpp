@@ -2,18 +2,6 @@
 
 #include "compare/ForvikEngine.h"
 
-namespace {
-
-void Name(QDialog* Dialog, const char* ObjectName, const char* Caption = nullptr) {
-  Dialog->setObjectName(QLatin1String(ObjectName));
-  if (Caption) Dialog->setWindowTitle(QLatin1String(Caption));
-}
-
-}  // namespace
-
-TNewDirForm::TNewDirForm() { Name(this, "NewDirForm"); }
-
-
 TEntryForms CreateEntryForms() {
   TEntryForms forms;
   forms.FileChangeConfirmationFormNew = std::make_unique<TFileChangeConfirmationFormNew>();

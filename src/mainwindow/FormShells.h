@@ -1,13 +1,13 @@
 #pragma once
 // The windows that the program entry and the main window's Startup make: each is a QDialog with
 // its component name (the class name without the leading "T") as object name, made once and kept
-// for the run. Those declared here are still shells that later work fills; the commands that
-// would show them stay disabled until their dialogs exist.
+// for the run.
 
 #include "mainwindow/AboutBox.h"
 #include "mainwindow/BinaryToAsciiConvertersFrm.h"
 #include "mainwindow/FileChangeConfirmationForm.h"
 #include "mainwindow/FtpDetailsDlg.h"
+#include "mainwindow/NewDirForm.h"
 #include "mainwindow/NotCopiedForm.h"
 #include "mainwindow/OptionsForm.h"
 #include "mainwindow/RestartScanDlg.h"
@@ -17,12 +17,7 @@
 #include <QDialog>
 #include <memory>
 
-// Made by the program entry after the main window, in this order (TEntryForms).
-class TNewDirForm : public QDialog {
- public:
-  TNewDirForm();
-};
-
+// Made by the program entry after the main window, in this order.
 struct TEntryForms {
   std::unique_ptr<TFileChangeConfirmationFormNew> FileChangeConfirmationFormNew;
   std::unique_ptr<TNewDirForm> NewDirForm;

@@ -305,6 +305,8 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   TModalResult ShowConfirmationForm() override;
   TModalResult ShowNotCopiedForm() override;
   TModalResult ShowRevkeepForm() override;
+  // RenameCommandsView.cpp: the one-line entry window.
+  TModalResult ShowNewDirForm() override;
   bool ShiftKeyDown() const override;
   bool ControlKeyDown() const override;
   void DeselectTreeNode(TTreeNode* Node) override;
@@ -333,6 +335,8 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void CreatePopupMenus();
   // ExternalProgramsView.cpp: the list's double click and the commands that start programs.
   void AddExternalProgramHandlers(std::map<QString, std::function<void()>>& Handlers);
+  // RenameCommandsView.cpp: the rename, prefix and directory commands.
+  void AddRenameCommandHandlers(std::map<QString, std::function<void()>>& Handlers);
   void CreateTrayMenu();
   void CreateTimersAndKeys();
   TMenuItem* NewItem(TMenuItem* Parent, const QString& Name, const QString& Caption,
@@ -366,6 +370,8 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   TNotCopiedForm* FailureListForm();
   std::unique_ptr<TFileChangeConfirmationFormNew> FOwnConfirmationForm;
   std::unique_ptr<TNotCopiedForm> FOwnFailureListForm;
+  TNewDirForm* NewDirEntryForm();
+  std::unique_ptr<TNewDirForm> FOwnNewDirForm;
   // LifeCycle.cpp
   // The end of a run that ends by itself (EndsWhenCommandLineWorkIsDone), once idle.
   void FinishUnattendedRun();

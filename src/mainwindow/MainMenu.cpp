@@ -172,6 +172,7 @@ void TForvikForm::CreatePopupMenus() {
        [this] { TreeViewAdvancedSynchronizeLeftToRight1Click(RightSide); }},
       {QStringLiteral("TreeViewAdvancedTwowaysynchronization1"), [this] { TreeViewAdvancedTwowaysynchronization1Click(); }}};
   AddExternalProgramHandlers(handlers);
+  AddRenameCommandHandlers(handlers);
   auto build = [this, &states, &handlers](TMenuItem* Root, QWidget* Control, std::initializer_list<TItemRow> Rows) {
     for (const TItemRow& row : Rows) {
       const QString name = QLatin1String(row.Name);

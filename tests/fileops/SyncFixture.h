@@ -1,8 +1,8 @@
 #pragma once
 // The engine as the file-command tests drive it: in-memory sides whose file spaces record every
 // operation that changes something (and can be told to fail one), a multi-selection of tree
-// nodes, and scripted answers for the synchronization dialog, the confirmation window and the
-// failure list.
+// nodes, and scripted answers for the synchronization dialog, the confirmation window, the
+// failure list and the one-line entry window.
 
 #include "compare/TestEngine.h"
 #include "foundation/MessageBoxes.h"
@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -83,14 +84,20 @@ class TSyncEngine : public TTestEngine {
   std::vector<TNotCopiedEntry> FailureListSeen;
   bool ShiftHeld = false;
   bool CtrlHeld = false;
+  // The entry window's answers: a typed text for OK, nullopt for Cancel; and what it showed
+  // ("caption|label|text").
+  std::deque<std::optional<QString>> EntryAnswers;
+  QStringList EntryWindows;
 
   using TForvikEngine::CopyFileAcrossSpaces;
 
  protected:
   std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind Kind, bool IsLeft) override {
     const std::shared_ptr<TMemoryTree>& tree = IsLeft ? LeftTree : RightTree;
-    if (!tree || Kind != TFileSpaceKind::Local) return TTestEngine::NewFileSpace(Kind, IsLeft);
+    if (!tree) return TTestEngine::NewFileSpace(Kind, IsLeft);
     auto space = std::make_unique<TRecordingSpace>(tree, Operations, Fails);
+    // A tree under a remote root ("ftp://host/a") poses as a space of that kind.
+    if (Kind != TFileSpaceKind::Local) space->DeclareAbilities({.Kind = Kind});
     space->OnOperation = [this](const QString& Op, const QString& Path) {
       if (OnOperation) OnOperation(Op, Path);
     };
@@ -109,6 +116,18 @@ class TSyncEngine : public TTestEngine {
       ConfirmationLines.append(form.OwnerData ? ConfirmationLineText(i)
                                               : form.Items[std::size_t(i)].Caption + u'\t' + form.Items[std::size_t(i)].SubItem);
     return Next(ConfirmationAnswers, "confirmation window");
+  }
+  TModalResult ShowNewDirForm() override {
+    EntryWindows.append(NewDirForm.Caption + u'|' + NewDirForm.Label + u'|' + NewDirForm.Text);
+    if (EntryAnswers.empty()) {
+      ADD_FAILURE() << "unexpected entry window";
+      return mrCancel;
+    }
+    const std::optional<QString> answer = EntryAnswers.front();
+    EntryAnswers.pop_front();
+    if (!answer) return mrCancel;
+    NewDirForm.Text = *answer;
+    return mrOk;
   }
   TModalResult ShowNotCopiedForm() override {
     ++FailureListShown;

@@ -1,0 +1,294 @@
+// The directory commands of the tree: "New directory &Left"/"&Right" makes one directory of a
+// typed name under every selected node on one side; "R&ename directory" renames or moves the
+// selected node's directory on the side or sides that hold it and follows with the tree.
+//
+// On a local side a typed text beginning with "/" is an absolute path (one beginning with "//" a
+// network path); a target lies inside a side's root when it is the root or begins with the root
+// and "/". A rename never replaces an existing directory, and a directory does not move to
+// another file system: the system's reason is shown.
+
+#include "compare/ForvikEngine.h"
+#include "compare/SidePaths.h"
+#include "fileops/LocalPaths.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NodePaths.h"
+#include "foundation/UrlPaths.h"
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+namespace {
+
+// A new directory's name names one directory directly below its parent.
+bool PlainDirectoryName(const QString& Name) {
+  return !Name.contains(u'/') && Name != u"." && Name != u"..";
+}
+
+// Absolute by the rules of a side: on a local side a path from "/", elsewhere a drive or a
+// network path.
+bool AbsoluteTarget(const QString& Typed, bool Local) {
+  if (Local) return Typed.startsWith(u'/');
+  return Typed.mid(1, 2) == u":\\" || Typed.mid(1, 2) == u":/" || Typed.startsWith(QLatin1String("//")) ||
+         Typed.startsWith(QLatin1String("\\\\"));
+}
+
+}  // namespace
+
+void TForvikEngine::TreeViewNewdirectoryClick(bool Left) {
+  const std::vector<TTreeNode*> nodes = TreeViewSelections();
+  if (!TreeView1.Selected || nodes.empty()) return;
+  const TTreeBusyGuard busy(*this);
+  ResetConfirmationList(1);
+  FileChangeConfirmationFormNew.ColumnCaptions = {nodes.size() == 1 ? QStringLiteral("Create the following directory?")
+                                                                    : QStringLiteral("Create the following directories?")};
+  NewDirForm.Caption = QStringLiteral("Enter name for the new directory");
+  NewDirForm.Label = QStringLiteral("New Directory Name:");
+  NewDirForm.Text.clear();
+  const QString& root = Left ? GlobalLeftNodeName : GlobalRightNodeName;
+  std::vector<QString> paths;
+  for (std::size_t j = 0; j < nodes.size(); ++j) {
+    if (j == 0 && ShowNewDirForm() != mrOk) return;
+    const QString& name = NewDirForm.Text;
+    if (name.isEmpty()) return;
+    paths.push_back(JoinPath(SidePath(root, NodePath(nodes[j], u'/')), name));
+    FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(paths.back()), QString()});
+  }
+  if (CurrentOptionsRecord->ShowConfirmationDialog && ShowConfirmationForm() != mrOk) return;
+  const QString name = NewDirForm.Text;
+  SetCursor(TCursor::crHourGlass);
+  for (std::size_t j = 0; j < paths.size(); ++j) {
+    const QString& shown = FileChangeConfirmationFormNew.Items[j].Caption;
+    if (shown.isEmpty()) continue;
+    const QString text = QStringLiteral("Creating directory ") + shown + QStringLiteral("...");
+    SetStatusText(text);
+    ShowProgressInTrayTip(text);
+    Log(text);
+    StatusPanelText->Repaint();
+    if (PlainDirectoryName(name) && CreateEmptyDirectoryOnSide(paths[j], Left)) {
+      if (DirectoryPassesFilters(name)) QueueDirAdded(paths[j], Left, nodes[j]);
+    } else {
+      MessageBox(QStringLiteral("Directory ") + shown + QStringLiteral(" could not be created"), QStringLiteral("Forvik"),
+                 MB_OK | MB_ICONERROR);
+    }
+  }
+  ShowFolderCountPanel();
+  SetStatusText(QStringLiteral("Ready"));
+  ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  SetCursor(TCursor::crDefault);
+}
+
+// One run of TreeViewRenamedirClick: a pass per side that holds the directory.
+class TDirectoryRenameRun {
+ public:
+  explicit TDirectoryRenameRun(TForvikEngine& Engine) : E(Engine), FBusy(Engine) {}
+  ~TDirectoryRenameRun() { E.SetCursor(TCursor::crDefault); }
+  void Run();
+
+ private:
+  struct TPass {
+    bool Left;
+    QString Source;                // root + node path
+    QString Target;                // normalised
+    std::optional<QString> Below;  // the target as a tree path; none outside the root
+  };
+  bool Plan(const QString& Typed);
+  bool Carry(const TPass& Pass, bool First);
+  void FollowInside(const TPass& Pass, TTreeNode* Parent);
+  void FollowOutside(const TPass& Pass);
+  void Merge(TTreeNode* Existing, bool Left);
+  void ListAgain(TTreeNode* Node);
+  void ListParentAgain();
+  QString RootOf(bool Left) const { return Left ? E.GlobalLeftNodeName : E.GlobalRightNodeName; }
+  TFileSpace* SpaceOf(bool Left) const { return (Left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get(); }
+  TSortStringList*& ListOf(TTreeNode* Node, bool Left) const {
+    return Left ? Node->Data->FilesLeft : Node->Data->FilesRight;
+  }
+
+  TForvikEngine& E;
+  TForvikEngine::TTreeBusyGuard FBusy;
+  TTreeNode* FNode = nullptr;
+  QString FNodePath;
+  std::vector<TPass> FPasses;
+};
+
+void TDirectoryRenameRun::Run() {
+  FNode = E.TreeView1.Selected;
+  if (!FNode || !FNode->Data) return;
+  const int image = FNode->ImageIndex;
+  if (image != csLeftOnly && image != csRightOnly && image != csClean) return;
+  FNodePath = NodePath(FNode, u'/');
+  E.ResetConfirmationList(2);
+  E.NewDirForm.Caption = QStringLiteral("Enter new name for the directory");
+  E.NewDirForm.Label = QStringLiteral("New Directory Name:");
+  E.NewDirForm.Text = FNode->Text;
+  if (E.ShowNewDirForm() != mrOk) return;
+  const QString typed = E.NewDirForm.Text;
+  if (typed.isEmpty()) {
+    E.MessageBox(QStringLiteral("You entered an empty string"), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    return;
+  }
+  if (image != csRightOnly) FPasses.push_back({true, {}, {}, {}});
+  if (image != csLeftOnly) FPasses.push_back({false, {}, {}, {}});
+  if (!Plan(typed)) return;
+  E.FileChangeConfirmationFormNew.ColumnCaptions = {QStringLiteral("Rename the following directory?"),
+                                                    QStringLiteral("As this directory?")};
+  if (E.CurrentOptionsRecord->ShowConfirmationDialog && E.ShowConfirmationForm() != mrOk) return;
+  E.SetCursor(TCursor::crHourGlass);
+  for (std::size_t k = 0; k < FPasses.size(); ++k) {
+    if (Carry(FPasses[k], k == 0)) continue;
+    if (k > 0) ListParentAgain();
+    return;
+  }
+  E.RebuildFileListKeepingView(this, false);
+  if (E.ListView1.ItemCount() > 0 && E.ListView1.SelCount() == 0) {
+    E.ListView1.ItemFocused = 0;
+    E.ListSelectionChanged();
+  }
+  E.SetStatusText(QStringLiteral("Restarting monitoring thread"));
+  E.ShowFolderCountPanel();
+  E.SetStatusText(QStringLiteral("Ready"));
+  E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
+}
+
+bool TDirectoryRenameRun::Plan(const QString& Typed) {
+  const QString parentPath = NodePath(FNode->Parent(), u'/');
+  for (TPass& pass : FPasses) {
+    const QString root = RootOf(pass.Left);
+    const bool local = IsLocalSpace(SpaceOf(pass.Left));
+    const QString target = AbsoluteTarget(Typed, local) ? Typed : JoinPath(SidePath(root, parentPath), Typed);
+    pass.Source = SidePath(root, FNodePath);
+    pass.Target = E.NormalizeSidePath(target, pass.Left);
+    pass.Below = TreePathOf(root, pass.Target);
+    E.FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(pass.Source), ToLocalPath(pass.Target)});
+  }
+  return true;
+}
+
+bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
+  const QString root = RootOf(Pass.Left);
+  const QString text = QStringLiteral("Renaming ") + ToLocalPath(Pass.Source) + QStringLiteral("...");
+  E.SetStatusText(text);
+  E.ShowProgressInTrayTip(text);
+  E.Log(text);
+  E.StatusPanelText->Repaint();
+  const bool ftp = E.FtpComparison();
+  TTreeNode* parent = Pass.Below ? FindNodeByPath(E.TreeView1.Items, ExtractUrlDir(*Pass.Below), ftp, nullptr)
+                                 : E.TreeView1.Items.GetFirstNode();
+  FILETIME creation = NullFileTime;
+  FILETIME time = NullFileTime;
+  DWORD attributes = 0;
+  if (parent && parent->Data) {
+    creation = Pass.Left ? parent->Data->CreationLeft : parent->Data->CreationRight;
+    time = Pass.Left ? parent->Data->TimeLeft : parent->Data->TimeRight;
+    attributes = Pass.Left ? parent->Data->AttrLeft : parent->Data->AttrRight;
+  }
+  (Pass.Left ? E.DirectoryMonitorLeft : E.DirectoryMonitorRight).StopWatching(Pass.Source);
+  if (!Pass.Below) E.ForceDirectoriesOnSide(ExtractUrlDir(Pass.Target), Pass.Left);
+  else if (!parent || !parent->Data || !ListOf(parent, Pass.Left))
+    E.FindOrCreateNodesForPath(Pass.Left, SpaceOf(Pass.Left), root, SidePath(root, ExtractUrlDir(*Pass.Below)));
+  std::int64_t size = 0;
+  errno = 0;
+  const bool moved = E.RenameFileOrDirOnSide(Pass.Source, Pass.Target, Pass.Left, size, creation, time, attributes);
+  const int error = errno;
+  if (!moved) {
+    E.MessageBox(QStringLiteral("Directory \"") + ToLocalPath(Pass.Source) + QStringLiteral("\" could not be moved.\r\n") +
+                     (error ? QString::fromLocal8Bit(std::strerror(error)) : QString()),
+                 QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  if (First && FindNodeByPath(E.TreeView1.Items, FNodePath, ftp, nullptr) != FNode) {
+    const QString internal = QStringLiteral("Internal error in TreeView1RenameDirClick()");
+    E.MessageBox(internal, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    E.Log(internal);
+    return false;
+  }
+  if (!FNode) return true;  // an earlier pass took the node
+  const QString name = ExtractUrlFileName(Pass.Target);
+  TTreeNode* newParent =
+      Pass.Below ? FindNodeByPath(E.TreeView1.Items, ExtractUrlDir(*Pass.Below), ftp, nullptr) : nullptr;
+  if (newParent && E.DirectoryPassesFilters(name)) FollowInside(Pass, newParent);
+  else FollowOutside(Pass);
+  return true;
+}
+
+void TDirectoryRenameRun::FollowInside(const TPass& Pass, TTreeNode* Parent) {
+  const bool ftp = E.FtpComparison();
+  const bool local = IsLocalSpace(SpaceOf(Pass.Left));
+  // Under the one case rule a local side compares names exactly: a case-only rename there is a
+  // new name, and the node standing at it (if any) is looked for.
+  const bool differs = local ? Pass.Source != Pass.Target
+                             : Pass.Source.compare(Pass.Target, Qt::CaseInsensitive) != 0;
+  TTreeNode* existing = nullptr;
+  if (FPasses.size() == 1 && (ftp || differs)) {
+    existing = FindNodeByPath(E.TreeView1.Items, *Pass.Below, ftp, nullptr);
+    if (existing == FNode) existing = nullptr;
+  }
+  if (existing) {
+    Merge(existing, Pass.Left);
+    return;
+  }
+  if (Parent != FNode->Parent()) {
+    E.TreeView1.Items.MoveTo(FNode, Parent);
+    FNode->Text = ExtractUrlFileName(Pass.Target);
+    E.SortChildrenIfNeeded(Parent);
+    E.SelectTreeNode(FNode);
+    return;
+  }
+  FNode->Text = ExtractUrlFileName(Pass.Target);
+  E.SortChildrenIfNeeded(Parent);
+  E.TreeNodeImageChanged(FNode);
+}
+
+// The directory now stands where the tree has a node of the other side: that node takes this
+// side's list, the old node goes, and the merged node is listed anew so that it shows what the
+// moved directory brought along.
+void TDirectoryRenameRun::Merge(TTreeNode* Existing, bool Left) {
+  if (Existing->Data && ListOf(Existing, Left)) {
+    const QString text = QStringLiteral("Target dir already exists?!?!");
+    E.MessageBox(text, QStringLiteral("Forvik"), MB_OK | MB_ICONWARNING);
+    E.Log(text);
+  } else if (Existing->Data) {
+    ListOf(Existing, Left) = ListOf(FNode, Left);
+    ListOf(FNode, Left) = nullptr;
+  }
+  const QString path = NodePath(Existing, u'/');
+  E.RemoveNode(FNode);
+  FNode = nullptr;
+  TTreeNode* merged = FindNodeByPath(E.TreeView1.Items, path, E.FtpComparison(), nullptr);
+  if (!merged) return;
+  E.SelectTreeNode(merged);
+  ListAgain(merged);
+}
+
+// Node's subtree listed anew on both sides.
+void TDirectoryRenameRun::ListAgain(TTreeNode* Node) {
+  const std::unique_ptr<TSortStringList> dirsLeft(TForvikEngine::NewSubDirList());
+  const std::unique_ptr<TSortStringList> dirsRight(TForvikEngine::NewSubDirList());
+  E.RefreshNode(Node, 5, dirsLeft.get(), dirsRight.get());
+  E.RescanSubtreeWithDirLists(Node, 0, dirsLeft.get(), dirsRight.get());
+}
+
+// A later pass failed after an earlier one moved the directory on its side: one node cannot
+// show the two names, so the folder holding them is listed anew.
+void TDirectoryRenameRun::ListParentAgain() {
+  if (TTreeNode* parent = FNode ? FNode->Parent() : nullptr) ListAgain(parent);
+  E.RebuildFileListKeepingView(this, false);
+}
+
+// The directory left the tree on this side: the node keeps only what the other side holds, and
+// goes when that is nothing.
+void TDirectoryRenameRun::FollowOutside(const TPass& Pass) {
+  TBothDirInfo* info = FNode->Data;
+  const bool otherHolds = Pass.Left ? info->FilesRight || info->NotListableRight : info->FilesLeft || info->NotListableLeft;
+  if (!otherHolds) {
+    E.RemoveNode(FNode);
+    FNode = nullptr;
+    return;
+  }
+  std::map<QString, TTreeNode*> touched;
+  E.ClearSideOfSubtree(FNode, Pass.Left, touched);
+  E.RefreshSubtree(FNode, 0);
+}
+
+void TForvikEngine::TreeViewRenamedirClick() { TDirectoryRenameRun(*this).Run(); }

@@ -1,0 +1,241 @@
+// The rename and prefix commands of the file list: one selected file gets a new name (F2), or the
+// selected files get a text before their names (F4); either may hold a path, and missing folders
+// of it are made with their nodes. Each rename goes through the side's file space, never over an
+// existing file, and the entry moves inside the tree instead of a rescan.
+//
+// Names on a side: on a local side only "/" separates ("\" is a name character, a\b.txt stays
+// itself); on FTP and WebDAV sides a new name is absolute when it begins with "/"; on the other
+// sides "\" is a separator as "/" is.
+
+#include "compare/ForvikEngine.h"
+#include "compare/GaugeUnits.h"
+#include "compare/SidePaths.h"
+#include "fileops/EntryMoves.h"
+#include "fileops/LocalPaths.h"
+#include "foundation/EntryList.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/NodePaths.h"
+#include "foundation/UrlPaths.h"
+
+namespace {
+
+enum class TNameRules { Local, Url, Other };
+
+TNameRules NameRulesOf(const TFileSpace* Space) {
+  if (IsLocalSpace(Space)) return TNameRules::Local;
+  const TFileSpaceKind kind = Space ? Space->Abilities().Kind : TFileSpaceKind::Generic;
+  return kind == TFileSpaceKind::Ftp || kind == TFileSpaceKind::Dav ? TNameRules::Url : TNameRules::Other;
+}
+
+bool RenamableStatus(TCompareStatus Status) {
+  return Status == csLeftOnly || Status == csRightOnly || Status == csClean || Status == csLeftOnlyMasked ||
+         Status == csRightOnlyMasked || Status == csCleanMasked;
+}
+
+}  // namespace
+
+// One run of Rename1Click, from the entry window to the rebuilt list. Holds the tree busy guard
+// and gathers the entry moves of its renames.
+class TRenameCommandRun {
+ public:
+  TRenameCommandRun(TForvikEngine& Engine, bool IsRename) : E(Engine), FIsRename(IsRename), FBusy(Engine) {
+    E.FEntryMoves = &FMoves;
+  }
+  ~TRenameCommandRun() {
+    E.FinishEntryMoves();
+    E.FEntryMoves = nullptr;
+    E.RenameInfos.clear();
+  }
+  void Run();
+
+ private:
+  bool Ask();
+  void RenameItem(std::size_t Index);
+  void RefreshLastTarget();
+  void Finish();
+  QString RootOf(bool Left) const { return Left ? E.GlobalLeftNodeName : E.GlobalRightNodeName; }
+  TFileSpace* SpaceOf(bool Left) const { return (Left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get(); }
+
+  TForvikEngine& E;
+  const bool FIsRename;
+  TForvikEngine::TTreeBusyGuard FBusy;
+  TEntryMoves FMoves;
+  QString FPath;  // P
+  QString FLastDir;
+  bool FLastSucceeded = false;
+  QString FLastNew;
+  bool FLastLeft = true;
+};
+
+void TRenameCommandRun::Run() {
+  TTreeNode* node = E.TreeView1.Selected;
+  const int first = E.ListView1.NextSelected();
+  if (!node || !node->Data || first < 0 || std::size_t(first) >= E.ListViewItems.size()) return;
+  if (FIsRename && E.ListView1.SelCount() != 1) return;
+  const CompareData& row = *E.ListViewItems[std::size_t(first)];
+  if (!RenamableStatus(row.ImageIndex)) return;
+  FPath = NodePath(node, u'/');
+  E.ResetConfirmationList(2);
+  E.RenameInfos.clear();
+  const bool bothSides = row.ImageIndex == csClean || row.ImageIndex == csCleanMasked;
+  if (!Ask()) return;
+  std::int64_t total = 0;
+  if (!E.FillRenameConfirmationList(FPath, bothSides, FIsRename, total)) return;
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  form.ColumnCaptions = FIsRename ? QStringList{QStringLiteral("Rename the following file?"), QStringLiteral("As this file?")}
+                                  : QStringList{QStringLiteral("Rename the following files?"), QStringLiteral("As these files?")};
+  if (E.CurrentOptionsRecord->ShowConfirmationDialog && E.ShowConfirmationForm() != mrOk) return;
+  E.SetCursor(TCursor::crHourGlass);
+  E.SetProgressRange(total);
+  for (std::size_t i = 0; i < form.Items.size() && i < E.RenameInfos.size(); ++i) RenameItem(i);
+  E.FinishEntryMoves();
+  RefreshLastTarget();
+  Finish();
+}
+
+bool TRenameCommandRun::Ask() {
+  TNewDirFormState& entry = E.NewDirForm;
+  if (FIsRename) {
+    entry.Caption = QStringLiteral("Enter new name for the file (name may include new path)");
+    entry.Label = QStringLiteral("New Filename:");
+    entry.Text = E.ListViewItems[std::size_t(E.ListView1.NextSelected())]->Name;
+  } else {
+    entry.Caption = QStringLiteral("Add prefix to the file(s) (prefix may include new path)");
+    entry.Label = QStringLiteral("Prefix:");
+  }
+  if (E.ShowNewDirForm() != mrOk) return false;
+  if (!entry.Text.isEmpty()) return true;
+  E.MessageBox(FIsRename ? QStringLiteral("The length of the file name should be at least one.")
+                         : QStringLiteral("An empty prefix is not allowed."),
+               QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+  return false;
+}
+
+void TRenameCommandRun::RenameItem(std::size_t Index) {
+  const TConfirmationItem& item = E.FileChangeConfirmationFormNew.Items[Index];
+  TRenameInfo& info = E.RenameInfos[Index];
+  const QString text = QStringLiteral("Renaming ") + item.Caption + QStringLiteral("...");
+  E.SetStatusText(text);
+  E.ShowProgressInTrayTip(text);
+  E.Log(text);
+  E.StatusPanelText->Repaint();
+  TFileSpace* space = SpaceOf(info.IsLeft);
+  const QString root = RootOf(info.IsLeft);
+  const bool local = NameRulesOf(space) == TNameRules::Local;
+  QString oldPath = item.Caption;
+  QString newPath = item.SubItem;
+  if (NameRulesOf(space) == TNameRules::Other) {
+    oldPath.replace(u'\\', u'/');
+    newPath.replace(u'\\', u'/');
+  }
+  const QString dir = ExtractUrlDir(newPath);
+  if (dir != FLastDir) {
+    // Folders come and go in the tree here: the entries moved so far go to their lists first.
+    E.FinishEntryMoves();
+    if (TreePathOf(root, ExcludeTrailingSlash(dir))) E.FindOrCreateNodesForPath(info.IsLeft, space, root, dir);
+    else E.ForceDirectoriesOnSide(dir, info.IsLeft);
+    FLastDir = dir;
+  }
+  if (E.CurrentOptionsRecord->IgnoreTargetAttributes && local) SetLocalAttributes(newPath, root, 0);
+  const int gauge = E.hhProgressBar1.Position;
+  std::int64_t size = info.Size;
+  FLastSucceeded =
+      E.RenameFileOrDirOnSide(oldPath, newPath, info.IsLeft, size, info.CreationTime, info.FileTime, info.Attr);
+  FLastNew = newPath;
+  FLastLeft = info.IsLeft;
+  if (FLastSucceeded) {
+    E.RenameNodeListEntry(FPath, ExtractUrlFileName(oldPath), TreePathOf(root, newPath).value_or(QString()),
+                          info.IsLeft);
+  } else {
+    E.MessageBox(QStringLiteral("The file \r\n\r\n") + item.Caption + QStringLiteral("\r\n\r\ncould not be moved to\r\n\r\n") +
+                     item.SubItem,
+                 QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+  }
+  if (E.hhProgressBar1.Position == gauge)
+    E.SetMainProgress(gauge + GaugeUnits(double(std::max<std::int64_t>(info.Size, 0)), space->ProgressBarScaling()));
+}
+
+// A file moved into another folder of the tree: that folder's statuses follow.
+void TRenameCommandRun::RefreshLastTarget() {
+  if (!FLastSucceeded) return;
+  const std::optional<QString> dir = TreePathOf(RootOf(FLastLeft), ExcludeTrailingSlash(ExtractUrlDir(FLastNew)));
+  if (!dir) return;
+  TTreeNode* node = FindNodeByPath(E.TreeView1.Items, *dir + u'/', E.FtpComparison(), nullptr);
+  if (node && node != E.TreeView1.Selected) E.RefreshSubtree(node, 0);
+}
+
+void TRenameCommandRun::Finish() {
+  E.SetMainProgress(0);
+  E.RebuildFileList(true);
+  if (E.ListView1.ItemCount() > 0 && E.ListView1.SelCount() == 0) {
+    E.ListView1.ItemFocused = 0;
+    E.ListSelectionChanged();
+  }
+  E.ShowFolderCountPanel();
+  E.SetStatusText(QStringLiteral("Ready"));
+  E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  E.SetCursor(TCursor::crDefault);
+}
+
+void TForvikEngine::Rename1Click(bool IsRename) { TRenameCommandRun(*this, IsRename).Run(); }
+
+bool TForvikEngine::FillRenameConfirmationList(const QString& Dir, bool BothSides, bool IsRename, std::int64_t& Total) {
+  const QString typed = NewDirForm.Text;
+  bool result = !IsRename;
+  for (int i = ListView1.NextSelected(); i >= 0; i = ListView1.NextSelected(i)) {
+    if (std::size_t(i) >= ListViewItems.size()) break;
+    const CompareData& row = *ListViewItems[std::size_t(i)];
+    for (int pass = 0; pass < (BothSides ? 2 : 1); ++pass) {
+      const bool left = pass == 0 && (row.ImageIndex == csLeftOnly || row.ImageIndex == csClean ||
+                                      row.ImageIndex == csLeftOnlyMasked || row.ImageIndex == csCleanMasked);
+      if (typed.isEmpty()) continue;
+      const QString& root = left ? GlobalLeftNodeName : GlobalRightNodeName;
+      const TNameRules rules = NameRulesOf((left ? FLeftFileSpace : FRightFileSpace)[0].get());
+      const bool absolute = typed.startsWith(u'/') || (rules == TNameRules::Other && typed.startsWith(u'\\'));
+      QString d = IsRename ? typed : typed + row.Name;
+      if (rules == TNameRules::Other) d.replace(u'\\', u'/');
+      if (!absolute) d = Dir + u'/' + d;
+      const QString newPath = NormalizeSidePath(JoinPath(root, d.startsWith(u'/') ? d.mid(1) : d), left);
+      const QString oldPath = JoinPath(SidePath(root, Dir), row.Name);
+      TRenameInfo info;
+      info.IsLeft = left;
+      info.Size = left ? row.SizeLeft : row.SizeRight;
+      info.CreationTime = left ? row.CreationLeft : row.CreationRight;
+      info.FileTime = left ? row.TimeLeft : row.TimeRight;
+      info.Attr = left ? row.AttribLeft : row.AttribRight;
+      FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(oldPath), ToLocalPath(newPath)});
+      RenameInfos.push_back(info);
+      Total += std::max<std::int64_t>(info.Size, 0) + 1;
+      if (IsRename) result = newPath != oldPath;
+    }
+  }
+  return result && !FileChangeConfirmationFormNew.Items.empty();
+}
+
+void TForvikEngine::RenameNodeListEntry(const QString& /*Dir*/, const QString& OldName, const QString& NewPath,
+                                        bool IsLeft) {
+  TTreeNode* node = TreeView1.Selected;
+  TSortStringList* list = node && node->Data ? (IsLeft ? node->Data->FilesLeft : node->Data->FilesRight) : nullptr;
+  int index = 0;
+  if (!list || !list->Find(NameKey(OldName), index)) return;
+  TEntryMoves now;
+  TEntryMoves& moves = FEntryMoves ? *FEntryMoves : now;
+  TClWin32FindData* entry = moves.Take(list, index);
+  if (!entry) return;
+  const QString name = ExtractUrlFileName(NewPath);
+  entry->Win32FindData.cFileName = name;
+  const qsizetype slash = NewPath.lastIndexOf(u'/');
+  TTreeNode* target = slash < 0 || NewPath.startsWith(QLatin1String("/.."))
+                          ? nullptr
+                          : FindNodeByPath(TreeView1.Items, NewPath.left(slash + 1), FtpComparison(), nullptr);
+  TBothDirInfo* info = target ? target->Data : nullptr;
+  TSortStringList** files = info ? &(IsLeft ? info->FilesLeft : info->FilesRight) : nullptr;
+  // The folder holds the file now: a side the tree took as absent there has it.
+  if (files && !*files && !(IsLeft ? info->NotListableLeft : info->NotListableRight)) *files = NewEntryList();
+  if (files && *files) moves.Put(*files, NameKey(name), entry);
+  else delete entry;
+}
+
+void TForvikEngine::FinishEntryMoves() {
+  if (FEntryMoves) FEntryMoves->Finish();
+}

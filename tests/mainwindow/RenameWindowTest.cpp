@@ -1,0 +1,179 @@
+// The rename, prefix and directory commands through the window's keys and menu items on a real
+// comparison: the entry window is typed into and confirmed, and each result is checked on disk,
+// in the file list and in the tree the window shows.
+
+#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
+#include "foundation/NodePaths.h"
+#include "mainwindow/FileChangeConfirmationForm.h"
+#include "mainwindow/KesSortListView.h"
+#include "mainwindow/MenuItem.h"
+#include "mainwindow/NewDirForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+#include <QWindow>
+
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
+
+namespace {
+
+constexpr std::int64_t T0 = 1600000000;
+
+class RenameWindowTest : public TWindowTest {
+ protected:
+  RenameWindowTest() {
+    ShowStarted(Form);
+    qt_handleKeyEvent(Form.windowHandle(), QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::processEvents();
+    L = Folder(QStringLiteral("L")).chopped(1);
+    R = Folder(QStringLiteral("R")).chopped(1);
+    WriteFile(L + "/same.txt", "same", T0);
+    WriteFile(R + "/same.txt", "same", T0);
+    WriteFile(L + "/a.txt", "a", T0);
+    WriteFile(L + "/b.txt", "b", T0);
+    Folder(QStringLiteral("L/dir"));
+    WriteFile(L + "/dir/f.txt", "f", T0);
+    Folder(QStringLiteral("R/dir"));
+    WriteFile(R + "/dir/f.txt", "f", T0);
+    Form.GlobalLeftNodeNameBackslash = L;
+    Form.GlobalRightNodeNameBackslash = R;
+    Form.UpdateNodeNames();
+    Form.gbShowNormal = true;
+    Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+    Form.RunCommand([this] { Form.CompareTreesDefault1Click(); });
+    for (int i = 0; i < 1000 && Form.gBusyState != bsIdle; ++i)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QApplication::processEvents();
+    ShowActive(&Form);
+  }
+  TTreeNode* Node(const QString& Path) { return FindNodeByPath(Form.TreeView1.Items, Path, false, nullptr); }
+  void SelectNode(const QString& Path) {
+    Form.TreeView1.Selected = Node(Path);
+    Form.RunCommand([this] { Form.SelectTreeNode(Form.TreeView1.Selected); });
+  }
+  void SelectRows(const QStringList& Names) {
+    Form.ListView1.ClearSelection();
+    for (std::size_t i = 0; i < Form.ListViewItems.size(); ++i)
+      if (Names.contains(Form.ListViewItems[i]->Name)) Form.ListView1.SetSelected(int(i), true);
+    Form.RunCommand([this] { Form.UpdateStatusBar(); });
+  }
+  // The texts the tree view shows below its top node.
+  QStringList TreeTexts() {
+    const QAbstractItemModel* model = Form.Ui.TreeView1->model();
+    const QModelIndex top = model->index(0, 0);
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(top); ++row) texts << model->index(row, 0, top).data().toString();
+    return texts;
+  }
+  // A step for the entry window: checks its caption and label, types Text, presses OK.
+  static TScriptedDialogs::TStep Type(const QString& Caption, const QString& Label, const QString& Text) {
+    return [=](QDialog* Dialog) {
+      auto* form = dynamic_cast<TNewDirForm*>(Dialog);
+      ASSERT_TRUE(form);
+      EXPECT_EQ(form->windowTitle(), Caption);
+      EXPECT_EQ(form->Label1->text(), Label);
+      Retype(form->ebDirectoryName, Text);
+      form->BitBtn1->click();
+    };
+  }
+
+  QString L, R;
+  TInteractiveForm Form{{}, true};
+};
+
+}  // namespace
+
+TEST_F(RenameWindowTest, F2RenamesTheSelectedFile) {
+  SelectNode(QString());
+  SelectRows({QStringLiteral("a.txt")});
+  TScriptedDialogs dialogs;
+  dialogs.Expect(Type(QStringLiteral("Enter new name for the file (name may include new path)"),
+                      QStringLiteral("New Filename:"), QStringLiteral("renamed.txt")));
+  Form.Ui.ListView1->setFocus();
+  PressKey(Form.Ui.ListView1, Qt::Key_F2);
+  EXPECT_EQ(dialogs.Shown, 1);
+  EXPECT_FALSE(QFile::exists(L + "/a.txt"));
+  EXPECT_TRUE(QFile::exists(L + "/renamed.txt"));
+  EXPECT_TRUE(ListedNames(Form).contains(QStringLiteral("renamed.txt")));
+  EXPECT_FALSE(ListedNames(Form).contains(QStringLiteral("a.txt")));
+}
+
+TEST_F(RenameWindowTest, F4PrefixesTheSelectedFilesIntoANewFolder) {
+  SelectNode(QString());
+  SelectRows({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+  TScriptedDialogs dialogs;
+  dialogs.Expect(Type(QStringLiteral("Add prefix to the file(s) (prefix may include new path)"), QStringLiteral("Prefix:"),
+                      QStringLiteral("old/")));
+  Form.Ui.ListView1->setFocus();
+  PressKey(Form.Ui.ListView1, Qt::Key_F4);
+  EXPECT_TRUE(QFile::exists(L + "/old/a.txt"));
+  EXPECT_TRUE(QFile::exists(L + "/old/b.txt"));
+  EXPECT_EQ(ListedNames(Form), QStringList{QStringLiteral("same.txt")});
+  EXPECT_TRUE(TreeTexts().contains(QStringLiteral("old")));
+  SelectNode(QStringLiteral("/old"));
+  EXPECT_EQ(ListedNames(Form), QStringList({"a.txt", "b.txt"}));
+}
+
+TEST_F(RenameWindowTest, TheTreeRenamesDirectoriesAndMakesNewOnes) {
+  // F2 on the tree renames the directory on both sides.
+  SelectNode(QStringLiteral("/dir"));
+  TScriptedDialogs dialogs;
+  dialogs.Expect(Type(QStringLiteral("Enter new name for the directory"), QStringLiteral("New Directory Name:"),
+                      QStringLiteral("folder")));
+  Form.Ui.TreeView1->setFocus();
+  PressKey(Form.Ui.TreeView1, Qt::Key_F2);
+  EXPECT_TRUE(QFile::exists(L + "/folder/f.txt"));
+  EXPECT_TRUE(QFile::exists(R + "/folder/f.txt"));
+  EXPECT_FALSE(QFile::exists(L + "/dir"));
+  EXPECT_EQ(TreeTexts(), QStringList{QStringLiteral("folder")});
+  EXPECT_EQ(Form.TreeView1.Selected, Node(QStringLiteral("/folder")));
+
+  // "New directory &Right" from the tree's menu.
+  dialogs.Expect(Type(QStringLiteral("Enter name for the new directory"), QStringLiteral("New Directory Name:"),
+                      QStringLiteral("made")));
+  Form.findChild<TMenuItem*>(QStringLiteral("TreeViewNewDirRight"))->Action()->trigger();
+  EXPECT_TRUE(QDir(R + "/folder/made").exists());
+  ASSERT_TRUE(Node(QStringLiteral("/folder/made")));
+  EXPECT_EQ(Node(QStringLiteral("/folder/made"))->ImageIndex, csRightOnly);
+  const QAbstractItemModel* model = Form.Ui.TreeView1->model();
+  const QModelIndex folder = model->index(0, 0, model->index(0, 0));
+  ASSERT_EQ(model->rowCount(folder), 1);
+  EXPECT_EQ(model->index(0, 0, folder).data().toString(), QStringLiteral("made"));
+}
+
+TEST_F(RenameWindowTest, CtrlLMakesADirectoryOnTheLeft) {
+  SelectNode(QString());
+  TScriptedDialogs dialogs;
+  dialogs.Expect(Type(QStringLiteral("Enter name for the new directory"), QStringLiteral("New Directory Name:"),
+                      QStringLiteral("fresh")));
+  Form.Ui.TreeView1->setFocus();
+  PressKey(Form.Ui.TreeView1, Qt::Key_L, Qt::ControlModifier);
+  EXPECT_TRUE(QDir(L + "/fresh").exists());
+  EXPECT_TRUE(TreeTexts().contains(QStringLiteral("fresh")));
+}
+
+TEST_F(RenameWindowTest, TheMenuItemsOfTheFileListRenameAndPrefix) {
+  SelectNode(QString());
+  SelectRows({QStringLiteral("same.txt")});
+  TScriptedDialogs dialogs;
+  dialogs.Expect(Type(QStringLiteral("Enter new name for the file (name may include new path)"),
+                      QStringLiteral("New Filename:"), QStringLiteral("twin.txt")));
+  Form.findChild<TMenuItem*>(QStringLiteral("Rename1"))->Action()->trigger();
+  EXPECT_TRUE(QFile::exists(L + "/twin.txt"));
+  EXPECT_TRUE(QFile::exists(R + "/twin.txt"));
+  SelectRows({QStringLiteral("b.txt")});
+  dialogs.Expect(Type(QStringLiteral("Add prefix to the file(s) (prefix may include new path)"), QStringLiteral("Prefix:"),
+                      QStringLiteral("x_")));
+  Form.findChild<TMenuItem*>(QStringLiteral("Prefix1"))->Action()->trigger();
+  EXPECT_TRUE(QFile::exists(L + "/x_b.txt"));
+  EXPECT_EQ(ListedNames(Form), QStringList({"a.txt", "twin.txt", "x_b.txt"}));
+}
