@@ -107,6 +107,12 @@ void TFileChangeConfirmationFormNew::resizeEvent(QResizeEvent* Event) {
   AutoSizeColumns();
 }
 
+// The list has its width only once the window is laid out.
+void TFileChangeConfirmationFormNew::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  AutoSizeColumns();
+}
+
 void TFileChangeConfirmationFormNew::AutoSizeColumns() {
   const int width = ListView1->viewport()->width() - 5;
   const int columns = FModel->columnCount({});

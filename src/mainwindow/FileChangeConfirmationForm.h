@@ -32,6 +32,7 @@ class TFileChangeConfirmationFormNew : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
 
  private:
   void AutoSizeColumns();

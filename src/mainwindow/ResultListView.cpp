@@ -253,6 +253,11 @@ void TForvikForm::ListViewStartDrag(Qt::DropActions) {
 void TForvikForm::ConnectTreeView() {
   QObject::connect(Ui.TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
                    [this](const QModelIndex& Current) { TreeCurrentChanged(Current); });
+  // A click makes the node current before it selects it: the tree's commands follow the
+  // selection once it stands.
+  QObject::connect(Ui.TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!FProgramTreeChange) RunCommand([this] { UpdateTreePopupMenu(); });
+  });
   QObject::connect(Ui.TreeView1, &QTreeView::expanded, this, [this](const QModelIndex& Index) {
     TTreeNode* node = TResultTreeModel::NodeOf(Index);
     node->Expanded = true;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +60,26 @@ class RenameWindowTest : public TWindowTest {
   void SelectNode(const QString& Path) {
     Form.TreeView1.Selected = Node(Path);
     Form.RunCommand([this] { Form.SelectTreeNode(Form.TreeView1.Selected); });
+  }
+  // As a mouse press on the node in the tree view: the node becomes current, then selected.
+  void ClickNode(const QString& Path) {
+    QItemSelectionModel* selection = Form.Ui.TreeView1->selectionModel();
+    const QModelIndex index = FindIndex(Path);
+    ASSERT_TRUE(index.isValid()) << Path.toStdString();
+    selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QApplication::processEvents();
+  }
+  QModelIndex FindIndex(const QString& Path) {
+    const QAbstractItemModel* model = Form.Ui.TreeView1->model();
+    QModelIndex index = model->index(0, 0);
+    for (const QString& name : Path.split(u'/', Qt::SkipEmptyParts)) {
+      const QModelIndex parent = index;
+      index = {};
+      for (int row = 0; row < model->rowCount(parent); ++row)
+        if (model->index(row, 0, parent).data().toString() == name) index = model->index(row, 0, parent);
+    }
+    return index;
   }
   void SelectRows(const QStringList& Names) {
     Form.ListView1.ClearSelection();
@@ -124,8 +145,8 @@ TEST_F(RenameWindowTest, F4PrefixesTheSelectedFilesIntoANewFolder) {
 }
 
 TEST_F(RenameWindowTest, TheTreeRenamesDirectoriesAndMakesNewOnes) {
-  // F2 on the tree renames the directory on both sides.
-  SelectNode(QStringLiteral("/dir"));
+  // F2 on the tree renames the directory on both sides (the node chosen in the view).
+  ClickNode(QStringLiteral("/dir"));
   TScriptedDialogs dialogs;
   dialogs.Expect(Type(QStringLiteral("Enter new name for the directory"), QStringLiteral("New Directory Name:"),
                       QStringLiteral("folder")));
