@@ -30,6 +30,7 @@ class TBenchEngine : public TForvikEngine {
   std::shared_ptr<TMemoryTree> Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
   std::shared_ptr<TMemoryTree> Right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
   int Boxes = 0;
+  QString EntryText;  // what the one-line entry window is given
 
   // Files the side's folder "pair" keeps.
   int FilesLeft(bool IsLeft) {
@@ -57,12 +58,18 @@ class TBenchEngine : public TForvikEngine {
   }
   TModalResult ShowConfirmationForm() override { return mrOk; }
   TModalResult ShowNotCopiedForm() override { return mrCancel; }
+  TModalResult ShowNewDirForm() override {
+    NewDirForm.Text = EntryText;
+    return mrOk;
+  }
 };
 
-// The files of one case: with a name on the left, on the right, or on both.
+// The files of one case: with a name on the left, on the right, or on both (with the same
+// contents when Same is set).
 struct TFiles {
   bool Left;
   bool Right;
+  bool Same = false;
 };
 
 struct TCase {
@@ -71,12 +78,18 @@ struct TCase {
   std::function<void(TBenchEngine&)> Command;
 };
 
+// "Prefix" (F4) with Text typed into its entry window.
+void Prefix(TBenchEngine& E, const QString& Text) {
+  E.EntryText = Text;
+  E.Rename1Click(false);
+}
+
 void RunCase(const TCase& Case, int Rows) {
   TBenchEngine E;
   for (int i = 0; i < Rows; ++i) {
     const QString name = QStringLiteral("pair/file%1.dat").arg(i, 6, 10, QChar(u'0'));
-    if (Case.Files.Left) E.Left->AddFile(name, "left");
-    if (Case.Files.Right) E.Right->AddFile(name, "right");
+    if (Case.Files.Left) E.Left->AddFile(name, Case.Files.Same ? "same" : "left");
+    if (Case.Files.Right) E.Right->AddFile(name, Case.Files.Same ? "same" : "right");
   }
   E.Left->AddDirectory(QStringLiteral("pair"));
   E.Right->AddDirectory(QStringLiteral("pair"));
@@ -111,6 +124,9 @@ int main(int argc, char** argv) {
   const TCase cases[] = {
       {"delete, left-only rows", {true, false}, [](TBenchEngine& E) { E.Delete1Click(D::Delete1); }},
       {"delete both, identical rows", {true, true}, [](TBenchEngine& E) { E.Delete1Click(D::DeleteBoth1); }},
+      {"prefix old_, left-only rows", {true, false}, [](TBenchEngine& E) { Prefix(E, QStringLiteral("old_")); }},
+      {"prefix old_, identical rows", {true, true, true}, [](TBenchEngine& E) { Prefix(E, QStringLiteral("old_")); }},
+      {"move into sub/, left-only rows", {true, false}, [](TBenchEngine& E) { Prefix(E, QStringLiteral("sub/")); }},
   };
   for (const TCase& c : cases)
     if (only.isEmpty() || QString::fromLatin1(c.Name).contains(only)) RunCase(c, rows);

@@ -61,7 +61,7 @@ class TRenameCommandRun {
   TForvikEngine::TTreeBusyGuard FBusy;
   TEntryMoves FMoves;
   QString FPath;  // P
-  QString FLastDir;
+  QString FLastDir[2];  // of the last rename on the left, on the right
   bool FLastSucceeded = false;
   QString FLastNew;
   bool FLastLeft = true;
@@ -129,12 +129,13 @@ void TRenameCommandRun::RenameItem(std::size_t Index) {
     newPath.replace(u'\\', u'/');
   }
   const QString dir = ExtractUrlDir(newPath);
-  if (dir != FLastDir) {
+  QString& lastDir = FLastDir[info.IsLeft ? 0 : 1];
+  if (dir != lastDir) {
     // Folders come and go in the tree here: the entries moved so far go to their lists first.
     E.FinishEntryMoves();
     if (TreePathOf(root, ExcludeTrailingSlash(dir))) E.FindOrCreateNodesForPath(info.IsLeft, space, root, dir);
     else E.ForceDirectoriesOnSide(dir, info.IsLeft);
-    FLastDir = dir;
+    lastDir = dir;
   }
   if (E.CurrentOptionsRecord->IgnoreTargetAttributes && local) SetLocalAttributes(newPath, root, 0);
   const int gauge = E.hhProgressBar1.Position;
