@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the foundation and comparison tests with ThreadSanitizer in a build folder of their own
-# (build-tsan/) and runs them. Any report fails the run. Extra arguments go to ctest.
+# (build-tsan/) and runs them; any report fails its test. Extra arguments go to ctest.
+# Our threads, mutexes and condition variables are the standard library's, whose pthread calls
+# ThreadSanitizer sees although Debian's Qt is not built with it; no report is suppressed.
+# GeneratedPair is left out: it writes 200,000 files before a single-threaded check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source_dir=$PWD
 build_dir=${FORVIK_TSAN_BUILD_DIR:-build-tsan}
 if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DFORVIK_SANITIZE=thread ${FORVIK_CMAKE_ARGS:-}
 fi
 cmake --build "$build_dir" --target forvik_foundation_tests forvik_compare_tests
 cd "$build_dir"
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$source_dir/tests/tsan.supp"
-ctest --output-on-failure -j "$(nproc)" --timeout 900 -L '^(foundation|compare)$' "$@"
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
+ctest --output-on-failure -j "$(nproc)" --timeout 600 -L '^(foundation|compare)$' -E '^GeneratedPair\.' "$@"
