@@ -501,6 +501,10 @@ class TForvikEngine {
   void TreeViewCopyDirClick();
   // Node becomes the tree's selected node (and the file list shows it).
   void SelectTreeNode(TTreeNode* Node);
+  // The file list's first row gets the focus when the list has rows and none is selected.
+  void FocusFirstRowWhenNoneSelected();
+  // The end of a file command: the folder count panel, "Ready", the tray tip back, the cursor.
+  void CloseFileCommand();
 
   // Copy and move commands (CopyCommands.cpp) and the routines the file commands share
   // (FileOpsShared.cpp).

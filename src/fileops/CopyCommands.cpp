@@ -362,10 +362,7 @@ void TCopyCommandRun::Finish() {
   if (FRule.Kind == TKind::Backup && FBackupNode) E.RefreshSubtree(FBackupNode, 5);
   E.RebuildFileList(true);
   E.LeaveBusyState();
-  E.ShowFolderCountPanel();
-  E.SetStatusText(QStringLiteral("Ready"));
-  E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
-  E.SetCursor(TCursor::crDefault);
+  E.CloseFileCommand();
 }
 
 void TForvikEngine::CopyToOtherDirectory1Click(TCopyCommand Sender) {

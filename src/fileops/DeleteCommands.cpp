@@ -171,14 +171,8 @@ void TDeleteCommandRun::DeleteAll() {
 
 void TDeleteCommandRun::Finish() {
   E.RebuildFileList(true);
-  if (E.ListView1.ItemCount() > 0 && E.ListView1.SelCount() == 0) {
-    E.ListView1.ItemFocused = 0;
-    E.ListSelectionChanged();
-  }
-  E.ShowFolderCountPanel();
-  E.SetStatusText(QStringLiteral("Ready"));
-  E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
-  E.SetCursor(TCursor::crDefault);
+  E.FocusFirstRowWhenNoneSelected();
+  E.CloseFileCommand();
 }
 
 void TForvikEngine::Delete1Click(TDeleteCommand Sender) {

@@ -72,10 +72,7 @@ void TForvikEngine::TreeViewNewdirectoryClick(bool Left) {
                  MB_OK | MB_ICONERROR);
     }
   }
-  ShowFolderCountPanel();
-  SetStatusText(QStringLiteral("Ready"));
-  ShowProgressInTrayTip(QStringLiteral("Forvik"));
-  SetCursor(TCursor::crDefault);
+  CloseFileCommand();
 }
 
 // One run of TreeViewRenamedirClick: a pass per side that holds the directory.
@@ -141,14 +138,9 @@ void TDirectoryRenameRun::Run() {
     return;
   }
   E.RebuildFileListKeepingView(this, false);
-  if (E.ListView1.ItemCount() > 0 && E.ListView1.SelCount() == 0) {
-    E.ListView1.ItemFocused = 0;
-    E.ListSelectionChanged();
-  }
+  E.FocusFirstRowWhenNoneSelected();
   E.SetStatusText(QStringLiteral("Restarting monitoring thread"));
-  E.ShowFolderCountPanel();
-  E.SetStatusText(QStringLiteral("Ready"));
-  E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  E.CloseFileCommand();
 }
 
 bool TDirectoryRenameRun::Plan(const QString& Typed) {

@@ -104,6 +104,19 @@ bool TForvikEngine::CompareSourceIndexDesc(const TExtCopyMoveInfo* Item1, const 
   return Item2->SourceBDIndex < Item1->SourceBDIndex;
 }
 
+void TForvikEngine::FocusFirstRowWhenNoneSelected() {
+  if (ListView1.ItemCount() == 0 || ListView1.SelCount() > 0) return;
+  ListView1.ItemFocused = 0;
+  ListSelectionChanged();
+}
+
+void TForvikEngine::CloseFileCommand() {
+  ShowFolderCountPanel();
+  SetStatusText(QStringLiteral("Ready"));
+  ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  SetCursor(TCursor::crDefault);
+}
+
 void TForvikEngine::SelectTreeNode(TTreeNode* Node) {
   TreeView1.Selected = Node;
   TreeSelectionChanged();

@@ -168,14 +168,8 @@ void TRenameCommandRun::RefreshLastTarget() {
 void TRenameCommandRun::Finish() {
   E.SetMainProgress(0);
   E.RebuildFileList(true);
-  if (E.ListView1.ItemCount() > 0 && E.ListView1.SelCount() == 0) {
-    E.ListView1.ItemFocused = 0;
-    E.ListSelectionChanged();
-  }
-  E.ShowFolderCountPanel();
-  E.SetStatusText(QStringLiteral("Ready"));
-  E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
-  E.SetCursor(TCursor::crDefault);
+  E.FocusFirstRowWhenNoneSelected();
+  E.CloseFileCommand();
 }
 
 void TForvikEngine::Rename1Click(bool IsRename) { TRenameCommandRun(*this, IsRename).Run(); }

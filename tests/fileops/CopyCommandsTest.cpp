@@ -14,19 +14,7 @@ namespace {
 using C = TForvikEngine::TCopyCommand;
 const QString Day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 
-class CopyCommands : public SyncTest {
- protected:
-  void Show(const QString& Path) {
-    Select(Path);
-    E.gbShowNormal = true;
-    E.BuildViewForDirectory(this, E.TreeView1.Selected);
-  }
-  void SelectRows(const QStringList& Names) {
-    E.ListView1.ClearSelection();
-    for (std::size_t i = 0; i < E.ListViewItems.size(); ++i)
-      if (Names.contains(E.ListViewItems[i]->Name)) E.ListView1.SetSelected(int(i), true);
-  }
-};
+class CopyCommands : public SyncTest {};
 
 }  // namespace
 

@@ -44,16 +44,6 @@ class DeleteCommands : public SyncTest {
     Scan();
     Show();
   }
-  void Show() {
-    Select(QString());
-    E.gbShowNormal = true;
-    E.BuildViewForDirectory(this, E.TreeView1.Selected);
-  }
-  void SelectRows(const QStringList& Names) {
-    E.ListView1.ClearSelection();
-    for (std::size_t i = 0; i < E.ListViewItems.size(); ++i)
-      if (Names.isEmpty() || Names.contains(E.ListViewItems[i]->Name)) E.ListView1.SetSelected(int(i), true);
-  }
   QStringList Rows() const {
     QStringList rows;
     for (const CompareData* row : E.ListViewItems) rows << row->Name + u':' + QString::number(row->ImageIndex);

@@ -16,16 +16,6 @@ namespace {
 
 class RenameCommands : public SyncTest {
  protected:
-  void Show(const QString& Path) {
-    Select(Path);
-    E.gbShowNormal = true;
-    E.BuildViewForDirectory(this, E.TreeView1.Selected);
-  }
-  void SelectRows(const QStringList& Names) {
-    E.ListView1.ClearSelection();
-    for (std::size_t i = 0; i < E.ListViewItems.size(); ++i)
-      if (Names.contains(E.ListViewItems[i]->Name)) E.ListView1.SetSelected(int(i), true);
-  }
   // The names of a node's list on a side (none: "-").
   QStringList Names(const QString& Path, bool Left) {
     TTreeNode* node = Node(Path);

@@ -182,6 +182,18 @@ class SyncTest : public testing::Test {
     E.TreeView1.Selected = Node(Path);
     ASSERT_TRUE(E.TreeView1.Selected) << Path.toStdString();
   }
+  // The pair of Path shown in the file list with every row, identical ones too.
+  void Show(const QString& Path = QString()) {
+    Select(Path);
+    E.gbShowNormal = true;
+    E.BuildViewForDirectory(this, E.TreeView1.Selected);
+  }
+  // Only the rows of these names selected (every row for none).
+  void SelectRows(const QStringList& Names) {
+    E.ListView1.ClearSelection();
+    for (std::size_t i = 0; i < E.ListViewItems.size(); ++i)
+      if (Names.isEmpty() || Names.contains(E.ListViewItems[i]->Name)) E.ListView1.SetSelected(int(i), true);
+  }
   // The contents of a file of a memory side ("<none>" when it is missing).
   static QByteArray Contents(const std::shared_ptr<TMemoryTree>& Tree, const QString& Path) {
     TFileSpaceMemory space(Tree);
