@@ -62,7 +62,7 @@ double ListWithThreads(int Port, int Threads, std::size_t& Files) {
   const auto start = Clock::now();
   auto scan = std::make_unique<TFetchScan>(filters);
   scan->OnTick = [] {};
-  scan->Start(TFetchSide{QStringLiteral("ftp://127.0.0.1:%1").arg(Port), items, {}}, TFetchSide{});
+  scan->Start(TFetchSide{QStringLiteral("ftp://127.0.0.1:%1").arg(Port), items}, TFetchSide{});
   scan->WaitFor();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   Files = 0;
@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
   script.write(kServer);
   script.close();
   QProcess server;
+  // pyftpdlib logs every command; a pipe nobody reads fills up and stalls the server.
+  server.setStandardErrorFile(dir.path() + QStringLiteral("/server.log"));
   server.start(QStringLiteral("/usr/bin/python3"), {script.fileName(), root});
   if (!server.waitForStarted(10000) || !server.waitForReadyRead(10000)) {
     std::fprintf(stderr, "pyftpdlib does not start (scripts/install-deps.sh installs python3-pyftpdlib)\n");

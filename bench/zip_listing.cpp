@@ -80,7 +80,7 @@ void Walk(const char* What, const QString& Archive) {
   const std::size_t index = HeapInUse() - heapBefore;
   auto scan = std::make_unique<TFetchScan>(filters);
   scan->OnTick = [] {};
-  scan->Start(TFetchSide{QStringLiteral("zip://") + Archive, {space.get()}, {}}, TFetchSide{});
+  scan->Start(TFetchSide{QStringLiteral("zip://") + Archive, {space.get()}}, TFetchSide{});
   scan->WaitFor();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::size_t files = 0, dirs = 0;

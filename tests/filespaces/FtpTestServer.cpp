@@ -116,6 +116,8 @@ TFtpTestServer::TFtpTestServer(const TFtpTestServerOptions& Options) {
   env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
   FProcess->setProcessEnvironment(env);
   FProcess->setProcessChannelMode(QProcess::SeparateChannels);
+  // pyftpdlib logs every command; a pipe nobody reads would fill up and stall the server.
+  FProcess->setStandardErrorFile(QString::fromLocal8Bit(FBase + "/server.log"));
   FProcess->start(QStringLiteral("/usr/bin/python3"),
                   {QString::fromLocal8Bit(FBase + "/server.py"), QString::fromLocal8Bit(FRoot),
                    QLatin1String(Options.MsDosListing ? "msdos" : "unix"),
