@@ -236,72 +236,41 @@ bool TFileSpaceFtp::FindIn(const TWhere& Where, const QString& Dir, const QStrin
   return folded != nullptr;
 }
 
-TFindHandle TFileSpaceFtp::Open(std::vector<WIN32_FIND_DATAW> Entries, WIN32_FIND_DATAW& First) {
-  for (WIN32_FIND_DATAW& e : Entries) AdjustFtpListingTime(e, TimeZoneOffset, Latency);
-  First = Entries.front();
-  const TFindHandle handle = FNextHandle++;
-  FListings.emplace(handle, TListing{std::move(Entries)});
-  return handle;
-}
-
-TFindHandle TFileSpaceFtp::FileNameFindFirst(const QString& lpFileName, const QString&,
-                                             WIN32_FIND_DATAW& lpFindFileData, QString& MD5, bool bUseCache) {
-  MD5.clear();
-  if (FLoggingProc) FLoggingProc(FLogFile, QStringLiteral("FileNameFindFirst(\"") + lpFileName + QStringLiteral("\")"));
-  const TWhere where = Split(lpFileName);
-  const QString name = LeafOf(where.Path);
-  const QString dir = FolderOf(where.Path);
-  ShowFtpStatus(QStringLiteral("Obtaining dir listing for ") + dir, false);
-  std::vector<WIN32_FIND_DATAW> entries;
-  TFindHandle handle = INVALID_FIND_HANDLE;
-  if (name == u"*.*") {
-    if (ReadFolder(where, dir, bUseCache, entries)) {
-      if (!entries.empty()) {
-        handle = Open(std::move(entries), lpFindFileData);
-      } else if (dir.isEmpty()) {
-        if (FLoggingProc) FLoggingProc(FLogFile, QStringLiteral("FileNameFindFirst: assume at root level \"\""));
-        handle = Open({DotEntry()}, lpFindFileData);
-      } else {
-        // Listed, and empty: "." carries the folder's own time from its parent's listing.
-        WIN32_FIND_DATAW self;
-        if (FindIn(where, FolderOf(dir), LeafOf(dir), bUseCache, self) && self.isDirectory()) {
-          self.cFileName = QStringLiteral(".");
-          handle = Open({self}, lpFindFileData);
-        } else if (FLoggingProc) {
-          FLoggingProc(FLogFile, QStringLiteral("FileNameFindFirst: WARNING also not found at parent level: \"") +
-                                     LeafOf(dir) + u'"');
-        }
-      }
+bool TFileSpaceFtp::ReadWholeDirectory(const QString& Dir, const QString&, bool bUseCache, TWholeListing& Listing) {
+  if (FLoggingProc) FLoggingProc(FLogFile, QStringLiteral("FileNameFindFirst(\"") + Dir + QStringLiteral("/*.*\")"));
+  const TWhere where = Split(Dir);
+  ShowFtpStatus(QStringLiteral("Obtaining dir listing for ") + where.Path, false);
+  std::vector<WIN32_FIND_DATAW>& entries = Listing.Entries;
+  bool listed = ReadFolder(where, where.Path, bUseCache, entries);
+  if (listed && entries.empty()) {
+    // Listed, and empty: one "." tells it from a folder that cannot be listed. It carries the
+    // folder's own time from its parent's listing (none at the login folder).
+    WIN32_FIND_DATAW self = DotEntry();
+    if (!where.Path.isEmpty()) {
+      listed = FindIn(where, FolderOf(where.Path), LeafOf(where.Path), bUseCache, self) && self.isDirectory();
+      self.cFileName = QStringLiteral(".");
+      if (!listed && FLoggingProc)
+        FLoggingProc(FLogFile, QStringLiteral("FileNameFindFirst: WARNING also not found at parent level: \"") +
+                                   LeafOf(where.Path) + u'"');
+    } else if (FLoggingProc) {
+      FLoggingProc(FLogFile, QStringLiteral("FileNameFindFirst: assume at root level \"\""));
     }
-  } else {
-    WIN32_FIND_DATAW entry;
-    if (!name.isEmpty() && FindIn(where, dir, name, bUseCache, entry)) handle = Open({entry}, lpFindFileData);
+    if (listed) entries.push_back(self);
   }
+  for (WIN32_FIND_DATAW& e : entries) AdjustFtpListingTime(e, TimeZoneOffset, Latency);
   ShowFtpStatus(QStringLiteral("Ready"), true);
-  return handle;
+  return listed;
 }
 
-TFindHandle TFileSpaceFtp::FileNameFindFirstSingleFileOnly(const QString& lpFileName, const QString&,
-                                                           WIN32_FIND_DATAW& lpFindFileData, QString& MD5,
-                                                           bool bUseCache) {
-  MD5.clear();
-  const TWhere where = Split(lpFileName);
-  ShowFtpStatus(QStringLiteral("Obtaining file details for ") + lpFileName, false);
-  WIN32_FIND_DATAW entry;
-  const bool found = !where.Path.isEmpty() && FindIn(where, FolderOf(where.Path), LeafOf(where.Path), bUseCache, entry);
+bool TFileSpaceFtp::ReadOneEntry(const QString& Path, const QString&, bool bUseCache, WIN32_FIND_DATAW& Entry,
+                                 QString&) {
+  const TWhere where = Split(Path);
+  ShowFtpStatus(QStringLiteral("Obtaining file details for ") + Path, false);
+  const bool found = !where.Path.isEmpty() && FindIn(where, FolderOf(where.Path), LeafOf(where.Path), bUseCache, Entry);
+  if (found) AdjustFtpListingTime(Entry, TimeZoneOffset, Latency);
   ShowFtpStatus(QStringLiteral("Ready"), true);
-  return found ? Open({entry}, lpFindFileData) : INVALID_FIND_HANDLE;
+  return found;
 }
-
-bool TFileSpaceFtp::FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) {
-  MD5.clear();
-  const auto found = FListings.find(hFindFile);
-  if (found == FListings.end() || found->second.Next >= found->second.Entries.size()) return false;
-  lpFindFileData = found->second.Entries[found->second.Next++];
-  return true;
-}
-
-bool TFileSpaceFtp::FileNameFindClose(TFindHandle hFindFile) { return FListings.erase(hFindFile) > 0; }
 
 bool TFileSpaceFtp::DirectoryExists(const QString& FullPathName, const QString&) {
   const TWhere where = Split(FullPathName);

@@ -28,14 +28,13 @@
 //   by queued calls when the object serves a fetch thread.
 
 #include "filespaces/FtpSession.h"
-#include "foundation/FileSpace.h"
+#include "foundation/DirectoryListingSpace.h"
 
 #include <QHash>
 #include <functional>
-#include <map>
 #include <vector>
 
-class TFileSpaceFtp : public TFileSpace {
+class TFileSpaceFtp : public TDirectoryListingSpace {
  public:
   TFileSpaceFtp();
   ~TFileSpaceFtp() override;
@@ -52,13 +51,6 @@ class TFileSpaceFtp : public TFileSpace {
 
   void Assign(const TFileSpace& Source) override;
 
-  TFindHandle FileNameFindFirst(const QString& lpFileName, const QString& RootDir, WIN32_FIND_DATAW& lpFindFileData,
-                                QString& MD5, bool bUseCache) override;
-  TFindHandle FileNameFindFirstSingleFileOnly(const QString& lpFileName, const QString& RootDir,
-                                              WIN32_FIND_DATAW& lpFindFileData, QString& MD5,
-                                              bool bUseCache) override;
-  bool FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) override;
-  bool FileNameFindClose(TFindHandle hFindFile) override;
   bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;
   // Creates every missing level; false for the login folder or a folder that exists.
   bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) override;
@@ -97,12 +89,13 @@ class TFileSpaceFtp : public TFileSpace {
   // Where transcript lines go (the FTP details window's memo); may be empty.
   std::function<void(const QString& Line)> Transcript;
 
+ protected:
+  bool ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool bUseCache, TWholeListing& Listing) override;
+  bool ReadOneEntry(const QString& Path, const QString& RootDir, bool bUseCache, WIN32_FIND_DATAW& Entry,
+                    QString& MD5) override;
+
  private:
   enum TSessionKind { skList, skRead, skWrite };
-  struct TListing {
-    std::vector<WIN32_FIND_DATAW> Entries;
-    std::size_t Next = 1;
-  };
   struct TWhere {
     QString Host;
     QString Path;  // below the login folder, no leading or trailing "/"
@@ -117,7 +110,6 @@ class TFileSpaceFtp : public TFileSpace {
   bool ReadFolder(const TWhere& Where, const QString& Dir, bool bUseCache, std::vector<WIN32_FIND_DATAW>& Entries);
   // The entry Name of Dir (exact name first, then ignoring case); false when none.
   bool FindIn(const TWhere& Where, const QString& Dir, const QString& Name, bool bUseCache, WIN32_FIND_DATAW& Entry);
-  TFindHandle Open(std::vector<WIN32_FIND_DATAW> Entries, WIN32_FIND_DATAW& First);
   QString DecodeName(const QByteArray& Bytes) const;
   QByteArray EncodeName(const QString& Name) const;
   bool IsAscii(const QString& Path) const;
@@ -130,8 +122,6 @@ class TFileSpaceFtp : public TFileSpace {
   QString PrivateCopyName(const QString& RemotePath);
 
   TFtpSession FSessions[3];
-  std::map<TFindHandle, TListing> FListings;
-  TFindHandle FNextHandle = 0;
   QHash<QString, std::vector<WIN32_FIND_DATAW>> FCache;  // folder -> its entries
   QString FBoxShownFor;  // the host whose connection box is showing until a connection succeeds
   QString FLogFile;

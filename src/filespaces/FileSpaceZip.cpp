@@ -4,7 +4,6 @@
 #include "filespaces/ZipArchive.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/LocalFileCopy.h"
-#include "foundation/NameFilters.h"
 #include "foundation/StrUtil.h"
 #include "foundation/UrlPaths.h"
 
@@ -14,8 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool IsMask(const QString& Name) { return Name.contains(u'*') || Name.contains(u'?'); }
 
 QString FolderOf(const QString& Inner) { return Inner.contains(u'/') ? CopyBeforeLast(Inner, u'/') : QString(); }
 QString LeafOf(const QString& Inner) { return Inner.mid(Inner.lastIndexOf(u'/') + 1); }
@@ -135,56 +132,32 @@ bool TFileSpaceZip::Status(const QString& Text) const {
   return false;
 }
 
-TFindHandle TFileSpaceZip::FileNameFindFirst(const QString& lpFileName, const QString& RootDir,
-                                             WIN32_FIND_DATAW& lpFindFileData, QString& MD5, bool) {
+bool TFileSpaceZip::ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool, TWholeListing& Listing) {
   EnterState(TArchiveState::asList);
-  MD5.clear();
-  const TLocation where = Split(lpFileName, RootDir);
+  const TLocation where = Split(Dir, RootDir);
   const TLoaded* loaded = Load(where.Archive);
-  if (!loaded) return INVALID_FIND_HANDLE;
-  const QString mask = where.Inner.isEmpty() ? QStringLiteral("*.*") : LeafOf(where.Inner);
-  const QString folder = FolderOf(where.Inner);
-  TListing listing;
-  if (IsMask(mask)) {
-    const std::vector<TZipChild>* children = loaded->Index->Children(folder);
-    if (!children) return INVALID_FIND_HANDLE;
-    const bool all = mask == u"*" || mask == u"*.*";
-    listing.Entries = {FolderEntry(QStringLiteral(".")), FolderEntry(QStringLiteral(".."))};
-    listing.Digests = {QString(), QString()};
-    for (const TZipChild& child : *children) {
-      if (!all && !MatchesMaskList(child.Name, mask)) continue;
-      listing.Entries.push_back(EntryOf(child));
-      listing.Digests.push_back(DigestText(child));
-    }
-    if (!all && listing.Entries.size() == 2) return INVALID_FIND_HANDLE;
-  } else {
-    const TZipChild* child = loaded->Index->Find(folder, mask);
-    if (!child) return INVALID_FIND_HANDLE;
-    listing.Entries = {EntryOf(*child)};
-    listing.Digests = {DigestText(*child)};
+  const std::vector<TZipChild>* children = loaded ? loaded->Index->Children(where.Inner) : nullptr;
+  if (!children) return false;
+  Listing.Entries = {FolderEntry(QStringLiteral(".")), FolderEntry(QStringLiteral(".."))};
+  Listing.MD5s = {QString(), QString()};
+  for (const TZipChild& child : *children) {
+    Listing.Entries.push_back(EntryOf(child));
+    Listing.MD5s.push_back(DigestText(child));
   }
-  lpFindFileData = listing.Entries.front();
-  MD5 = listing.Digests.front();
-  const TFindHandle handle = FNextHandle++;
-  FListings.emplace(handle, std::move(listing));
-  return handle;
-}
-
-bool TFileSpaceZip::FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) {
-  EnterState(TArchiveState::asList);
-  MD5.clear();
-  const auto found = FListings.find(hFindFile);
-  if (found == FListings.end() || found->second.Next >= found->second.Entries.size()) return false;
-  TListing& listing = found->second;
-  lpFindFileData = listing.Entries[listing.Next];
-  MD5 = listing.Digests[listing.Next];
-  ++listing.Next;
   return true;
 }
 
-bool TFileSpaceZip::FileNameFindClose(TFindHandle hFindFile) {
+bool TFileSpaceZip::ReadOneEntry(const QString& Path, const QString& RootDir, bool, WIN32_FIND_DATAW& Entry,
+                                 QString& MD5) {
   EnterState(TArchiveState::asList);
-  return FListings.erase(hFindFile) > 0;
+  const TLocation where = Split(Path, RootDir);
+  const TLoaded* loaded = Load(where.Archive);
+  const TZipChild* child =
+      loaded && !where.Inner.isEmpty() ? loaded->Index->Find(FolderOf(where.Inner), LeafOf(where.Inner)) : nullptr;
+  if (!child) return false;
+  Entry = EntryOf(*child);
+  MD5 = DigestText(*child);
+  return true;
 }
 
 bool TFileSpaceZip::DirectoryExists(const QString& FullPathName, const QString& RootDir) {

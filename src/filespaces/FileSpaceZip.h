@@ -5,9 +5,8 @@
 // What holds beyond TFileSpace's promises:
 // - Every operation opens the archive its own location names; listings come from an index of
 //   the archive's folders built once per archive state (file identity, size and time).
-// - A listing of "folder/*.*" (or another mask) gives ".", "..", then the matching children; an
-//   existing empty folder gives "." and ".."; a path without a mask gives that one entry; the
-//   root of an empty archive exists. An archive that cannot be read gives -1 and a log line,
+// - A listing of "folder/*.*" gives ".", "..", then the children; an existing empty folder gives
+//   "." and ".."; any other path gives that one entry; the root of an empty archive exists. An archive that cannot be read gives -1 and a log line,
 //   never an empty listing.
 // - Copies in and out are batched: PrepareCopyOfFile announces the files of a command; the first
 //   extraction extracts all of them in one pass, the first store stores every announced file
@@ -23,7 +22,7 @@
 // - Renaming a folder moves every member below it; a rename never replaces an existing entry.
 
 #include "filespaces/ZipListingIndex.h"
-#include "foundation/FileSpace.h"
+#include "foundation/DirectoryListingSpace.h"
 
 #include <QHash>
 #include <QSet>
@@ -31,7 +30,7 @@
 #include <memory>
 #include <sys/types.h>
 
-class TFileSpaceZip : public TFileSpace {
+class TFileSpaceZip : public TDirectoryListingSpace {
  public:
   TFileSpaceZip();
   ~TFileSpaceZip() override;
@@ -44,10 +43,6 @@ class TFileSpaceZip : public TFileSpace {
             .ReportsOwnProgress = true};
   }
 
-  TFindHandle FileNameFindFirst(const QString& lpFileName, const QString& RootDir, WIN32_FIND_DATAW& lpFindFileData,
-                                QString& MD5, bool bUseCache) override;
-  bool FileNameFindNext(TFindHandle hFindFile, WIN32_FIND_DATAW& lpFindFileData, QString& MD5) override;
-  bool FileNameFindClose(TFindHandle hFindFile) override;
   bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;
   // Adds every missing folder level as a directory member; true when the path exists afterwards.
   bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) override;
@@ -71,6 +66,11 @@ class TFileSpaceZip : public TFileSpace {
   // How many times this space wrote an archive (for the benchmarks).
   int ArchiveWrites() const { return FArchiveWrites; }
 
+ protected:
+  bool ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool bUseCache, TWholeListing& Listing) override;
+  bool ReadOneEntry(const QString& Path, const QString& RootDir, bool bUseCache, WIN32_FIND_DATAW& Entry,
+                    QString& MD5) override;
+
  private:
   enum class TArchiveState { asList, asCopy, asMove, asDelete, asAddDir };
   struct TLocation {
@@ -82,11 +82,6 @@ class TFileSpaceZip : public TFileSpace {
     std::int64_t Size = 0;
     FILETIME LastWrite;
     DWORD Attributes = 0;
-  };
-  struct TListing {
-    std::vector<WIN32_FIND_DATAW> Entries;
-    std::vector<QString> Digests;
-    std::size_t Next = 1;
   };
   struct TLoaded;
 
@@ -110,7 +105,5 @@ class TFileSpaceZip : public TFileSpace {
   bool FPreparedListIsProcessed = false;
   QSet<QString> FDoneByBatch;  // paths inside the archive extracted or stored by the batch's first call
   std::unique_ptr<TLoaded> FLoaded;
-  std::map<TFindHandle, TListing> FListings;
-  TFindHandle FNextHandle = 0;
   int FArchiveWrites = 0;
 };
