@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QThread>
 #include <atomic>
@@ -216,8 +217,26 @@ bool TFileSpaceFtp::ReadFolder(const TWhere& Where, const QString& Dir, bool bUs
     data.dwReserved1 = data.fileSize() > 0 ? 1 : 0;
     Entries.push_back(std::move(data));
   }
+  if (MayBeTheFileItself(Dir, Entries) && !IsFolder(Where, Dir)) {
+    Log(QStringLiteral("No listing of ") + Where.Host + u'/' + Dir + QStringLiteral(": not a folder"));
+    return false;
+  }
   FCache.insert(Dir, Entries);
   return true;
+}
+
+// A LIST of a file's path lists that file, so a folder whose listing names only a file of the
+// folder's own name may be that file.
+bool TFileSpaceFtp::MayBeTheFileItself(const QString& Dir, const std::vector<WIN32_FIND_DATAW>& Entries) {
+  if (Dir.isEmpty() || Entries.size() != 1 || Entries.front().isDirectory()) return false;
+  const QString& name = Entries.front().cFileName;
+  return name == LeafOf(Dir) || name.endsWith(u'/' + LeafOf(Dir));
+}
+
+bool TFileSpaceFtp::IsFolder(const TWhere& Where, const QString& Dir) {
+  const TFtpServer server = ServerFor(Where);
+  const QByteArray path = EncodeName(Dir);
+  return Run(skList, Where, [&](TFtpSession& Session) { return Session.EnterFolder(server, path); }) == TFtpResult::Ok;
 }
 
 bool TFileSpaceFtp::FindIn(const TWhere& Where, const QString& Dir, const QString& Name, bool bUseCache,
@@ -274,10 +293,7 @@ bool TFileSpaceFtp::ReadOneEntry(const QString& Path, const QString&, bool bUseC
 
 bool TFileSpaceFtp::DirectoryExists(const QString& FullPathName, const QString&) {
   const TWhere where = Split(FullPathName);
-  const TFtpServer server = ServerFor(where);
-  const QByteArray path = EncodeName(where.Path);
-  return Run(skList, where, [&](TFtpSession& Session) { return Session.EnterFolder(server, path); }) ==
-         TFtpResult::Ok;
+  return IsFolder(where, where.Path);
 }
 
 void TFileSpaceFtp::WroteThrough() { FCache.clear(); }
@@ -434,11 +450,14 @@ bool TFileSpaceFtp::Upload(const TWhere& Where, bool Binary, const QString& Loca
   if (fd < 0) return false;
   const TFtpServer server = ServerFor(Where);
   const QByteArray path = EncodeName(Where.Path);
+  // The bytes go to a temporary name beside the target, which they replace only once they are all
+  // there: a failed upload never damages the file it would have replaced.
+  const QByteArray part = EncodeName(TemporaryNameBeside(Where.Path));
   bool started = false;
   bool readFailed = false;
   const TFtpResult result = Run(skWrite, Where, [&](TFtpSession& Session) {
     return Session.Upload(
-        server, path, !Binary,
+        server, part, !Binary,
         [&](char* Buffer, std::size_t Size) -> std::int64_t {
           ProcessMessages();
           Snooze();
@@ -457,14 +476,28 @@ bool TFileSpaceFtp::Upload(const TWhere& Where, bool Binary, const QString& Loca
   });
   close(fd);
   WroteThrough();
-  if (result == TFtpResult::Ok && !readFailed) return true;
+  const auto replace = [&](TFtpSession& Session) {
+    // A server that renames onto no existing name gets the old file deleted first.
+    return Session.Commands(server, {{"RNFR", part}, {"RNTO", path}}) == TFtpResult::Ok
+               ? TFtpResult::Ok
+               : Session.Commands(server, {{"DELE", path}, {"RNFR", part}, {"RNTO", path}});
+  };
+  if (result == TFtpResult::Ok && !readFailed && Run(skWrite, Where, replace) == TFtpResult::Ok) {
+    WroteThrough();
+    return true;
+  }
   ShowFtpStatus(QStringLiteral("Failed to write to remote file ") + Where.Path, true, skWrite);
   if (started) {
-    // Whatever part arrived would look newer than its good source: it goes.
-    Run(skWrite, Where, [&](TFtpSession& Session) { return Session.Commands(server, {{"DELE", path}}); });
+    Run(skWrite, Where, [&](TFtpSession& Session) { return Session.Commands(server, {{"DELE", part}}); });
     WroteThrough();
   }
   return false;
+}
+
+QString TFileSpaceFtp::TemporaryNameBeside(const QString& Path) {
+  const QString name = QStringLiteral(".RVK%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+  const QString folder = FolderOf(Path);
+  return folder.isEmpty() ? name : folder + u'/' + name;
 }
 
 void TFileSpaceFtp::MeasureClock(const QString& RemoteName) {

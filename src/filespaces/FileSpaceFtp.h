@@ -20,8 +20,8 @@
 //   complete download renames into place, whose last-write time is then FileTime taken as local
 //   time. An empty LocalName gives a file of the remote file's own name in a private folder of
 //   the work folder.
-// - An upload stops at the first failed write, and any failed upload that the server had begun
-//   deletes the partial remote file. The first successful upload measures the server's clock
+// - An upload goes to a temporary name beside the target and is renamed onto it once complete;
+//   it stops at the first failed write, and a failed upload deletes what arrived. The first successful upload measures the server's clock
 //   (Latency, and TimeZoneOffset when it is an hour or more off).
 // - A connection that fails shows the connection box once for this object and host, until a
 //   connection succeeds again. Status lines, transcript lines and the box reach the GUI thread
@@ -39,13 +39,18 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
   TFileSpaceFtp();
   ~TFileSpaceFtp() override;
 
-  // Listings to the minute; an upload carries the server's time; listings hold no "." and "..".
+  // Listings to the minute, and to the day for files older than half a year in the UNIX style;
+  // an upload carries the server's time; a line break would end a command or a listing line
+  // (libcurl refuses every control character in a path); folders are made level by level;
+  // listings hold no "." and "..".
   TFileSpaceAbilities Abilities() const override {
     return {.Kind = TFileSpaceKind::Ftp,
-            .TimePrecision = 600'000'000,
+            .TimePrecision = FileTimeTicksPerDay,
             .SetsFileTimes = false,
             .SetsDirectoryTimes = false,
             .SetsAttributes = false,
+            .LineBreaksInNames = false,
+            .MakesMissingFolders = true,
             .DotEntriesFirst = false};
   }
 
@@ -108,6 +113,8 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
   TFtpResult Run(TSessionKind Kind, const TWhere& Where, const std::function<TFtpResult(TFtpSession&)>& Operation);
   // The whole listing of Dir, names decoded; false when it did not complete.
   bool ReadFolder(const TWhere& Where, const QString& Dir, bool bUseCache, std::vector<WIN32_FIND_DATAW>& Entries);
+  static bool MayBeTheFileItself(const QString& Dir, const std::vector<WIN32_FIND_DATAW>& Entries);
+  bool IsFolder(const TWhere& Where, const QString& Dir);
   // The entry Name of Dir (exact name first, then ignoring case); false when none.
   bool FindIn(const TWhere& Where, const QString& Dir, const QString& Name, bool bUseCache, WIN32_FIND_DATAW& Entry);
   QString DecodeName(const QByteArray& Bytes) const;
@@ -119,6 +126,7 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
   void MeasureClock(const QString& RemoteName);
   bool Download(const TWhere& Where, bool Binary, std::int64_t Size, const QString& LocalName, bool bFailIfExists);
   bool Upload(const TWhere& Where, bool Binary, const QString& LocalName);
+  static QString TemporaryNameBeside(const QString& Path);
   QString PrivateCopyName(const QString& RemotePath);
 
   TFtpSession FSessions[3];

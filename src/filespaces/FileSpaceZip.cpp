@@ -180,10 +180,20 @@ bool TFileSpaceZip::BeginChange(const QString& Archive, TZipArchive& Zip) {
   return true;
 }
 
-bool TFileSpaceZip::CommitChange(TZipArchive& Zip) {
+bool TFileSpaceZip::CommitChange(TZipArchive& Zip, std::int64_t Bytes) {
   ++FArchiveWrites;
-  if (Zip.Commit()) return true;
-  return Status(Zip.ErrorText());
+  std::int64_t reported = 0;
+  const auto report = [this, &reported](std::int64_t Now) {
+    if (Now > reported) ReportProgress(double(Now - reported));
+    reported = std::max(reported, Now);
+  };
+  const bool written = Zip.Commit([&](double Fraction) {
+    report(std::int64_t(Fraction * double(Bytes)));
+    return !Interrupting();
+  });
+  if (!written) return Status(Interrupting() ? QStringLiteral("Writing the archive was stopped") : Zip.ErrorText());
+  report(Bytes);
+  return true;
 }
 
 bool TFileSpaceZip::CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) {
@@ -302,7 +312,8 @@ bool TFileSpaceZip::GetLocalCopyOfFile(const QString& FullPathName, const QStrin
 }
 
 bool TFileSpaceZip::StoreBatch(const TLocation& Target, const QString& LocalName, const QString& LocalRoot,
-                               const FILETIME& FileTime, DWORD Attributes, bool bFailIfExists) {
+                               std::int64_t FileSize, const FILETIME& FileTime, DWORD Attributes,
+                               bool bFailIfExists) {
   TZipArchive zip;
   if (!BeginChange(Target.Archive, zip)) return false;
   const TLoaded* loaded = Load(Target.Archive);
@@ -323,7 +334,7 @@ bool TFileSpaceZip::StoreBatch(const TLocation& Target, const QString& LocalName
     if (zip.AddFile(inner, EncodeFileName(local), prepared.LastWrite, prepared.Attributes, !bFailIfExists))
       batch.append(inner);
   }
-  if (!CommitChange(zip)) return false;
+  if (!CommitChange(zip, FileSize)) return false;
   FPreparedListIsProcessed = true;
   for (const QString& inner : batch) FDoneByBatch.insert(inner);
   return true;
@@ -337,18 +348,19 @@ bool TFileSpaceZip::AddLocalFileToFileSpace(const QString& LocalName, const QStr
   if (Interrupting()) return false;
   const TLocation target = Split(RemoteName, RemoteRoot);
   if (!StorableInner(target.Inner)) return false;
-  bool stored = FPreparedListIsProcessed && FDoneByBatch.contains(target.Inner);
-  if (!stored) {
+  const bool byBatch = FPreparedListIsProcessed && FDoneByBatch.contains(target.Inner);
+  bool stored = byBatch;
+  if (!byBatch) {
     const TLoaded* loaded = Load(target.Archive);
     if (bFailIfExists && loaded && loaded->Index->Find(FolderOf(target.Inner), LeafOf(target.Inner))) {
       FPrepared.erase(target.Inner);
       return false;
     }
-    stored = StoreBatch(target, LocalName, LocalRoot, FileTime, Attributes, bFailIfExists);
+    stored = StoreBatch(target, LocalName, LocalRoot, FileSize, FileTime, Attributes, bFailIfExists);
   }
   FDoneByBatch.remove(target.Inner);
   FPrepared.erase(target.Inner);
-  if (stored) ReportProgress(double(FileSize), 1);
+  if (stored) ReportProgress(byBatch ? double(FileSize) : 0.0, 1);
   return stored;
 }
 

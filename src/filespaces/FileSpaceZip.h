@@ -35,11 +35,12 @@ class TFileSpaceZip : public TDirectoryListingSpace {
   TFileSpaceZip();
   ~TFileSpaceZip() override;
 
-  // MS-DOS times (2 s); no folder times; one fetch thread per side; its own progress.
+  // MS-DOS times (2 s); no folder times; folders are added level by level; its own progress.
   TFileSpaceAbilities Abilities() const override {
     return {.Kind = TFileSpaceKind::Zip,
             .TimePrecision = 20'000'000,
             .SetsDirectoryTimes = false,
+            .MakesMissingFolders = true,
             .ReportsOwnProgress = true};
   }
 
@@ -91,12 +92,14 @@ class TFileSpaceZip : public TDirectoryListingSpace {
   void EnterState(TArchiveState State);
   // Refuses changes to catalogues and while interrupted; opens Archive for writing.
   bool BeginChange(const QString& Archive, class TZipArchive& Zip);
-  bool CommitChange(TZipArchive& Zip);
+  // Writes the archive, reporting Bytes as it goes; a stop leaves the archive as it was.
+  bool CommitChange(TZipArchive& Zip, std::int64_t Bytes = 0);
   // Extracts Inner and the prepared batch below Base; false when Inner could not be extracted.
   bool ExtractBatch(const QString& Archive, const QString& Base, const QString& Inner);
   bool ExtractOne(TZipArchive& Zip, const TLoaded& Loaded, const QString& Base, const QString& Inner);
   // Stores the local file and every prepared file whose local copy exists below LocalRoot.
-  bool StoreBatch(const TLocation& Target, const QString& LocalName, const QString& LocalRoot,
+  // Reports FileSize, the local file's bytes, while the archive is written.
+  bool StoreBatch(const TLocation& Target, const QString& LocalName, const QString& LocalRoot, std::int64_t FileSize,
                   const FILETIME& FileTime, DWORD Attributes, bool bFailIfExists);
   bool Status(const QString& Text) const;
 

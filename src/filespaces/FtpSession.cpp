@@ -4,7 +4,9 @@
 
 #include <curl/curl.h>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
+#include <sys/select.h>
 
 namespace {
 
@@ -20,17 +22,28 @@ size_t WriteToSink(char* Data, size_t Size, size_t Count, void* Sink) {
 
 size_t DiscardData(char*, size_t Size, size_t Count, void*) { return Size * Count; }
 
-// Ends an operation in which no byte moved for the time-out, whatever phase it is in: libcurl's
-// own limits miss a data connection that stays open and silent.
-int CheckStall(void* Watch, curl_off_t DownNow, curl_off_t, curl_off_t UpNow, curl_off_t) {
-  auto& watch = *static_cast<TFtpSession::TStallWatch*>(Watch);
-  const auto now = std::chrono::steady_clock::now();
-  if (DownNow + UpNow != watch.Bytes) {
-    watch.Bytes = DownNow + UpNow;
-    watch.Since = now;
-  }
-  watch.Fired = now - watch.Since > std::chrono::seconds(watch.Seconds);
-  return watch.Fired ? 1 : 0;
+// How long to wait for the connections before driving libcurl again: what it asks for, at most a
+// second. Not when it waits on no socket: libcurl 7.88 leaves the passive data connection
+// unstarted when the reply to EPSV came at once, and would sit out a whole second each time.
+int WaitMilliseconds(CURLM* Multi) {
+  fd_set read, write, except;
+  FD_ZERO(&read);
+  FD_ZERO(&write);
+  FD_ZERO(&except);
+  int highest = -1;
+  curl_multi_fdset(Multi, &read, &write, &except, &highest);
+  if (highest < 0) return 1;
+  long wanted = -1;
+  curl_multi_timeout(Multi, &wanted);
+  return wanted < 0 || wanted > 1000 ? 1000 : int(wanted);
+}
+
+// Whether a listing can name its folder by its path: no blank (a server may split its argument
+// there), no wildcard (a server may match it), nothing that would end the command line.
+bool ListableByPath(const QByteArray& Path) {
+  for (const char c : Path)
+    if (c == ' ' || c == '*' || c == '?' || c == '[' || c == '\\' || c == '\r' || c == '\n' || c == '\0') return false;
+  return true;
 }
 
 struct TUploadState {
@@ -86,15 +99,19 @@ QByteArray FtpUrl(const TFtpServer& Server, const QByteArray& Path, bool Folder)
 TFtpSession::TFtpSession() {
   GlobalInit();
   FCurl = curl_easy_init();
+  FMulti = curl_multi_init();
 }
 
 TFtpSession::~TFtpSession() {
   if (FQuote) curl_slist_free_all(FQuote);
+  curl_multi_cleanup(FMulti);
   curl_easy_cleanup(FCurl);
 }
 
 int TFtpSession::Debug(void*, int Type, char* Data, std::size_t Size, void* Self) {
   auto& session = *static_cast<TFtpSession*>(Self);
+  if (Type == CURLINFO_TEXT) return 0;
+  session.FLastMove = std::chrono::steady_clock::now();
   if (Type != CURLINFO_HEADER_IN && Type != CURLINFO_HEADER_OUT) return 0;
   QString text = DecodeFileName(QByteArray(Data, qsizetype(Size))).trimmed();
   if (Type == CURLINFO_HEADER_OUT && text.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
@@ -124,26 +141,56 @@ void TFtpSession::Prepare(const TFtpServer& Server, const QByteArray& Path, bool
   curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardData);
-  FStall = TStallWatch{std::chrono::steady_clock::now(), 0, Server.TimeoutSeconds, false};
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckStall);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &FStall);
+  FTimeout = std::chrono::seconds(Server.TimeoutSeconds);
 }
 
+bool TFtpSession::Stalled() const { return std::chrono::steady_clock::now() - FLastMove > FTimeout; }
+
 TFtpResult TFtpSession::Perform() {
-  const CURLcode code = curl_easy_perform(FCurl);
+  CURLM* multi = FMulti;
+  FLastMove = std::chrono::steady_clock::now();
+  curl_multi_add_handle(multi, FCurl);
+  CURLcode code = CURLE_OK;
+  bool stalled = false;
+  for (int running = 1; running;) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      code = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+    if (!running) break;
+    if ((stalled = Stalled())) break;
+    curl_multi_poll(multi, nullptr, 0, WaitMilliseconds(multi), nullptr);
+  }
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &left))
+    if (message->msg == CURLMSG_DONE) code = message->data.result;
+  curl_multi_remove_handle(multi, FCurl);  // a transfer still running closes its connection
   if (FQuote) {
     curl_slist_free_all(FQuote);
     FQuote = nullptr;
   }
-  const TFtpResult result = FStall.Fired ? TFtpResult::Broken : ResultOf(code);
+  if (stalled) {
+    code = CURLE_OPERATION_TIMEDOUT;
+    std::snprintf(FErrorBuffer, sizeof FErrorBuffer, "No byte moved for %lld seconds",
+                  static_cast<long long>(FTimeout.count()));
+  }
+  const TFtpResult result = stalled ? TFtpResult::Broken : ResultOf(code);
   FErrorText = FErrorBuffer[0] ? QString::fromUtf8(FErrorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
   FConnected = result == TFtpResult::Ok || result == TFtpResult::Refused;
   return result;
 }
 
 TFtpResult TFtpSession::List(const TFtpServer& Server, const QByteArray& Dir, const TDataSink& Sink) {
-  Prepare(Server, Dir, true);
+  const TFtpResult login = Login(Server);
+  if (login != TFtpResult::Ok) return login;
+  const QByteArray path = Absolute(Dir);
+  if (ListableByPath(path)) {
+    Prepare(Server, QByteArray(), true);
+    curl_easy_setopt(FCurl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(FCurl, CURLOPT_CUSTOMREQUEST, ("LIST " + path).constData());
+  } else {
+    Prepare(Server, Dir, true);
+  }
   curl_easy_setopt(FCurl, CURLOPT_WRITEFUNCTION, &WriteToSink);
   curl_easy_setopt(FCurl, CURLOPT_WRITEDATA, &Sink);
   return Perform();

@@ -8,8 +8,12 @@
 //   names with blanks, "#", "?" or "%" reach the server unchanged. User and password never go
 //   into the URL, and the transcript shows "PASS ****".
 // - Passive false is active mode ("PORT"/"EPRT"); an empty proxy leaves libcurl's environment in
-//   force. Connecting, a reply and a transfer that makes no progress time out after
-//   TimeoutSeconds, and fail like a broken connection.
+//   force. An operation in which no byte moves on either connection for TimeoutSeconds ends
+//   like a broken connection, in every phase: connecting, logging in, each reply, the data
+//   connection and the transfer. Its connection is not used again.
+// - A folder listing names its folder by its path from the root ("LIST /a/b") where that path
+//   holds no blank and no wildcard, which saves changing into the folder and back; other
+//   folders are changed into (a server may split its argument at blanks or match wildcards).
 // - ASCII transfers: lines end in CR LF on the wire and LF on disk both ways (libcurl converts
 //   CR LF on download; uploads ask it to send LF as CR LF).
 // - The last response is the last reply line the server sent, taken from libcurl's debug
@@ -49,13 +53,6 @@ class TFtpSession {
   // Fills Buffer with at most Size bytes of an upload; 0 ends it, -1 stops it.
   using TDataSource = std::function<std::int64_t(char* Buffer, std::size_t Size)>;
 
-  struct TStallWatch {
-    std::chrono::steady_clock::time_point Since;
-    std::int64_t Bytes = 0;
-    long Seconds = 60;
-    bool Fired = false;
-  };
-
   TFtpSession();
   ~TFtpSession();
   TFtpSession(const TFtpSession&) = delete;
@@ -84,18 +81,22 @@ class TFtpSession {
  private:
   static int Debug(void* Handle, int Type, char* Data, std::size_t Size, void* Self);
   void Prepare(const TFtpServer& Server, const QByteArray& Path, bool Folder);
+  // Runs the prepared operation to its end, or until no byte has moved for the time-out.
   TFtpResult Perform();
+  bool Stalled() const;
   // Logs in when needed and learns the login folder.
   TFtpResult Login(const TFtpServer& Server);
   TFtpResult Quote(const TFtpServer& Server, const QList<QByteArray>& Lines);
   QByteArray Absolute(const QByteArray& Path) const;
 
   void* FCurl = nullptr;
+  void* FMulti = nullptr;  // drives FCurl and keeps its connection between operations
   TLineSink FTranscript;
   QString FLastResponse;
   QString FErrorText;
   char FErrorBuffer[256] = {};
-  TStallWatch FStall;
+  std::chrono::steady_clock::time_point FLastMove;  // a byte or a reply line, either way
+  std::chrono::seconds FTimeout{60};
   bool FConnected = false;
   QByteArray FEntryPath;  // the login folder, "/"-terminated
   struct curl_slist* FQuote = nullptr;

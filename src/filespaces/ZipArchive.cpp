@@ -239,8 +239,23 @@ bool TZipArchive::Delete(std::uint64_t Index) {
   return true;
 }
 
-bool TZipArchive::Commit() {
+bool TZipArchive::Commit(const std::function<bool(double)>& OnProgress) {
   if (!FZip) return false;
+  struct TWatch {
+    const std::function<bool(double)>* OnProgress;
+    bool Stop = false;
+  } watch{&OnProgress};
+  if (OnProgress) {
+    zip_register_progress_callback_with_state(
+        FZip, 0.01,
+        [](zip_t*, double Fraction, void* Watch) {
+          auto& w = *static_cast<TWatch*>(Watch);
+          w.Stop = w.Stop || !(*w.OnProgress)(Fraction);
+        },
+        nullptr, &watch);
+    zip_register_cancel_callback_with_state(
+        FZip, [](zip_t*, void* Watch) { return static_cast<TWatch*>(Watch)->Stop ? 1 : 0; }, nullptr, &watch);
+  }
   if (zip_close(FZip) == 0) {
     FZip = nullptr;
     return true;

@@ -69,8 +69,10 @@ class TZipArchive {
   bool Delete(std::uint64_t Index);
   // The index of the member stored exactly as Name (a directory with its trailing "/"); -1 when none.
   std::int64_t Locate(const QString& Name) const;
-  // Writes the changes; the archive is closed afterwards in every case.
-  bool Commit();
+  // Writes the changes; the archive is closed afterwards in every case. OnProgress gets the
+  // fraction written now and then; when it returns false the write stops and the archive stays
+  // as it was.
+  bool Commit(const std::function<bool(double Fraction)>& OnProgress = {});
 
   const QString& ErrorText() const { return FErrorText; }
 

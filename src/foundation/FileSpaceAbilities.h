@@ -20,6 +20,7 @@ struct TFileSpaceAbilities {
   bool BackslashInNames = true;     // a name may hold "\" (in some locations it separates folders)
   bool LineBreaksInNames = true;    // a name may hold a line feed or a carriage return
   bool RenamesAcrossFolders = true; // RenameFileOrDir may move an entry into another folder
+  bool MakesMissingFolders = false; // CreateEmptyDirectory makes every missing level, not the last only
   bool RenameNeedsListing = false;  // RenameFileOrDir finds its source only in the object's last listing
   // What the other end refuses (a missing path, an existing target) raises an Exception carrying
   // the refusal, where other spaces give false or -1.

@@ -1,5 +1,5 @@
 #include "support/LocalTreeFixture.h"
-#include "FtpTestServer.h"
+#include "filespacesuite/FtpTestServer.h"
 #include "filespaces/FileSpaceFtp.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/MessageBoxes.h"
@@ -159,8 +159,13 @@ TEST_F(FtpSpaceTest, ACutDownloadLeavesNoFileAndACutUploadNoRemoteFile) {
   EXPECT_FALSE(Exists(target));
   for (const QByteArray& name : NamesIn(Local.Path())) EXPECT_FALSE(name.startsWith(".~")) << "no temporary file left";
 
-  EXPECT_FALSE(Upload(Pattern(50000, 4), QStringLiteral("cut-up.bin")));
-  EXPECT_FALSE(Exists(Server->Root() + "/cut-up.bin")) << "the partial upload is deleted";
+  MakeDirs(Server->Root() + "/cut-up");
+  EXPECT_FALSE(Upload(Pattern(50000, 4), QStringLiteral("cut-up/new.bin")));
+  EXPECT_TRUE(NamesIn(Server->Root() + "/cut-up").empty()) << "the partial upload is deleted";
+  Put("cut-up/kept.bin", "the good copy");
+  EXPECT_FALSE(Upload(Pattern(50000, 5), QStringLiteral("cut-up/kept.bin"), false));
+  EXPECT_EQ(ReadBytes(Server->Root() + "/cut-up/kept.bin"), "the good copy") << "the file it would replace stays";
+  EXPECT_EQ(NamesIn(Server->Root() + "/cut-up"), std::vector<QByteArray>{"kept.bin"});
 }
 
 TEST_F(FtpSpaceTest, AWrongPasswordShowsOneBoxAndFindsNothing) {

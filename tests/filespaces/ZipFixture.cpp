@@ -4,9 +4,11 @@
 
 #include <zip.h>
 
-bool WriteTestZip(const QByteArray& Path, const std::vector<TTestMember>& Members) {
+namespace {
+
+bool WriteMembers(const QByteArray& Path, int Flags, const std::vector<TTestMember>& Members) {
   int error = 0;
-  zip_t* z = zip_open(Path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  zip_t* z = zip_open(Path.constData(), Flags, &error);
   if (!z) return false;
   for (const TTestMember& m : Members) {
     zip_int64_t index;
@@ -34,6 +36,16 @@ bool WriteTestZip(const QByteArray& Path, const std::vector<TTestMember>& Member
     }
   }
   return zip_close(z) == 0;
+}
+
+}  // namespace
+
+bool WriteTestZip(const QByteArray& Path, const std::vector<TTestMember>& Members) {
+  return WriteMembers(Path, ZIP_CREATE | ZIP_TRUNCATE, Members);
+}
+
+bool AddToTestZip(const QByteArray& Path, const std::vector<TTestMember>& Members) {
+  return WriteMembers(Path, ZIP_CREATE, Members);
 }
 
 QByteArray DigestBlock(const QByteArray& HexDigest) {

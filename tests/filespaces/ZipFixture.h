@@ -21,6 +21,8 @@ struct TTestMember {
 
 // Writes the members into a new archive Path; false when libzip refuses.
 bool WriteTestZip(const QByteArray& Path, const std::vector<TTestMember>& Members);
+// Adds the members to the archive Path, which is made when missing.
+bool AddToTestZip(const QByteArray& Path, const std::vector<TTestMember>& Members);
 // An "FK" block holding "MD5" and the 16 bytes of Digest (32 hexadecimal digits).
 QByteArray DigestBlock(const QByteArray& HexDigest);
 // The names of the archive's members in archive order, as libzip reads them.

@@ -311,8 +311,16 @@ TEST_P(FileSpaceConformance, MakesAndRemovesFolders) {
   EXPECT_FALSE(Space->DirectoryExists(At("made"), Harness->Root()));
 }
 
-TEST_P(FileSpaceConformance, MakesOnlyTheLastLevelOfAFolder) {
+TEST_P(FileSpaceConformance, MakesTheLastLevelOfAFolderOrEveryMissingOneAsDeclared) {
   if (!Can.Writable) GTEST_SKIP() << GetParam().Name << " cannot make folders";
+  if (Can.MakesMissingFolders) {
+    ASSERT_TRUE(Space->CreateEmptyDirectory(At("no/such"), Harness->Root()));
+    EXPECT_TRUE(Space->DirectoryExists(At("no"), Harness->Root()));
+    bool listed = false;
+    EXPECT_TRUE(List("no/such", &listed).empty());
+    EXPECT_TRUE(listed);
+    return;
+  }
   EXPECT_TRUE(Refused([&] { return Space->CreateEmptyDirectory(At("no/such"), Harness->Root()); }));
   EXPECT_FALSE(Space->DirectoryExists(At("no"), Harness->Root()));
   EXPECT_TRUE(List("").empty());

@@ -1,7 +1,7 @@
 // A folder compared with an FTP server that holds a copy of it, from the command line, against a
 // real pyftpdlib server on 127.0.0.1.
 
-#include "FtpTestServer.h"
+#include "filespacesuite/FtpTestServer.h"
 #include "UnattendedRun.h"
 #include "foundation/Scramble.h"
 

@@ -1,11 +1,15 @@
 #pragma once
-// Test helper: a real FTP server (Debian's pyftpdlib, run by /usr/bin/python3) on 127.0.0.1 and
-// a port of its own, serving a fresh folder to user "u" with password "p". It lists in the UNIX
-// or the MS-DOS (IIS) style, with UTC times or the server's local clock under a TZ of the test's
-// choice, and has switches for the faults the FTP space must survive:
+// The conformance suite's FTP server, for every test that needs a real one: Debian's pyftpdlib, run
+// by /usr/bin/python3, on 127.0.0.1 and a free port it reports (Location()), serving a fresh
+// folder (Root()) to user "u" with password "p". It lists in the UNIX or the MS-DOS (IIS) style,
+// with UTC times or the server's local clock under a TZ of the test's choice, and has switches
+// for the faults the FTP space must survive:
 // - a folder named "refused" answers LIST with 550;
 // - a folder whose name begins "cut-" breaks its LIST off after the first line;
-// - a file whose name begins "cut-" breaks a download off halfway and an upload after 1000 bytes.
+// - a file whose name begins "cut-" breaks its download off halfway, and every upload into a
+//   folder whose name begins "cut-" breaks off after 1000 bytes;
+// - "stall-" instead of "cut-" makes the whole server stand still at that point, and a folder
+//   named "stall-reply" stalls it before the reply to its LIST.
 // Invalid UTF-8 in names passes through unchanged. The server stops with the object.
 
 #include <QByteArray>

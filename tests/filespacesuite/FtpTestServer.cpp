@@ -1,4 +1,4 @@
-#include "FtpTestServer.h"
+#include "filespacesuite/FtpTestServer.h"
 
 #include "support/LocalTreeFixture.h"
 
@@ -16,12 +16,17 @@ from pyftpdlib.servers import FTPServer, ThreadedFTPServer
 
 root, style, local_times, threaded = sys.argv[1], sys.argv[2], sys.argv[3] == '1', sys.argv[4] == '1'
 
+def stall():
+    time.sleep(3600)  # the whole server stands still: a single thread serves every connection
+
 class CutReader:
-    def __init__(self, f):
+    def __init__(self, f, stalls):
         self.f, self.left = f, max(1, os.fstat(f.fileno()).st_size // 2)
-        self.name, self.closed = f.name, False
+        self.name, self.closed, self.stalls = f.name, False, stalls
     def read(self, n):
         if self.left <= 0:
+            if self.stalls:
+                stall()
             raise OSError('cut off')
         data = self.f.read(min(n, self.left))
         self.left -= len(data)
@@ -31,12 +36,14 @@ class CutReader:
         self.f.close()
 
 class CutWriter:
-    def __init__(self, f):
-        self.f, self.taken, self.name, self.closed = f, 0, f.name, False
+    def __init__(self, f, stalls):
+        self.f, self.taken, self.name, self.closed, self.stalls = f, 0, f.name, False, stalls
     def write(self, data):
         if self.taken + len(data) > 1000:
             self.f.write(data[:1000 - self.taken])
             self.f.flush()
+            if self.stalls:
+                stall()
             raise OSError('cut off')
         self.taken += len(data)
         return self.f.write(data)
@@ -47,14 +54,20 @@ class CutWriter:
 class TestFS(AbstractedFS):
     def open(self, filename, mode):
         f = super().open(filename, mode)
-        if os.path.basename(filename).startswith('cut-'):
-            return CutReader(f) if 'r' in mode else CutWriter(f)
+        # A file is known by its own name, or for uploads, which go to a temporary name, by its folder's.
+        name = os.path.basename(filename) if 'r' in mode else os.path.basename(os.path.dirname(filename))
+        if name.startswith('cut-') or name.startswith('stall-'):
+            stalls = name.startswith('stall-')
+            return CutReader(f, stalls) if 'r' in mode else CutWriter(f, stalls)
         return f
 
     def format_list(self, basedir, listing, ignore_err=True):
         cut = os.path.basename(basedir).startswith('cut-')
+        stalls = os.path.basename(basedir).startswith('stall-')
         lines = self.dos_list(basedir, listing) if style == 'msdos' else super().format_list(basedir, listing, ignore_err)
         for n, line in enumerate(lines):
+            if stalls and n == 1:
+                stall()
             if cut and n == 1:
                 raise OSError('cut off')
             yield line
@@ -82,6 +95,8 @@ class TestHandler(FTPHandler):
         if os.path.basename(path.rstrip('/')) == 'refused':
             self.respond('550 Listing refused.')
             return
+        if os.path.basename(path.rstrip('/')) == 'stall-reply':
+            stall()
         return super().ftp_LIST(path)
 
 authorizer = DummyAuthorizer()

@@ -1,0 +1,34 @@
+// The ZIP space in the file-space conformance suite, on archives the test writes with libzip.
+
+#include "ZipFixture.h"
+#include "filespaces/FileSpaceZip.h"
+#include "filespacesuite/FileSpaceConformance.h"
+#include "foundation/FileNameCodec.h"
+
+namespace {
+
+class ZipHarness : public FileSpaceHarness {
+ public:
+  ZipHarness() { SetWorkTempDirectory(Work.Location() + u'/'); }
+  ~ZipHarness() override { SetWorkTempDirectory(QString()); }
+
+  std::unique_ptr<TFileSpace> NewSpace() override { return std::make_unique<TFileSpaceZip>(); }
+  QString Root() const override { return QStringLiteral("zip://") + DecodeFileName(Archive()); }
+  // Members as a tool on Linux writes them: a UNIX host and mode.
+  void PutFile(const QString& RelativePath, const QByteArray& Contents, const FILETIME& LastWrite) override {
+    ASSERT_TRUE(AddToTestZip(Archive(), {{EncodeFileName(RelativePath), Contents, 3, 0100644u << 16, LastWrite}}));
+  }
+  void PutDir(const QString& RelativePath) override {
+    ASSERT_TRUE(AddToTestZip(Archive(), {{EncodeFileName(RelativePath) + '/', {}, 3, 040755u << 16}}));
+  }
+
+ private:
+  QByteArray Archive() const { return Files / "side.zip"; }
+
+  TTestDir Files;
+  TTestDir Work;
+};
+
+}  // namespace
+
+FORVIK_FILE_SPACE_SUITE(Zip, std::make_unique<ZipHarness>());
