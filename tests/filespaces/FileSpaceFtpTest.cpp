@@ -5,6 +5,8 @@
 #include "foundation/MessageBoxes.h"
 
 #include <QDateTime>
+#include <chrono>
+#include <functional>
 #include <QTimeZone>
 #include <sys/stat.h>
 #include <utime.h>
@@ -247,6 +249,54 @@ TEST_F(FtpSpaceTest, FetchedFilesTakeTheListedTimeAsLocalTime) {
                                         localRoot, false));
   const std::int64_t offset = QDateTime::currentDateTime().offsetFromUtc();
   EXPECT_EQ(FileTimeToUnixTime(LastWrite(EncodeFileName(local))), FileTimeToUnixTime(listed) - offset);
+}
+
+TEST_F(FtpSpaceTest, AStalledServerFailsWithinTheTimeOutInEveryPhase) {
+  // Each phase stalls the whole server for an hour, so each has a server of its own; the space
+  // gives up after 2 s without a byte on either connection.
+  struct TPhase {
+    const char* Label;
+    std::function<void()> Prepare;
+    std::function<bool()> Fails;
+  };
+  const auto findsNothing = [this](const char* Path) {
+    return [this, Path] {
+      TFindHandle handle = 0;
+      return List(At(QLatin1String(Path)), &handle).empty() && handle == INVALID_FIND_HANDLE;
+    };
+  };
+  const TPhase phases[] = {
+      {"the reply to a command", [this] { MakeDirs(Server->Root() + "/stall-reply"); },
+       findsNothing("stall-reply/*.*")},
+      {"a listing's data", [this] { Put("stall-data/a", "a"), Put("stall-data/b", "b"); },
+       findsNothing("stall-data/*.*")},
+      {"the greeting of a server that stands still",
+       [this] {
+         MakeDirs(Server->Root() + "/stall-reply");
+         List(At("stall-reply/*.*"));
+         Space = NewSpace();
+         Space->TimeoutSeconds = 2;
+       },
+       findsNothing("*.*")},
+      {"a download", [this] { Put("stall-down.bin", Pattern(200000, 1)); },
+       [this] {
+         QString local = DecodeFileName(Local / "down.bin");
+         return !Download(QStringLiteral("stall-down.bin"), local, 200000) && !Exists(Local / "down.bin");
+       }},
+      {"an upload", [this] { MakeDirs(Server->Root() + "/stall-up"); },
+       [this] { return !Upload(Pattern(100000, 2), QStringLiteral("stall-up/up.bin")); }},
+  };
+  for (const TPhase& phase : phases) {
+    SCOPED_TRACE(phase.Label);
+    StartServer({});
+    Space->TimeoutSeconds = 2;
+    phase.Prepare();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(phase.Fails());
+    // Without the time-out the operation would wait for the server's hour; a few time-outs in a
+    // row (a failed upload also tries to delete its part) fit easily.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  }
 }
 
 }  // namespace
