@@ -5,15 +5,14 @@
 //
 //   ftp_listing [FILES [RUNS]]      (defaults 10000, 3)
 
+#include "ListEverything.h"
 #include "filespaces/FileSpaceFtp.h"
+#include "filespacesuite/FtpTestServer.h"
 #include "foundation/EntryList.h"
 #include "foundation/FetchCoordinator.h"
-#include "foundation/NameFilters.h"
+#include "support/LocalTreeFixture.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -23,32 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kServer = R"PY(
-import sys
-from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import ThreadedFTPServer
-authorizer = DummyAuthorizer()
-authorizer.add_user('u', 'p', sys.argv[1], perm='elr')
-FTPHandler.authorizer = authorizer
-server = ThreadedFTPServer(('127.0.0.1', 0), FTPHandler)
-server.max_cons = 256
-print(server.address[1], flush=True)
-server.serve_forever()
-)PY";
-
-TFilterDefinition Compiled(QString text) {
-  TFilterDefinition filter{std::move(text), {}};
-  CompileFilter(filter.Filter, filter.Lengths);
-  return filter;
-}
-
 double ListWithThreads(int Port, int Threads, std::size_t& Files) {
-  TFetchFilters filters;
-  filters.FGlobalFileFiltersIn = Compiled("*");
-  filters.FGlobalDirectoryFiltersIn = Compiled("*");
-  filters.FGlobalFileFilters = Compiled("");
-  filters.FGlobalDirectoryFilters = Compiled("");
+  const TFetchFilters filters = ListEverything();
   std::vector<std::unique_ptr<TFileSpaceFtp>> spaces;
   std::vector<TFileSpace*> items;
   for (int i = 0; i < Threads; ++i) {
@@ -97,28 +72,17 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure shows as soon as it stands
   const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  QTemporaryDir dir;
-  const QString root = dir.path() + QStringLiteral("/root");
-  for (int i = 0; i < files; ++i) {
-    const QString folder = root + QStringLiteral("/d%1").arg(i / 20, 3, 10, QLatin1Char('0'));
-    if (i % 20 == 0) QDir().mkpath(folder);
-    QFile file(folder + QStringLiteral("/file %1.txt").arg(i));
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray::number(i));
-  }
-  QFile script(dir.path() + QStringLiteral("/server.py"));
-  script.open(QIODevice::WriteOnly);
-  script.write(kServer);
-  script.close();
-  QProcess server;
-  // pyftpdlib logs every command; a pipe nobody reads fills up and stalls the server.
-  server.setStandardErrorFile(dir.path() + QStringLiteral("/server.log"));
-  server.start(QStringLiteral("/usr/bin/python3"), {script.fileName(), root});
-  if (!server.waitForStarted(10000) || !server.waitForReadyRead(10000)) {
+  TFtpTestServer server({.Threaded = true});
+  if (!server.Running()) {
     std::fprintf(stderr, "pyftpdlib does not start (scripts/install-deps.sh installs python3-pyftpdlib)\n");
     return 1;
   }
-  const int port = server.readLine().trimmed().toInt();
+  for (int i = 0; i < files; ++i) {
+    const QByteArray folder = server.Root() + QByteArray("/d") + QByteArray::number(i / 20).rightJustified(3, '0');
+    if (i % 20 == 0) MakeDirs(folder);
+    WriteBytes(folder + "/file " + QByteArray::number(i) + ".txt", QByteArray::number(i));
+  }
+  const int port = server.Port();
   for (const int threads : {1, 4}) {
     double best = 1e9;
     std::size_t listed = 0;
@@ -140,7 +104,5 @@ int main(int argc, char** argv) {
     std::printf("rclone checkers=%d files=%zu seconds=%.3f files_per_s=%.0f\n", checkers, listed, best,
                 best > 0 ? double(listed) / best : -1.0);
   }
-  server.terminate();
-  server.waitForFinished(3000);
   return 0;
 }
