@@ -54,6 +54,11 @@ int CompareTreeNodesFtp(const TTreeNode* Node1, const TTreeNode* Node2) {
   return CompareNamesFtp(Node1->Text, Node2->Text);
 }
 
+TFileSpaceKind TForvikEngine::SideKind(bool IsLeft) const {
+  const std::unique_ptr<TFileSpace>& space = (IsLeft ? FLeftFileSpace : FRightFileSpace)[0];
+  return space ? space->Abilities().Kind : TFileSpaceKind::Local;
+}
+
 bool TForvikEngine::FtpComparison() const {
   return GlobalLeftNodeName.startsWith(QLatin1String("ftp")) || GlobalRightNodeName.startsWith(QLatin1String("ftp"));
 }

@@ -290,6 +290,8 @@ class TForvikEngine {
   bool StopRunningCompare();
   // True when either working root begins with "ftp" (the FTP comparers and look-ups apply).
   bool FtpComparison() const;
+  // The kind that a side's file space declares; Local before the spaces are made.
+  TFileSpaceKind SideKind(bool IsLeft) const;
 
   // ---- Node refresh (NodeRefresh.cpp)
   // Mode 0 nothing; 1, 2, 3 the name, age, size masks of both lists anew; 4 all three; 5 both

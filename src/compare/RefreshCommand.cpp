@@ -35,8 +35,8 @@ void TForvikEngine::ViewRefresh1Click(const void* Sender) {
   TTreeNode* shown = TreeView1.Selected ? TreeView1.Selected : TreeView1.Items.GetFirstNode();
   const QString shownPath = NodePath(shown, u'/');
   const bool fullRefresh = !OptionsMonitoringThread1.Checked || !DirectoryMonitorLeft.Enabled() ||
-                           !DirectoryMonitorRight.Enabled() || GlobalLeftNodeName.startsWith(QLatin1String("ftp://")) ||
-                           GlobalRightNodeName.startsWith(QLatin1String("ftp://"));
+                           !DirectoryMonitorRight.Enabled() || SideKind(true) == TFileSpaceKind::Ftp ||
+                           SideKind(false) == TFileSpaceKind::Ftp;
   if (fullRefresh && Sender != &RefreshTimer) {
     const std::unique_ptr<TSortStringList> dirsLeft(NewSubDirList());
     const std::unique_ptr<TSortStringList> dirsRight(NewSubDirList());

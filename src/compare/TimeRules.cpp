@@ -59,11 +59,10 @@ int CompareFileTime(const FILETIME& A, const FILETIME& B) {
 
 bool TForvikEngine::FindDataTimesDiffer(const WIN32_FIND_DATAW& LeftFindData,
                                         const WIN32_FIND_DATAW& RightFindData) const {
-  const bool leftFtp = GlobalLeftNodeName.startsWith(QLatin1String("ftp://"));
-  const bool rightFtp = GlobalRightNodeName.startsWith(QLatin1String("ftp://"));
+  const bool leftFtp = SideKind(true) == TFileSpaceKind::Ftp;
+  const bool rightFtp = SideKind(false) == TFileSpaceKind::Ftp;
   // psftp lists whole minutes (whole days for old files), as a UNIX FTP listing does.
-  const bool sftp = GlobalLeftNodeName.startsWith(QLatin1String("sftp://")) ||
-                    GlobalRightNodeName.startsWith(QLatin1String("sftp://"));
+  const bool sftp = SideKind(true) == TFileSpaceKind::Sftp || SideKind(false) == TFileSpaceKind::Sftp;
   FILETIME left = LeftFindData.ftLastWriteTime;
   FILETIME right = RightFindData.ftLastWriteTime;
   if (leftFtp || rightFtp || sftp) {

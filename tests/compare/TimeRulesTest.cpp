@@ -39,6 +39,15 @@ FILETIME Utc(int Y, int M, int D, int h, int m, int s, int ms = 0) {
   return ft;
 }
 
+// Both sides on in-memory trees whose spaces declare the kinds given; no location names a kind.
+void UseKinds(TTestEngine& Engine, TFileSpaceKind Left, TFileSpaceKind Right) {
+  Engine.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+  Engine.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+  Engine.UseRoots(Engine.LeftTree->Root(), Engine.RightTree->Root());
+  dynamic_cast<TFileSpaceMemory&>(*Engine.FLeftFileSpace[0]).DeclareAbilities({.Kind = Left});
+  dynamic_cast<TFileSpaceMemory&>(*Engine.FRightFileSpace[0]).DeclareAbilities({.Kind = Right});
+}
+
 FILETIME Plus(const FILETIME& T, double Seconds) {
   return FILETIME::fromTicks(std::uint64_t(std::int64_t(T.ticks()) + std::int64_t(Seconds * 1e7)));
 }
@@ -95,8 +104,7 @@ TEST(FindDataTimesDiffer, FtpSideCutsBothTimesToOnePrecision) {
   const WithZone zone("UTC");
   SetClockOverrideForTests(Utc(2024, 9, 1, 12, 0, 0));
   TTestEngine engine;
-  engine.GlobalLeftNodeName = QStringLiteral("/data");
-  engine.GlobalRightNodeName = QStringLiteral("ftp://host/data");
+  UseKinds(engine, TFileSpaceKind::Local, TFileSpaceKind::Ftp);
   WIN32_FIND_DATAW local, remote;
   remote.ftLastWriteTime = Utc(2024, 8, 30, 12, 34, 0);
   local.ftLastWriteTime = Utc(2024, 8, 30, 12, 34, 50);
@@ -108,8 +116,10 @@ TEST(FindDataTimesDiffer, FtpSideCutsBothTimesToOnePrecision) {
   remote.ftLastWriteTime = Utc(2023, 3, 1, 0, 0, 0);
   local.ftLastWriteTime = Utc(2023, 3, 1, 17, 5, 0);
   EXPECT_FALSE(engine.FindDataTimesDiffer(local, remote));
-  // Without an FTP side the times are taken as they are.
-  engine.GlobalRightNodeName = QStringLiteral("/backup");
+  // Without a side that declares the FTP kind the times are taken as they are, whatever a
+  // location's text says.
+  UseKinds(engine, TFileSpaceKind::Local, TFileSpaceKind::Memory);
+  engine.GlobalRightNodeName = QStringLiteral("ftp://host/data");
   EXPECT_TRUE(engine.FindDataTimesDiffer(local, remote));
   SetClockOverrideForTests(0);
 }
@@ -118,8 +128,7 @@ TEST(FindDataTimesDiffer, SftpSideComparesAtItsListingsPrecision) {
   const WithZone zone("UTC");
   SetClockOverrideForTests(Utc(2024, 9, 1, 12, 0, 0));
   TTestEngine engine;
-  engine.GlobalLeftNodeName = QStringLiteral("sftp://host/data");
-  engine.GlobalRightNodeName = QStringLiteral("/data");
+  UseKinds(engine, TFileSpaceKind::Sftp, TFileSpaceKind::Local);
   WIN32_FIND_DATAW listed, local;
   listed.ftLastWriteTime = Utc(2024, 8, 30, 12, 34, 0);
   local.ftLastWriteTime = Utc(2024, 8, 30, 12, 34, 50);
@@ -137,8 +146,7 @@ TEST(FindDataTimesDiffer, SftpDaysAreTheListingsLocalDays) {
   const WithZone zone("Europe/Berlin");
   SetClockOverrideForTests(Utc(2024, 9, 1, 12, 0, 0));
   TTestEngine engine;
-  engine.GlobalLeftNodeName = QStringLiteral("/data");
-  engine.GlobalRightNodeName = QStringLiteral("sftp://host/data");
+  UseKinds(engine, TFileSpaceKind::Local, TFileSpaceKind::Sftp);
   WIN32_FIND_DATAW local, listed;
   // "Dec 24  2019" read as Berlin midnight is 23:00 UTC the day before.
   listed.ftLastWriteTime = Utc(2019, 12, 23, 23, 0, 0);
