@@ -151,13 +151,12 @@ void TFetchThread::ListDirectory(const QString& Source) {
   WIN32_FIND_DATAW data;
   QString md5;
   TFindHandle handle = INVALID_FIND_HANDLE;
+  // A space raises for a refused or broken listing (a client failure, a component error): that
+  // directory is not listable, and the thread goes on with the others.
   try {
     handle = FFileSpace->FileNameFindFirst(FGlobalPath + Source + QStringLiteral("/*.*"), FGlobalPath, data, md5, true);
-  } catch (const std::exception& e) {
-    // A remote space raises for a refused or broken listing: that directory is not listable,
-    // and the thread goes on with the others.
-    FFileSpace->Log(QStringLiteral("Not listable: ") + FGlobalPath + Source + QStringLiteral(": ") +
-                    QString::fromStdString(e.what()));
+  } catch (...) {
+    LogNotListable(Source);
   }
   if (handle == INVALID_FIND_HANDLE) {
     target.FNotListable = true;
@@ -167,13 +166,22 @@ void TFetchThread::ListDirectory(const QString& Source) {
   std::unique_ptr<TSortStringList> files(NewEntryList());
   TDiskInfoList subDirs;
   bool usable = true;
-  do {
-    if (!AddEntry(data, md5, Source, target, *files, subDirs)) {
-      usable = false;
-      break;
-    }
-  } while (FFileSpace->FileNameFindNext(handle, data, md5) && !Terminated() && !Finished());
-  FFileSpace->FileNameFindClose(handle);
+  try {
+    do {
+      if (!AddEntry(data, md5, Source, target, *files, subDirs)) {
+        usable = false;
+        break;
+      }
+    } while (FFileSpace->FileNameFindNext(handle, data, md5) && !Terminated() && !Finished());
+  } catch (...) {
+    LogNotListable(Source);
+    usable = false;
+  }
+  try {
+    FFileSpace->FileNameFindClose(handle);
+  } catch (...) {
+    LogNotListable(Source);
+  }
 
   if (Terminated()) return;  // the partial list and what it found are dropped
   if (!usable) {
@@ -188,6 +196,19 @@ void TFetchThread::ListDirectory(const QString& Source) {
   LockMoveOnWithoutTimeOut();
   for (auto& dir : subDirs) FFetched.push_back(std::move(dir));
   ReleaseMoveOn();
+}
+
+// Logs the exception in flight, which made the directory Source not listable.
+void TFetchThread::LogNotListable(const QString& Source) const {
+  QString what;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    what = QString::fromStdString(e.what());
+  } catch (...) {
+    what = QStringLiteral("an exception of unknown type");
+  }
+  FFileSpace->Log(QStringLiteral("Not listable: ") + FGlobalPath + Source + QStringLiteral(": ") + what);
 }
 
 // Adds one listed entry: a file to Files (masked, never left out), a directory that passes the

@@ -128,6 +128,8 @@ class TFetchThread final : public TObject {
   void Execute();
   bool TakeOverWork();
   void ListDirectory(const QString& Source);
+  // Call only while an exception is being handled.
+  void LogNotListable(const QString& Source) const;
   bool AddEntry(const WIN32_FIND_DATAW& Data, const QString& MD5, const QString& Source, const TDiskInfo& Parent,
                 TSortStringList& Files, TDiskInfoList& SubDirs);
   bool AdvanceNode(bool GiveAway);

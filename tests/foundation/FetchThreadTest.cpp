@@ -1,6 +1,7 @@
 #include "foundation/EntryList.h"
 #include "support/FilePermissions.h"
 #include "support/ListingOnlySpace.h"
+#include "foundation/Exceptions.h"
 #include "foundation/FetchCoordinator.h"
 #include "foundation/FetchThread.h"
 #include "foundation/FileSpaceWin.h"
@@ -17,7 +18,9 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -347,6 +350,46 @@ TEST(FetchThread, FailedListingsAreNotListableNeverEmpty) {
   EXPECT_EQ(r.left.listed.count("/d0"), 1u);
   EXPECT_EQ(r.left.listed.count("/d3"), 1u);
   EXPECT_EQ(r.left.listed.count("/d2/sub"), 0u);
+}
+
+QStringList gLogLines;
+std::mutex gLogLock;
+void KeepLogLine(const QString&, const QString& Line) {
+  const std::lock_guard<std::mutex> hold(gLogLock);
+  gLogLines << Line;
+}
+
+// What a space raises while it lists (a client failure, a component error, something that is
+// no std::exception at all) is caught on the fetch thread: that directory is not listable, with a
+// log line, and the same thread lists the rest.
+TEST(FetchThread, AnExceptionOfTheSpaceMarksItsDirectoryNotListableAndTheThreadGoesOn) {
+  auto script = ScriptedTree(5);
+  Spaces spaces;
+  auto list = spaces.Make<TScriptedSpace>(1);
+  auto& space = *static_cast<TScriptedSpace*>(list[0]);
+  space.Script = &script;
+  space.SetLoggingProc(&KeepLogLine);
+  QString current;
+  space.OnFirst = [&current](const QString& Dir) {
+    current = Dir;
+    if (Dir == "/r/d1") throw Exception(QStringLiteral("the server refused the listing"));
+    if (Dir == "/r/d2") throw 42;
+  };
+  space.OnNext = [&current] {
+    if (current == "/r/d3") throw std::runtime_error("connection dropped");
+  };
+  gLogLines.clear();
+  const ScanResult r = Scan("/r", list);
+  QStringList notListable = r.left.notListable;
+  notListable.sort();
+  EXPECT_EQ(notListable, (QStringList{"/d1", "/d2", "/d3"}));
+  EXPECT_EQ(r.left.listed.count("/d0"), 1u);
+  EXPECT_EQ(r.left.listed.count("/d4"), 1u) << "the thread went on after the exceptions";
+  const QStringList logged = gLogLines.filter(QStringLiteral("Not listable: "));
+  ASSERT_EQ(logged.size(), 3) << gLogLines.join(u'\n').toStdString();
+  EXPECT_TRUE(logged.filter(QStringLiteral("/r/d1: the server refused the listing")).size() == 1);
+  EXPECT_TRUE(logged.filter(QStringLiteral("/r/d2: an exception of unknown type")).size() == 1);
+  EXPECT_TRUE(logged.filter(QStringLiteral("/r/d3: connection dropped")).size() == 1);
 }
 
 TEST(FetchThread, DuplicateNamesKeepTheFirstEntry) {
