@@ -62,6 +62,27 @@ TEST_F(FtpCommandLine, AFolderComparedWithAServerThatHoldsItsCopy) {
   EXPECT_EQ(SummaryLines("multi.txt"), SummaryLines("single.txt"));
 }
 
+// The test server answers the LIST of a folder named "refused" with 550: the scan takes it as a
+// folder it cannot read, never as an empty one whose files would be "Left Only".
+TEST_F(FtpCommandLine, AFolderTheServerRefusesToListIsNotListableNeverEmpty) {
+  const QDateTime time(QDate(2021, 5, 5), QTime(5, 5, 6), QTimeZone::utc());
+  Put("L/refused/kept.txt", "kept", time);
+  const QString onServer = QString::fromLocal8Bit(Server->Root()) + QStringLiteral("/refused");
+  ASSERT_TRUE(QDir().mkpath(onServer));
+  ASSERT_TRUE(QFile::copy(Path("L/refused/kept.txt"), onServer + QStringLiteral("/kept.txt")));
+  for (const bool single : {false, true}) {
+    SCOPED_TRACE(single ? "single-threaded" : "four fetch threads");
+    QStringList args = {Path("L"), Location("p"), QStringLiteral("-TIMESTAMP"), QStringLiteral("-SIZE"),
+                        QStringLiteral("-SUMMARY=") + Path("out.txt"), QStringLiteral("-NOGUI")};
+    if (single) args << QStringLiteral("-SINGLETHREADED");
+    RunForvik(args);
+    const QStringList lines = SummaryLines("out.txt");
+    EXPECT_TRUE(StatusOf(lines, "refused").startsWith(QStringLiteral("Right Not Listable"))) << lines.join(u'\n').toStdString();
+    EXPECT_NE(StatusOf(lines, "refused/kept.txt"), "Left Only");
+    EXPECT_EQ(StatusOf(lines, "a.txt"), "Clean") << "the rest is compared as usual";
+  }
+}
+
 TEST_F(FtpCommandLine, AWrongPasswordSaysSoAndEndsAtOnce) {
   QElapsedTimer clock;
   clock.start();
