@@ -27,12 +27,8 @@ double ListWithThreads(int Port, int Threads, std::size_t& Files) {
   std::vector<std::unique_ptr<TFileSpaceFtp>> spaces;
   std::vector<TFileSpace*> items;
   for (int i = 0; i < Threads; ++i) {
-    auto space = std::make_unique<TFileSpaceFtp>();
-    space->UserName = QStringLiteral("u");
-    space->Password = QStringLiteral("p");
-    space->PassiveMode = true;
-    items.push_back(space.get());
-    spaces.push_back(std::move(space));
+    spaces.push_back(TFtpTestServer::NewSpace());
+    items.push_back(spaces.back().get());
   }
   const auto start = Clock::now();
   auto scan = std::make_unique<TFetchScan>(filters);

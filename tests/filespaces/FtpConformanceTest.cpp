@@ -22,14 +22,7 @@ class FtpHarness : public FileSpaceHarness {
   }
   ~FtpHarness() override { SetWorkTempDirectory(QString()); }
 
-  std::unique_ptr<TFileSpace> NewSpace() override {
-    auto space = std::make_unique<TFileSpaceFtp>();
-    space->UserName = QStringLiteral("u");
-    space->Password = QStringLiteral("p");
-    space->PassiveMode = true;
-    space->TimeoutSeconds = 10;
-    return space;
-  }
+  std::unique_ptr<TFileSpace> NewSpace() override { return TFtpTestServer::NewSpace(); }
   QString Root() const override { return Server ? Server->Location() : QStringLiteral("ftp://127.0.0.1:1"); }
   void PutFile(const QString& RelativePath, const QByteArray& Contents, const FILETIME& LastWrite) override {
     const QByteArray path = OnServer(RelativePath);

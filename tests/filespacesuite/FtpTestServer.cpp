@@ -154,4 +154,13 @@ TFtpTestServer::~TFtpTestServer() {
   if (!FBase.isEmpty()) RemoveTree(FBase);
 }
 
+std::unique_ptr<TFileSpaceFtp> TFtpTestServer::NewSpace() {
+  auto space = std::make_unique<TFileSpaceFtp>();
+  space->UserName = QStringLiteral("u");
+  space->Password = QStringLiteral("p");
+  space->PassiveMode = true;
+  space->TimeoutSeconds = 10;
+  return space;
+}
+
 QString TFtpTestServer::Location() const { return QStringLiteral("ftp://127.0.0.1:%1").arg(FPort); }

@@ -12,6 +12,8 @@
 //   named "stall-reply" stalls it before the reply to its LIST.
 // Invalid UTF-8 in names passes through unchanged. The server stops with the object.
 
+#include "filespaces/FileSpaceFtp.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -38,6 +40,9 @@ class TFtpTestServer {
   const QByteArray& Root() const { return FRoot; }
   // "ftp://127.0.0.1:port" (no user, no trailing "/").
   QString Location() const;
+  // An FTP space that logs in as the server's user, in passive mode, giving up after 10 s
+  // without progress.
+  static std::unique_ptr<TFileSpaceFtp> NewSpace();
 
  private:
   QByteArray FBase;

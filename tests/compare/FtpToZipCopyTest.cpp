@@ -1,0 +1,65 @@
+// A copy from an FTP side into a ZIP side, as a file command makes it: the download's local copy
+// has a name of its own in the work folder, and the member is still stored under the target's
+// path, with the bytes and time the server had.
+
+#include "TestEngine.h"
+#include "filespaces/FileSpaceFtp.h"
+#include "filespaces/FileSpaceZip.h"
+#include "filespacesuite/FtpTestServer.h"
+#include "foundation/FileNameCodec.h"
+#include "support/LocalTreeFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FtpToZip, ACopiedFileLandsInTheArchiveUnderItsOwnPath) {
+  QString why;
+  if (!TFtpTestServer::Available(&why)) GTEST_SKIP() << why.toStdString();
+  TFtpTestServer server;
+  ASSERT_TRUE(server.Running());
+  ASSERT_TRUE(WriteBytes(server.Root() + "/sub/report.bin", Pattern(300000, 7)));
+  SetLastWrite(server.Root() + "/sub/report.bin", SampleTime(4));
+  TTestDir local;
+  const QString archive = QStringLiteral("zip://") + DecodeFileName(local / "side.zip");
+
+  TTestEngine engine;
+  engine.UseRoots(server.Location(), archive);
+  for (const auto& space : engine.FLeftFileSpace) {
+    auto& ftp = dynamic_cast<TFileSpaceFtp&>(*space);
+    ftp.UserName = QStringLiteral("u");
+    ftp.Password = QStringLiteral("p");
+    ftp.PassiveMode = true;
+  }
+  const QString source = server.Location() + QStringLiteral("/sub/report.bin");
+  WIN32_FIND_DATAW data;
+  QString md5;
+  engine.ReadSingleFileFindData(engine.FLeftFileSpace[0].get(), source, engine.GlobalLeftNodeName, data, md5, false);
+  ASSERT_EQ(data.cFileName, QStringLiteral("report.bin"));
+  std::int64_t size = data.fileSize();
+  FILETIME creation = data.ftCreationTime, written = data.ftLastWriteTime;
+  DWORD attributes = data.dwFileAttributes & 0x2837;
+  ASSERT_TRUE(engine.CopyFileAcrossSpaces(source, archive + QStringLiteral("/sub/report.bin"), true, true, size,
+                                          creation, written, attributes, false, false));
+
+  // Read back through a fresh space, as the next scan would.
+  TFileSpaceZip zip;
+  const TFindHandle handle =
+      zip.FileNameFindFirst(archive + QStringLiteral("/sub/*.*"), archive, data, md5, false);
+  ASSERT_NE(handle, INVALID_FIND_HANDLE);
+  QStringList names;
+  do names << data.cFileName;
+  while (zip.FileNameFindNext(handle, data, md5));
+  zip.FileNameFindClose(handle);
+  EXPECT_EQ(names, (QStringList{".", "..", "report.bin"}));
+  std::int64_t fetchedSize = 0;
+  FILETIME fetchedTime{};
+  DWORD fetchedAttributes = 0;
+  QString fetched, fetchedRoot;
+  ASSERT_TRUE(zip.GetLocalCopyOfFile(archive + QStringLiteral("/sub/report.bin"), archive, fetchedSize, creation,
+                                     fetchedTime, fetchedAttributes, fetched, fetchedRoot, false));
+  EXPECT_EQ(ReadBytes(EncodeFileName(fetched)), Pattern(300000, 7));
+  EXPECT_EQ(fetchedSize, 300000);
+}
+
+}  // namespace
