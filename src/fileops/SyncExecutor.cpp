@@ -96,7 +96,7 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
     op.bSucceeded = true;
     E.Log(QStringLiteral("Before Refresh(NameToWin32FindData)()"));
     const QString& positionRoot = op.Position == ptLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
-    if (positionRoot.startsWith(QLatin1String("ftp://")))
+    if (E.SideKind(op.Position == ptLeft) == TFileSpaceKind::Ftp)
       FFtpRefresh.insert(op.SourceFile.isEmpty() ? QString() : ExtractUrlDir(StripPrefix(positionRoot, op.SourceFile)));
     if (!op.SourceFile.isEmpty()) E.ApplyFinishedOperation(&op);
   } else if (E.gBusyState == bsInterrupting) {
@@ -242,9 +242,7 @@ void TSynchronization::RetryFailures() {
 }
 
 void TSynchronization::RefreshFtpDirectories() {
-  const bool ftp = E.GlobalLeftNodeName.startsWith(QLatin1String("ftp://")) ||
-                   E.GlobalRightNodeName.startsWith(QLatin1String("ftp://"));
-  if (!ftp) return;
+  if (E.SideKind(true) != TFileSpaceKind::Ftp && E.SideKind(false) != TFileSpaceKind::Ftp) return;
   for (const QString& dir : FFtpRefresh)
     if (TTreeNode* node = FindNodeByPath(E.TreeView1.Items, dir, E.FtpComparison(), E.TreeView1.Items.GetFirstNode()))
       E.RefreshNode(node, 5, nullptr, nullptr);
