@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <system_error>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,7 +49,33 @@ bool PsftpRenameSucceeded(const QStringList& Reply) {
 
 TFileSpaceSftp::TFileSpaceSftp() { SetName(QStringLiteral("SFTP File Space")); }
 
+TFileSpaceSftp::~TFileSpaceSftp() {
+  FAbandonLogin = true;
+  if (FLogin.valid()) FLogin.wait();
+}
+
+void TFileSpaceSftp::BeginLogin(const QString& Location) {
+  if (FLogin.valid()) return;  // one is under way
+  QString path;
+  TPsftpClient& client = Client(Location, path);
+  if (client.Running()) return;
+  FLoginFailure.clear();
+  try {
+    FLogin = std::async(std::launch::async, [this, &client]() -> QString {
+      try {
+        client.Connect([this] { return !FAbandonLogin && !Interrupting(); });
+        return {};
+      } catch (const Exception& e) {
+        return e.Message;
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: the first use logs in.
+  }
+}
+
 TPsftpClient& TFileSpaceSftp::Client(const QString& Location, QString& Path) {
+  if (FLogin.valid()) FLoginFailure = FLogin.get();
   // Only the host part is split as a location is: the path is the server's names as they are,
   // of any length, with no escapes to decode.
   const qsizetype authority = Location.indexOf(QStringLiteral("://"));
@@ -78,6 +106,10 @@ std::optional<QStringList> TFileSpaceSftp::Run(const QString& Location, const QS
                                                const std::function<bool()>& EachRound) {
   QString path;
   TPsftpClient& client = Client(Location, path);
+  if (!FLoginFailure.isEmpty()) {
+    ReportFailure(std::exchange(FLoginFailure, QString()));
+    return std::nullopt;
+  }
   try {
     return client.Command(Command, EachRound);
   } catch (const Exception& e) {

@@ -20,6 +20,8 @@
 #include "filespaces/PsftpClient.h"
 #include "foundation/DirectoryListingSpace.h"
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +29,8 @@
 class TFileSpaceSftp : public TDirectoryListingSpace {
  public:
   TFileSpaceSftp();
+  // Abandons a login under way (within a wait round) and waits for it.
+  ~TFileSpaceSftp() override;
 
   // Listings give whole minutes, but whole days for files older than half a year; psftp sets
   // no time or attribute; names travel as UTF-8 text in lines.
@@ -48,6 +52,10 @@ class TFileSpaceSftp : public TDirectoryListingSpace {
   void SetPort(Word Value) { FPort = Value; }
   // The client's transcript (TPsftpClient::Transcript); empty before the first use.
   QStringList Transcript() const { return FClient ? FClient->Transcript() : QStringList(); }
+
+  // Starts the client and logs it in on a thread of its own; the next use waits for it and
+  // reports its failure.
+  void BeginLogin(const QString& Location) override;
 
   bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;
   bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) override;
@@ -74,7 +82,8 @@ class TFileSpaceSftp : public TDirectoryListingSpace {
                     QString& MD5) override;
 
  private:
-  // The client for Location's host (made on first use), and Location's path below the login folder.
+  // The client for Location's host (made on first use), and Location's path below the login
+  // folder. Waits for a login begun by BeginLogin first.
   TPsftpClient& Client(const QString& Location, QString& Path);
   // Runs one command; nullopt when the client failed (logged). EachRound as for TPsftpClient.
   std::optional<QStringList> Run(const QString& Location, const QString& Command,
@@ -98,6 +107,11 @@ class TFileSpaceSftp : public TDirectoryListingSpace {
   Word FPort = 22;
   QString FHost;
   std::unique_ptr<TPsftpClient> FClient;
+  // A login begun by BeginLogin: its failure text (empty when it logged in), kept for the next
+  // command to report.
+  std::future<QString> FLogin;
+  QString FLoginFailure;
+  std::atomic<bool> FAbandonLogin{false};
 };
 
 // Reply checks of psftp's one-entry commands.

@@ -118,7 +118,7 @@ QString TPsftpClient::WaitFor(const QString& Prompt, const std::function<bool()>
   }
 }
 
-void TPsftpClient::Connect() {
+void TPsftpClient::Connect(const std::function<bool()>& EachRound) {
   if (Running()) return;
   const QString program = FindProgramOnPath(QStringLiteral("psftp"));
   if (program.isEmpty()) throw Exception(QStringLiteral("psftp.exe not found"));
@@ -126,13 +126,13 @@ void TPsftpClient::Connect() {
   FPending.clear();
   Note(QStringLiteral("psftp ") + args.join(u' '));
   if (!SpawnInSession(program, args, QString(), true, FChild)) Fail(QStringLiteral("SFTP: unable to launch psftp.exe"));
-  WaitFor(FUser + u'@' + FHost + QLatin1String(PasswordPrompt));
+  WaitFor(FUser + u'@' + FHost + QLatin1String(PasswordPrompt), EachRound);
   Send(FPassword.toUtf8() + '\n');
-  WaitFor(QLatin1String(CommandPrompt));
+  WaitFor(QLatin1String(CommandPrompt), EachRound);
 }
 
 QStringList TPsftpClient::Command(const QString& Text, const std::function<bool()>& EachRound) {
-  Connect();
+  Connect(EachRound);
   Note(Text);
   Send(Text.toUtf8() + '\n');
   QStringList lines = WaitFor(QLatin1String(CommandPrompt), EachRound).split(u'\n');

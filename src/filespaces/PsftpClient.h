@@ -26,7 +26,8 @@ class TPsftpClient {
   bool Running() const { return FChild.Pid > 0; }
   // Starts and logs in when the client is not running. Raises "psftp.exe not found" without a
   // psftp on PATH, "SFTP: unable to launch psftp.exe" when it cannot run, and the causes above.
-  void Connect();
+  // EachRound as for Command.
+  void Connect(const std::function<bool()>& EachRound = {});
   // Sends one command (connecting first when needed) and returns the reply lines before the
   // prompt. EachRound, when given, runs once per round of the wait; when it returns false the
   // command is abandoned: the client is stopped and the wait ends with an Exception.

@@ -25,7 +25,11 @@ void TFetchScan::Start(const TFetchSide& Left, const TFetchSide& Right) {
   std::lock_guard lock(FLaunchersLock);
   for (const TPositionType side : {ptLeft, ptRight}) {
     const TFetchSide& s = FSides[side];
-    if (!s.Root.isEmpty() && !s.FileSpaces.empty()) Launch(s.Root, side, s.FileSpaces[0], true);
+    if (s.Root.isEmpty() || s.FileSpaces.empty()) continue;
+    // The further threads start once the root is listed; their logins need not wait for that.
+    for (std::size_t k = 1; k < s.FileSpaces.size(); ++k)
+      if (s.FileSpaces[k]) s.FileSpaces[k]->BeginLogin(s.Root);
+    Launch(s.Root, side, s.FileSpaces[0], true);
   }
 }
 

@@ -70,6 +70,10 @@ class TFileSpace : public TObject {
   virtual TFileSpaceAbilities Abilities() const { return {}; }
   // Copies Memo, StatusPanel and CompareFunc from Source, nothing else.
   virtual void Assign(const TFileSpace& Source);
+  // A space that logs in to a server starts logging in for Location on a thread of its own, so
+  // that the thread that uses it next finds it ready; a failure is reported by that first use.
+  // The others do nothing. Called on the GUI thread before a fetch thread takes the space.
+  virtual void BeginLogin(const QString& /*Location*/) {}
   // Joins up to three path parts with "/" (a "/" only where a part does not end in one); empty
   // parts are skipped from the right: c moves into an empty b, then b into an empty a.
   virtual QString Concat(QString a, QString b, QString c);

@@ -454,4 +454,53 @@ TEST(SftpClientFailures, EveryFailureEndsTheWaitWithItsCause) {
   TPsftpClient::SetAnswerTimeoutForTests(60000);
 }
 
+// A login begun ahead (as a scan does for its further threads) is the one the first command
+// uses, and a failure of it is reported by that command, once.
+TEST(SftpBegunLogin, TheFirstCommandUsesTheBegunLoginAndReportsItsFailure) {
+  TPsftpClient::SetAnswerTimeoutForTests(5000);
+  const QByteArray answer =
+      "while read cmd; do printf 'Listing directory /x\\n"
+      "-rw-r--r--    1 u        g               1 Jan  2  2020 f.txt\\npsftp> '; done";
+  struct Case {
+    const char* Password;  // what the stand-in client answers after the password
+    bool Listed;
+  };
+  const Case cases[] = {{"printf 'psftp> '; ", true},
+                        {"printf 'u@h'\"'\"'s password: '; read pw; sleep 30; ", false}};
+  for (const Case& c : cases) {
+    QTemporaryDir counter;
+    const QByteArray starts = QFile::encodeName(counter.filePath(QStringLiteral("starts")));
+    FakePsftp fake("echo started >> '" + starts + "'; printf 'u@h'\"'\"'s password: '; read pw; " + c.Password + answer);
+    gLogged.clear();
+    TFileSpaceSftp space;
+    space.SetUserName(QStringLiteral("u"));
+    space.SetLoggingProc(RecordLog);
+    space.BeginLogin(QStringLiteral("sftp://h/x"));
+    WIN32_FIND_DATAW data;
+    QString md5;
+    const TFindHandle h =
+        space.FileNameFindFirst(QStringLiteral("sftp://h/x/*.*"), QStringLiteral("sftp://h"), data, md5, false);
+    EXPECT_EQ(h != INVALID_FIND_HANDLE, c.Listed);
+    if (h != INVALID_FIND_HANDLE) space.FileNameFindClose(h);
+    QFile log(QString::fromLocal8Bit(starts));
+    log.open(QIODevice::ReadOnly);
+    EXPECT_EQ(log.readAll().count("started"), 1) << "one client, started by the begun login";
+    EXPECT_EQ(gLogged.count(QStringLiteral("SFTP: access denied for u@h")), c.Listed ? 0 : 1)
+        << gLogged.join(u'\n').toStdString();
+  }
+  TPsftpClient::SetAnswerTimeoutForTests(60000);
+}
+
+TEST(SftpBegunLogin, ASpaceMadeAwayWithDuringAStalledLoginEndsAtOnce) {
+  FakePsftp fake("sleep 30");
+  const auto start = std::chrono::steady_clock::now();
+  {
+    TFileSpaceSftp space;
+    space.SetUserName(QStringLiteral("u"));
+    space.BeginLogin(QStringLiteral("sftp://h/x"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
 }  // namespace
