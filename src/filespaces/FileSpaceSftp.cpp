@@ -10,6 +10,7 @@
 #include "foundation/UrlPaths.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <utility>
@@ -55,11 +56,11 @@ TFileSpaceSftp::~TFileSpaceSftp() {
 }
 
 void TFileSpaceSftp::BeginLogin(const QString& Location) {
-  if (FLogin.valid()) return;  // one is under way
+  if (FLogin.valid() && FLogin.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;  // under way
   QString path;
   TPsftpClient& client = Client(Location, path);
   if (client.Running()) return;
-  FLoginFailure.clear();
+  FLoginFailure.clear();  // an earlier attempt nobody used gives way to this one
   try {
     FLogin = std::async(std::launch::async, [this, &client]() -> QString {
       try {

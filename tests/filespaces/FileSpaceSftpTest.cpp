@@ -491,6 +491,32 @@ TEST(SftpBegunLogin, TheFirstCommandUsesTheBegunLoginAndReportsItsFailure) {
   TPsftpClient::SetAnswerTimeoutForTests(60000);
 }
 
+// A scan whose further threads found no work leaves their begun logins unused; a failed one
+// must not fail the next scan, which begins again.
+TEST(SftpBegunLogin, AFailedLoginNobodyUsedGivesWayToTheNextOne) {
+  QTemporaryDir dir;
+  const QByteArray deny = QFile::encodeName(dir.filePath(QStringLiteral("deny")));
+  QFile(QString::fromLocal8Bit(deny)).open(QIODevice::WriteOnly);
+  FakePsftp fake("printf 'u@h'\"'\"'s password: '; read pw; [ -e '" + deny +
+                 "' ] && { printf 'u@h'\"'\"'s password: '; read pw; }; printf 'psftp> '; "
+                 "while read cmd; do printf 'Listing directory /x\\npsftp> '; done");
+  gLogged.clear();
+  TFileSpaceSftp space;
+  space.SetUserName(QStringLiteral("u"));
+  space.SetLoggingProc(RecordLog);
+  space.BeginLogin(QStringLiteral("sftp://h/x"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the refused login has ended
+  QFile::remove(QString::fromLocal8Bit(deny));
+  space.BeginLogin(QStringLiteral("sftp://h/x"));
+  WIN32_FIND_DATAW data;
+  QString md5;
+  const TFindHandle h =
+      space.FileNameFindFirst(QStringLiteral("sftp://h/x/*.*"), QStringLiteral("sftp://h"), data, md5, false);
+  EXPECT_NE(h, INVALID_FIND_HANDLE);
+  if (h != INVALID_FIND_HANDLE) space.FileNameFindClose(h);
+  EXPECT_FALSE(gLogged.join(u'\n').contains(QStringLiteral("access denied"))) << gLogged.join(u'\n').toStdString();
+}
+
 TEST(SftpBegunLogin, ASpaceMadeAwayWithDuringAStalledLoginEndsAtOnce) {
   FakePsftp fake("sleep 30");
   const auto start = std::chrono::steady_clock::now();
