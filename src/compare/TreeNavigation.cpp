@@ -1,8 +1,9 @@
 // Moving through the tree of directory pairs. The user's changes of selection, expansion and
-// collapse are asked for first and allowed only while the window is idle and no work on the file
-// list is processing messages; the program's own changes (a scan, F8, the pop-up menu's
-// re-selection) set TreeView1.Selected without asking and tell the window (TreeSelectionChanged),
-// which shows the node as the tree's change event does (TreeView1Change).
+// collapse are asked for first and allowed only while the window is idle (a change of selection
+// also not while work on the file list is processing messages); the program's own changes (a
+// scan, F8, the pop-up menu's re-selection) set TreeView1.Selected without asking and tell the
+// window (TreeSelectionChanged), which shows the node as the tree's change event does
+// (TreeView1Change).
 
 #include "compare/ForvikEngine.h"
 

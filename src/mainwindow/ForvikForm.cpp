@@ -289,6 +289,8 @@ QWidget* TForvikForm::CreateLeftColumn() {
 
   auto* tree = new TResultTreeView(Ui.Panel13);
   tree->UserMayChange = [this] { return TreeView1Changing(TreeView1.Selected); };
+  tree->UserMayExpand = [this](const QModelIndex& Index) { return TreeView1Expanding(TResultTreeModel::NodeOf(Index)); };
+  tree->UserMayCollapse = [this](const QModelIndex& Index) { return TreeView1Collapsing(TResultTreeModel::NodeOf(Index)); };
   Ui.TreeView1 = tree;
   Ui.TreeView1->setObjectName(QStringLiteral("TreeView1"));
   Ui.TreeView1->setHeaderHidden(true);

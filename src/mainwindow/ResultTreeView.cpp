@@ -2,35 +2,81 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOption>
 
 TResultTreeView::TResultTreeView(QWidget* Parent) : QTreeView(Parent) {}
 
+bool TResultTreeView::Expandable(const QModelIndex& Index) const {
+  return Index.isValid() && itemsExpandable() && model()->hasChildren(Index);
+}
+
+QModelIndex TResultTreeView::BranchAt(const QPoint& Pos) const {
+  const QModelIndex index = indexAt(Pos);
+  if (!Expandable(index) || (!rootIsDecorated() && !index.parent().isValid())) return {};
+  // The arrow's place as the view finds it: the indentation step just before the node's text.
+  const QRect item = visualRect(index);
+  QStyleOption option;
+  option.initFrom(this);
+  option.rect = QRect(isRightToLeft() ? item.right() + 1 : item.left() - indentation(), item.top(), indentation(),
+                      item.height());
+  return style()->subElementRect(QStyle::SE_TreeViewDisclosureItem, &option, this).contains(Pos) ? index
+                                                                                                : QModelIndex();
+}
+
 void TResultTreeView::mousePressEvent(QMouseEvent* Event) {
-  // A right click only opens the pop-up menu, which asks for itself.
-  if (Allowed() || Event->button() == Qt::RightButton) QTreeView::mousePressEvent(Event);
+  // Any button on an arrow toggles its node; elsewhere a right click only opens the pop-up
+  // menu, which asks for itself.
+  const QModelIndex branch = BranchAt(Event->position().toPoint());
+  const bool allowed = branch.isValid() ? MayToggle(branch) : Event->button() == Qt::RightButton || MayChange();
+  if (allowed) QTreeView::mousePressEvent(Event);
+}
+
+void TResultTreeView::mouseReleaseEvent(QMouseEvent* Event) {
+  // Some styles toggle a node when the button comes up on its arrow.
+  const QModelIndex branch = BranchAt(Event->position().toPoint());
+  if (!branch.isValid() || MayToggle(branch)) QTreeView::mouseReleaseEvent(Event);
 }
 
 void TResultTreeView::mouseDoubleClickEvent(QMouseEvent* Event) {
-  if (Allowed()) QTreeView::mouseDoubleClickEvent(Event);
+  const QPoint pos = Event->position().toPoint();
+  const QModelIndex branch = BranchAt(pos);
+  bool allowed = branch.isValid() ? MayToggle(branch) : MayChange();
+  // A double click on a node's text toggles it too.
+  const QModelIndex index = indexAt(pos);
+  if (allowed && !branch.isValid() && expandsOnDoubleClick() && Expandable(index)) allowed = MayToggle(index);
+  if (allowed) QTreeView::mouseDoubleClickEvent(Event);
 }
 
 void TResultTreeView::mouseMoveEvent(QMouseEvent* Event) {
-  if (Allowed()) QTreeView::mouseMoveEvent(Event);
+  if (MayChange()) QTreeView::mouseMoveEvent(Event);
+}
+
+bool TResultTreeView::KeyAllowed(const QKeyEvent* Event) const {
+  const QModelIndex current = currentIndex();
+  // Type-ahead moves the selection.
+  const bool typed = !Event->text().isEmpty() && Event->text().at(0).isPrint();
+  switch (Event->key()) {
+    case Qt::Key_Plus: case Qt::Key_Asterisk:
+      return (!Expandable(current) || MayExpand(current)) && (!typed || MayChange());
+    case Qt::Key_Minus:
+      return (!Expandable(current) || MayCollapse(current)) && (!typed || MayChange());
+    case Qt::Key_Left: case Qt::Key_Right: {
+      // Towards the parent an expanded node collapses, the other way a collapsed one expands;
+      // otherwise the key moves the selection.
+      const bool towardsParent = (Event->key() == Qt::Key_Left) != isRightToLeft();
+      return Expandable(current) && isExpanded(current) == towardsParent ? MayToggle(current) : MayChange();
+    }
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Home: case Qt::Key_End:
+    case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Space:
+      return MayChange();
+    default:
+      return !typed || MayChange();
+  }
 }
 
 void TResultTreeView::keyPressEvent(QKeyEvent* Event) {
-  switch (Event->key()) {
-    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right:
-    case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
-    case Qt::Key_Plus: case Qt::Key_Minus: case Qt::Key_Asterisk: case Qt::Key_Space:
-      if (!Allowed()) return;
-      break;
-    default:
-      // Type-ahead moves the selection too.
-      if (!Event->text().isEmpty() && Event->text().at(0).isPrint() && !Allowed()) return;
-      break;
-  }
-  QTreeView::keyPressEvent(Event);
+  if (KeyAllowed(Event)) QTreeView::keyPressEvent(Event);
 }
 
 bool TResultTreeView::event(QEvent* Event) {

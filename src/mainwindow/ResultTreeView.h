@@ -1,8 +1,11 @@
 #pragma once
-// TResultTreeView: the result tree's view. The user's mouse and keys change its selection,
-// expansion and collapse only while UserMayChange allows it; otherwise they are swallowed
-// (scrolling and the pop-up menu key stay). The program's own changes (setCurrentIndex, expand,
-// collapse) are not asked. The copy key is left to the tree's menu. GUI thread only.
+// TResultTreeView: the result tree's view. The user's mouse and keys change its selection only
+// while UserMayChange allows it, expand a node only while UserMayExpand allows it and collapse
+// one only while UserMayCollapse does; otherwise they are swallowed (scrolling and the pop-up
+// menu key stay). Each event asks for what it would do: a click on a branch arrow, a double
+// click on a node with children, Left, Right, "+", "-" and "*" expand or collapse. The program's
+// own changes (setCurrentIndex, expand, collapse, expandAll) are not asked. The copy key is left
+// to the tree's menu. GUI thread only.
 
 #include <QTreeView>
 #include <functional>
@@ -12,9 +15,12 @@ class TResultTreeView : public QTreeView {
   explicit TResultTreeView(QWidget* Parent);
 
   std::function<bool()> UserMayChange;
+  std::function<bool(const QModelIndex&)> UserMayExpand;
+  std::function<bool(const QModelIndex&)> UserMayCollapse;
 
  protected:
   void mousePressEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
@@ -22,5 +28,13 @@ class TResultTreeView : public QTreeView {
   bool event(QEvent* Event) override;
 
  private:
-  bool Allowed() const { return !UserMayChange || UserMayChange(); }
+  bool MayChange() const { return !UserMayChange || UserMayChange(); }
+  bool MayExpand(const QModelIndex& Index) const { return !UserMayExpand || UserMayExpand(Index); }
+  bool MayCollapse(const QModelIndex& Index) const { return !UserMayCollapse || UserMayCollapse(Index); }
+  // Asks for the expansion or the collapse that toggling Index would be.
+  bool MayToggle(const QModelIndex& Index) const { return isExpanded(Index) ? MayCollapse(Index) : MayExpand(Index); }
+  bool Expandable(const QModelIndex& Index) const;
+  // The node whose branch arrow is at Pos (in the viewport), or none.
+  QModelIndex BranchAt(const QPoint& Pos) const;
+  bool KeyAllowed(const QKeyEvent* Event) const;
 };

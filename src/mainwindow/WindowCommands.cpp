@@ -19,6 +19,11 @@
 void TForvikForm::tbFullCollapseClick() {
   TTreeNode* root = TreeView1.Items.GetFirstNode();
   if (!root) return;
+  // The user's expansion, asked for as the tree's arrows are: refused, the press is undone.
+  if (Ui.tbFullCollapse->isChecked() ? !TreeView1Expanding(root) : !TreeView1Collapsing(root)) {
+    Ui.tbFullCollapse->setChecked(!Ui.tbFullCollapse->isChecked());
+    return;
+  }
   // The program's own expansion: the tree's expand and collapse events stand aside.
   FProgramTreeChange = true;
   Ui.TreeView1->setUpdatesEnabled(false);

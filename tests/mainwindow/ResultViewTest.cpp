@@ -15,18 +15,43 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QToolButton>
 #include <QTreeView>
+#include <functional>
 
 namespace {
 
-void Click(QWidget* Widget, const QPoint& At) {
+void SendMouse(QWidget* Widget, QEvent::Type Type, const QPoint& At, Qt::MouseButton Button) {
   const QPointF global = Widget->mapToGlobal(QPointF(At));
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(At), global, Qt::LeftButton, Qt::LeftButton, {});
-  QApplication::sendEvent(Widget, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(At), global, Qt::LeftButton, Qt::NoButton, {});
-  QApplication::sendEvent(Widget, &release);
+  const Qt::MouseButtons held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Button);
+  QMouseEvent event(Type, QPointF(At), global, Button, held, {});
+  QApplication::sendEvent(Widget, &event);
+}
+
+void Click(QWidget* Widget, const QPoint& At, Qt::MouseButton Button = Qt::LeftButton) {
+  SendMouse(Widget, QEvent::MouseButtonPress, At, Button);
+  SendMouse(Widget, QEvent::MouseButtonRelease, At, Button);
   QApplication::processEvents();
 }
+
+void DoubleClick(QWidget* Widget, const QPoint& At) {
+  Click(Widget, At);
+  SendMouse(Widget, QEvent::MouseButtonDblClick, At, Qt::LeftButton);
+  SendMouse(Widget, QEvent::MouseButtonRelease, At, Qt::LeftButton);
+  QApplication::processEvents();
+}
+
+// A style whose tree nodes toggle when the button comes up on their arrows (as some platform
+// styles do), not when it goes down.
+class TToggleOnReleaseStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                QStyleHintReturn* Return) const override {
+    if (Hint == SH_ListViewExpand_SelectMouseType) return QEvent::MouseButtonRelease;
+    return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+  }
+};
 
 // The sort arrow drawn on a header section: 1 pointing up, -1 down, 0 none. The arrow is the
 // dark shape in the section's right part; an upward one is narrow at its top row.
@@ -53,8 +78,8 @@ class ResultViewTest : public TWindowTest {
     WriteFile(right + QStringLiteral("b-same.txt"), "same", 1600000000);
     WriteFile(left + QStringLiteral("c-left.txt"), "left only, longer", 1600000000);
     WriteFile(right + QStringLiteral("a-right.txt"), "r", 1500000000);
-    Folder(QStringLiteral("L/sub"));
-    Folder(QStringLiteral("R/sub"));
+    Folder(QStringLiteral("L/sub/deep"));
+    Folder(QStringLiteral("R/sub/deep"));
     WriteFile(left + QStringLiteral("sub/x.txt"), "x", 1600000000);
     Form.GlobalLeftNodeNameBackslash = left.chopped(1);
     Form.GlobalRightNodeNameBackslash = right.chopped(1);
@@ -178,6 +203,103 @@ TEST_F(ResultViewTest, TheTreeRefusesTheUsersSelectionWhileBusyButTakesTheProgra
   Click(Form.Ui.TreeView1->viewport(), Form.Ui.TreeView1->visualRect(model->IndexOf(root)).center());
   EXPECT_EQ(Form.TreeView1.Selected, root);
   EXPECT_EQ(Form.ListViewItems.size(), 3u);
+}
+
+// Every way the user expands or collapses a node is refused while a scan or a file operation
+// runs and works when idle; the program's own expansion goes through while busy.
+TEST_F(ResultViewTest, TheTreeExpandsAndCollapsesForTheUserOnlyWhenIdle) {
+  QTreeView* tree = Form.Ui.TreeView1;
+  auto* model = static_cast<TResultTreeModel*>(tree->model());
+  TTreeNode* root = Form.TreeView1.Items.GetFirstNode();
+  ASSERT_TRUE(root && root->getFirstChild() && root->getFirstChild()->getFirstChild());
+  TTreeNode* sub = root->getFirstChild();
+  const QModelIndex rootIndex = model->IndexOf(root);
+  const QModelIndex subIndex = model->IndexOf(sub);
+  EXPECT_TRUE(tree->isExpanded(rootIndex)) << "the scan's own expansion";
+
+  // F8 while busy selects the node beneath the collapsed root, which opens to show it.
+  tree->collapse(rootIndex);
+  Form.gBusyState = bsFileOperation;
+  Form.RunCommand([this] { Form.ViewNextChange1Click(); });
+  Form.gBusyState = bsIdle;
+  ASSERT_EQ(Form.TreeView1.Selected, sub);
+  EXPECT_TRUE(tree->isExpanded(rootIndex));
+  EXPECT_TRUE(root->Expanded);
+  ASSERT_FALSE(tree->isExpanded(subIndex));
+
+  tree->setFocus();
+  const QRect text = tree->visualRect(subIndex);
+  const QPoint arrow(text.left() - tree->indentation() / 2, text.center().y());
+  struct TWay {
+    const char* Name;
+    bool FromExpanded;
+    std::function<void()> Act;
+  };
+  const TWay ways[] = {
+      {"a click on the arrow", false, [&] { Click(tree->viewport(), arrow); }},
+      {"a click on the arrow", true, [&] { Click(tree->viewport(), arrow); }},
+      {"a click on the arrow of a style that toggles on release", false,
+       [&] {
+         TToggleOnReleaseStyle style;
+         tree->setStyle(&style);
+         Click(tree->viewport(), arrow);
+         tree->setStyle(nullptr);
+       }},
+      {"a right click on the arrow", false, [&] { Click(tree->viewport(), arrow, Qt::RightButton); }},
+      {"a double click on the name", false, [&] { DoubleClick(tree->viewport(), text.center()); }},
+      {"a double click on the name", true, [&] { DoubleClick(tree->viewport(), text.center()); }},
+      {"Right", false, [&] { PressKey(tree, Qt::Key_Right); }},
+      {"Left", true, [&] { PressKey(tree, Qt::Key_Left); }},
+      {"+", false, [&] { PressKey(tree, Qt::Key_Plus); }},
+      {"-", true, [&] { PressKey(tree, Qt::Key_Minus); }},
+      {"*", false, [&] { PressKey(tree, Qt::Key_Asterisk); }},
+  };
+  for (const TWay& way : ways) {
+    tree->setExpanded(subIndex, way.FromExpanded);
+    for (const TBusyState busy : {bsScanning, bsFileOperation}) {
+      Form.gBusyState = busy;
+      way.Act();
+      EXPECT_EQ(tree->isExpanded(subIndex), way.FromExpanded) << way.Name << " while busy " << int(busy);
+      EXPECT_EQ(sub->Expanded, way.FromExpanded) << way.Name << " while busy " << int(busy);
+    }
+    Form.gBusyState = bsIdle;
+    way.Act();
+    EXPECT_EQ(tree->isExpanded(subIndex), !way.FromExpanded) << way.Name << " when idle";
+    EXPECT_EQ(sub->Expanded, !way.FromExpanded) << way.Name << " when idle";
+    EXPECT_EQ(Form.TreeView1.Selected, sub) << way.Name;
+  }
+}
+
+TEST_F(ResultViewTest, TheExpandAllButtonWaitsForIdle) {
+  QTreeView* tree = Form.Ui.TreeView1;
+  auto* model = static_cast<TResultTreeModel*>(tree->model());
+  TTreeNode* root = Form.TreeView1.Items.GetFirstNode();
+  ASSERT_TRUE(root && root->getFirstChild());
+  const QModelIndex rootIndex = model->IndexOf(root);
+  const QModelIndex subIndex = model->IndexOf(root->getFirstChild());
+  QToolButton* button = Form.Ui.tbFullCollapse;
+  ASSERT_TRUE(button->isEnabled());
+  button->setChecked(false);
+  ASSERT_TRUE(tree->isExpanded(rootIndex));
+  ASSERT_FALSE(tree->isExpanded(subIndex));
+  Form.gBusyState = bsScanning;
+  button->click();
+  EXPECT_FALSE(button->isChecked());
+  EXPECT_FALSE(tree->isExpanded(subIndex));
+  Form.gBusyState = bsIdle;
+  button->click();
+  EXPECT_TRUE(button->isChecked());
+  EXPECT_TRUE(tree->isExpanded(subIndex));
+  // Up again: the root alone stays open.
+  Form.gBusyState = bsFileOperation;
+  button->click();
+  EXPECT_TRUE(button->isChecked());
+  EXPECT_TRUE(tree->isExpanded(subIndex));
+  Form.gBusyState = bsIdle;
+  button->click();
+  EXPECT_FALSE(button->isChecked());
+  EXPECT_FALSE(tree->isExpanded(subIndex));
+  EXPECT_TRUE(tree->isExpanded(rootIndex));
 }
 
 TEST_F(ResultViewTest, TheAboutBoxShowsNameVersionAndItsIconsOnce) {
