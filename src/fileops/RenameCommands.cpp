@@ -219,6 +219,8 @@ void TForvikEngine::RenameNodeListEntry(const QString& /*Dir*/, const QString& O
   if (!entry) return;
   const QString name = ExtractUrlFileName(NewPath);
   entry->Win32FindData.cFileName = name;
+  // The name filters judge the new name as a refresh would.
+  entry->IsMaskedByName = FileMaskedByName(name, FileMaskRules());
   const qsizetype slash = NewPath.lastIndexOf(u'/');
   TTreeNode* target = slash < 0 || NewPath.startsWith(QLatin1String("/.."))
                           ? nullptr

@@ -9,10 +9,12 @@
 #include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/NewDirForm.h"
+#include "settings/OptionsRecord.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -50,11 +52,14 @@ class RenameWindowTest : public TWindowTest {
     Form.UpdateNodeNames();
     Form.gbShowNormal = true;
     Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+    Scan();
+    ShowActive(&Form);
+  }
+  void Scan() {
     Form.RunCommand([this] { Form.CompareTreesDefault1Click(); });
     for (int i = 0; i < 1000 && Form.gBusyState != bsIdle; ++i)
       QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     QApplication::processEvents();
-    ShowActive(&Form);
   }
   TTreeNode* Node(const QString& Path) { return FindNodeByPath(Form.TreeView1.Items, Path, false, nullptr); }
   void SelectNode(const QString& Path) {
@@ -86,6 +91,21 @@ class RenameWindowTest : public TWindowTest {
     for (std::size_t i = 0; i < Form.ListViewItems.size(); ++i)
       if (Names.contains(Form.ListViewItems[i]->Name)) Form.ListView1.SetSelected(int(i), true);
     Form.RunCommand([this] { Form.UpdateStatusBar(); });
+  }
+  // Each row of the file list as "name status", the status being the one whose picture its
+  // status cell shows (0 for none).
+  QStringList ShownRows() {
+    const QAbstractItemModel* model = Form.Ui.ListView1->model();
+    const QStringList names = ListedNames(Form);
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const QImage shown = model->index(row, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+      TCompareStatus status = csUndefined;
+      for (const TCompareStatus s : {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16})
+        if (!status && Form.Ui.ImageList1.value(s) == shown.convertToFormat(QImage::Format_ARGB32)) status = s;
+      rows << names.value(row) + u' ' + QString::number(status);
+    }
+    return rows;
   }
   // The texts the tree view shows below its top node.
   QStringList TreeTexts() {
@@ -197,4 +217,39 @@ TEST_F(RenameWindowTest, TheMenuItemsOfTheFileListRenameAndPrefix) {
   Form.findChild<TMenuItem*>(QStringLiteral("Prefix1"))->Action()->trigger();
   EXPECT_TRUE(QFile::exists(L + "/x_b.txt"));
   EXPECT_EQ(ListedNames(Form), QStringList({"a.txt", "twin.txt", "x_b.txt"}));
+}
+
+// The name filters judge a renamed file by its new name, as a refresh does: a rename into a
+// masked name, one out of it, and a file renamed on both sides.
+TEST_F(RenameWindowTest, ARenamedFileIsMaskedByItsNewName) {
+  SetFilterText(Form.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+  WriteFile(L + "/c.bak", "c", T0);
+  Scan();
+  SelectNode(QString());
+  const struct {
+    QString Old, New;
+    TCompareStatus Shown;
+  } renames[] = {
+      {QStringLiteral("a.txt"), QStringLiteral("a.bak"), csLeftOnlyMasked},
+      {QStringLiteral("c.bak"), QStringLiteral("c.txt"), csLeftOnly},
+      {QStringLiteral("same.txt"), QStringLiteral("same.bak"), csCleanMasked},
+  };
+  TScriptedDialogs dialogs;
+  for (const auto& rename : renames) {
+    SelectRows({rename.Old});
+    dialogs.Expect(Type(QStringLiteral("Enter new name for the file (name may include new path)"),
+                        QStringLiteral("New Filename:"), rename.New));
+    ShowActive(&Form);
+    Form.Ui.ListView1->setFocus();
+    PressKey(Form.Ui.ListView1, Qt::Key_F2);
+    const QString shown = ShownRows().join(QStringLiteral(", "));
+    EXPECT_TRUE(shown.contains(rename.New + u' ' + QString::number(rename.Shown))) << shown.toStdString();
+  }
+  const std::string renamed = ShownRows().join(QStringLiteral(", ")).toStdString();
+  EXPECT_EQ(renamed, "a.bak 11, b.txt 1, c.txt 1, same.bak 15");
+  const int rootImage = Form.TreeView1.Items.GetFirstNode()->ImageIndex;
+  Scan();
+  SelectNode(QString());
+  EXPECT_EQ(ShownRows().join(QStringLiteral(", ")).toStdString(), renamed) << "as a new scan shows them";
+  EXPECT_EQ(Form.TreeView1.Items.GetFirstNode()->ImageIndex, rootImage);
 }
