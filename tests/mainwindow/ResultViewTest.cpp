@@ -282,23 +282,18 @@ TEST_F(ResultViewTest, TheExpandAllButtonWaitsForIdle) {
   button->setChecked(false);
   ASSERT_TRUE(tree->isExpanded(rootIndex));
   ASSERT_FALSE(tree->isExpanded(subIndex));
-  Form.gBusyState = bsScanning;
-  button->click();
-  EXPECT_FALSE(button->isChecked());
-  EXPECT_FALSE(tree->isExpanded(subIndex));
+  // Each click, in turn: down, then up again, where the root alone stays open.
+  const struct {
+    TBusyState Busy;
+    bool Down;  // the button after the click, and the whole tree expanded
+  } clicks[] = {{bsScanning, false}, {bsIdle, true}, {bsFileOperation, true}, {bsIdle, false}};
+  for (const auto& click : clicks) {
+    Form.gBusyState = click.Busy;
+    button->click();
+    EXPECT_EQ(button->isChecked(), click.Down) << int(click.Busy);
+    EXPECT_EQ(tree->isExpanded(subIndex), click.Down) << int(click.Busy);
+  }
   Form.gBusyState = bsIdle;
-  button->click();
-  EXPECT_TRUE(button->isChecked());
-  EXPECT_TRUE(tree->isExpanded(subIndex));
-  // Up again: the root alone stays open.
-  Form.gBusyState = bsFileOperation;
-  button->click();
-  EXPECT_TRUE(button->isChecked());
-  EXPECT_TRUE(tree->isExpanded(subIndex));
-  Form.gBusyState = bsIdle;
-  button->click();
-  EXPECT_FALSE(button->isChecked());
-  EXPECT_FALSE(tree->isExpanded(subIndex));
   EXPECT_TRUE(tree->isExpanded(rootIndex));
 }
 
