@@ -212,9 +212,9 @@ void TFetchThread::LogNotListable(const QString& Source) const {
 }
 
 // Adds one listed entry: a file to Files (masked, never left out), a directory that passes the
-// filters to SubDirs. False when the entry makes the listing unusable: a name that cannot be a
-// name (empty, or a directory name holding "/").
-bool TFetchThread::AddEntry(const WIN32_FIND_DATAW& Data, const QString& MD5, const QString& Source,
+// filters to SubDirs; a file's Data moves into its entry. False when the entry makes the listing
+// unusable: a name that cannot be a name (empty, or a directory name holding "/").
+bool TFetchThread::AddEntry(WIN32_FIND_DATAW& Data, const QString& MD5, const QString& Source,
                             const TDiskInfo& Parent, TSortStringList& Files, TDiskInfoList& SubDirs) {
   const QString& name = Data.cFileName;
   if (name.isEmpty()) return false;
@@ -236,16 +236,16 @@ bool TFetchThread::AddEntry(const WIN32_FIND_DATAW& Data, const QString& MD5, co
     SubDirs.push_back(std::move(dir));
     return true;
   }
-  const QString key = NameKey(name);
+  QString key = NameKey(name);
   auto* entry = new TClWin32FindData;
-  entry->Win32FindData = Data;
+  entry->Win32FindData = std::move(Data);
   // As the single-threaded listing has it: a digest the file space delivers (a snapshot
   // catalogue's) is kept, and the contents count as readable until a read fails.
   entry->FMD5 = MD5;
   entry->FContentsReadable = true;
   MaskFileEntry(*entry, {FFilters.FGlobalFileFiltersIn, FFilters.FGlobalFileFilters, FFilters.FGlobalHideOldFiles,
                          FFilters.FGlobalOldFilesAge, FFilters.FGlobalFilterSizeOnDisk});
-  Files.AppendForBulk(key, entry);  // FinishBulk drops the later of two equal keys
+  Files.AppendForBulk(std::move(key), entry);  // FinishBulk drops the later of two equal keys
   return true;
 }
 

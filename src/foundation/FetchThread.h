@@ -130,7 +130,7 @@ class TFetchThread final : public TObject {
   void ListDirectory(const QString& Source);
   // Call only while an exception is being handled.
   void LogNotListable(const QString& Source) const;
-  bool AddEntry(const WIN32_FIND_DATAW& Data, const QString& MD5, const QString& Source, const TDiskInfo& Parent,
+  bool AddEntry(WIN32_FIND_DATAW& Data, const QString& MD5, const QString& Source, const TDiskInfo& Parent,
                 TSortStringList& Files, TDiskInfoList& SubDirs);
   bool AdvanceNode(bool GiveAway);
   void FinishAndHandOver(std::unique_ptr<TDiskInfo> Pending = nullptr);

@@ -1,12 +1,15 @@
 #include "foundation/LocalDirReader.h"
 
+#include "foundation/DirectoryListingSpace.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalPathAt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,8 +25,12 @@ enum class TExamined { Listed, LeftOut, Failed };
 
 FILETIME ToFileTime(const statx_timestamp& t) { return UnixTimeToFileTime(t.tv_sec, t.tv_nsec); }
 
-// Times, size and attributes of st; Name decides "hidden".
-void Fill(const struct statx& st, const QByteArray& Name, WIN32_FIND_DATAW& Entry) {
+bool IsDotOrDotDot(const char* Name, qsizetype Length) {
+  return (Length == 1 || Length == 2) && Name[0] == '.' && Name[Length - 1] == '.';
+}
+
+// Times, size and attributes of st; Name (Length bytes) decides "hidden".
+void Fill(const struct statx& st, const char* Name, qsizetype Length, WIN32_FIND_DATAW& Entry) {
   Entry = WIN32_FIND_DATAW{};
   Entry.ftLastWriteTime = ToFileTime(st.stx_mtime);
   Entry.ftCreationTime = (st.stx_mask & STATX_BTIME) ? ToFileTime(st.stx_btime) : Entry.ftLastWriteTime;
@@ -35,29 +42,37 @@ void Fill(const struct statx& st, const QByteArray& Name, WIN32_FIND_DATAW& Entr
     Entry.dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE | ((st.stx_mode & S_IWUSR) ? 0 : FILE_ATTRIBUTE_READONLY);
     Entry.setFileSize(std::int64_t(st.stx_size));
   }
-  if (Name.startsWith('.') && Name != "." && Name != "..") Entry.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
-  Entry.cFileName = DecodeFileName(Name);
+  if (Length > 0 && Name[0] == '.' && !IsDotOrDotDot(Name, Length)) Entry.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
+  Entry.cFileName = DecodeFileName(Name, Length);
 }
 
-QString LinkLogLine(const QByteArray& Path) {
+// Where a log line says an entry is: Folder (ending in "/") + Name, joined only for a log line.
+struct TLogPath {
+  QByteArrayView Folder;
+  QByteArrayView Name;
+  QByteArray Joined() const { return Folder.toByteArray() + Name.toByteArray(); }
+};
+
+QString LinkLogLine(const TLogPath& Path) {
   return QStringLiteral("Link left out, its target cannot be reached (") + QString::fromLocal8Bit(std::strerror(errno)) +
-         QStringLiteral("): ") + DecodeFileName(Path);
+         QStringLiteral("): ") + DecodeFileName(Path.Joined());
 }
 
-// The entry Name in Dir; PathForLog names it in log lines.
-TExamined Examine(int Dir, const char* Name, const QByteArray& EntryName, const QByteArray& PathForLog,
-                  const TDirLog& Log, WIN32_FIND_DATAW& Entry) {
+// The entry At names relative to Dir, listed under the name EntryName; PathForLog names it in log
+// lines.
+TExamined Examine(int Dir, const char* At, QByteArrayView EntryName, const TLogPath& PathForLog, const TDirLog& Log,
+                  WIN32_FIND_DATAW& Entry) {
   struct statx st{};
-  if (statx(Dir, Name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatMask, &st) != 0)
+  if (statx(Dir, At, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatMask, &st) != 0)
     return errno == ENOENT ? TExamined::LeftOut : TExamined::Failed;
   if (S_ISLNK(st.stx_mode)) {
     struct statx target{};
-    if (statx(Dir, Name, AT_NO_AUTOMOUNT, kStatMask, &target) != 0) {
+    if (statx(Dir, At, AT_NO_AUTOMOUNT, kStatMask, &target) != 0) {
       if (Log) Log(LinkLogLine(PathForLog));
       return TExamined::LeftOut;
     }
     if (S_ISDIR(target.stx_mode)) {
-      Fill(st, EntryName, Entry);
+      Fill(st, EntryName.data(), EntryName.size(), Entry);
       Entry.dwFileAttributes = kLinkToDirectory;
       Entry.setFileSize(0);
       return TExamined::Listed;
@@ -65,11 +80,12 @@ TExamined Examine(int Dir, const char* Name, const QByteArray& EntryName, const 
     st = target;
   }
   if (!S_ISDIR(st.stx_mode) && !S_ISREG(st.stx_mode)) return TExamined::LeftOut;
-  Fill(st, EntryName, Entry);
+  Fill(st, EntryName.data(), EntryName.size(), Entry);
   return TExamined::Listed;
 }
 
-bool ReadNames(int Dir, std::vector<QByteArray>& Names) {
+// The names of the directory, packed one after another, each with its terminating NUL.
+bool ReadNames(int Dir, std::string& Names) {
   thread_local std::vector<char> buffer(64 * 1024);  // one per thread, not per directory
   for (;;) {
     const ssize_t n = getdents64(Dir, buffer.data(), buffer.size());
@@ -79,9 +95,10 @@ bool ReadNames(int Dir, std::vector<QByteArray>& Names) {
     for (ssize_t offset = 0; offset < n;) {
       const auto* d = reinterpret_cast<const dirent64*>(buffer.data() + offset);
       offset += d->d_reclen;
+      const std::size_t length = std::strlen(d->d_name);
       // Forvik's own temporary files are never part of a tree.
-      if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0 && !IsForvikTempName(d->d_name))
-        Names.emplace_back(d->d_name);
+      if (!IsDotOrDotDot(d->d_name, qsizetype(length)) && !IsForvikTempName(d->d_name))
+        Names.append(d->d_name, length + 1);
     }
   }
 }
@@ -98,22 +115,22 @@ struct TFd {
 bool ReadLocalDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries, const TDirLog& Log) {
   const TFd dir{OpenLongPath(Dir, O_RDONLY | O_DIRECTORY)};
   if (dir.Value < 0) return false;
-  std::vector<QByteArray> names;
+  std::string names;
   if (!ReadNames(dir.Value, names)) return false;
   if (gDirReadHook) gDirReadHook();
 
   Entries.clear();
-  Entries.reserve(names.size() + 2);
-  struct statx st{};
-  if (statx(dir.Value, "", AT_EMPTY_PATH, kStatMask, &st) != 0) return false;
-  Fill(st, ".", Entries.emplace_back());
-  if (statx(dir.Value, "..", AT_NO_AUTOMOUNT, kStatMask, &st) != 0) return false;
-  Fill(st, "..", Entries.emplace_back());
+  Entries.reserve(std::size_t(std::count(names.begin(), names.end(), '\0')) + 2);
+  // Every walk of a listing skips "." and "..": their times would cost two more calls per folder.
+  Entries.push_back(DirectoryEntry(QStringLiteral(".")));
+  Entries.push_back(DirectoryEntry(QStringLiteral("..")));
 
-  const QByteArray prefix = Dir.endsWith('/') ? Dir : Dir + '/';
+  const QByteArray folder = Dir.endsWith('/') ? Dir : Dir + '/';
   WIN32_FIND_DATAW entry;
-  for (const QByteArray& name : names) {
-    switch (Examine(dir.Value, name.constData(), name, prefix + name, Log, entry)) {
+  for (const char* name = names.data(); name < names.data() + names.size();) {
+    const qsizetype length = qsizetype(std::strlen(name));
+    const QByteArrayView entryName(name, length);
+    switch (Examine(dir.Value, name, entryName, TLogPath{folder, entryName}, Log, entry)) {
       case TExamined::Listed:
         Entries.push_back(std::move(entry));
         break;
@@ -122,6 +139,7 @@ bool ReadLocalDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& En
       case TExamined::Failed:
         return false;
     }
+    name += length + 1;
   }
   return true;
 }
@@ -132,7 +150,7 @@ bool ReadLocalEntry(const QByteArray& Path, WIN32_FIND_DATAW& Entry, const TDirL
   QByteArray name = Path;
   while (name.size() > 1 && name.endsWith('/')) name.chop(1);
   name = name.mid(name.lastIndexOf('/') + 1);
-  return Examine(at.Dir(), at.Name(), name, Path, Log, Entry) == TExamined::Listed;
+  return Examine(at.Dir(), at.Name(), name, TLogPath{{}, Path}, Log, Entry) == TExamined::Listed;
 }
 
 void SetDirReadHookForTests(std::function<void()> Hook) { gDirReadHook = std::move(Hook); }

@@ -13,7 +13,8 @@
 //   temporary files (ForvikTempFiles.h);
 // - dwReserved1 is 0 when the entry occupies no blocks on disk, else 1; directories have size 0;
 // - names are the bytes on disk, decoded reversibly (FileNameCodec.h).
-// A directory is read whole, "." and ".." first and then the entries in the file system's order;
+// A directory is read whole, "." and ".." first (bare directory entries, DirectoryEntry, as every
+// walk of a listing skips them) and then the entries in the file system's order;
 // the read fails as a whole (false, errno set) when the directory cannot be opened or read or an
 // entry cannot be examined. Entries that vanish meanwhile are simply not listed. Paths of any
 // length (LocalPathAt.h). Any thread.

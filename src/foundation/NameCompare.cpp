@@ -58,6 +58,8 @@ TCompareFunc EntryNameCompare() {
   return gbCaseInsensitiveNames ? CompareNamesCaseInsensitive : CompareNamesCaseSensitive;
 }
 
+bool CaseSensitiveOrderIsCodeUnits() { return IsCLocale(Collator(Qt::CaseSensitive)); }
+
 // In the C locale QCollator compares code units (folded when case-insensitive) but its sort keys
 // are never folded, so the key is built here from the same rule.
 TNameSortKey TNameSortKey::Make(const QString& S, bool caseSensitive) {

@@ -26,6 +26,10 @@ QString NameKey(const QString& Name);
 // The comparer that goes with the key rule in force: case-insensitive exactly when the keys are.
 TCompareFunc EntryNameCompare();
 
+// True when CompareNamesCaseSensitive orders by UTF-16 code units alone (the C locale), so that a
+// hot path may compare the texts directly instead of calling it per comparison.
+bool CaseSensitiveOrderIsCodeUnits();
+
 // A key made once per name whose Compare orders exactly as the comparer's locale step does, for
 // hot paths that sort or merge many names (a collator call per comparison is far slower).
 // Equal keys still need the comparer's tie-break.

@@ -101,10 +101,25 @@ void TSortStringList::Sort() {
 }
 
 void TSortStringList::FinishBulk() {
+  // The C locale's case-sensitive order is the code units' order, and equal means the same text.
+  const bool plainList = typeid(*this) == typeid(TSortStringList);
+  const bool byCodeUnits = plainList && FCaseSensitive && CaseSensitiveOrderIsCodeUnits();
+  if (byCodeUnits) {
+    std::stable_sort(FItems.begin(), FItems.end(),
+                     [](const Item& a, const Item& b) { return QStringView(a.String) < QStringView(b.String); });
+  } else {
+    SortByComparer(plainList);
+  }
+  DropLaterEqualKeys(byCodeUnits);
+  FItems.shrink_to_fit();  // a directory's list is filled once and kept
+  FSorted = true;
+}
+
+void TSortStringList::SortByComparer(bool PlainList) {
   std::vector<std::size_t> order(FItems.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   constexpr std::size_t SmallList = 64;
-  if (order.size() <= SmallList || typeid(*this) != typeid(TSortStringList)) {
+  if (order.size() <= SmallList || !PlainList) {
     std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
       return CompareStrings(FItems[a].String, FItems[b].String) < 0;
     });
@@ -120,15 +135,23 @@ void TSortStringList::FinishBulk() {
   }
   std::vector<Item> sorted;
   sorted.reserve(FItems.size());
-  for (std::size_t i : order) {
-    Item& item = FItems[i];
-    if (!sorted.empty() && CompareStrings(sorted.back().String, item.String) == 0 &&
-        Duplicates != TDuplicates::dupAccept) {
-      FreeObject(item);
-      continue;
-    }
-    sorted.push_back(std::move(item));
-  }
+  for (std::size_t i : order) sorted.push_back(std::move(FItems[i]));
   FItems = std::move(sorted);
-  FSorted = true;
+}
+
+void TSortStringList::DropLaterEqualKeys(bool ByCodeUnits) {
+  if (Duplicates == TDuplicates::dupAccept) return;
+  std::size_t kept = 0;
+  for (Item& item : FItems) {
+    if (kept > 0) {
+      const QString& previous = FItems[kept - 1].String;
+      if (ByCodeUnits ? previous == item.String : CompareStrings(previous, item.String) == 0) {
+        FreeObject(item);
+        continue;
+      }
+    }
+    if (&FItems[kept] != &item) FItems[kept] = std::move(item);
+    ++kept;
+  }
+  FItems.erase(FItems.begin() + std::ptrdiff_t(kept), FItems.end());
 }

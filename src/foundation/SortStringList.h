@@ -51,7 +51,7 @@ class TSortStringList {
   // Bulk filling of a sorted list: append in any order, then FinishBulk sorts once and drops the
   // later of two equal keys, which gives the list that AddObject one at a time would have given
   // (with dupError caught) without its quadratic cost on large directories.
-  void AppendForBulk(const QString& S, TObject* object) { FItems.push_back(Item{S, object}); }
+  void AppendForBulk(QString S, TObject* object) { FItems.push_back(Item{std::move(S), object}); }
   void FinishBulk();
 
   // Binary search (sorted lists); true when found. Index is where S is, or where it would go.
@@ -66,6 +66,10 @@ class TSortStringList {
     TObject* Object;
   };
   void FreeObject(Item& item);
+  // FinishBulk's steps: a stable sort by CompareStrings (PlainList: this class's own comparer),
+  // and dropping the later of two equal keys (ByCodeUnits: equal means the same text).
+  void SortByComparer(bool PlainList);
+  void DropLaterEqualKeys(bool ByCodeUnits);
 
   std::vector<Item> FItems;
   bool FSorted = false;

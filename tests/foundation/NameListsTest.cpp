@@ -3,6 +3,7 @@
 #include "foundation/NameCompare.h"
 
 #include <QStringList>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -120,26 +121,35 @@ TEST(FileOpRecords, StatusMaskTakesCodesUpTo31) {
 }
 
 TEST(EntryList, BulkFillingGivesTheListOfSingleInserts) {
-  // Enough names to take the collation-key path, with case variants, accents and repeats.
-  QStringList names;
+  // Case variants, accents and repeats, in a list long enough for the collation-key path and in
+  // a short one. Of two equal keys both keep the first one's object.
+  QStringList many;
   const char* stems[] = {"readme", "README", "Readme", "a-b", "a_b", "ab", "e\xcc\x81", "\xc3\xa9", "\xc3\x89", "z", "10", "9"};
-  for (int i = 0; i < 300; ++i) names << QString::fromUtf8(stems[i % 12]) + QString::number(i % 37);
-  for (bool caseSensitive : {true, false}) {
-    TSortStringList single, bulk;
-    for (TSortStringList* list : {&single, &bulk}) {
-      list->SetCaseSensitive(caseSensitive);
-      list->SetSorted(true);
-      list->Duplicates = TDuplicates::dupError;
-    }
-    for (const QString& name : names) {
-      try {
-        single.Add(name);
-      } catch (const EStringListError&) {
+  for (int i = 0; i < 300; ++i) many << QString::fromUtf8(stems[i % 12]) + QString::number(i % 37);
+  const QStringList few = many.mid(0, 30) + many.mid(5, 10);
+  for (const QStringList& names : {many, few}) {
+    std::vector<TObject> objects(std::size_t(names.size()));
+    for (bool caseSensitive : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "case-sensitive: " << caseSensitive << ", names: " << names.size());
+      TSortStringList single, bulk;
+      for (TSortStringList* list : {&single, &bulk}) {
+        list->SetCaseSensitive(caseSensitive);
+        list->SetSorted(true);
+        list->Duplicates = TDuplicates::dupError;
       }
-      bulk.AppendForBulk(name, nullptr);
+      for (qsizetype i = 0; i < names.size(); ++i) {
+        try {
+          single.AddObject(names[i], &objects[std::size_t(i)]);
+        } catch (const EStringListError&) {
+        }
+        bulk.AppendForBulk(names[i], &objects[std::size_t(i)]);
+      }
+      bulk.FinishBulk();
+      ASSERT_EQ(bulk.Count(), single.Count());
+      for (int i = 0; i < single.Count(); ++i) {
+        EXPECT_EQ(bulk.Strings(i), single.Strings(i)) << i;
+        EXPECT_EQ(bulk.Objects(i), single.Objects(i)) << i;
+      }
     }
-    bulk.FinishBulk();
-    ASSERT_EQ(bulk.Count(), single.Count()) << "case-sensitive: " << caseSensitive;
-    for (int i = 0; i < single.Count(); ++i) EXPECT_EQ(bulk.Strings(i), single.Strings(i)) << i;
   }
 }
