@@ -1,7 +1,7 @@
 // Classification of one directory pair: the two sorted entry lists merged name by name, every
 // name given its status under the criteria in force, and the pair's directory status returned.
-// Three modes: rows for the file list (ListViewItems), status only (no rows, no counters), and
-// rows with paths into a caller's list.
+// Four modes: rows for the file list (ListViewItems), status only (no rows, no counters), rows
+// with paths into a caller's list, and each name's status handed to a visitor instead of a row.
 
 #include "compare/EngineLog.h"
 #include "compare/ForvikEngine.h"
@@ -28,11 +28,29 @@ struct TForvikEngine::TPairMerge {
   TTreeNode* Node;
   bool StatusOnly;
   std::vector<CompareData*>* OutList;
+  const TNameStatusVisitor* Visitor = nullptr;
   DirectoryStatus Status = 0;
   QString PathKey;  // NameKey(Path) + "/", made for the first row delivered to OutList
 
+  // Rows (and the counters of hidden ones) of the file list itself.
+  bool ForFileList() const { return !OutList && !Visitor; }
+
   int CompareKeys(const QString& A, const QString& B) const {
     return A == B ? 0 : Engine.gNameCompare(A, B);  // equal texts are equal under every rule
+  }
+
+  // A name with its status: its row, or the visitor's call.
+  void Emit(TCompareStatus Status, int LeftIndex, int RightIndex, const QString& LeftKey, const QString& RightKey,
+            const TClWin32FindData* A, const TClWin32FindData* B) {
+    if (Visitor) {
+      (*Visitor)(A, B, Status);
+      return;
+    }
+    CompareData* row = nullptr;
+    NewCompareData(LeftIndex, RightIndex, LeftKey, RightKey, A, B, row);
+    row->ImageIndex = Status;
+    Deliver(row);
+    if (!OutList) Engine.TrackWidestRowTexts(row);
   }
 
   void Deliver(CompareData* Row) {
@@ -41,10 +59,6 @@ struct TForvikEngine::TPairMerge {
       return;
     }
     Row->Node = Node;
-    if (Engine.FBareRowNames) {
-      OutList->push_back(Row);
-      return;
-    }
     if (PathKey.isNull()) PathKey = NameKey(Path) + u'/';
     Row->Name = Path + u'/' + Row->Name;
     Row->NameUpperCase = PathKey + Row->NameUpperCase;
@@ -54,6 +68,19 @@ struct TForvikEngine::TPairMerge {
 
 DirectoryStatus TForvikEngine::CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
                                                        std::vector<CompareData*>* OutList) {
+  TPairMerge merge{*this, Path, Node, StatusOnly, OutList};
+  return MergeEntryLists(merge);
+}
+
+DirectoryStatus TForvikEngine::VisitNameStatuses(const QString& Path, TTreeNode* Node, const TNameStatusVisitor& Visit) {
+  TPairMerge merge{*this, Path, Node, false, nullptr, &Visit};
+  return MergeEntryLists(merge);
+}
+
+DirectoryStatus TForvikEngine::MergeEntryLists(TPairMerge& merge) {
+  const QString& Path = merge.Path;
+  TTreeNode*& Node = merge.Node;
+  const bool StatusOnly = merge.StatusOnly;
   if (gWriteLogFile) Log(QStringLiteral("Comparing files in directory ") + Path);
   if (!Node) Node = FindNodeByPath(TreeView1.Items, Path, FtpComparison(), nullptr);
   if (!Node || !Node->Data) return dsNotFound;
@@ -64,7 +91,6 @@ DirectoryStatus TForvikEngine::CompareFilesInDirectory(const QString& Path, TTre
   TSortStringList* right = info->FilesRight;
   if (!left && !right) return dsClean;
 
-  TPairMerge merge{*this, Path, Node, StatusOnly, OutList};
   if (!left) {
     merge.Status = dsRightOnly;
     if (StatusOnly) return merge.Status;
@@ -100,7 +126,7 @@ DirectoryStatus TForvikEngine::CompareFilesInDirectory(const QString& Path, TTre
     }
   }
   // Only rows for the list have widths to measure.
-  if (!StatusOnly && !OutList) MeasureWidestTexts();
+  if (!StatusOnly && merge.ForFileList()) MeasureWidestTexts();
   return merge.Status;
 }
 
@@ -137,12 +163,8 @@ void TForvikEngine::ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* 
                                      const QString& Key, bool IsLeft) {
   const bool statusOnly = Merge.StatusOnly;
   auto makeRow = [&](TCompareStatus Status) {
-    CompareData* row = nullptr;
-    NewCompareData(IsLeft ? Index : -1, IsLeft ? -1 : Index, Key, Key, IsLeft ? Entry : nullptr,
-                   IsLeft ? nullptr : Entry, row);
-    row->ImageIndex = Status;
-    Merge.Deliver(row);
-    if (!Merge.OutList) TrackWidestRowTexts(row);
+    Merge.Emit(Status, IsLeft ? Index : -1, IsLeft ? -1 : Index, Key, Key, IsLeft ? Entry : nullptr,
+               IsLeft ? nullptr : Entry);
   };
   if (Entry->IsMasked()) {
     if (gbShowNormal && !statusOnly)
@@ -191,7 +213,7 @@ void TForvikEngine::ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightInde
   const bool statusOnly = Merge.StatusOnly;
   const bool differ = EntriesDiffer(Merge.Path, A, B);
   if (!differ && !(gbShowNormal && !statusOnly)) {
-    if (!Merge.OutList) {
+    if (Merge.ForFileList()) {
       Merge.Status |= dsClean;
       if (!statusOnly) ++giSameCount;
     }
@@ -199,7 +221,7 @@ void TForvikEngine::ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightInde
   }
   const bool bothMasked = A->IsMasked() && B->IsMasked();
   if (!gbShowNormal && bothMasked) {
-    if (!statusOnly && !Merge.OutList) ++giMaskedCount;
+    if (!statusOnly && Merge.ForFileList()) ++giMaskedCount;
     return;
   }
   int c = 0;
@@ -234,9 +256,5 @@ void TForvikEngine::ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightInde
     ++giRightNewerCount;
     return;
   }
-  CompareData* row = nullptr;
-  NewCompareData(LeftIndex, RightIndex, LeftKey, RightKey, A, B, row);
-  row->ImageIndex = status;
-  Merge.Deliver(row);
-  if (!Merge.OutList) TrackWidestRowTexts(row);
+  Merge.Emit(status, LeftIndex, RightIndex, LeftKey, RightKey, A, B);
 }

@@ -22,55 +22,55 @@ void AppendLine(QByteArray& Out, const QString& Line) {
   Out += "\r\n";
 }
 
-// Head, or Head + "/" + Tail, in double quotes with inner quotes doubled, as the file's bytes.
-// Names are mostly ASCII, which is copied as it stands; anything else goes through the file-name
-// encoding.
-void AppendQuoted(QByteArray& Out, const QString& Head, const QString* Tail = nullptr) {
-  qsizetype quotes = 0;
-  bool ascii = true;
-  for (const QString* part : {&Head, Tail}) {
-    if (!part) continue;
-    for (const QChar c : *part) {
-      ascii = ascii && c.unicode() < 0x80;
-      quotes += c == u'"' ? 1 : 0;
-    }
-  }
-  if (!ascii) {
-    QString text = Tail ? Head + u'/' + *Tail : Head;
-    Out += '"';
-    Out += EncodeFileName(text.replace(u'"', QLatin1String("\"\"")));
-    Out += '"';
-    return;
-  }
+// Text in the file's bytes with double quotes doubled. Names are mostly ASCII, which is copied as
+// it stands; anything else goes through the file-name encoding (whose multi-byte sequences never
+// hold the byte of a double quote).
+void AppendQuotedText(QByteArray& Out, const QString& Text) {
   const qsizetype at = Out.size();
-  Out.resize(at + Head.size() + (Tail ? Tail->size() + 1 : 0) + quotes + 2);
-  char* out = Out.data() + at;
-  const auto copy = [&out](const QString& Text) {
-    for (const QChar c : Text) {
-      *out++ = char(c.unicode());
-      if (c == u'"') *out++ = '"';
+  Out.resize(at + 2 * Text.size());  // room for every unit doubled
+  char* const start = Out.data() + at;
+  char* out = start;
+  for (const QChar c : Text) {
+    if (c.unicode() >= 0x80) {
+      Out.truncate(at);
+      for (const char b : EncodeFileName(Text)) {
+        Out += b;
+        if (b == '"') Out += '"';
+      }
+      return;
     }
-  };
-  *out++ = '"';
-  copy(Head);
-  if (Tail) {
-    *out++ = '/';
-    copy(*Tail);
+    *out++ = char(c.unicode());
+    if (c == u'"') *out++ = '"';
   }
-  *out = '"';
+  Out.truncate(at + (out - start));
+}
+
+// The opening of a directory's row lines: a double quote and the directory's path with its "/".
+QByteArray RowLineHead(const QString& Path) {
+  QByteArray head("\"");
+  AppendQuotedText(head, Path);
+  head += '/';
+  return head;
 }
 
 // A row's line: the quoted path and name, a comma and its status.
-void AppendRowLine(QByteArray& Out, const QString& Path, const QString& Name, TCompareStatus Status) {
-  AppendQuoted(Out, Path, &Name);
-  Out += ',';
+void AppendRowLine(QByteArray& Out, const QByteArray& Head, const QString& Name, TCompareStatus Status) {
   static const std::vector<QByteArray> texts = [] {
     std::vector<QByteArray> all;
     for (TCompareStatus status = 0; status < 32; ++status) all.push_back(CompareStatusText(status).toLatin1());
     return all;
   }();
+  Out += Head;
+  AppendQuotedText(Out, Name);
+  Out += "\",";
   if (Status >= 0 && std::size_t(Status) < texts.size()) Out += texts[std::size_t(Status)];
   Out += "\r\n";
+}
+
+// The name a row of the entries shows: the left one's unless it has none.
+const QString& RowName(const TClWin32FindData* Left, const TClWin32FindData* Right) {
+  return Left && (!Left->Win32FindData.cFileName.isEmpty() || !Right) ? Left->Win32FindData.cFileName
+                                                                      : Right->Win32FindData.cFileName;
 }
 
 QString TotalLine(const char* Label, std::uint64_t Count) {
@@ -134,29 +134,23 @@ void TForvikEngine::WriteSummaryDirectories(QByteArray& Out) {
   if (!first) return;
   std::vector<TTreeNode*> nodes;
   CollectNodesByStatus(first, 0x1FFFFFFF, nodes);
-  std::vector<CompareData*> rows;
+  QByteArray rowLines;  // of one directory, which they follow
   for (TTreeNode* node : nodes) {
     const QString path = NodePath(node, u'/');
-    FBareRowNames = true;
-    try {
-      CompareFilesInDirectory(path, node, false, &rows);
-    } catch (...) {
-      FBareRowNames = false;
-      for (CompareData* row : rows) delete row;
-      throw;
-    }
-    FBareRowNames = false;
+    const QByteArray head = RowLineHead(path);
+    rowLines.clear();
+    VisitNameStatuses(path, node, [&](const TClWin32FindData* Left, const TClWin32FindData* Right, TCompareStatus Status) {
+      AppendRowLine(rowLines, head, RowName(Left, Right), Status);
+      CountSummaryRow(Left, Right, Status);
+    });
     const bool unknown = node->Data && node->Data->NotListable();
-    AppendQuoted(Out, path);
+    Out += '"';
+    AppendQuotedText(Out, path);
+    Out += '"';
     AppendLine(Out, u',' + (node->Data ? PresenceText(node->Data) : QStringLiteral("Right Only")) +
-                        (rows.empty() && !unknown ? QStringLiteral(",no files") : QString()));
+                        (rowLines.isEmpty() && !unknown ? QStringLiteral(",no files") : QString()));
     CountSummaryDirectory(node);
-    for (CompareData* row : rows) {
-      AppendRowLine(Out, path, row->Name, row->ImageIndex);
-      CountSummaryRow(*row);
-      delete row;
-    }
-    rows.clear();
+    Out += rowLines;
   }
 }
 
@@ -178,8 +172,9 @@ void TForvikEngine::CountSummaryDirectory(const TTreeNode* Node) {
 
 // One name in the categories of the totals: masked names included; of the pairs that differ, left
 // newer only when the left time is later as listed, every other one right newer.
-void TForvikEngine::CountSummaryRow(const CompareData& Row) {
-  switch (Row.ImageIndex % MaskedOffset) {
+void TForvikEngine::CountSummaryRow(const TClWin32FindData* Left, const TClWin32FindData* Right,
+                                    TCompareStatus Status) {
+  switch (Status % MaskedOffset) {
     case csLeftOnly:
       ++giTotalsLeftOnly;
       break;
@@ -190,7 +185,10 @@ void TForvikEngine::CountSummaryRow(const CompareData& Row) {
       ++giTotalsSame;
       break;
     default:
-      ++(CompareFileTime(Row.TimeLeft, Row.TimeRight) > 0 ? giTotalsLeftNewer : giTotalsRightNewer);
+      ++(CompareFileTime(Left ? Left->Win32FindData.ftLastWriteTime : NullFileTime,
+                         Right ? Right->Win32FindData.ftLastWriteTime : NullFileTime) > 0
+             ? giTotalsLeftNewer
+             : giTotalsRightNewer);
       break;
   }
 }

@@ -42,6 +42,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -258,6 +259,12 @@ class TForvikEngine {
   // ---- Classification (Classification.cpp)
   DirectoryStatus CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
                                           std::vector<CompareData*>* OutList);
+  // Each name of the pair in merge order with the status its row would carry, handed to Visit
+  // instead of a row (the entry of a side without the name is null); the show flags decide as
+  // they decide for rows. Nothing is made per name.
+  using TNameStatusVisitor =
+      std::function<void(const TClWin32FindData* Left, const TClWin32FindData* Right, TCompareStatus Status)>;
+  DirectoryStatus VisitNameStatuses(const QString& Path, TTreeNode* Node, const TNameStatusVisitor& Visit);
 
   // ---- Single-threaded scan (ScanSingleThreaded.cpp, ScanWalk.cpp, IconsBottomUp.cpp)
   void CompareTreesSingleThreaded();
@@ -1050,6 +1057,7 @@ class TForvikEngine {
   TEntryMoves* FEntryMoves = nullptr;
   void FinishEntryMoves();
   struct TPairMerge;
+  DirectoryStatus MergeEntryLists(TPairMerge& Merge);
   void PrepareContentOfPairs(const QString& Path, const TSortStringList* Left, const TSortStringList* Right);
   void ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index, const QString& Key, bool IsLeft);
   bool EntriesDiffer(const QString& Path, TClWin32FindData* A, TClWin32FindData* B);
@@ -1073,9 +1081,7 @@ class TForvikEngine {
   bool FileSpacesReady() const;
   void FreeTreeData(TTreeNode* Node);
   void WriteSummaryDirectories(QByteArray& Out);
-  // While set, rows delivered to an output list keep their bare names (the summary's own pass).
-  bool FBareRowNames = false;
-  void CountSummaryRow(const CompareData& Row);
+  void CountSummaryRow(const TClWin32FindData* Left, const TClWin32FindData* Right, TCompareStatus Status);
   void CountSummaryDirectory(const TTreeNode* Node);
 
   TTextPanel FDefaultStatusPanel;

@@ -100,6 +100,25 @@ TEST_F(Summary, EveryNameCountedOnceMaskedOnesIncluded) {
   EXPECT_TRUE(E.gbShowLeftNewer && E.gbShowRightOnly);
 }
 
+TEST_F(Summary, NamesKeepTheirBytesWithQuotesDoubled) {
+  const struct {
+    QString Path;     // on the left only
+    QByteArray Line;  // its line in the file
+  } cases[] = {
+      {QStringLiteral("a\"b.txt"), "\"/a\"\"b.txt\",Left Only"},
+      {QStringLiteral("\"\""), "\"/\"\"\"\"\",Left Only"},
+      {QStringLiteral("na\u00EFve \"q\".txt"), "\"/na\xC3\xAFve \"\"q\"\".txt\",Left Only"},
+      {QStringLiteral("raw") + QChar(0xDCFF) + QStringLiteral("\".txt"), "\"/raw\xFF\"\".txt\",Left Only"},
+      {QStringLiteral("d\u00EF\"r/x\"y"), "\"/d\xC3\xAF\"\"r/x\"\"y\",Left Only"},
+      {QStringLiteral("d\u00EF\"r/plain"), "\"/d\xC3\xAF\"\"r/plain\",Left Only"},
+  };
+  for (const auto& c : cases) File(*Left, c.Path);
+  E.ButtonStartScanClick();
+  const QByteArray bytes = ReadFileBytes(E.gsStatusLogFileName);
+  for (const auto& c : cases) EXPECT_TRUE(bytes.contains(c.Line + "\r\n")) << c.Line.toStdString();
+  EXPECT_TRUE(bytes.contains("\r\n\"/d\xC3\xAF\"\"r\",Left Only\r\n"));
+}
+
 TEST_F(Summary, UnknownSidesAndEmptyDirectories) {
   Both(QStringLiteral("locked/x"));
   File(*Right, QStringLiteral("locked/deeper/y"));
