@@ -59,12 +59,15 @@ int CompareFileTime(const FILETIME& A, const FILETIME& B) {
 
 bool TForvikEngine::FindDataTimesDiffer(const WIN32_FIND_DATAW& LeftFindData,
                                         const WIN32_FIND_DATAW& RightFindData) const {
-  const bool leftFtp = SideKind(true) == TFileSpaceKind::Ftp;
-  const bool rightFtp = SideKind(false) == TFileSpaceKind::Ftp;
-  // psftp lists whole minutes (whole days for old files), as a UNIX FTP listing does.
-  const bool sftp = SideKind(true) == TFileSpaceKind::Sftp || SideKind(false) == TFileSpaceKind::Sftp;
   FILETIME left = LeftFindData.ftLastWriteTime;
   FILETIME right = RightFindData.ftLastWriteTime;
+  if (left == right) return false;  // whatever rule applies, one time is the same as itself
+  const TFileSpaceKind leftKind = SideKind(true);
+  const TFileSpaceKind rightKind = SideKind(false);
+  const bool leftFtp = leftKind == TFileSpaceKind::Ftp;
+  const bool rightFtp = rightKind == TFileSpaceKind::Ftp;
+  // psftp lists whole minutes (whole days for old files), as a UNIX FTP listing does.
+  const bool sftp = leftKind == TFileSpaceKind::Sftp || rightKind == TFileSpaceKind::Sftp;
   if (leftFtp || rightFtp || sftp) {
     QString style = QStringLiteral("MS-DOS");
     if (sftp || (leftFtp && GlobalFtpLeftServerType.toUpper() == u"UNIX") ||
