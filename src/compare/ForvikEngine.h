@@ -469,6 +469,11 @@ class TForvikEngine {
   // Of the command-line synchronization: what an unattended run reports as its failure (failed
   // operations after the silent retry, directories not created or removed, pairs left out).
   QStringList gSynchronizationProblems;
+  // Stop interrupted a file operation during the command-line synchronization, or a signal
+  // stopped the run: the synchronization starts no further call (a two-way run stops after its
+  // first direction).
+  bool gbStopRequested = false;
+  bool gbStoppedBySignal = false;
   // The failure text of the last forced retry ("Still not ..."), also when it was not shown.
   QString gLastForcedFailureText;
 

@@ -11,11 +11,13 @@ void TForvikEngine::CommandLineSynchronization() {
     return;
   giFilesFailed = 0;
   gSynchronizationProblems.clear();
+  gbStopRequested = false;
   // The counters the quit switch reports cover every call of the branch.
   std::uint32_t copied = 0, deleted = 0, moved = 0, failed = 0;
   // Without confirmation; an exception inside a run is logged and the end of the scan goes on.
   auto run = [&, this](TWhere Side, DirectoryStatus DelCritFiles, DirectoryStatus CopyCritFiles,
                        DirectoryStatus DelCritDirs, DirectoryStatus CreateCritDirs) {
+    if (gbStopRequested || gbStoppedBySignal) return;
     const bool confirm = CurrentOptionsRecord->ShowConfirmationDialog;
     CurrentOptionsRecord->ShowConfirmationDialog = false;
     giFilesFailed = 0;

@@ -27,6 +27,7 @@ void TForvikEngine::ButtonStartScanClick() {
     case bsPaused:
       gPreviousBusyState = gBusyState;
       gBusyState = bsInterrupting;
+      gbStopRequested = true;
       for (TFileSpaceArray* side : {&FLeftFileSpace, &FRightFileSpace})
         if ((*side)[0]) (*side)[0]->InterruptCurrentAction();
       ButtonStartScan.Caption = QStringLiteral("&Start Scan");

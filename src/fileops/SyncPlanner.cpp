@@ -283,7 +283,8 @@ void TSynchronization::PlanFiles(bool FromLeft) {
     }
     if (!op) continue;
     op->Status = std::uint8_t(status);
-    if ((status == 6 || status == 16) && DigestsEqual(row)) op->Status = 9;
+    // Only attributes differ: they are set in place, unless a backup moves the target away first.
+    if ((status == 6 || status == 16) && DigestsEqual(row) && !StatusInMask(status, masks.Backup)) op->Status = 9;
   }
   FBackupCount = int(backups.size());
   FDeleteCount = int(deletions.size());

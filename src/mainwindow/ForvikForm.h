@@ -197,6 +197,8 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   static constexpr int SynchronizationFailedStatus = 3;
   // SIGINT or SIGTERM in a run without a display: Stop, then the end with the failure status.
   void StopBySignal();
+  // Something the run was to do was left undone: a synchronization problem, or a signal's stop.
+  bool WorkLeftUndone() const { return gbStoppedBySignal || !gSynchronizationProblems.isEmpty(); }
 
   // ---- Status, progress and tray (StatusView.cpp)
   void MinimizeToTray();

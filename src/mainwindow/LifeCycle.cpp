@@ -126,7 +126,7 @@ bool TForvikForm::EndsWhenCommandLineWorkIsDone() const {
 
 // A synchronization that left anything undone says so before anything else.
 int TForvikForm::CommandLineExitStatus() const {
-  if (!gSynchronizationProblems.isEmpty()) return SynchronizationFailedStatus;
+  if (WorkLeftUndone()) return SynchronizationFailedStatus;
   if (ErrorBoxShown()) return 1;
   const QStringList folders = NotListableFolders();
   if (folders.isEmpty()) return 0;
@@ -145,7 +145,7 @@ void TForvikForm::FinishUnattendedRun() {
 
 // An error box has said what went wrong; otherwise a run that compared nothing says so here.
 int TForvikForm::UnattendedExitStatus() const {
-  if (!gSynchronizationProblems.isEmpty()) return SynchronizationFailedStatus;
+  if (WorkLeftUndone()) return SynchronizationFailedStatus;
   if (ErrorBoxShown() || FCommandLineOutcome == TCommandLineOutcome::Invalid ||
       FCommandLineOutcome == TCommandLineOutcome::SnapshotFailed)
     return 1;
@@ -161,10 +161,14 @@ int TForvikForm::UnattendedExitStatus() const {
   }
 }
 
+// Said at once: a scan that stops leaves no synchronization to report it.
 void TForvikForm::StopBySignal() {
-  const QString text = QStringLiteral("Stopped by a signal");
-  Log(text);
-  gSynchronizationProblems.append(text);
+  if (!gbStoppedBySignal) {
+    gbStoppedBySignal = true;
+    const QString text = QStringLiteral("Stopped by a signal");
+    Log(text);
+    SayOnStandardError(text);
+  }
   if (gBusyState == bsIdle) {
     TerminateApplicationLoop(SynchronizationFailedStatus);
     return;

@@ -48,6 +48,15 @@ void UseKinds(TTestEngine& Engine, TFileSpaceKind Left, TFileSpaceKind Right) {
   dynamic_cast<TFileSpaceMemory&>(*Engine.FRightFileSpace[0]).DeclareAbilities({.Kind = Right});
 }
 
+// The program's clock stands at a time for one scope.
+class ClockAt {
+ public:
+  explicit ClockAt(const FILETIME& Now) { SetClockOverrideForTests(Now); }
+  ~ClockAt() { SetClockOverrideForTests(0); }
+  ClockAt(const ClockAt&) = delete;
+  ClockAt& operator=(const ClockAt&) = delete;
+};
+
 FILETIME Plus(const FILETIME& T, double Seconds) {
   return FILETIME::fromTicks(std::uint64_t(std::int64_t(T.ticks()) + std::int64_t(Seconds * 1e7)));
 }
@@ -79,7 +88,7 @@ TEST(TimeStampsDiffer, ToleranceInTwoSecondStepsAndWholeHours) {
 
 TEST(TruncateFtpTime, MinuteOrDayByStyleAndAge) {
   const WithZone zone("UTC");
-  SetClockOverrideForTests(Utc(2024, 9, 1, 12, 0, 0));
+  const ClockAt now(Utc(2024, 9, 1, 12, 0, 0));
   struct Case {
     FILETIME In;
     const char* Style;
@@ -97,64 +106,58 @@ TEST(TruncateFtpTime, MinuteOrDayByStyleAndAge) {
     EXPECT_EQ(TruncateFtpTime(c.In, QString::fromLatin1(c.Style)), c.Out)
         << c.Style << " " << FileTimeToLocalText(c.In).toStdString();
   }
-  SetClockOverrideForTests(0);
 }
 
-TEST(FindDataTimesDiffer, FtpSideCutsBothTimesToOnePrecision) {
-  const WithZone zone("UTC");
-  SetClockOverrideForTests(Utc(2024, 9, 1, 12, 0, 0));
-  TTestEngine engine;
-  UseKinds(engine, TFileSpaceKind::Local, TFileSpaceKind::Ftp);
-  WIN32_FIND_DATAW local, remote;
-  remote.ftLastWriteTime = Utc(2024, 8, 30, 12, 34, 0);
-  local.ftLastWriteTime = Utc(2024, 8, 30, 12, 34, 50);
-  EXPECT_FALSE(engine.FindDataTimesDiffer(local, remote));
-  local.ftLastWriteTime = Utc(2024, 8, 30, 12, 35, 1);
-  EXPECT_TRUE(engine.FindDataTimesDiffer(local, remote));
-  // A UNIX-style server gives old files their day only.
-  engine.GlobalFtpRightServerType = QStringLiteral("unix");
-  remote.ftLastWriteTime = Utc(2023, 3, 1, 0, 0, 0);
-  local.ftLastWriteTime = Utc(2023, 3, 1, 17, 5, 0);
-  EXPECT_FALSE(engine.FindDataTimesDiffer(local, remote));
-  // Without a side that declares the FTP kind the times are taken as they are, whatever a
-  // location's text says.
-  UseKinds(engine, TFileSpaceKind::Local, TFileSpaceKind::Memory);
-  engine.GlobalRightNodeName = QStringLiteral("ftp://host/data");
-  EXPECT_TRUE(engine.FindDataTimesDiffer(local, remote));
-  SetClockOverrideForTests(0);
-}
-
-TEST(FindDataTimesDiffer, SftpSideComparesAtItsListingsPrecision) {
-  const WithZone zone("UTC");
-  SetClockOverrideForTests(Utc(2024, 9, 1, 12, 0, 0));
-  TTestEngine engine;
-  UseKinds(engine, TFileSpaceKind::Sftp, TFileSpaceKind::Local);
-  WIN32_FIND_DATAW listed, local;
-  listed.ftLastWriteTime = Utc(2024, 8, 30, 12, 34, 0);
-  local.ftLastWriteTime = Utc(2024, 8, 30, 12, 34, 50);
-  EXPECT_FALSE(engine.FindDataTimesDiffer(listed, local));
-  local.ftLastWriteTime = Utc(2024, 8, 30, 12, 35, 1);
-  EXPECT_TRUE(engine.FindDataTimesDiffer(listed, local));
-  // psftp lists old files with their day only, as a UNIX FTP server does.
-  listed.ftLastWriteTime = Utc(2023, 3, 1, 0, 0, 0);
-  local.ftLastWriteTime = Utc(2023, 3, 1, 17, 5, 0);
-  EXPECT_FALSE(engine.FindDataTimesDiffer(listed, local));
-  SetClockOverrideForTests(0);
-}
-
-TEST(FindDataTimesDiffer, SftpDaysAreTheListingsLocalDays) {
-  const WithZone zone("Europe/Berlin");
-  SetClockOverrideForTests(Utc(2024, 9, 1, 12, 0, 0));
-  TTestEngine engine;
-  UseKinds(engine, TFileSpaceKind::Local, TFileSpaceKind::Sftp);
-  WIN32_FIND_DATAW local, listed;
-  // "Dec 24  2019" read as Berlin midnight is 23:00 UTC the day before.
-  listed.ftLastWriteTime = Utc(2019, 12, 23, 23, 0, 0);
-  local.ftLastWriteTime = Utc(2019, 12, 24, 9, 0, 0);
-  EXPECT_FALSE(engine.FindDataTimesDiffer(local, listed));
-  local.ftLastWriteTime = Utc(2019, 12, 24, 23, 30, 0);  // the 25th in Berlin
-  EXPECT_TRUE(engine.FindDataTimesDiffer(local, listed));
-  SetClockOverrideForTests(0);
+// A remote side's listing gives minutes, or only the day for old files (in the zone the listing
+// is read in); the other side's time is cut to that precision before the two are compared.
+TEST(FindDataTimesDiffer, RemoteSidesCompareAtTheirListingsPrecision) {
+  using K = TFileSpaceKind;
+  const struct {
+    const char* What;
+    const char* Zone;
+    K Left, Right;
+    const char* RightServerType;
+    const char* RightLocation;  // what the right location's text says; null: the memory root
+    FILETIME LeftTime, RightTime;
+    bool Differ;
+  } cases[] = {
+      {"ftp: same minute", "UTC", K::Local, K::Ftp, "", nullptr, Utc(2024, 8, 30, 12, 34, 50),
+       Utc(2024, 8, 30, 12, 34, 0), false},
+      {"ftp: next minute", "UTC", K::Local, K::Ftp, "", nullptr, Utc(2024, 8, 30, 12, 35, 1),
+       Utc(2024, 8, 30, 12, 34, 0), true},
+      // A UNIX-style server gives old files their day only.
+      {"ftp unix: old file, same day", "UTC", K::Local, K::Ftp, "unix", nullptr, Utc(2023, 3, 1, 17, 5, 0),
+       Utc(2023, 3, 1, 0, 0, 0), false},
+      // Without a side that declares the FTP kind the times are taken as they are, whatever a
+      // location's text says.
+      {"memory side named ftp://", "UTC", K::Local, K::Memory, "unix", "ftp://host/data",
+       Utc(2023, 3, 1, 17, 5, 0), Utc(2023, 3, 1, 0, 0, 0), true},
+      {"sftp: same minute", "UTC", K::Sftp, K::Local, "", nullptr, Utc(2024, 8, 30, 12, 34, 0),
+       Utc(2024, 8, 30, 12, 34, 50), false},
+      {"sftp: next minute", "UTC", K::Sftp, K::Local, "", nullptr, Utc(2024, 8, 30, 12, 34, 0),
+       Utc(2024, 8, 30, 12, 35, 1), true},
+      // psftp lists old files with their day only, as a UNIX FTP server does.
+      {"sftp: old file, same day", "UTC", K::Sftp, K::Local, "", nullptr, Utc(2023, 3, 1, 0, 0, 0),
+       Utc(2023, 3, 1, 17, 5, 0), false},
+      // "Dec 24  2019" read as Berlin midnight is 23:00 UTC the day before.
+      {"sftp: the listing's local day", "Europe/Berlin", K::Local, K::Sftp, "", nullptr,
+       Utc(2019, 12, 24, 9, 0, 0), Utc(2019, 12, 23, 23, 0, 0), false},
+      {"sftp: the next local day", "Europe/Berlin", K::Local, K::Sftp, "", nullptr, Utc(2019, 12, 24, 23, 30, 0),
+       Utc(2019, 12, 23, 23, 0, 0), true},
+  };
+  const ClockAt now(Utc(2024, 9, 1, 12, 0, 0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const WithZone zone(c.Zone);
+    TTestEngine engine;
+    UseKinds(engine, c.Left, c.Right);
+    engine.GlobalFtpRightServerType = QString::fromLatin1(c.RightServerType);
+    if (c.RightLocation) engine.GlobalRightNodeName = QString::fromLatin1(c.RightLocation);
+    WIN32_FIND_DATAW left, right;
+    left.ftLastWriteTime = c.LeftTime;
+    right.ftLastWriteTime = c.RightTime;
+    EXPECT_EQ(engine.FindDataTimesDiffer(left, right), c.Differ);
+  }
 }
 
 TEST(FileTimeToLocalText, OffsetOfThatDate) {

@@ -1,12 +1,18 @@
 // Synchronizations on local folders: targets that run through a symbolic link (which the scan
-// never walks, so nothing may be written through one).
+// never walks, so nothing may be written through one), and pairs that differ in attributes only.
 
 #include "fileops/SyncFixture.h"
+#include "foundation/EntryList.h"
+#include "settings/OptionsRecord.h"
+#include "settings/ScanMode.h"
 #include "support/PutFile.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -35,4 +41,80 @@ TEST_F(LocalSync, NothingIsWrittenThroughASymbolicLinkOnTheTarget) {
   EXPECT_TRUE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
   EXPECT_EQ(ReadFileBytes(R + "/g.txt"), "g");
   EXPECT_FALSE(E.gSynchronizationProblems.isEmpty());
+}
+
+// A pair that differs in its attributes only (status 6, or 16 when both files are masked)
+// becomes a job that sets the target's attributes only when both digests are known and equal;
+// otherwise the file is copied in full. The left file is read-only, the right one writable, the
+// times equal. The digests stand for what a content comparison found.
+TEST_F(LocalSync, OnlyEqualKnownDigestsMakeAnAttributesOnlyJob) {
+  const QString abc = QStringLiteral("900150983cd24fb0d6963f7d28e17f72");
+  const QString xyz = QStringLiteral("d16fb36f0911f878998c136191af705e");
+  const struct {
+    const char* What;
+    const char* Name;
+    QByteArray RightBytes;
+    QString LeftDigest, RightDigest;
+    bool Backup;
+    bool AttributesOnly;
+  } cases[] = {
+      {"equal", "f.txt", "abc", abc, abc, false, true},
+      {"equal in other letter case", "f.txt", "abc", abc, abc.toUpper(), false, true},
+      {"equal, both masked", "f.bak", "abc", abc.toUpper(), abc, false, true},
+      {"different", "f.txt", "xyz", abc, xyz, false, false},
+      {"left empty", "f.txt", "xyz", QString(), xyz, false, false},
+      {"right empty", "f.bak", "xyz", abc, QString(), false, false},
+      {"both empty", "f.txt", "xyz", QString(), QString(), false, false},
+      // The backup moves the target away: what is copied back must be the whole file.
+      {"equal, the target backed up", "f.txt", "abc", abc, abc, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const QString name = QLatin1String(c.Name);
+    const QString left = L + u'/' + name;
+    const QString right = R + u'/' + name;
+    for (const QString& path : {L, R}) {
+      QDir(path).removeRecursively();
+      ASSERT_TRUE(QDir().mkpath(path));
+    }
+    PutFile(left, "abc");
+    PutFile(right, c.RightBytes);
+    ASSERT_EQ(chmod(QFile::encodeName(left).constData(), 0444), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(QFile::encodeName(right).constData(), &before), 0);
+
+    SetFilterText(E.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+    E.gSynchronizationProblems.clear();
+    E.gCompareMode = coSize | coTimeStamp | coAttribute;
+    Scan();
+    TBothDirInfo* pair = E.TreeView1.Selected->Data;
+    ASSERT_TRUE(pair && pair->FilesLeft && pair->FilesRight);
+    ASSERT_EQ(pair->FilesLeft->Count(), 1);
+    EntryAt(*pair->FilesLeft, 0)->FMD5 = c.LeftDigest;
+    EntryAt(*pair->FilesRight, 0)->FMD5 = c.RightDigest;
+
+    E.CurrentOptionsRecord->ShowConfirmationDialog = true;
+    E.ConfirmationAnswers = {mrOk};
+    const DirectoryStatus copyMask = 0x4E | (DirectoryStatus(1) << 16);
+    EXPECT_TRUE(E.PerformSynchronization(LeftSide, false, false, 0x10, copyMask, 0x10, 0x2, c.Backup));
+    const auto copy = std::find_if(E.ConfirmedRecords.begin(), E.ConfirmedRecords.end(),
+                                   [](const TExtCopyMoveInfo& r) { return r.Purpose == apCopy; });
+    ASSERT_NE(copy, E.ConfirmedRecords.end());
+    EXPECT_EQ(copy->Status, c.AttributesOnly ? 9 : name.endsWith(QLatin1String(".bak")) ? 16 : 6);
+
+    // Either way the right file ends as the left one: its bytes, read-only. Only a copy makes a
+    // new file.
+    EXPECT_TRUE(E.gSynchronizationProblems.isEmpty()) << E.gSynchronizationProblems.join(u'\n').toStdString();
+    EXPECT_EQ(ReadFileBytes(right), "abc");
+    struct stat after {};
+    ASSERT_EQ(stat(QFile::encodeName(right).constData(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0222, 0u);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.AttributesOnly);
+    if (c.Backup) {
+      const QString day = QDate::currentDate().toString(u"yyyy-MM-dd");
+      EXPECT_EQ(ReadFileBytes(R + "/Obsolete/" + day + u'/' + name), c.RightBytes);
+    }
+    chmod(QFile::encodeName(right).constData(), 0644);
+    chmod(QFile::encodeName(left).constData(), 0644);
+  }
 }

@@ -81,6 +81,7 @@ class TSyncEngine : public TTestEngine {
   int ConfirmationShown = 0;
   int FailureListShown = 0;
   QStringList ConfirmationLines;  // the lines the confirmation window showed
+  std::vector<TExtCopyMoveInfo> ConfirmedRecords;  // the records behind them
   std::vector<TNotCopiedEntry> FailureListSeen;
   bool ShiftHeld = false;
   bool CtrlHeld = false;
@@ -115,6 +116,9 @@ class TSyncEngine : public TTestEngine {
     for (int i = 0; i < form.ItemCount(); ++i)
       ConfirmationLines.append(form.OwnerData ? ConfirmationLineText(i)
                                               : form.Items[std::size_t(i)].Caption + u'\t' + form.Items[std::size_t(i)].SubItem);
+    ConfirmedRecords.clear();
+    if (form.CopyInfoList)
+      for (const TExtCopyMoveInfo* record : *form.CopyInfoList) ConfirmedRecords.push_back(*record);
     return Next(ConfirmationAnswers, "confirmation window");
   }
   TModalResult ShowNewDirForm() override {

@@ -1,6 +1,7 @@
 // The synchronization switches end to end: the built program without a display, in a settings
 // folder and TMPDIR of the test's own, on two small trees that hold every status, one-sided
-// directories on both sides and files masked by the settings file's filter.
+// directories on both sides and files masked by the settings file's filter; and the signals that
+// stop such a run.
 
 #include "WindowFixture.h"
 #include "foundation/Registry.h"
@@ -11,6 +12,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,29 +71,37 @@ class SyncEndToEndTest : public TWindowTest {
     int Status = -1;
     QString Err;
   };
-  TRun Forvik(QStringList Args, const QStringList& Prefix = {}) {
+  // Starts the program on L and R with Args; Finish waits for its end.
+  void Start(QProcess& Process, QStringList Args, const QStringList& Prefix = {}) {
     Args = QStringList{L, R, QStringLiteral("-TIMESTAMP"), QStringLiteral("-SIZE")} + Args +
            QStringList{QStringLiteral("-QUIT_WHEN_CLEAN"), QStringLiteral("-NOGUI")};
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
     env.insert(QStringLiteral("HOME"), Folder(QStringLiteral("home")));
     env.insert(QStringLiteral("TMPDIR"), Folder(QStringLiteral("tmp")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), Folder(QStringLiteral("xdg")));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(Dir.path());
-    if (Prefix.isEmpty()) process.start(Program, Args);
-    else process.start(Prefix[0], Prefix.mid(1) + QStringList{Program} + Args);
+    Process.setProcessEnvironment(env);
+    Process.setWorkingDirectory(Dir.path());
+    if (Prefix.isEmpty()) Process.start(Program, Args);
+    else Process.start(Prefix[0], Prefix.mid(1) + QStringList{Program} + Args);
+  }
+  // The run's status and standard error; Status -1 when it crashed or had not ended by Limit.
+  static TRun Finish(QProcess& Process, int LimitMs = 60000) {
     TRun run;
-    if (!process.waitForFinished(60000)) {
-      process.kill();
-      process.waitForFinished();
+    if (!Process.waitForFinished(LimitMs)) {
+      Process.kill();
+      Process.waitForFinished();
       ADD_FAILURE() << "forvik did not end";
       return run;
     }
-    run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Err = QString::fromUtf8(process.readAllStandardError());
+    run.Status = Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
+    run.Err = QString::fromUtf8(Process.readAllStandardError());
     return run;
+  }
+  TRun Forvik(const QStringList& Args, const QStringList& Prefix = {}) {
+    QProcess process;
+    Start(process, Args, Prefix);
+    return Finish(process);
   }
 
   // Every file below Root (relative path -> bytes), without masked files and backups.
@@ -253,4 +265,138 @@ TEST_F(SyncEndToEndTest, AnOperationThatKeepsFailingGivesTheFailureStatus) {
   EXPECT_TRUE(run.Err.contains(QStringLiteral("Still not copied:"))) << run.Err.toStdString();
   EXPECT_EQ(Read(R + "/ldir"), "a file in the way");
   EXPECT_EQ(Read(R + "/left-only.txt"), "left only");
+}
+
+namespace {
+
+// Paths of the files Pid has open.
+QStringList OpenFiles(qint64 Pid) {
+  QStringList paths;
+  const QString fds = QStringLiteral("/proc/%1/fd").arg(Pid);
+  for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+    paths.append(QFile::symLinkTarget(fds + u'/' + fd));
+  return paths;
+}
+
+// True once Pid is stopped or has ended.
+bool StoppedOrEnded(qint64 Pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray line = stat.readAll();
+  const qsizetype end = line.lastIndexOf(')');
+  return end < 0 || QByteArray("TtZX").contains(line.mid(end + 2, 1));
+}
+
+// Watches a folder for files being opened, and stops (SIGSTOP) the process that opens them.
+class TOpenCatcher {
+ public:
+  explicit TOpenCatcher(const QString& Folder)
+      : FFolder(Folder), FFd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    EXPECT_GE(inotify_add_watch(FFd, QFile::encodeName(Folder).constData(), IN_OPEN), 0);
+  }
+  ~TOpenCatcher() { close(FFd); }
+  TOpenCatcher(const TOpenCatcher&) = delete;
+  TOpenCatcher& operator=(const TOpenCatcher&) = delete;
+
+  // Waits for Process to open a file of the folder whose name contains NamePart and stops it
+  // there: true when it is stopped holding such a file open. False when it ended first.
+  bool StopInside(QProcess& Process, const QString& NamePart) {
+    const qint64 pid = Process.processId();
+    while (Process.state() == QProcess::Running) {
+      pollfd ready{FFd, POLLIN, 0};
+      if (poll(&ready, 1, 10) <= 0) {
+        Process.waitForFinished(0);
+        continue;
+      }
+      alignas(inotify_event) char events[4096];
+      const ssize_t got = read(FFd, events, sizeof events);
+      bool opened = false;
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        opened = opened || (event->len > 0 && QString::fromLocal8Bit(event->name).contains(NamePart));
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+      if (!opened) continue;
+      kill(pid_t(pid), SIGSTOP);
+      while (!StoppedOrEnded(pid)) usleep(100);
+      for (const QString& path : OpenFiles(pid))
+        if (path.startsWith(FFolder + u'/') && path.mid(FFolder.size()).contains(NamePart)) return true;
+      kill(pid_t(pid), SIGCONT);  // the file was closed again before the stop took hold
+    }
+    return false;
+  }
+
+ private:
+  QString FFolder;
+  int FFd;
+};
+
+}  // namespace
+
+// SIGINT and SIGTERM in a run without a display act as the Stop button. The program is stopped
+// (SIGSTOP) as it opens a file for the step under test, gets the signal there and goes on: the
+// step is dropped, no further step starts, the run ends at once with the failure status, and no
+// file of the target is half written.
+TEST_F(SyncEndToEndTest, ASignalStopsTheRunAsTheStopButtonDoes) {
+  enum TStep { Copying, Comparing };
+  const struct {
+    const char* What;
+    int Signal;
+    QStringList Switches;
+    TStep Step;
+  } cases[] = {
+      {"SIGTERM during a copy", SIGTERM, {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, Copying},
+      {"SIGINT during a copy", SIGINT, {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, Copying},
+      {"SIGTERM during the first direction of a two-way run", SIGTERM, {QStringLiteral("-SYNCHRONIZE_TWO_WAY")}, Copying},
+      {"SIGINT while contents are compared", SIGINT,
+       {QStringLiteral("-CONTENT"), QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, Comparing},
+  };
+  // Files large enough that a copy or a digest takes many rounds of the event loop.
+  constexpr int BigFiles = 4;
+  constexpr int BigSize = 48 << 20;
+  const QString bigName = QStringLiteral("big%1.bin");
+  auto bigBytes = [&](int I) {
+    QByteArray bytes(BigSize, Qt::Uninitialized);
+    for (int k = 0; k < BigSize; ++k) bytes[k] = char((k * 7 + I) ^ (k >> 12));
+    return bytes;
+  };
+  L = Folder(QStringLiteral("L")).chopped(1);
+  for (int i = 1; i <= BigFiles; ++i) WriteFile(L + u'/' + bigName.arg(i), bigBytes(i), T0);
+  WriteFile(L + "/left-only.txt", "left only", T0);
+  const TFiles left = Files(L, true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    R = Folder(QString::fromLatin1(c.What).replace(u' ', u'-')).chopped(1);
+    // The same files on the right: only their digests tell them apart.
+    for (int i = 1; i <= BigFiles && c.Step == Comparing; ++i) WriteFile(R + u'/' + bigName.arg(i), bigBytes(i), T0);
+    WriteFile(R + "/right-only.txt", "right only", T0);
+    const TFiles rightBefore = Files(R, true);
+
+    // A copy opens its temporary file in R; a digest, a big file of L.
+    TOpenCatcher catcher(c.Step == Copying ? R : L);
+    QProcess process;
+    Start(process, c.Switches);
+    ASSERT_TRUE(process.waitForStarted());
+    const bool stopped = catcher.StopInside(process, c.Step == Copying ? QStringLiteral(".~forvik-") : QStringLiteral("big"));
+    ASSERT_TRUE(stopped) << "the run ended before the step was caught: " << Finish(process).Err.toStdString();
+    kill(pid_t(process.processId()), c.Signal);
+    kill(pid_t(process.processId()), SIGCONT);
+    const TRun run = Finish(process, 20000);
+
+    EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Stopped by a signal"))) << run.Err.toStdString();
+    EXPECT_EQ(Files(L, true), left) << "the other direction ran after the signal";
+    const TFiles right = Files(R, true);
+    for (const auto& [file, bytes] : right) {
+      EXPECT_FALSE(file.startsWith(QLatin1String(".~forvik-"))) << "left behind: " << file.toStdString();
+      EXPECT_TRUE(!left.count(file) || bytes == left.at(file)) << "half written: " << file.toStdString();
+    }
+    if (c.Step == Comparing) {
+      EXPECT_EQ(right, rightBefore);  // nothing is synchronized from a comparison that was stopped
+    } else {
+      int copied = 0;
+      for (int i = 1; i <= BigFiles; ++i) copied += int(right.count(bigName.arg(i)));
+      EXPECT_LT(copied, BigFiles) << "the copies went on after the signal";
+    }
+  }
 }

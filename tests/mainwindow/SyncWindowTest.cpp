@@ -271,6 +271,27 @@ TEST_F(SyncWindowTest, StopDuringASynchronizationDropsTheRest) {
   EXPECT_EQ(Form.gBusyState, bsIdle);
 }
 
+// A command-line two-way run is two calls; Stop in the first ends the run, the second never starts.
+TEST_F(SyncWindowTest, StopDuringTheFirstDirectionOfATwoWayRunEndsIt) {
+  Folder(QStringLiteral("L/many"));
+  for (int i = 0; i < 30; ++i) WriteFile(L + QStringLiteral("/many/f%1.txt").arg(i, 2, 10, QChar(u'0')), "x", T0);
+  int calls = 0;
+  auto stopper = std::make_shared<QTimer>();
+  stopper->setInterval(0);
+  QObject::connect(stopper.get(), &QTimer::timeout, [&] {
+    if (Form.gBusyState == bsFileOperation && !calls++) Form.Ui.ButtonStartScan->click();
+  });
+  stopper->start();
+  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.gbSynchronizeTwoWay = true;  // as the command line leaves it: the end of the scan runs it
+  Scan();
+  stopper->stop();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(QFile::exists(L + "/right-only.txt"));
+  EXPECT_FALSE(QFile::exists(L + "/rdir"));
+  EXPECT_EQ(Form.gBusyState, bsIdle);
+}
+
 TEST_F(SyncWindowTest, CtrlDDeletesTheSelectedFileAfterTheConfirmation) {
   SelectNode(QString());
   SelectRows({QStringLiteral("left-only.txt")});

@@ -135,17 +135,11 @@ TDateTime ISODateToLocal(const QString& S) {
 }
 
 int LocalBiasMinutes() {
-  // Asked once per date of a reply: the offset is read again only when the second changes.
-  thread_local std::time_t second = -1;
-  thread_local int bias = 0;
+  // Read afresh each time (a fraction of a microsecond): a copy kept would outlive a change of zone.
   const std::time_t now = std::time(nullptr);
-  if (now != second) {
-    std::tm local{};
-    localtime_r(&now, &local);
-    bias = int(-local.tm_gmtoff / 60);
-    second = now;
-  }
-  return bias;
+  std::tm local{};
+  localtime_r(&now, &local);
+  return int(-local.tm_gmtoff / 60);
 }
 
 TDateTime UTCToLocal(TDateTime T) { return T - LocalBiasMinutes() / 1440.0; }

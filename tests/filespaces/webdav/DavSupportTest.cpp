@@ -193,6 +193,19 @@ TEST(DavDates, ServerTimesArriveAsTheSameUtcInstantInAnySeason) {
   EXPECT_EQ(DavTimeToFileTime(0), FILETIME{});
 }
 
+// Dates read one after another under two zones each take the offset of their own zone.
+TEST(DavDates, TheOffsetFollowsAChangeOfZone) {
+  const std::pair<const char*, int> zones[] = {{"Asia/Kolkata", -330}, {"UTC", 0}, {"America/Caracas", 240}};
+  for (const auto& [zone, bias] : zones) {
+    ScopedEnv tz("TZ", zone);
+    tzset();
+    EXPECT_EQ(LocalBiasMinutes(), bias) << zone;
+    EXPECT_NEAR(ISODateToLocal(QStringLiteral("1997-12-01T17:42:21Z")), At(1997, 12, 1, 17, 42, 21) - bias / 1440.0, 1e-9)
+        << zone;
+  }
+  tzset();
+}
+
 TEST(DavDates, IsoDates) {
   ScopedEnv tz("TZ", "UTC");
   tzset();
