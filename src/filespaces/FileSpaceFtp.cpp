@@ -203,12 +203,12 @@ bool TFileSpaceFtp::ReadFolder(const TWhere& Where, const QString& Dir, bool bUs
         FSessions[skList].ErrorText());
     return false;
   }
-  const QDate today = QDate::currentDate();
+  const QDateTime now = QDateTime::currentDateTime();
   Entries.clear();
   for (const QByteArray& line : reply.split('\n')) {
     QByteArray name;
     WIN32_FIND_DATAW data;
-    const TFtpListLine kind = ParseFtpListLine(line, today, name, data);
+    const TFtpListLine kind = ParseFtpListLine(line, now, name, data);
     if (kind == TFtpListLine::Unparsed)
       Log(QStringLiteral("Skipped a listing line of ") + Where.Host + u'/' + Dir + QStringLiteral(": ") +
           DecodeFileName(line.trimmed()));

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QTime>
+#include <QTimeZone>
 
 namespace {
 
@@ -41,18 +42,21 @@ bool ClockReading(const QDate& Date, int Hour, int Minute, FILETIME& Time) {
   return SystemTimeToFileTime(st, Time);
 }
 
-TFtpListLine UnixEntry(const QRegularExpressionMatch& M, const QDate& Today, QByteArray& Name,
+TFtpListLine UnixEntry(const QRegularExpressionMatch& M, const QDateTime& Now, QByteArray& Name,
                        WIN32_FIND_DATAW& Data) {
   const int month = MonthNumber(M.captured(3));
   const int day = M.captured(4).toInt();
-  int year = Today.year();
+  int year = Now.date().year();
   int hour = 0, minute = 0;
   if (M.capturedLength(7) > 0) {
     year = M.captured(7).toInt();
   } else {
     hour = M.captured(5).toInt();
     minute = M.captured(6).toInt();
-    if (QDate(year, month, day) > Today) --year;
+    // Both as clock readings, whatever the zone's daylight time does.
+    const QDateTime listed(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc());
+    const QDateTime now(Now.date(), Now.time(), QTimeZone::utc());
+    if (listed.isValid() && listed >= now.addDays(1)) --year;
   }
   QString name = M.captured(8);
   const QChar kind = M.captured(1).at(0).toLower();
@@ -91,13 +95,13 @@ TFtpListLine DosEntry(const QRegularExpressionMatch& M, QByteArray& Name, WIN32_
 
 }  // namespace
 
-TFtpListLine ParseFtpListLine(const QByteArray& Line, const QDate& Today, QByteArray& Name, WIN32_FIND_DATAW& Data) {
+TFtpListLine ParseFtpListLine(const QByteArray& Line, const QDateTime& Now, QByteArray& Name, WIN32_FIND_DATAW& Data) {
   QByteArray line = Line;
   while (line.endsWith('\r') || line.endsWith('\n')) line.chop(1);
   if (line.trimmed().isEmpty() || line.startsWith("total ")) return TFtpListLine::Ignored;
   Data = WIN32_FIND_DATAW();
   const QString text = QString::fromLatin1(line);  // one character per byte, so names come back whole
-  if (const QRegularExpressionMatch m = UnixLine().match(text); m.hasMatch()) return UnixEntry(m, Today, Name, Data);
+  if (const QRegularExpressionMatch m = UnixLine().match(text); m.hasMatch()) return UnixEntry(m, Now, Name, Data);
   if (const QRegularExpressionMatch m = DosLine().match(text); m.hasMatch()) return DosEntry(m, Name, Data);
   return TFtpListLine::Unparsed;
 }

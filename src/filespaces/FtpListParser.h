@@ -6,17 +6,18 @@
 // What holds:
 // - Names are the bytes after the date field, kept whole (blanks included); "name -> target"
 //   of a link is listed as "name".
-// - A UNIX date without a year gets Today's year, or the previous year when it would lie after
-//   Today.
+// - A UNIX date without a year gets the year of Now (the local clock), or the previous year when
+//   the listed time would lie a day or more after Now: a server whose clock runs ahead (another
+//   zone) lists today's files with tomorrow's date.
 // - Directories get 0x10, everything else 0x80; the size is 64-bit.
 // - "total" lines and empty lines are ignored; a line that fits neither style is unparsed.
 
 #include "foundation/WinTypes.h"
 
 #include <QByteArray>
-#include <QDate>
+#include <QDateTime>
 
 enum class TFtpListLine { Entry, Ignored, Unparsed };
 
-TFtpListLine ParseFtpListLine(const QByteArray& Line, const QDate& Today, QByteArray& Name,
+TFtpListLine ParseFtpListLine(const QByteArray& Line, const QDateTime& Now, QByteArray& Name,
                               WIN32_FIND_DATAW& Data);

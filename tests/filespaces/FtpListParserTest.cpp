@@ -27,7 +27,7 @@ struct TLineCase {
 };
 
 TEST(FtpListParser, ReadsUnixAndMsDosLines) {
-  const QDate today(2026, 3, 15);
+  const QDateTime now(QDate(2026, 3, 15), QTime(12, 0));
   const TLineCase cases[] = {
       {"unix file, this year", "-rw-r--r--   1 root     root         1234 Mar  4 10:15 notes.txt",
        TFtpListLine::Entry, "notes.txt", 0x80, 1234, Clock(2026, 3, 4, 10, 15)},
@@ -37,6 +37,12 @@ TEST(FtpListParser, ReadsUnixAndMsDosLines) {
        TFtpListLine::Entry, "late.txt", 0x80, 5, Clock(2025, 12, 12, 9, 13)},
       {"today itself stays this year", "-rw-r--r-- 1 u g 5 Mar 15 23:59 now.txt", TFtpListLine::Entry,
        "now.txt", 0x80, 5, Clock(2026, 3, 15, 23, 59)},
+      // A server whose clock is ahead of ours (another zone) lists files written just now with
+      // tomorrow's date.
+      {"less than a day ahead stays this year", "-rw-r--r-- 1 u g 5 Mar 16 11:59 ahead.txt", TFtpListLine::Entry,
+       "ahead.txt", 0x80, 5, Clock(2026, 3, 16, 11, 59)},
+      {"a day ahead is last year's", "-rw-r--r-- 1 u g 5 Mar 16 12:00 day.txt", TFtpListLine::Entry, "day.txt",
+       0x80, 5, Clock(2025, 3, 16, 12, 0)},
       {"blanks in the name are kept", "-rw-r--r-- 1 u g 7 Mar  1 08:00  two  blanks ", TFtpListLine::Entry,
        " two  blanks ", 0x80, 7, Clock(2026, 3, 1, 8, 0)},
       {"a link is listed under its own name", "lrwxrwxrwx 1 u g 11 Mar  1 08:00 current -> releases/v2",
@@ -65,7 +71,7 @@ TEST(FtpListParser, ReadsUnixAndMsDosLines) {
     SCOPED_TRACE(c.Label);
     QByteArray name = "unchanged";
     WIN32_FIND_DATAW data;
-    ASSERT_EQ(ParseFtpListLine(c.Line, today, name, data), c.Kind);
+    ASSERT_EQ(ParseFtpListLine(c.Line, now, name, data), c.Kind);
     if (c.Kind != TFtpListLine::Entry) continue;
     EXPECT_EQ(name, c.Name);
     EXPECT_EQ(data.dwFileAttributes, c.Attributes);
