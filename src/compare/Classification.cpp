@@ -189,15 +189,19 @@ bool TForvikEngine::EntriesDiffer(const QString& Path, TClWin32FindData* A, TClW
     return true;
   if ((gCompareMode & coTimeStamp) && EntryTimesDiffer(A, B)) return true;
   if (!(gCompareMode & coContent)) return false;
+  // A stopped comparison reads no more contents, and what it left unread is not unreadable.
+  if (FHaltNow) return true;
   if (A->FContentsReadable && A->FMD5.isEmpty()) {
     FileMD5OnSpace(A->FMD5, FLeftFileSpace[0].get(), JoinPath(SidePath(GlobalLeftNodeName, Path), a.cFileName),
                    a.fileSize(), a.ftCreationTime, a.ftLastWriteTime, a.dwFileAttributes, true);
+    if (FHaltNow) return true;
     A->FContentsReadable = !A->FMD5.isEmpty();
   }
   if (B->FContentsReadable && B->FMD5.isEmpty()) {
     if (gNameCompare(GlobalLeftNodeName, GlobalRightNodeName) != 0) {
       FileMD5OnSpace(B->FMD5, FRightFileSpace[0].get(), JoinPath(SidePath(GlobalRightNodeName, Path), b.cFileName),
                      b.fileSize(), b.ftCreationTime, b.ftLastWriteTime, b.dwFileAttributes, false);
+      if (FHaltNow) return true;
       B->FContentsReadable = !B->FMD5.isEmpty();
     } else {
       B->FMD5 = A->FMD5;  // a tree compared with itself: the same file, read once

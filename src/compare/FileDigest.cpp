@@ -18,7 +18,7 @@ QString QuotedName(QString Name) { return u'"' + Name.replace(u'"', QLatin1Strin
 
 // Exactly Size bytes, the size the listing gave, are read: a file that cannot be opened, whose
 // reading fails partway, or whose length is no longer Size (it shrank, or grows while it is
-// read) gives the empty digest. A digest of part of a file would stand for contents nobody read,
+// read) gives the empty digest, as does a stop (FHaltNow), which ends the read at once. A digest of part of a file would stand for contents nobody read,
 // and a file that keeps growing must not keep the comparison reading.
 QString TForvikEngine::FileMD5(const QString& FileName, std::int64_t Size) {
   const std::optional<QByteArray> path = LocalPathBytes(FileName, FileName);
@@ -29,7 +29,7 @@ QString TForvikEngine::FileMD5(const QString& FileName, std::int64_t Size) {
   std::int64_t total = 0;
   bool failed = false;
   // One byte past the size is asked for at the end: it must not be there.
-  while (!failed && total <= Size) {
+  while (!failed && total <= Size && !FHaltNow) {
     const std::int64_t wanted = std::min<std::int64_t>(DigestBlockSize, Size - total + 1);
     const ssize_t got = read(fd, buffer.data(), std::size_t(wanted));
     if (got < 0 && errno == EINTR) continue;

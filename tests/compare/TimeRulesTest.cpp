@@ -241,6 +241,28 @@ TEST(FileMD5, ReadsExactlyTheListedSizeAndNoMore) {
   EXPECT_LE(blocks, 5) << "1 MiB in blocks of 256 KiB, then one byte too many";
 }
 
+// Stop during a content comparison: the digest under way ends at its next block, none is made.
+TEST(FileMD5, AStopEndsTheReadAtOnce) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("f"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(4 << 20, 'z'));
+  file.close();
+  TTestEngine engine;
+  int blocks = 0;
+  engine.OnProcessMessages = [&] {
+    ++blocks;
+    engine.FHaltNow = true;
+  };
+  EXPECT_EQ(engine.FileMD5(path, 4 << 20), QString());
+  EXPECT_EQ(blocks, 1) << "16 blocks of 256 KiB; the stop came after the first";
+  engine.FHaltNow = false;
+  engine.OnProcessMessages = nullptr;
+  EXPECT_EQ(engine.FileMD5(path, 4 << 20).size(), 32);
+}
+
 TEST(FileMD5OnSpace, KeepsTheProgressSinkAfterAFailedCopy) {
   TTestEngine engine;
   engine.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
