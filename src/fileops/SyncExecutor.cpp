@@ -1,17 +1,23 @@
 // Execution of a planned synchronization, in its fixed order: backups, deletions, directory
 // removal (children first) and creation (parents first) before the first copy, copies, the
-// failure list with its retry, then the times of the created directories.
+// failure list with its retry, then the times of the created directories. Without a display,
+// copies between local sides run ahead on worker threads (CopyAhead.h) and are taken in order.
 
 #include "fileops/LocalPaths.h"
 #include "fileops/Synchronization.h"
+#include "foundation/FileSpaceUi.h"
+#include "foundation/LocalPathAt.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
 #include "foundation/StrUtil.h"
 #include "foundation/UrlPaths.h"
 
+#include <optional>
+
 namespace {
 
 constexpr DWORD CopiedAttributeMask = 0x2837;
+constexpr int CopyAheadThreads = 4;
 
 bool IsLocalSide(const TForvikEngine& E, bool Left) {
   return IsLocalSpace((Left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get());
@@ -50,7 +56,15 @@ void TSynchronization::Execute() {
   E.EnterBusyState(bsFileOperation);
   if (FOperations.empty()) RemovePlannedDirectories();
   bool stepsDone = false;
-  for (std::size_t i = 0; i < FOperations.size() && !FInterrupted; ++i) ExecuteOperation(i, stepsDone);
+  std::size_t next = 0;
+  for (; next < FOperations.size() && !FInterrupted; ++next) ExecuteOperation(next, stepsDone);
+  if (FCopyAhead) {
+    // After a stop: the copies begun ahead are done and take their place like the others.
+    FCopyAhead->Stop();
+    for (; next < FOperations.size(); ++next)
+      if (FAheadJob[next] >= 0 && FCopyAhead->Started(std::size_t(FAheadJob[next]))) ExecuteOperation(next, stepsDone);
+    FCopyAhead.reset();
+  }
   if (FOperations.empty()) CreatePlannedDirectories();
   if (FInterrupted) Report(QStringLiteral("interrupted: the remaining operations were not carried out"));
   RetryFailures();
@@ -74,6 +88,7 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
   if (!DirectoryStepsDone && (isCopy || (lastWithoutCopies && op.Purpose == apBackup))) {
     DirectoryStepsDone = true;
     RunDirectorySteps();
+    if (isCopy) StartCopiesAhead(firstCopy);
   }
   bool done;
   if (op.Purpose == apBackup) {
@@ -86,7 +101,7 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
       E.Log(QStringLiteral("Not copied, its backup failed: ") + ToLocalPath(op.SourceFile));
       return;
     }
-    done = Copy(op);
+    done = Copy(op, Index);
   }
   if (!DirectoryStepsDone && lastWithoutCopies) {
     DirectoryStepsDone = true;
@@ -166,9 +181,10 @@ bool TSynchronization::Delete(TExtCopyMoveInfo& Op, std::size_t Index) {
   return deleted;
 }
 
-bool TSynchronization::Copy(TExtCopyMoveInfo& Op) {
+bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
   StepText(QStringLiteral("Copying ") + ToLocalPath(Op.SourceFile) + QStringLiteral(" to ") + ToLocalPath(Op.TargetFile) +
            QStringLiteral("..."));
+  if (FCopyAhead && FAheadJob[Index] >= 0) return CopiedAhead(Op, std::size_t(FAheadJob[Index]));
   const bool fromLeft = Op.Position == ptLeft;
   const QString& targetRoot = fromLeft ? E.GlobalRightNodeName : E.GlobalLeftNodeName;
   if (TargetRunsThroughLink(Op.TargetFile, !fromLeft)) return false;
@@ -186,6 +202,46 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op) {
     copied = E.CopyFileAcrossSpaces(Op.SourceFile, Op.TargetFile, Op.bCopyFailIfExists, fromLeft, Op.Size,
                                     Op.CreationTime, Op.FileTime, attributes, false, false);
   }
+  if (copied) ++E.giFilesCopied;
+  return copied;
+}
+
+// The copies a copy would make at this point as the loop reaches them: between local sides, not
+// attributes alone, not over a file whose backup failed, not through a link, and without the
+// option that clears the targets' attributes first.
+void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
+  if (!RunWithoutDisplay() || !IsLocalSide(E, true) || !IsLocalSide(E, false) ||
+      E.CurrentOptionsRecord->IgnoreTargetAttributes)
+    return;
+  std::vector<TCopyJob> jobs;
+  FAheadJob.assign(FOperations.size(), -1);
+  for (std::size_t i = FirstCopy; i < FOperations.size(); ++i) {
+    const TExtCopyMoveInfo& op = *FOperations[i];
+    if (op.Purpose == apBackup || op.SourceFile.isEmpty() || op.Status == 9 || FFailedBackups.contains(op.TargetFile))
+      continue;
+    const bool fromLeft = op.Position == ptLeft;
+    const QString& sourceRoot = fromLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+    const QString& targetRoot = fromLeft ? E.GlobalRightNodeName : E.GlobalLeftNodeName;
+    if (LocalPathRunsThroughLink(op.TargetFile, targetRoot, FPlainFolders)) continue;
+    const std::optional<QByteArray> source = LocalPathBytes(op.SourceFile, sourceRoot);
+    const std::optional<QByteArray> target = LocalPathBytes(op.TargetFile, targetRoot);
+    if (!source || !target) continue;
+    FAheadJob[i] = std::ptrdiff_t(jobs.size());
+    jobs.push_back({*source, *target, op.bCopyFailIfExists, op.FileTime, op.Size, op.Attr & CopiedAttributeMask});
+  }
+  if (!jobs.empty()) FCopyAhead = std::make_unique<TCopyAhead>(std::move(jobs), CopyAheadThreads);
+}
+
+// A copy begun ahead, taken in its turn: its result, and the gauge moved as the copy would have
+// moved it. After a stop, a job that had not begun is not carried out.
+bool TSynchronization::CopiedAhead(TExtCopyMoveInfo& Op, std::size_t Job) {
+  if (E.gBusyState == bsInterrupting) FCopyAhead->Stop();
+  std::int64_t size = Op.Size;
+  const bool copied = FCopyAhead->Result(Job, size, [] { ProcessMessages(); });
+  Op.Size = size;
+  const bool fromLeft = Op.Position == ptLeft;
+  (fromLeft ? E.FRightFileSpace : E.FLeftFileSpace)[0]->ReportProgress(double(size), 1);
+  ProcessMessages();
   if (copied) ++E.giFilesCopied;
   return copied;
 }

@@ -12,9 +12,11 @@
 // GUI thread only.
 
 #include "compare/ForvikEngine.h"
+#include "fileops/CopyAhead.h"
 
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -68,7 +70,9 @@ class TSynchronization {
   void EnsureDayFolder(TExtCopyMoveInfo& Op);
   bool Backup(TExtCopyMoveInfo& Op);
   bool Delete(TExtCopyMoveInfo& Op, std::size_t Index);
-  bool Copy(TExtCopyMoveInfo& Op);
+  bool Copy(TExtCopyMoveInfo& Op, std::size_t Index);
+  void StartCopiesAhead(std::size_t FirstCopy);
+  bool CopiedAhead(TExtCopyMoveInfo& Op, std::size_t Job);
   void RunDirectorySteps();
   void RemovePlannedDirectories();
   void CreatePlannedDirectories();
@@ -116,4 +120,8 @@ class TSynchronization {
   std::int64_t FFailedBytes = 0;
   int FFailedCount = 0;
   bool FInterrupted = false;
+  // In a run without a display (where no Pause can come between), the copies between two local
+  // sides run ahead on worker threads; FAheadJob gives each operation's job, or -1.
+  std::unique_ptr<TCopyAhead> FCopyAhead;
+  std::vector<std::ptrdiff_t> FAheadJob;
 };

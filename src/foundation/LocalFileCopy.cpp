@@ -113,8 +113,7 @@ class TChunkedCopy {
   }
 
   bool CreateTemp(const QByteArray& Target) {
-    const QByteArray folder = FolderOf(Target);
-    if (FirstCopyIntoFolder(folder)) RemoveLeftoverTempFiles(folder);
+    PrepareCopyInto(Target);
     FTemp = CreateForvikTempFile(FTarget.Dir(), FTarget.Sibling(QByteArray()), FTempName);
     return FTemp >= 0;
   }
@@ -235,6 +234,11 @@ class TChunkedCopy {
 };
 
 }  // namespace
+
+void PrepareCopyInto(const QByteArray& Target) {
+  const QByteArray folder = FolderOf(Target);
+  if (FirstCopyIntoFolder(folder)) RemoveLeftoverTempFiles(folder);
+}
 
 bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
                    const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes) {

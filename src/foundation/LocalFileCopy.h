@@ -18,7 +18,8 @@
 //   size comes back as the bytes copied). The target takes the time it is given (the source's
 //   listed time), so a source changed meanwhile looks newer at the next comparison and is copied
 //   again; a copy never looks newer than the source it came from.
-// Paths are local bytes of any length (LocalPathAt.h). Runs on the thread that owns Space.
+// Paths are local bytes of any length (LocalPathAt.h). Runs on the thread that owns Space; without
+// a Space, on any thread.
 
 #include "foundation/WinTypes.h"
 
@@ -41,6 +42,12 @@ class TFileSpace;
 // in a row. False on any failure, with the target as it was.
 bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
                    const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes);
+
+// The first copy of a command into Target's folder removes there the leftovers of killed copies
+// that no running Forvik holds; later ones do nothing. Copies on several threads take this step
+// ahead, on one thread, for every folder they write to, so that it never meets a temporary file
+// another copy has just made.
+void PrepareCopyInto(const QByteArray& Target);
 
 // Renames From to To, never replacing an existing To. A file on another file system is copied
 // (keeping its time and mode) and then deleted; when the source cannot be deleted the copy is

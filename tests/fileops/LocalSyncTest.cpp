@@ -118,3 +118,31 @@ TEST_F(LocalSync, OnlyEqualKnownDigestsMakeAnAttributesOnlyJob) {
     chmod(QFile::encodeName(left).constData(), 0644);
   }
 }
+
+// Without a display the copies between the local sides run ahead on worker threads: each lands
+// whole with its time, is counted once, and a read-only target that refuses the first copy is
+// still copied by the silent retry, as a copy on the window's thread would be.
+TEST_F(LocalSync, CopiesMadeAheadLandWholeWithTheirTimes) {
+  QStringList names;
+  for (int i = 0; i < 40; ++i) {
+    const QString name = QStringLiteral("d%1/f%2.txt").arg(i % 6).arg(i);
+    names << name;
+    PutFile(L + '/' + name, QByteArray(i * 100, char('a' + i % 26)), i);
+    if (i % 4 == 0) PutFile(R + '/' + name, "older", -1000);
+  }
+  ASSERT_EQ(chmod(QFile::encodeName(R + '/' + names[8]).constData(), 0444), 0);
+  PutFile(R + "/gone.txt", "right only");
+  Scan();
+  EXPECT_TRUE(E.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, false));
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(ReadFileBytes(R + '/' + name), ReadFileBytes(L + '/' + name));
+    EXPECT_EQ(QFileInfo(R + '/' + name).lastModified(), QFileInfo(L + '/' + name).lastModified());
+  }
+  EXPECT_FALSE(QFile::exists(R + "/gone.txt"));
+  for (int k = 0; k < 6; ++k)
+    EXPECT_EQ(QDir(R + QStringLiteral("/d%1").arg(k)).entryList(QDir::Files | QDir::Hidden).size(),
+              QDir(L + QStringLiteral("/d%1").arg(k)).entryList(QDir::Files | QDir::Hidden).size());
+  EXPECT_EQ(E.giFilesCopied, 39u);  // the read-only target's copy came with the retry
+  EXPECT_TRUE(E.gSynchronizationProblems.isEmpty()) << E.gSynchronizationProblems.join('\n').toStdString();
+}

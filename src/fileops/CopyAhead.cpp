@@ -1,0 +1,67 @@
+#include "fileops/CopyAhead.h"
+
+#include "foundation/LocalFileCopy.h"
+
+#include <algorithm>
+#include <chrono>
+
+TCopyAhead::TCopyAhead(std::vector<TCopyJob> Jobs, int Threads)
+    : FJobs(std::move(Jobs)), FStates(FJobs.size(), TState::Waiting) {
+  for (const TCopyJob& job : FJobs) PrepareCopyInto(job.Target);
+  for (int i = 0; i < Threads && std::size_t(i) < FJobs.size(); ++i) FThreads.emplace_back([this] { Work(); });
+}
+
+TCopyAhead::~TCopyAhead() {
+  Stop();
+  for (std::thread& thread : FThreads) thread.join();
+}
+
+void TCopyAhead::Work() {
+  std::unique_lock lock(FGuard);
+  while (!FStopped && FNext < FJobs.size()) {
+    if (FNext >= FTaken + MaxAhead) {
+      FChanged.wait(lock);
+      continue;
+    }
+    const std::size_t index = FNext++;
+    FStates[index] = TState::Running;
+    TCopyJob& job = FJobs[index];
+    lock.unlock();
+    std::int64_t size = job.Size;
+    const bool copied = CopyLocalFile(nullptr, job.Source, job.Target, job.FailIfExists, job.LastWriteTime, size,
+                                      job.Attributes);
+    lock.lock();
+    job.Size = size;
+    FStates[index] = copied ? TState::Copied : TState::Failed;
+    FChanged.notify_all();
+  }
+}
+
+bool TCopyAhead::Started(std::size_t Index) const {
+  const std::lock_guard lock(FGuard);
+  return FStates.at(Index) != TState::Waiting;
+}
+
+bool TCopyAhead::Result(std::size_t Index, std::int64_t& Size, const std::function<void()>& Wait) {
+  std::unique_lock lock(FGuard);
+  const auto ended = [&] {
+    const TState state = FStates.at(Index);
+    return state == TState::Copied || state == TState::Failed || (state == TState::Waiting && FStopped);
+  };
+  while (!ended()) {
+    if (FChanged.wait_for(lock, std::chrono::milliseconds(WaitSliceMs)) != std::cv_status::timeout) continue;
+    lock.unlock();
+    Wait();
+    lock.lock();
+  }
+  Size = FJobs[Index].Size;
+  FTaken = std::max(FTaken, Index + 1);
+  FChanged.notify_all();
+  return FStates[Index] == TState::Copied;
+}
+
+void TCopyAhead::Stop() {
+  const std::lock_guard lock(FGuard);
+  FStopped = true;
+  FChanged.notify_all();
+}

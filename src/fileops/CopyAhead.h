@@ -1,0 +1,63 @@
+#pragma once
+// Local file copies carried out ahead of the command that needs them, on worker threads: the
+// kernel's work for each file (create, write, rename into place) then runs for several files at
+// once, while the command still takes every result in its own order and does all its
+// bookkeeping on its own thread. A copy is CopyLocalFile without a file space: no progress of
+// its own and no stop inside one file.
+//
+// What holds:
+// - Jobs start in their order, so the jobs started are always the first ones, and at most
+//   MaxAhead jobs beyond the last result taken; Stop starts no further job and lets the running
+//   ones end. The destructor stops and waits for them.
+// - Before a worker starts, every target folder has had the first-copy step (PrepareCopyInto)
+//   on the calling thread.
+
+#include "foundation/WinTypes.h"
+
+#include <QByteArray>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct TCopyJob {
+  QByteArray Source;
+  QByteArray Target;
+  bool FailIfExists = false;
+  FILETIME LastWriteTime;
+  std::int64_t Size = 0;  // the listed size; the bytes copied once the job has ended
+  DWORD Attributes = 0;
+};
+
+class TCopyAhead {
+ public:
+  TCopyAhead(std::vector<TCopyJob> Jobs, int Threads);
+  ~TCopyAhead();
+  TCopyAhead(const TCopyAhead&) = delete;
+  TCopyAhead& operator=(const TCopyAhead&) = delete;
+
+  std::size_t Count() const { return FJobs.size(); }
+  bool Started(std::size_t Index) const;
+  // Waits for job Index to end (or, once stopped, for a job that never started: false), calling
+  // Wait every WaitSliceMs meanwhile: whether the copy succeeded, with Size the bytes copied.
+  bool Result(std::size_t Index, std::int64_t& Size, const std::function<void()>& Wait);
+  void Stop();
+
+  static constexpr int WaitSliceMs = 20;
+  static constexpr std::size_t MaxAhead = 64;
+
+ private:
+  enum class TState : std::uint8_t { Waiting, Running, Copied, Failed };
+  void Work();
+
+  std::vector<TCopyJob> FJobs;
+  std::vector<TState> FStates;
+  std::size_t FNext = 0;   // the next job to start
+  std::size_t FTaken = 0;  // one past the last job whose result was taken
+  bool FStopped = false;
+  mutable std::mutex FGuard;
+  std::condition_variable FChanged;  // a job ended, a result was taken, or the stop
+  std::vector<std::thread> FThreads;
+};

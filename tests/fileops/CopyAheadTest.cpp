@@ -1,0 +1,104 @@
+// Copies run ahead on worker threads: each result, taken in order, is the one a copy on the
+// calling thread gives; a stop leaves exactly the first jobs begun and nothing of the others.
+
+#include "compare/TestEngine.h"
+#include "fileops/CopyAhead.h"
+#include "support/PutFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const FILETIME Time = UnixTimeToFileTime(1'600'000'000);
+
+class CopyAheadTest : public testing::Test {
+ protected:
+  QByteArray Path(const QString& Name) const { return QFile::encodeName(Dir.filePath(Name)); }
+  TCopyJob Job(const QString& Source, const QString& Target, bool FailIfExists = false) const {
+    return {Path(Source), Path(Target), FailIfExists, Time, QFileInfo(Dir.filePath(Source)).size(), 0};
+  }
+  // The folder's names, temporary files of copies included.
+  QStringList Names(const QString& Folder) const {
+    return QDir(Dir.filePath(Folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  }
+
+  QTemporaryDir Dir;
+};
+
+}  // namespace
+
+TEST_F(CopyAheadTest, ResultsInOrderAsACopyOnTheCallingThreadGivesThem) {
+  const QByteArray big(300'000, 'b');  // beyond one chunk: copied in the kernel
+  PutFile(Dir.filePath("L/new.txt"), "new");
+  PutFile(Dir.filePath("L/newer.txt"), "newer");
+  PutFile(Dir.filePath("R/newer.txt"), "old", -100);
+  PutFile(Dir.filePath("L/kept.txt"), "left");
+  PutFile(Dir.filePath("R2/kept.txt"), "right");
+  PutFile(Dir.filePath("L/big.bin"), big);
+  const struct {
+    TCopyJob Job;
+    bool Copied;
+    std::int64_t Size;
+    QString Target;
+    QByteArray Bytes;  // of the target afterwards; empty: no target
+  } cases[] = {
+      {Job("L/new.txt", "R/new.txt"), true, 3, "R/new.txt", "new"},
+      {Job("L/newer.txt", "R/newer.txt"), true, 5, "R/newer.txt", "newer"},
+      {Job("L/kept.txt", "R2/kept.txt", true), false, 4, "R2/kept.txt", "right"},  // fail-if-exists
+      {Job("L/missing.txt", "R2/missing.txt"), false, 0, "R2/missing.txt", ""},
+      {Job("L/big.bin", "R/big.bin"), true, 300'000, "R/big.bin", big},
+  };
+  std::vector<TCopyJob> jobs;
+  for (const auto& c : cases) jobs.push_back(c.Job);
+  TCopyAhead ahead(std::move(jobs), 3);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.Target.toStdString());
+    std::int64_t size = -1;
+    EXPECT_EQ(ahead.Result(i, size, [] {}), c.Copied);
+    EXPECT_EQ(size, c.Size);
+    QFile target(Dir.filePath(c.Target));
+    EXPECT_EQ(target.exists(), !c.Bytes.isEmpty());
+    if (c.Bytes.isEmpty()) continue;
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), c.Bytes);
+    if (c.Copied) {
+      EXPECT_EQ(QFileInfo(target).lastModified().toSecsSinceEpoch(), 1'600'000'000);
+    }
+  }
+  EXPECT_EQ(Names("R"), (QStringList{"big.bin", "new.txt", "newer.txt"}));
+  EXPECT_EQ(Names("R2"), QStringList{"kept.txt"});
+}
+
+TEST_F(CopyAheadTest, AStopLeavesTheFirstJobsBegunAndNothingOfTheOthers) {
+  constexpr int Count = 300;
+  std::vector<TCopyJob> jobs;
+  for (int i = 0; i < Count; ++i) {
+    PutFile(Dir.filePath(QStringLiteral("L/%1").arg(i)), QByteArray::number(i));
+    jobs.push_back(Job(QStringLiteral("L/%1").arg(i), QStringLiteral("R%1/%2").arg(i % 7).arg(i)));
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("R%1").arg(i % 7))));
+  }
+  TCopyAhead ahead(std::move(jobs), 2);
+  std::int64_t size = 0;
+  ASSERT_TRUE(ahead.Result(0, size, [] {}));
+  ahead.Stop();
+  int begun = 0;
+  while (begun < Count && ahead.Started(std::size_t(begun))) ++begun;
+  for (int i = 0; i < Count; ++i) {
+    SCOPED_TRACE(i);
+    const bool copied = ahead.Result(std::size_t(i), size, [] {});
+    EXPECT_EQ(ahead.Started(std::size_t(i)), i < begun);
+    EXPECT_EQ(copied, i < begun);
+    EXPECT_EQ(QFile::exists(Dir.filePath(QStringLiteral("R%1/%2").arg(i % 7).arg(i))), i < begun);
+  }
+  for (int k = 0; k < 7; ++k) {
+    for (const QString& name : Names(QStringLiteral("R%1").arg(k))) {
+      EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+    }
+  }
+}
