@@ -9,7 +9,8 @@
 #   rsync -a --dry-run --delete --itemize-changes L/ R/
 #   the reference lister (plist, built from ../shared/bench/plist.c or PLIST) over L, then R
 # and prints each one's median wall seconds and forvik's speed as a multiple of the other two.
-# Needs build/forvik, rsync, and cc for the lister.
+# With FORVIK_BEFORE naming another build of forvik, that one runs in the same rounds too, for a
+# before-and-after figure. Needs build/forvik, rsync, and cc for the lister.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-${TMPDIR:-/tmp}/forvik-unattended-bench}
@@ -22,12 +23,22 @@ plist_source=${PLIST_SOURCE:-$here/../../shared/bench/plist.c}
 work=$out/run
 mkdir -p "$work/bin" "$work/home" "$work/tmp"
 cp "$forvik" "$work/bin/forvik"  # its settings live beside it, away from the build's
+programs="run_forvik run_rsync run_plist"
+if [ -n "${FORVIK_BEFORE:-}" ]; then
+  mkdir -p "$work/before"
+  cp "$FORVIK_BEFORE" "$work/before/forvik"
+  programs="run_before $programs"
+fi
 plist=${PLIST:-$work/plist}
 [ -x "$plist" ] || cc -O2 -pthread -o "$plist" "$plist_source"
 
 run_forvik() {
   (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" TMPDIR="$work/tmp" \
     ./bin/forvik "$out/L" "$out/R" -TIMESTAMP -SIZE -SUMMARY=s.txt -QUIT_WHEN_CLEAN -NOGUI)
+}
+run_before() {
+  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" TMPDIR="$work/tmp" \
+    ./before/forvik "$out/L" "$out/R" -TIMESTAMP -SIZE -SUMMARY=before.txt -QUIT_WHEN_CLEAN -NOGUI)
 }
 run_rsync() { rsync -a --dry-run --delete --itemize-changes "$out/L/" "$out/R/" >/dev/null; }
 run_plist() { "$plist" "$out/L" 8 >/dev/null && "$plist" "$out/R" 8 >/dev/null; }
@@ -43,9 +54,9 @@ seconds() {  # seconds FUNCTION: wall seconds of one call
 median() { sort -g | awk '{a[NR]=$1} END {printf "%.3f", (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
 declare -A times
-for f in run_forvik run_rsync run_plist; do "$f" || true; done  # warm-up: trees in the page cache
+for f in $programs; do "$f" || true; done  # warm-up: trees in the page cache
 for ((i = 0; i < runs; i++)); do
-  for f in run_forvik run_rsync run_plist; do times[$f]+="$(seconds "$f") "; done
+  for f in $programs; do times[$f]+="$(seconds "$f") "; done
 done
 fv=$(tr ' ' '\n' <<<"${times[run_forvik]}" | grep . | median)
 rs=$(tr ' ' '\n' <<<"${times[run_rsync]}" | grep . | median)
@@ -54,3 +65,8 @@ echo "median of $runs runs, $nfiles files per side"
 echo "forvik unattended run  $fv s"
 echo "rsync dry run          $rs s   (forvik is $(echo "$rs / $fv" | bc -l | xargs printf '%.2f')x as fast)"
 echo "plist both sides       $pl s   (forvik takes $(echo "$fv / $pl" | bc -l | xargs printf '%.2f')x as long)"
+if [ -n "${FORVIK_BEFORE:-}" ]; then
+  bf=$(tr ' ' '\n' <<<"${times[run_before]}" | grep . | median)
+  echo "forvik before          $bf s   ($(echo "$rs / $bf" | bc -l | xargs printf '%.2f')x rsync, $(echo "$bf / $pl" | bc -l | xargs printf '%.2f')x plist)"
+  cmp -s "$work/s.txt" "$work/before.txt" && echo "summaries: the same bytes" || echo "summaries DIFFER"
+fi
