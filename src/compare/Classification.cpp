@@ -19,6 +19,18 @@ bool SizesDiffer(const WIN32_FIND_DATAW& A, const WIN32_FIND_DATAW& B) {
   return A.nFileSizeLow != B.nFileSizeLow || A.nFileSizeHigh != B.nFileSizeHigh;
 }
 
+// How many names ahead the merge asks the processor for a name's text and entry: each lies in a
+// block of its own, so a merge of large lists otherwise waits for memory at every name.
+constexpr int PrefetchDistance = 8;
+
+void PrefetchName(const TSortStringList* List, int Index, int Count) {
+  if (!List || Index >= Count) return;
+  __builtin_prefetch(List->Strings(Index).constData());
+  const auto* entry = reinterpret_cast<const char*>(List->Objects(Index));
+  __builtin_prefetch(entry);
+  __builtin_prefetch(entry + 64);
+}
+
 }  // namespace
 
 // The state of one call.
@@ -108,6 +120,8 @@ DirectoryStatus TForvikEngine::MergeEntryLists(TPairMerge& merge) {
   int q = 0;
   int r = 0;
   while (q < leftCount || r < rightCount) {
+    PrefetchName(left, q + PrefetchDistance, leftCount);
+    PrefetchName(right, r + PrefetchDistance, rightCount);
     const int c = q >= leftCount    ? 1
                   : r >= rightCount ? -1
                                     : merge.CompareKeys(left->Strings(q), right->Strings(r));
