@@ -29,7 +29,7 @@ void TCopyAhead::Work() {
     lock.unlock();
     std::int64_t size = job.Size;
     const bool copied = CopyLocalFile(nullptr, job.Source, job.Target, job.FailIfExists, job.LastWriteTime, size,
-                                      job.Attributes);
+                                      job.Attributes, &FGiveUp);
     lock.lock();
     job.Size = size;
     FStates[index] = copied ? TState::Copied : TState::Failed;
@@ -63,5 +63,6 @@ bool TCopyAhead::Result(std::size_t Index, std::int64_t& Size, const std::functi
 void TCopyAhead::Stop() {
   const std::lock_guard lock(FGuard);
   FStopped = true;
+  FGiveUp = true;
   FChanged.notify_all();
 }

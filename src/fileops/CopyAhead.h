@@ -3,18 +3,20 @@
 // kernel's work for each file (create, write, rename into place) then runs for several files at
 // once, while the command still takes every result in its own order and does all its
 // bookkeeping on its own thread. A copy is CopyLocalFile without a file space: no progress of
-// its own and no stop inside one file.
+// its own.
 //
 // What holds:
 // - Jobs start in their order, so the jobs started are always the first ones, and at most
-//   MaxAhead jobs beyond the last result taken; Stop starts no further job and lets the running
-//   ones end. The destructor stops and waits for them.
+//   MaxAhead jobs beyond the last result taken; Stop starts no further job and makes the running
+//   ones give up within a round (failing, each target as it was). The destructor stops and
+//   waits for them.
 // - Before a worker starts, every target folder has had the first-copy step (PrepareCopyInto)
 //   on the calling thread.
 
 #include "foundation/WinTypes.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -57,6 +59,7 @@ class TCopyAhead {
   std::size_t FNext = 0;   // the next job to start
   std::size_t FTaken = 0;  // one past the last job whose result was taken
   bool FStopped = false;
+  std::atomic<bool> FGiveUp{false};  // FStopped, for the running copies
   mutable std::mutex FGuard;
   std::condition_variable FChanged;  // a job ended, a result was taken, or the stop
   std::vector<std::thread> FThreads;

@@ -233,11 +233,18 @@ void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
 }
 
 // A copy begun ahead, taken in its turn: its result, and the gauge moved as the copy would have
-// moved it. After a stop, a job that had not begun is not carried out.
+// moved it. A stop, also one that comes while it waits, ends the copies still running as it ends
+// a copy of its own, and a job that had not begun is not carried out.
 bool TSynchronization::CopiedAhead(TExtCopyMoveInfo& Op, std::size_t Job) {
-  if (E.gBusyState == bsInterrupting) FCopyAhead->Stop();
+  const auto stopWhenInterrupted = [this] {
+    if (E.gBusyState == bsInterrupting) FCopyAhead->Stop();
+  };
+  stopWhenInterrupted();
   std::int64_t size = Op.Size;
-  const bool copied = FCopyAhead->Result(Job, size, [] { ProcessMessages(); });
+  const bool copied = FCopyAhead->Result(Job, size, [&] {
+    ProcessMessages();
+    stopWhenInterrupted();
+  });
   Op.Size = size;
   const bool fromLeft = Op.Position == ptLeft;
   (fromLeft ? E.FRightFileSpace : E.FLeftFileSpace)[0]->ReportProgress(double(size), 1);

@@ -88,6 +88,8 @@ class TChunkedCopy {
     if (FTemp >= 0) close(FTemp);  // after the unlink: the lock guards the name until it is gone
   }
 
+  void StopWhen(const std::atomic<bool>* Stopped) { FStopped = Stopped; }
+
   bool Run(const QByteArray& Source, const QByteArray& Target, std::int64_t& Size) {
     return OpenSource(Source) && OpenTarget(Target) && CreateTemp(Target) && CopyData(Size) && Finish();
   }
@@ -179,6 +181,7 @@ class TChunkedCopy {
         FSpace->Snooze();
         if (FSpace->Interrupting()) return false;
       }
+      if (FStopped && FStopped->load()) return false;
       if (panel && now - lastDisplay > 1000) {
         panel->SetCaption(baseText + SpeedText(copied, now - start));
         panel->Repaint();
@@ -220,6 +223,7 @@ class TChunkedCopy {
   }
 
   TFileSpace* FSpace;
+  const std::atomic<bool>* FStopped = nullptr;
   bool FFailIfExists;
   FILETIME FLastWriteTime;
   DWORD FAttributes;
@@ -241,9 +245,11 @@ void PrepareCopyInto(const QByteArray& Target) {
 }
 
 bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
-                   const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes) {
+                   const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes,
+                   const std::atomic<bool>* Stopped) {
   try {
     TChunkedCopy copy(Space, bFailIfExists, LastWriteTime, Attributes);
+    copy.StopWhen(Stopped);
     return copy.Run(Source, Target, Size);
   } catch (const std::exception&) {
     return false;  // out of memory: the copy's destructor has removed the temporary file

@@ -24,6 +24,7 @@
 #include "foundation/WinTypes.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <sys/types.h>
@@ -37,11 +38,13 @@ class TFileSpace;
 // permission bits less the umask, as cp gives them. Then Attributes 0x1 takes every write bit
 // away; without it the owner write bit is set. Space, when given, supplies
 // the status panel (transfer speed), the progress sink, pause and stop; without it the copy
-// reports nothing and cannot be stopped. A read that keeps failing is retried after each round
+// reports nothing, and stops (failing, the target as it was) only once Stopped, when given, is
+// set. A read that keeps failing is retried after each round
 // (the user's stop ends it); in a run without a display the copy gives up after 10 failed reads
 // in a row. False on any failure, with the target as it was.
 bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
-                   const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes);
+                   const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes,
+                   const std::atomic<bool>* Stopped = nullptr);
 
 // The first copy of a command into Target's folder removes there the leftovers of killed copies
 // that no running Forvik holds; later ones do nothing. Copies on several threads take this step

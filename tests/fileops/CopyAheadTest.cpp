@@ -1,5 +1,6 @@
 // Copies run ahead on worker threads: each result, taken in order, is the one a copy on the
-// calling thread gives; a stop leaves exactly the first jobs begun and nothing of the others.
+// calling thread gives; a stop leaves exactly the first jobs begun, the running ones give up,
+// and nothing is left of those that did not end before it.
 
 #include "compare/TestEngine.h"
 #include "fileops/CopyAhead.h"
@@ -75,7 +76,7 @@ TEST_F(CopyAheadTest, ResultsInOrderAsACopyOnTheCallingThreadGivesThem) {
   EXPECT_EQ(Names("R2"), QStringList{"kept.txt"});
 }
 
-TEST_F(CopyAheadTest, AStopLeavesTheFirstJobsBegunAndNothingOfTheOthers) {
+TEST_F(CopyAheadTest, AStopLeavesTheFirstJobsBegunAndNothingOfTheOthersNorOfTheRunningOnes) {
   constexpr int Count = 300;
   std::vector<TCopyJob> jobs;
   for (int i = 0; i < Count; ++i) {
@@ -93,8 +94,9 @@ TEST_F(CopyAheadTest, AStopLeavesTheFirstJobsBegunAndNothingOfTheOthers) {
     SCOPED_TRACE(i);
     const bool copied = ahead.Result(std::size_t(i), size, [] {});
     EXPECT_EQ(ahead.Started(std::size_t(i)), i < begun);
-    EXPECT_EQ(copied, i < begun);
-    EXPECT_EQ(QFile::exists(Dir.filePath(QStringLiteral("R%1/%2").arg(i % 7).arg(i))), i < begun);
+    // A job running at the stop gives up and leaves no target; one that ended before it stays.
+    EXPECT_TRUE(!copied || i < begun);
+    EXPECT_EQ(QFile::exists(Dir.filePath(QStringLiteral("R%1/%2").arg(i % 7).arg(i))), copied);
   }
   for (int k = 0; k < 7; ++k) {
     for (const QString& name : Names(QStringLiteral("R%1").arg(k))) {
