@@ -5,7 +5,6 @@
 #include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalPathAt.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -84,8 +83,9 @@ TExamined Examine(int Dir, const char* At, QByteArrayView EntryName, const TLogP
   return TExamined::Listed;
 }
 
-// The names of the directory, packed one after another, each with its terminating NUL.
-bool ReadNames(int Dir, std::string& Names) {
+// The names of the directory, packed one after another, each with its terminating NUL; Count
+// of them.
+bool ReadNames(int Dir, std::string& Names, std::size_t& Count) {
   thread_local std::vector<char> buffer(64 * 1024);  // one per thread, not per directory
   for (;;) {
     const ssize_t n = getdents64(Dir, buffer.data(), buffer.size());
@@ -97,8 +97,10 @@ bool ReadNames(int Dir, std::string& Names) {
       offset += d->d_reclen;
       const std::size_t length = std::strlen(d->d_name);
       // Forvik's own temporary files are never part of a tree.
-      if (!IsDotOrDotDot(d->d_name, qsizetype(length)) && !IsForvikTempName(d->d_name))
+      if (!IsDotOrDotDot(d->d_name, qsizetype(length)) && !IsForvikTempName(d->d_name)) {
         Names.append(d->d_name, length + 1);
+        ++Count;
+      }
     }
   }
 }
@@ -115,12 +117,14 @@ struct TFd {
 bool ReadLocalDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries, const TDirLog& Log) {
   const TFd dir{OpenLongPath(Dir, O_RDONLY | O_DIRECTORY)};
   if (dir.Value < 0) return false;
-  std::string names;
-  if (!ReadNames(dir.Value, names)) return false;
+  thread_local std::string names;  // its capacity serves every directory the thread reads
+  names.clear();
+  std::size_t count = 0;
+  if (!ReadNames(dir.Value, names, count)) return false;
   if (gDirReadHook) gDirReadHook();
 
   Entries.clear();
-  Entries.reserve(std::size_t(std::count(names.begin(), names.end(), '\0')) + 2);
+  Entries.reserve(count + 2);
   // Every walk of a listing skips "." and "..": their times would cost two more calls per folder.
   Entries.push_back(DirectoryEntry(QStringLiteral(".")));
   Entries.push_back(DirectoryEntry(QStringLiteral("..")));

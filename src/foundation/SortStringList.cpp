@@ -5,6 +5,31 @@
 #include <algorithm>
 #include <typeinfo>
 
+namespace {
+
+// A stable sort by Less. Short lists, most folders' files, go by insertion, without the buffer
+// that std::stable_sort allocates.
+template <class T, class TLess>
+void StableSort(std::vector<T>& Items, TLess Less) {
+  constexpr std::size_t ShortList = 32;
+  if (Items.size() > ShortList) {
+    std::stable_sort(Items.begin(), Items.end(), Less);
+    return;
+  }
+  for (std::size_t i = 1; i < Items.size(); ++i) {
+    if (!Less(Items[i], Items[i - 1])) continue;
+    T moving = std::move(Items[i]);
+    std::size_t j = i;
+    do {
+      Items[j] = std::move(Items[j - 1]);
+      --j;
+    } while (j > 0 && Less(moving, Items[j - 1]));
+    Items[j] = std::move(moving);
+  }
+}
+
+}  // namespace
+
 TSortStringList::~TSortStringList() { Clear(); }
 
 void TSortStringList::SetSorted(bool value) {
@@ -105,8 +130,7 @@ void TSortStringList::FinishBulk() {
   const bool plainList = typeid(*this) == typeid(TSortStringList);
   const bool byCodeUnits = plainList && FCaseSensitive && CaseSensitiveOrderIsCodeUnits();
   if (byCodeUnits) {
-    std::stable_sort(FItems.begin(), FItems.end(),
-                     [](const Item& a, const Item& b) { return QStringView(a.String) < QStringView(b.String); });
+    StableSort(FItems, [](const Item& a, const Item& b) { return QStringView(a.String) < QStringView(b.String); });
   } else {
     SortByComparer(plainList);
   }

@@ -126,7 +126,7 @@ TEST(EntryList, BulkFillingGivesTheListOfSingleInserts) {
   QStringList many;
   const char* stems[] = {"readme", "README", "Readme", "a-b", "a_b", "ab", "e\xcc\x81", "\xc3\xa9", "\xc3\x89", "z", "10", "9"};
   for (int i = 0; i < 300; ++i) many << QString::fromUtf8(stems[i % 12]) + QString::number(i % 37);
-  const QStringList few = many.mid(0, 30) + many.mid(5, 10);
+  const QStringList few = many.mid(0, 20) + many.mid(5, 8);
   for (const QStringList& names : {many, few}) {
     std::vector<TObject> objects(std::size_t(names.size()));
     for (bool caseSensitive : {true, false}) {
