@@ -117,8 +117,8 @@ struct TFd {
 bool ReadLocalDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries, const TDirLog& Log) {
   const TFd dir{OpenLongPath(Dir, O_RDONLY | O_DIRECTORY)};
   if (dir.Value < 0) return false;
-  thread_local std::string names;  // its capacity serves every directory the thread reads
-  names.clear();
+  std::string names;
+  names.reserve(4096);  // most folders' names at once
   std::size_t count = 0;
   if (!ReadNames(dir.Value, names, count)) return false;
   if (gDirReadHook) gDirReadHook();
