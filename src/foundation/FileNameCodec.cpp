@@ -49,7 +49,6 @@ QString DecodeFileName(const char* bytes, qsizetype length) {
 }
 
 QByteArray EncodeFileName(const QString& name) {
-  if (QtPrivate::isAscii(QStringView(name))) return name.toLatin1();  // the common case
   QByteArray out;
   out.reserve(name.size());
   const QChar* s = name.constData();
