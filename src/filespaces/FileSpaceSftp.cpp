@@ -140,8 +140,8 @@ std::optional<std::vector<WIN32_FIND_DATAW>> TFileSpaceSftp::ReadFolder(const QS
     if (line.startsWith(QStringLiteral("Unable to open "))) return std::nullopt;
     const std::optional<WIN32_FIND_DATAW> entry = ParsePsftpListingLine(line);
     if (!entry) {
-      Log(QStringLiteral("SFTP listing line skipped: ") + line);
-      continue;
+      Log(QStringLiteral("SFTP listing line not understood, so the folder is not listed: ") + line);
+      return std::nullopt;
     }
     if (entry->cFileName != u"." && entry->cFileName != u"..") entries.push_back(*entry);
   }

@@ -103,8 +103,12 @@ const TFileSpaceZip::TLoaded* TFileSpaceZip::Load(const QString& Archive) {
     return nullptr;
   }
   QStringList rejected;
-  const std::vector<TZipMember> members = zip.ReadMembers(rejected);
+  const std::optional<std::vector<TZipMember>> members = zip.ReadMembers(rejected);
   for (const QString& line : rejected) Log(QStringLiteral("Left out of ") + Archive + QStringLiteral(": ") + line);
+  if (!members) {
+    Log(QStringLiteral("Cannot read the archive ") + Archive + QStringLiteral(": ") + zip.ErrorText());
+    return nullptr;
+  }
   auto loaded = std::make_unique<TLoaded>();
   loaded->Archive = Archive;
   loaded->Device = st.st_dev;
@@ -112,7 +116,7 @@ const TFileSpaceZip::TLoaded* TFileSpaceZip::Load(const QString& Archive) {
   loaded->Size = st.st_size;
   loaded->Modified = st.st_mtim;
   loaded->Catalogue = zip.IsCatalogue();
-  loaded->Index = std::make_unique<TZipListingIndex>(members);
+  loaded->Index = std::make_unique<TZipListingIndex>(*members);
   FLoaded = std::move(loaded);
   return FLoaded.get();
 }
@@ -384,7 +388,9 @@ bool TFileSpaceZip::RenameFileOrDir(const QString& lpExistingFileName, const QSt
   } else {
     // Every member below the folder, its own member included, takes the new prefix.
     QStringList rejected;
-    for (const TZipMember& member : zip.ReadMembers(rejected)) {
+    const std::optional<std::vector<TZipMember>> members = zip.ReadMembers(rejected);
+    if (!members) return Status(zip.ErrorText());
+    for (const TZipMember& member : *members) {
       if (member.Path != from.Inner && !member.Path.startsWith(from.Inner + u'/')) continue;
       const QString name = to.Inner + member.Path.mid(from.Inner.size()) + QLatin1String(member.IsDirectory ? "/" : "");
       renamed = renamed && zip.Rename(member.Index, name);

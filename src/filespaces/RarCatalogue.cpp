@@ -1,6 +1,7 @@
 #include "filespaces/RarCatalogue.h"
 
 #include "filespaces/ArchiveMemberPath.h"
+#include "filespaces/RarHeaderCheck.h"
 #include "filespaces/RarReader.h"
 #include "foundation/FileNameCodec.h"
 
@@ -84,6 +85,8 @@ std::shared_ptr<TRarCatalogue> ReadCatalogue(const QString& ArchivePath, const T
   ++gReads;
   auto catalogue = std::make_shared<TRarCatalogue>();
   catalogue->Folders[QString()];
+  catalogue->Error = RarHeadersProblem(ArchivePath);
+  if (!catalogue->Error.isEmpty()) return catalogue;
   QHash<QString, QHash<QString, int>> seen;
   TRarReader reader(ArchivePath);
   archive_entry* entry = nullptr;

@@ -50,7 +50,8 @@ struct TRarCatalogue {
 using TRarEntryRead = std::function<void(const QString& Path, int Count)>;
 
 // The catalogue of the archive file ArchivePath (a local path), from the cache while the file is
-// unchanged. A file that cannot be opened or read whole gives a catalogue with Error set.
+// unchanged. A file that cannot be opened or read whole (RarHeaderCheck.h) gives a catalogue with
+// Error set and no members.
 std::shared_ptr<const TRarCatalogue> RarCatalogueOf(const QString& ArchivePath, const TRarEntryRead& OnEntry = {});
 // Drops the cached catalogue of ArchivePath, so that the next use reads it again.
 void ForgetRarCatalogue(const QString& ArchivePath);

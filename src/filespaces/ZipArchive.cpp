@@ -67,17 +67,37 @@ bool TZipArchive::Fail(const QString& What) {
   return false;
 }
 
+namespace {
+
+zip* OpenZip(const QByteArray& FileName, int Flags, QString& Error) {
+  int error = 0;
+  zip* z = zip_open(FileName.constData(), Flags, &error);
+  if (!z) {
+    zip_error_t details;
+    zip_error_init_with_code(&details, error);
+    Error = QString::fromUtf8(zip_error_strerror(&details));
+    zip_error_fini(&details);
+  }
+  return z;
+}
+
+}  // namespace
+
 bool TZipArchive::Open(const QString& FileName, bool ForWriting) {
   if (FZip) zip_discard(FZip);
   FZip = nullptr;
   FCatalogue = false;
-  int error = 0;
-  FZip = zip_open(EncodeFileName(FileName).constData(), ForWriting ? ZIP_CREATE : ZIP_RDONLY, &error);
+  const QByteArray path = EncodeFileName(FileName);
+  const int mode = ForWriting ? ZIP_CREATE : ZIP_RDONLY;
+  // The central directory is taken only when every local header agrees with it: a damaged or
+  // cut archive must fail, never list other names or fewer members.
+  QString inconsistency;
+  FZip = OpenZip(path, mode | ZIP_CHECKCONS, inconsistency);
+  if (FZip) return true;
+  QString error;
+  FZip = OpenZip(path, mode, error);
   if (!FZip) {
-    zip_error_t details;
-    zip_error_init_with_code(&details, error);
-    FErrorText = FileName + QStringLiteral(": ") + QString::fromUtf8(zip_error_strerror(&details));
-    zip_error_fini(&details);
+    FErrorText = FileName + QStringLiteral(": ") + error;
     return false;
   }
   const zip_int64_t count = zip_get_num_entries(FZip, 0);
@@ -90,17 +110,21 @@ bool TZipArchive::Open(const QString& FileName, bool ForWriting) {
                  st.crc == 0 && zip_file_get_external_attributes(FZip, zip_uint64_t(i), 0, &host, &external) == 0 &&
                  host == CatalogueHost;
   }
-  return true;
+  if (FCatalogue) return true;  // its local-header offsets are all 0, which the check rejects
+  zip_discard(FZip);
+  FZip = nullptr;
+  FErrorText = FileName + QStringLiteral(": a damaged archive: ") + inconsistency;
+  return false;
 }
 
-bool TZipArchive::ReadMember(std::uint64_t Index, TZipMember& Member, QString& Rejection) const {
+TZipArchive::TMemberRead TZipArchive::ReadMember(std::uint64_t Index, TZipMember& Member, QString& Rejection) const {
   zip_stat_t st;
   std::uint8_t host = 0;
   std::uint32_t external = 0;
   if (zip_stat_index(FZip, Index, ZIP_FL_ENC_RAW, &st) != 0 ||
       zip_file_get_external_attributes(FZip, Index, 0, &host, &external) != 0) {
-    Rejection = QStringLiteral("unreadable entry %1").arg(Index);
-    return false;
+    Rejection = QStringLiteral("unreadable entry %1: ").arg(Index) + QString::fromUtf8(zip_strerror(FZip));
+    return TMemberRead::Unreadable;
   }
   QByteArray name(st.name);
   if (MadeOnDosOrWindows(host) && host != CatalogueHost) name.replace('\\', '/');
@@ -108,14 +132,14 @@ bool TZipArchive::ReadMember(std::uint64_t Index, TZipMember& Member, QString& R
   const bool unixHost = host == ZIP_OPSYS_UNIX && mode != 0;
   if (unixHost && S_ISLNK(mode)) {
     Rejection = DecodeFileName(name) + QStringLiteral(": a symbolic link");
-    return false;
+    return TMemberRead::LeftOut;
   }
   Member.IsDirectory = name.endsWith('/') || (unixHost && S_ISDIR(mode));
   while (name.endsWith('/') && name.size() > 1) name.chop(1);
   const QString reason = UnsafePathReason(name);
   if (!reason.isEmpty()) {
     Rejection = DecodeFileName(name) + QStringLiteral(": ") + reason;
-    return false;
+    return TMemberRead::LeftOut;
   }
   Member.Path = DecodeFileName(name);
   Member.Index = Index;
@@ -132,10 +156,10 @@ bool TZipArchive::ReadMember(std::uint64_t Index, TZipMember& Member, QString& R
   if (block && length == DigestBlockSize && zip_file_extra_fields_count(FZip, Index, ZIP_FL_CENTRAL) == 1 &&
       QByteArray::fromRawData(reinterpret_cast<const char*>(block), 3) == "MD5")
     Member.Digest = QByteArray(reinterpret_cast<const char*>(block) + 3, 16);
-  return true;
+  return TMemberRead::Listed;
 }
 
-std::vector<TZipMember> TZipArchive::ReadMembers(QStringList& Rejected) const {
+std::optional<std::vector<TZipMember>> TZipArchive::ReadMembers(QStringList& Rejected) {
   std::vector<TZipMember> members;
   if (!FZip) return members;
   const zip_int64_t count = zip_get_num_entries(FZip, 0);
@@ -143,10 +167,17 @@ std::vector<TZipMember> TZipArchive::ReadMembers(QStringList& Rejected) const {
   TZipMember member;
   QString rejection;
   for (zip_int64_t i = 0; i < count; ++i) {
-    if (ReadMember(zip_uint64_t(i), member, rejection))
-      members.push_back(member);
-    else
-      Rejected.append(rejection);
+    switch (ReadMember(zip_uint64_t(i), member, rejection)) {
+      case TMemberRead::Listed:
+        members.push_back(member);
+        break;
+      case TMemberRead::LeftOut:
+        Rejected.append(rejection);
+        break;
+      case TMemberRead::Unreadable:
+        FErrorText = rejection;
+        return std::nullopt;
+    }
   }
   return members;
 }

@@ -3,8 +3,9 @@
 // extraction of one member into a local file, and changes.
 //
 // What holds:
-// - Archives open without consistency checks: a snapshot catalogue's local-header offsets are all
-//   0, which libzip's check rejects.
+// - An archive opens only when its central directory agrees with every local header (libzip's
+//   consistency check), so a cut or damaged archive fails instead of listing other or fewer
+//   members; a snapshot catalogue, whose local-header offsets are all 0, opens without it.
 // - Member names are bytes (FileNameCodec.h) with "/" separators. A "\" in a name made by a DOS
 //   or Windows host is read as "/". A member whose path has an empty, "." or ".." component or
 //   begins with "/" cannot be extracted safely and is left out, as are symbolic links; each gets
@@ -28,6 +29,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct zip;
@@ -52,7 +54,8 @@ class TZipArchive {
   // Opens FileName (a local path). ForWriting creates a missing archive. False with ErrorText().
   bool Open(const QString& FileName, bool ForWriting);
   // Every listable member in archive order; left-out members add a line each to Rejected.
-  std::vector<TZipMember> ReadMembers(QStringList& Rejected) const;
+  // nullopt, with ErrorText(), when a member's entry cannot be read: the list is whole or none.
+  std::optional<std::vector<TZipMember>> ReadMembers(QStringList& Rejected);
   // Every member stored with no data and CRC 0 by the snapshot writer's host (0x0B); an empty
   // archive is not a catalogue.
   bool IsCatalogue() const { return FCatalogue; }
@@ -77,8 +80,9 @@ class TZipArchive {
   const QString& ErrorText() const { return FErrorText; }
 
  private:
+  enum class TMemberRead { Listed, LeftOut, Unreadable };
   bool Fail(const QString& What);
-  bool ReadMember(std::uint64_t Index, TZipMember& Member, QString& Rejection) const;
+  TMemberRead ReadMember(std::uint64_t Index, TZipMember& Member, QString& Rejection) const;
 
   zip* FZip = nullptr;
   bool FCatalogue = false;

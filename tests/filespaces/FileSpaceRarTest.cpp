@@ -1,6 +1,7 @@
 // The RAR space on archives the tests write, in both formats: listings, extraction batches,
 // damaged and hostile archives, and writes through the stand-in `rar`.
 
+#include "ArchiveDamage.h"
 #include "RarTestArchive.h"
 #include "filespaces/FileSpaceRar.h"
 #include "filespaces/RarCatalogue.h"
@@ -38,6 +39,23 @@ class RarHarness : public FileSpaceHarness {
   void PutDir(const QString& RelativePath) override {
     Plant(RelativePath, std::nullopt, SampleTime());
     FArchive.Write(FEntries);
+  }
+  // A member whose header no longer matches its checksum.
+  bool PutUnreadableEntry(const QString& RelativeFolder) override {
+    const QString path = RelativeFolder + QStringLiteral("/unreadable");
+    Plant(path, std::string("data"), SampleTime());
+    FArchive.Write(FEntries);
+    QFile f(FArchive.ArchivePath);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.lastIndexOf("unreadable");
+    if (at < 0) return false;
+    bytes[at] = 'U';
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    ForgetRarCatalogue(FArchive.ArchivePath);
+    return true;
   }
 
  private:
@@ -195,6 +213,13 @@ TEST_P(RarSpace, DamagedArchivesDoNotList) {
   f.write("Rar!\x1a\x07\x01\x00garbage-garbage-garbage");
   f.close();
   EXPECT_TRUE(Names(Archive.At(QStringLiteral("*.*"))).isEmpty());
+}
+
+TEST_P(RarSpace, CutOrFlippedArchivesNeverListFewerOrOtherEntries) {
+  Archive.Write({Folder("docs"), File("docs/a.txt", std::string(300, 'a')), Folder("docs/sub"),
+                 File("docs/sub/c.txt", "c"), File("b.txt", "bee")});
+  ExpectDamageNeverListsLess({[] { return std::make_unique<TFileSpaceRar>(); }, Archive.Root(),
+                              EncodeFileName(Archive.ArchivePath), [this] { ForgetRarCatalogue(Archive.ArchivePath); }});
 }
 
 TEST_P(RarSpace, ThreePreparedMembersAreExtractedInOnePass) {

@@ -126,6 +126,11 @@ class SftpHarness : public FileSpaceHarness {
     Server().PutFile(FFolder + u'/' + RelativePath, Contents, FileTimeToUnixTime(LastWrite));
   }
   void PutDir(const QString& RelativePath) override { Server().PutDir(FFolder + u'/' + RelativePath); }
+  // A name with a line break: its listing line comes in two pieces, the second one no entry.
+  bool PutUnreadableEntry(const QString& RelativeFolder) override {
+    Server().PutFile(FFolder + u'/' + RelativeFolder + QStringLiteral("/broken\nline"), "x", 1577934245);
+    return true;
+  }
 
  private:
   static TSshdServer& Server() {

@@ -1,5 +1,6 @@
 #include "support/LocalTreeFixture.h"
 #include "foundation/ScopedEnv.h"
+#include "ArchiveDamage.h"
 #include "ZipFixture.h"
 #include "compare/SnapshotZipWriter.h"
 #include "filespaces/FileSpaceZip.h"
@@ -133,6 +134,14 @@ TEST_F(ZipSpaceTest, EmptyArchivesMissingPathsAndUnreadableArchives) {
     EXPECT_EQ(handle, INVALID_FIND_HANDLE);
     EXPECT_FALSE(Space->DirectoryExists(Root(damaged), Root(damaged)));
   }
+}
+
+TEST_F(ZipSpaceTest, CutOrFlippedArchivesNeverListFewerOrOtherEntries) {
+  ASSERT_TRUE(WriteTestZip(Dir / "arc.zip", {{"docs/", {}, 3, 040755u << 16},
+                                             {"docs/a.txt", QByteArray(300, 'a')},
+                                             {"docs/sub/c.txt", "c"},
+                                             {"b.txt", "bee"}}));
+  ExpectDamageNeverListsLess({[] { return std::make_unique<TFileSpaceZip>(); }, Root(), Dir / "arc.zip", {}});
 }
 
 TEST_F(ZipSpaceTest, DigestsOnlyFromALoneFkBlockOfAFileDirectlyInTheFolder) {

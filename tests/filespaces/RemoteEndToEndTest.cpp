@@ -5,10 +5,12 @@
 
 #include "RarFixture.h"
 #include "SshdServer.h"
+#include "ZipFixture.h"
 #include "foundation/Scramble.h"
 #include "foundation/ScopedEnv.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -103,6 +105,65 @@ TEST_F(RemoteEndToEnd, ARarArchiveGivenAsAPlainPath) {
   const QString archive = Dir.filePath(QStringLiteral("R.rar"));
   ASSERT_TRUE(WriteFixtureFile(QFile::encodeName(archive).toStdString(), RarFixture5(entries)));
   ExpectSummaries(archive, Dir.filePath(QStringLiteral("home")));
+}
+
+// Every file and folder below Folder with its bytes.
+QStringList TreeOf(const QString& Folder) {
+  QStringList lines;
+  QDirIterator it(Folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile f(path);
+    lines.append(path.mid(Folder.size()) + u' ' +
+                 QString::fromLatin1(f.open(QIODevice::ReadOnly) ? f.readAll().toHex() : QByteArray("/")));
+  }
+  lines.sort();
+  return lines;
+}
+
+TEST_F(RemoteEndToEnd, ACutArchiveMirroredOntoAFolderDeletesNothingAndFails) {
+  std::vector<TRarFixtureEntry> entries{{"sub", std::nullopt, Time}};
+  for (const auto& [name, data] : Common) entries.push_back({name, data.toStdString(), Time});
+  QByteArray zip;
+  {
+    const QString whole = Dir.filePath(QStringLiteral("whole.zip"));
+    std::vector<TTestMember> members;
+    for (const auto& [name, data] : Common) members.push_back({name, data});
+    ASSERT_TRUE(WriteTestZip(QFile::encodeName(whole), members));
+    QFile f(whole);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    zip = f.readAll();
+  }
+  const QByteArray rar[2] = {QByteArray::fromStdString(RarFixture4(entries)),
+                             QByteArray::fromStdString(RarFixture5(entries))};
+  struct Case {
+    const char* Name;
+    QByteArray Bytes;
+  };
+  std::vector<Case> cases;
+  for (const QByteArray& whole : rar) {
+    const char* name = &whole == &rar[0] ? "cut4.rar" : "cut5.rar";
+    for (const qsizetype length : {qsizetype(40), whole.size() * 15 / 16, whole.size() - 1})
+      cases.push_back({name, whole.left(length)});
+  }
+  cases.push_back({"cut.zip", zip.left(zip.size() - 1)});
+  const QStringList before = TreeOf(Left);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SCOPED_TRACE(c.Bytes.size());
+    const QString archive = Dir.filePath(QLatin1String(c.Name));
+    QFile f(archive);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.Bytes);
+    f.close();
+    QString err;
+    const int status = Run({Left, archive, QStringLiteral("-SYNCHRONIZE_RIGHT_TO_LEFT"),
+                            QStringLiteral("-QUIT_WHEN_CLEAN"), QStringLiteral("-NOGUI")},
+                           Dir.filePath(QStringLiteral("home")), err);
+    EXPECT_NE(status, 0) << err.toStdString();
+    EXPECT_NE(status, -2) << "the run ended";
+    EXPECT_EQ(TreeOf(Left), before) << err.toStdString();
+  }
 }
 
 TEST_F(RemoteEndToEnd, AnSftpServerWithThePasswordInTheLocation) {

@@ -21,6 +21,16 @@ class ZipHarness : public FileSpaceHarness {
   void PutDir(const QString& RelativePath) override {
     ASSERT_TRUE(AddToTestZip(Archive(), {{EncodeFileName(RelativePath) + '/', {}, 3, 040755u << 16}}));
   }
+  // A member whose local header names it otherwise than the central directory does.
+  bool PutUnreadableEntry(const QString& RelativeFolder) override {
+    const QByteArray name = EncodeFileName(RelativeFolder) + "/unreadable";
+    if (!AddToTestZip(Archive(), {{name, "data"}})) return false;
+    QByteArray bytes = ReadBytes(Archive());
+    const qsizetype local = bytes.indexOf(name);  // local headers come before the central directory
+    if (local < 0) return false;
+    bytes[local + name.size() - 1] = 'X';
+    return WriteBytes(Archive(), bytes);
+  }
 
  private:
   QByteArray Archive() const { return Files / "side.zip"; }

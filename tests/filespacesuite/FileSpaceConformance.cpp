@@ -468,6 +468,16 @@ TEST_P(FileSpaceConformance, ListingBrokenOffPartwayIsNoListing) {
   EXPECT_EQ(faulty.OpenListings(), 0u);
 }
 
+TEST_P(FileSpaceConformance, AListingBrokenByAnUnreadableEntryIsNotListable) {
+  for (const char* name : {"d/1", "d/2", "d/3"}) Harness->PutFile(name, name, SampleTime());
+  if (!Harness->PutUnreadableEntry("d")) GTEST_SKIP() << "the kind has no entry that its listing cannot read";
+  Faulty();
+  bool listed = true;
+  const auto entries = List("d", &listed);
+  EXPECT_FALSE(listed) << "listed without the unreadable entry: " << entries.size() << " entries";
+  EXPECT_TRUE(entries.empty());
+}
+
 TEST_P(FileSpaceConformance, ReadStoppedPartwayLeavesNoLocalFile) {
   const QByteArray contents = Pattern(2 << 20, 3);
   Harness->PutFile("big", contents, SampleTime());

@@ -35,6 +35,9 @@ class FileSpaceHarness {
   // False for a name that a planted file cannot carry to the space as it is (a server that
   // rewrites names it reads from its disk).
   virtual bool HoldsName(const QString&) const { return true; }
+  // Plants in the folder RelativeFolder (planted before) an entry that the space cannot read
+  // whole: a damaged header, a listing line that does not parse. False when the kind has none.
+  virtual bool PutUnreadableEntry(const QString& /*RelativeFolder*/) { return false; }
 };
 
 struct FileSpaceKind {
