@@ -10,6 +10,7 @@
 #include "mainwindow/WindowPlacement.h"
 #include "settings/FtpServerSettings.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QFileSystemModel>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +35,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -82,9 +85,76 @@ QStringList ListSubdirectories(const QString& Path) {
 
 }  // namespace
 
+TRecentComboBox::TRecentComboBox(QWidget* Parent) : QComboBox(Parent) {
+  setEditable(true);
+  connect(lineEdit(), &QLineEdit::textEdited, this, [this] { FEdited = true; });
+  view()->installEventFilter(this);
+}
+
+bool TRecentComboBox::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == view() && Event->type() == QEvent::ShortcutOverride &&
+      static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape)
+    FEscapeClosedList = true;
+  return QComboBox::eventFilter(Watched, Event);
+}
+
+bool TRecentComboBox::TakeEscapeThatClosedList() { return std::exchange(FEscapeClosedList, false); }
+
 void TRecentComboBox::showPopup() {
   if (OnDropDown) OnDropDown();
   QComboBox::showPopup();
+}
+
+void TRecentComboBox::SetText(const QString& Text) {
+  const QSignalBlocker blocker(this);
+  setEditText(Text);
+  FBeforeEdit = Text;
+  FEdited = false;
+}
+
+void TRecentComboBox::EndEdit() {
+  if (OnExit) OnExit();
+  FBeforeEdit = currentText();
+  FEdited = false;
+}
+
+void TRecentComboBox::focusOutEvent(QFocusEvent* Event) {
+  QComboBox::focusOutEvent(Event);
+  // A pop-up list opening or another window taking the keyboard leaves the edit going on.
+  if (Event->reason() != Qt::PopupFocusReason && Event->reason() != Qt::ActiveWindowFocusReason) EndEdit();
+}
+
+void TRecentComboBox::keyPressEvent(QKeyEvent* Event) {
+  const int key = Event->key();
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (key == Qt::Key_Escape && TakeEscapeThatClosedList()) {
+    Event->accept();
+    return;
+  }
+  QWidget* completions = completer() ? completer()->popup() : nullptr;
+  const bool completionsOpen = completions && completions->isVisible();
+  if (key == Qt::Key_Escape && (view()->isVisible() || completionsOpen)) {
+    if (completionsOpen) completions->hide();
+    else hidePopup();
+    Event->accept();
+    return;
+  }
+  if ((!enter && key != Qt::Key_Escape) || completionsOpen || view()->isVisible() ||
+      Event->modifiers() != Qt::NoModifier) {
+    QComboBox::keyPressEvent(Event);
+    return;
+  }
+  if (!FEdited) {
+    Event->ignore();  // on to the dialog's OK or Cancel
+    return;
+  }
+  if (enter) {
+    EndEdit();
+  } else {
+    setEditText(FBeforeEdit);
+    FEdited = false;
+  }
+  Event->accept();
 }
 
 TSelDirs::TSelDirs(QWidget* Owner, TSelDirsState& State) : QDialog(Owner), FState(State) {
@@ -298,7 +368,6 @@ void TSelDirs::CreateSide(int SideIndex, QWidget* Parent) {
 
   side.ComboBox = new TRecentComboBox(Parent);
   side.ComboBox->setObjectName(Named("ComboBox", SideIndex));
-  side.ComboBox->setEditable(true);
   side.ComboBox->setInsertPolicy(QComboBox::NoInsert);
   side.ComboBox->setMaxVisibleItems(10);
   side.ComboBox->lineEdit()->setAcceptDrops(false);
@@ -319,8 +388,8 @@ void TSelDirs::CreateSide(int SideIndex, QWidget* Parent) {
   side.ButtonSync->setAutoDefault(false);
 
   side.Tree->OnChange = [this, SideIndex] { TreeChange(SideIndex); };
-  side.Tree->installEventFilter(this);
-  side.ComboBox->lineEdit()->installEventFilter(this);
+  side.Tree->OnlyUserChanges = true;
+  side.ComboBox->OnExit = [this, SideIndex] { EditExit(SideIndex); };
   connect(side.PageControl, &QTabWidget::currentChanged, this, [this, SideIndex] { ComposeForActiveTab(SideIndex); });
   connect(side.ComboBox, &QComboBox::activated, this, [this, SideIndex](int Index) { ComboChosen(SideIndex, Index); });
   connect(side.ComboBox->lineEdit(), &QLineEdit::textEdited, this, [this, SideIndex](const QString& Text) {
@@ -356,11 +425,7 @@ void TSelDirs::SetDirectory(int SideIndex, const QString& Value) { Side[SideInde
 
 QString TSelDirs::ComboText(int SideIndex) const { return Side[SideIndex].ComboBox->currentText(); }
 
-void TSelDirs::SetComboText(int SideIndex, const QString& Text) {
-  QComboBox* combo = Side[SideIndex].ComboBox;
-  const QSignalBlocker blocker(combo);
-  combo->setEditText(Text);
-}
+void TSelDirs::SetComboText(int SideIndex, const QString& Text) { Side[SideIndex].ComboBox->SetText(Text); }
 
 TRemoteFields TSelDirs::FieldsOfKind(int SideIndex, const QString& Scheme) const {
   const auto& edits = EditsOf(Side[SideIndex], Scheme);
@@ -489,7 +554,8 @@ void TSelDirs::SpreadLocalPath(int SideIndex, const QString& Typed) {
   side.ButtonSync->setEnabled(network);
   if (!network) ShowPathInTree(SideIndex, text);
   if (IndexOfRecent(*side.Recent, text) < 0) side.Recent->insert(side.Recent->begin(), TRecentName{text, {}});
-  if (!network && !CancelBitBtn->hasFocus()) side.NotOk = !QFileInfo(text).isDir();
+  // A relative path would name a folder of wherever the program was started.
+  if (!network && !CancelBitBtn->hasFocus()) side.NotOk = QDir::isRelativePath(text) || !QFileInfo(text).isDir();
 }
 
 void TSelDirs::ShowPathInTree(int SideIndex, const QString& Path) {
@@ -498,9 +564,11 @@ void TSelDirs::ShowPathInTree(int SideIndex, const QString& Path) {
   const QString normalized = NormalizeDirName(Path);
   side.Tree->SetSelection(normalized);
   if (side.Tree->currentIndex().isValid()) side.Tree->scrollTo(side.Tree->currentIndex());
-  if (side.Tree->Selection() == normalized) {
+  // A shorter path the tree cannot show leaves the tree showing what it could.
+  if (side.Tree->Selection() == normalized || Path.size() < 248) {
     side.Memo->hide();
-  } else if (Path.size() >= 248) {
+    side.Tree->setFocusPolicy(Qt::StrongFocus);
+  } else {
     const bool exists = QFileInfo(normalized).isDir();
     QStringList lines = {QStringLiteral("Unable to display path here, but comparison may work."), QString(),
                          QStringLiteral("Directory \"") + normalized + u'"' +
@@ -511,7 +579,9 @@ void TSelDirs::ShowPathInTree(int SideIndex, const QString& Path) {
     side.Memo->setGeometry(side.Tree->geometry());
     side.Memo->show();
     side.Memo->raise();
+    // The tree under the memo takes no focus.
     if (isVisible() && side.Tree->hasFocus()) side.Memo->setFocus();
+    side.Tree->setFocusPolicy(Qt::NoFocus);
   }
   side.Tree->ChangeEventEnabled = true;
 }
@@ -613,8 +683,9 @@ bool TSelDirs::PasswordsCanBeStored() {
 }
 
 void TSelDirs::CommitAndClose(int Result) {
-  if (!PasswordsCanBeStored()) return;
+  // The control being left ends its edit first, so that what it holds is applied and checked.
   if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+  if (!PasswordsCanBeStored()) return;
   // An empty location names nothing to compare, whichever tab it came from.
   for (TSelDirsSide& side : Side)
     if (ComboText(side.IsLeft ? 0 : 1).isEmpty()) side.NotOk = true;
@@ -628,6 +699,7 @@ void TSelDirs::done(int Result) {
     for (int i : {0, 1})
       if (Side[i].NotOk) lines << NotFoundLine(i == 0, ComboText(i), Side[i].Tree->SelectedCaption());
     ShowMessageBox(lines.join(QStringLiteral("\r\n")), QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+    Side[Side[0].NotOk ? 0 : 1].ComboBox->setFocus();
     return;
   }
   SaveWindowPos(this, SettingsFile());
@@ -664,24 +736,15 @@ void TSelDirs::resizeEvent(QResizeEvent* Event) {
     if (side.Memo->isVisible()) side.Memo->setGeometry(side.Tree->geometry());
 }
 
-bool TSelDirs::eventFilter(QObject* Watched, QEvent* Event) {
-  for (int i : {0, 1}) {
-    TSelDirsSide& side = Side[i];
-    if (Watched == side.ComboBox->lineEdit()) {
-      if (Event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(Event)->reason() != Qt::PopupFocusReason) {
-        EditExit(i);
-      } else if (Event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(Event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-          EditExit(i);
-          return true;  // Enter ends the edit, it does not press OK
-        }
-      }
-    } else if (Watched == side.Tree && Event->type() == QEvent::FocusOut) {
-      ComposeForActiveTab(i);
-    }
+void TSelDirs::keyPressEvent(QKeyEvent* Event) {
+  // An Escape that closed a drop-down list closes nothing else.
+  bool closedList = false;
+  for (TSelDirsSide& side : Side) closedList = side.ComboBox->TakeEscapeThatClosedList() || closedList;
+  if (Event->key() == Qt::Key_Escape && closedList) {
+    Event->accept();
+    return;
   }
-  return QDialog::eventFilter(Watched, Event);
+  QDialog::keyPressEvent(Event);
 }
 
 void TSelDirs::dragEnterEvent(QDragEnterEvent* Event) {

@@ -33,12 +33,33 @@ class QTabWidget;
 class TFileSpace;
 class TdfsSystemTreeView;
 
-// A combo box that reports the opening of its drop-down list first.
+// A combo box that reports the opening of its drop-down list first, and the end of an edit:
+// OnExit runs when the box loses the focus to another control and on Enter after typing (that
+// Enter goes no further). Escape after typing puts back the text the box held before. Enter and
+// Escape without typing reach the dialog (OK, Cancel); while the drop-down list or the completion
+// list is open, they close only that list.
 class TRecentComboBox : public QComboBox {
  public:
-  using QComboBox::QComboBox;
+  explicit TRecentComboBox(QWidget* Parent);
   std::function<void()> OnDropDown;
+  std::function<void()> OnExit;
   void showPopup() override;
+  // Text set by the program: no edit is under way.
+  void SetText(const QString& Text);
+  // Whether the Escape being delivered closed the drop-down list (the list closes before the
+  // key reaches any control); asking clears it.
+  bool TakeEscapeThatClosedList();
+
+ protected:
+  void focusOutEvent(QFocusEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void EndEdit();
+  QString FBeforeEdit;
+  bool FEdited = false;
+  bool FEscapeClosedList = false;
 };
 
 // The controls of one side; the names carry the side's digit (1 left, 2 right).
@@ -124,7 +145,7 @@ class TSelDirs : public QDialog {
   void resizeEvent(QResizeEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
 
  public:
   void done(int Result) override;

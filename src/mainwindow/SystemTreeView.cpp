@@ -26,7 +26,7 @@ TdfsSystemTreeView::TdfsSystemTreeView(QWidget* Parent) : QTreeView(Parent), FMo
   connect(FModel, &QFileSystemModel::directoryLoaded, this, showPending);
   connect(FModel, &QAbstractItemModel::rowsInserted, this, showPending);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-    if (ChangeEventEnabled && OnChange) OnChange();
+    if (ChangeEventEnabled && (FUserInput > 0 || !OnlyUserChanges) && OnChange) OnChange();
   });
 }
 
@@ -64,12 +64,19 @@ void TdfsSystemTreeView::ShowIndex(const QModelIndex& Index) {
 bool TdfsSystemTreeView::viewportEvent(QEvent* Event) {
   // The user's own moves end the showing of the selected folder.
   if (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::Wheel) FShowPending = false;
-  return QTreeView::viewportEvent(Event);
+  const bool click = Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonRelease ||
+                     Event->type() == QEvent::MouseButtonDblClick;
+  FUserInput += click;
+  const bool handled = QTreeView::viewportEvent(Event);
+  FUserInput -= click;
+  return handled;
 }
 
 void TdfsSystemTreeView::keyPressEvent(QKeyEvent* Event) {
   FShowPending = false;
+  ++FUserInput;
   QTreeView::keyPressEvent(Event);
+  --FUserInput;
 }
 
 void TdfsSystemTreeView::resizeEvent(QResizeEvent* Event) {

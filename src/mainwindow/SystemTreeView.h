@@ -7,8 +7,10 @@
 //   is shown is remembered and applied when it is; the path already selected does nothing; a path
 //   that is not an existing folder (or not an absolute path) leaves the selection as it was.
 //   Any folder the system reaches can be selected, however long its path.
-// - OnChange runs after every change of the selection, unless the caller switched it off. Taking
-//   the focus selects nothing by itself (a view would make its first folder current).
+// - OnChange runs after every change of the selection, unless the caller switched it off; with
+//   OnlyUserChanges, only after a change the user made with a click or a key in the tree (a
+//   node's expansion or collapse changes no selection). Taking the focus selects nothing by
+//   itself (a view would make its first folder current).
 // - "Show all" shows hidden folders too; F2 renames the selected folder in place through the
 //   model; the tree never accepts drops, which would move folders on disk.
 // Paths have no short forms here: ShortPathOf and LongPathName give their text back.
@@ -38,6 +40,7 @@ class TdfsSystemTreeView : public QTreeView {
 
   std::function<void()> OnChange;
   bool ChangeEventEnabled = true;
+  bool OnlyUserChanges = false;
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -52,6 +55,7 @@ class TdfsSystemTreeView : public QTreeView {
   void ShowIndex(const QModelIndex& Index);
   QFileSystemModel* FModel;
   QString FLastSelection;
+  int FUserInput = 0;  // nesting of the user's clicks and keys being handled
   bool FShowPending = false;  // the selected folder is kept in view until the user moves
 };
 

@@ -3,9 +3,11 @@
 // New Folder, and what OK does to the main window (locations, profile mode, transcript window).
 
 #include "ScriptedDialogs.h"
+#include "filespacesuite/FtpTestServer.h"
 #include "WindowFixture.h"
 
 #include "foundation/Registry.h"
+#include "foundation/Scramble.h"
 #include "mainwindow/FtpDetailsDlg.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/SelDirs.h"
@@ -16,7 +18,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDropEvent>
+#include <QFileSystemModel>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -407,6 +415,266 @@ TEST_F(SelDirsTest, OkInProfileModeSavesTheProfileWithItsOldLocationsAndLeavesIt
   reg.SetRootKey(HKEY_CURRENT_USER);
   ASSERT_TRUE(reg.OpenKey(ProfileKeyOf("Work"), false));
   EXPECT_EQ(reg.ReadString("NameLeft"), L);
+}
+
+
+// The keyboard as a user has it: the dialog active, keys through its window to the focused control.
+class SelDirsKeyboardTest : public SelDirsTest {
+ protected:
+  static void Activate(TSelDirs& D) { ShowActive(&D); }
+  // Focus into the side's box as a click gives it, everything in it selected and the text
+  // pasted over it (typed text would open the folder completion list whenever the folder's
+  // listing arrives).
+  static void TypeInto(TSelDirs& D, int Side, const QString& Text) {
+    D.Side[Side].ComboBox->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), D.Side[Side].ComboBox);
+    QGuiApplication::clipboard()->setText(Text);
+    PressKey(&D, Qt::Key_A, Qt::ControlModifier);
+    PressKey(&D, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(D.ComboText(Side), Text);
+  }
+  static QWidget* Focused() { return QApplication::focusWidget(); }
+};
+
+// How the user ends a typed location: Tab to the next control, Enter, or OK itself.
+enum class TEnd { Tab, Enter, Ok };
+
+TEST_F(SelDirsKeyboardTest, TypedLocationsAreAppliedAndCheckedWhicheverWayTheEditEnds) {
+  const QString odd = NoSlash(Folder("with blanks ünï"));
+  const QString longMissing = L + QStringLiteral("/") + QString(4000, u'x');
+  struct TCase {
+    QString Typed;
+    QString Shown;  // the box after the edit ended
+    bool Accepted;
+  };
+  const TCase cases[] = {
+      {L + "/", L, true},
+      {odd, odd, true},
+      {L + "/gone", L + "/gone", false},
+      {"relative/dir", "relative/dir", false},
+      {longMissing, longMissing, false},
+  };
+  for (const TEnd end : {TEnd::Tab, TEnd::Enter, TEnd::Ok}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Typed.left(60).toStdString() + " ended by " + std::to_string(int(end)));
+      TInteractiveForm form({}, true);
+      ShowStarted(form);
+      TScriptedBoxes boxes;
+      if (!c.Accepted) boxes.Expect("Left directory \"" + c.Shown + "\"");
+      OpenDialog(
+          form,
+          [&](TSelDirs& D) {
+            Activate(D);
+            TypeInto(D, 1, R);
+            PressKey(&D, Qt::Key_Tab);
+            TypeInto(D, 0, c.Typed);
+            if (end == TEnd::Tab) PressKey(&D, Qt::Key_Tab);
+            if (end == TEnd::Enter) PressKey(&D, Qt::Key_Return);
+            if (end != TEnd::Ok) {
+              EXPECT_TRUE(D.isVisible()) << "the edit's end closed the dialog";
+              EXPECT_EQ(D.ComboText(0), c.Shown);
+              EXPECT_EQ(D.Side[0].PageControl->currentWidget(), D.Side[0].StandardTabSheet);
+            }
+            D.OKBitBtn->click();
+            if (c.Accepted) return;
+            EXPECT_TRUE(D.isVisible());
+            EXPECT_EQ(boxes.Shown.size(), 1u);
+            EXPECT_EQ(Focused(), D.Side[0].ComboBox) << "the refused side's box takes the focus";
+            D.CancelBitBtn->click();
+          },
+          c.Accepted);
+      if (c.Accepted) {
+        EXPECT_EQ(form.GlobalLeftNodeName, c.Shown);
+        EXPECT_EQ(form.GlobalRightNodeName, R);
+      } else {
+        EXPECT_NE(form.GlobalLeftNodeName, c.Shown);
+      }
+    }
+  }
+}
+
+TEST_F(SelDirsKeyboardTest, EnterAppliesATypedLocationAndASecondEnterPressesOk) {
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  TScriptedBoxes boxes;
+  boxes.Expect("Right directory \"" + R + "/gone\"");
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        Activate(D);
+        TypeInto(D, 0, L);
+        PressKey(&D, Qt::Key_Return);
+        TypeInto(D, 1, R + "/gone");
+        PressKey(&D, Qt::Key_Return);
+        ASSERT_TRUE(D.isVisible());
+        EXPECT_TRUE(boxes.Shown.empty());
+        PressKey(&D, Qt::Key_Return);  // OK, refused
+        ASSERT_TRUE(D.isVisible());
+        EXPECT_EQ(boxes.Shown.size(), 1u);
+        TypeInto(D, 1, R);
+        PressKey(&D, Qt::Key_Return);
+        PressKey(&D, Qt::Key_Return);
+      });
+  EXPECT_EQ(form.GlobalLeftNodeName, L);
+  EXPECT_EQ(form.GlobalRightNodeName, R);
+}
+
+TEST_F(SelDirsKeyboardTest, EscapeClosesTheOpenListThenPutsTheTextBackThenCancels) {
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        Activate(D);
+        TypeInto(D, 0, L);
+        PressKey(&D, Qt::Key_Return);
+        // The drop-down list of recent locations.
+        D.Side[0].ComboBox->showPopup();
+        ASSERT_TRUE(D.Side[0].ComboBox->view()->isVisible());
+        PressKey(&D, Qt::Key_Escape);
+        EXPECT_FALSE(D.Side[0].ComboBox->view()->isVisible());
+        ASSERT_TRUE(D.isVisible());
+        // An edit begun after it.
+        Activate(D);  // the offscreen platform gives no activation back when a pop-up closes
+        EXPECT_EQ(Focused(), D.Side[0].ComboBox);
+        PressKey(&D, Qt::Key_End);
+        TypeKeys(&D, "/subf");
+        EXPECT_EQ(D.ComboText(0), L + "/subf");
+        PressKey(&D, Qt::Key_Escape);  // the edit undone
+        ASSERT_TRUE(D.isVisible());
+        EXPECT_EQ(D.ComboText(0), L);
+        PressKey(&D, Qt::Key_Escape);  // Cancel
+        EXPECT_FALSE(D.isVisible());
+      },
+      false);
+  EXPECT_TRUE(form.GlobalLeftNodeName.isEmpty());
+}
+
+// A mouse button pressed and released at Point of the tree's viewport.
+void ClickTree(TdfsSystemTreeView* Tree, QPoint Point) {
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, Point, Tree->viewport()->mapToGlobal(Point), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Tree->viewport(), &event);
+  }
+}
+
+TEST_F(SelDirsKeyboardTest, OnlyAClickOnAFoldersNameChangesTheLocationNeverExpandingScrollingOrFocus) {
+  const QString typed = NoSlash(Folder("left/data/Laptop"));
+  const QString other = NoSlash(Folder("left/t/L"));
+  NoSlash(Folder("left/t/L/deeper"));
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  OpenDialog(form, [&](TSelDirs& D) {
+    Activate(D);
+    TdfsSystemTreeView* tree = D.Side[0].Tree;
+    TypeInto(D, 0, other);
+    PressKey(&D, Qt::Key_Tab);
+    ASSERT_EQ(tree->Selection(), other);
+    TypeInto(D, 0, typed);  // typed, not applied yet
+    // The user expands and collapses the node of another folder by its arrow, scrolls, and moves
+    // the focus through the tree.
+    const QModelIndex node = tree->FileSystemModel()->index(other);
+    tree->scrollTo(node);
+    const QRect row = tree->visualRect(node);
+    const QPoint arrow(row.left() - tree->indentation() / 2, row.center().y());
+    const bool expanded = tree->isExpanded(node);
+    ClickTree(tree, arrow);
+    EXPECT_NE(tree->isExpanded(node), expanded) << "the arrow's click expands or collapses";
+    ClickTree(tree, arrow);
+    QWheelEvent wheel(QPointF(5, 5), tree->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(tree->viewport(), &wheel);
+    tree->setFocus(Qt::MouseFocusReason);
+    D.Side[0].ComboBox->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(D.ComboText(0), typed);
+    TypeInto(D, 1, R);
+    PressKey(&D, Qt::Key_Tab);
+    EXPECT_EQ(D.ComboText(0), typed);
+    D.OKBitBtn->click();
+  });
+  EXPECT_EQ(form.GlobalLeftNodeName, typed);
+
+  // A click on a folder's name picks it.
+  OpenDialog(form, [&](TSelDirs& D) {
+    Activate(D);
+    TdfsSystemTreeView* tree = D.Side[0].Tree;
+    const QModelIndex node = tree->FileSystemModel()->index(other);
+    tree->expand(node.parent());
+    tree->scrollTo(node);
+    ClickTree(tree, tree->visualRect(node).center());
+    EXPECT_EQ(D.ComboText(0), other);
+    D.OKBitBtn->click();
+  });
+  EXPECT_EQ(form.GlobalLeftNodeName, other);
+}
+
+TEST_F(SelDirsKeyboardTest, TheTreeUnderTheMemoOfALongPathTakesNoFocus) {
+  QString missing = L;
+  while (missing.size() < 300) missing += QStringLiteral("/a-long-folder-name");
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  TScriptedBoxes boxes;
+  boxes.Expect("Left directory \"" + missing + "\"");
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        Activate(D);
+        TypeInto(D, 0, missing);
+        PressKey(&D, Qt::Key_Tab);
+        ASSERT_TRUE(D.Side[0].Memo->isVisible());
+        EXPECT_TRUE(D.Side[0].Memo->toPlainText().contains("\" does not exist."));
+        // Round the dialog both ways by Tab and Shift+Tab.
+        for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+          for (int i = 0; i < 40; ++i) {
+            PressKey(&D, Qt::Key_Tab, modifiers);
+            EXPECT_NE(Focused(), D.Side[0].Tree);
+            EXPECT_EQ(D.ComboText(0), missing);
+          }
+        }
+        D.OKBitBtn->click();
+        EXPECT_TRUE(D.isVisible());
+        D.CancelBitBtn->click();
+      },
+      false);
+}
+
+TEST_F(SelDirsKeyboardTest, ATypedFtpLocationIsTakenAsTypedAndScanned) {
+  QString why;
+  if (!TFtpTestServer::Available(&why)) GTEST_SKIP() << why.toStdString();
+  TFtpTestServer server;
+  ASSERT_TRUE(server.Running());
+  const QString docs = QString::fromLocal8Bit(server.Root()) + QStringLiteral("/pub/docs");
+  ASSERT_TRUE(QDir().mkpath(docs));
+  WriteFile(docs + "/on-server.txt", "remote", 1600000000);
+  WriteFile(R + "/local-only.txt", "local", 1600000000);
+  // The password typed in the scrambled form in which locations carry it.
+  const QString typed = QStringLiteral("ftp://u:") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(ScramblePassword(QStringLiteral("p")))) +
+                        QStringLiteral("@127.0.0.1:%1/pub/docs").arg(server.Port());
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        Activate(D);
+        TypeInto(D, 0, typed);
+        PressKey(&D, Qt::Key_Tab);
+        EXPECT_EQ(D.Side[0].PageControl->currentWidget(), D.Side[0].FtpTabSheet);
+        const QString fields[] = {"127.0.0.1", "u", "p", "pub/docs", QString::number(server.Port())};
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(D.Side[0].Ftp[std::size_t(i)]->text(), fields[i]);
+        EXPECT_EQ(D.ComboText(0), typed);
+        TypeInto(D, 1, R);
+        D.ButtonScanImmediately->click();
+      },
+      false);
+  EXPECT_EQ(form.GlobalLeftNodeName, "ftp://127.0.0.1/pub/docs");
+  EXPECT_EQ(form.GlobalInetLeftUserName, "u");
+  EXPECT_EQ(form.GlobalInetLeftPasswd, "p");
+  EXPECT_EQ(form.GlobalLeftPort, server.Port());
+  QDeadlineTimer deadline(60000);
+  while (ListedNames(form).size() < 2 && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(ListedNames(form), (QStringList{"local-only.txt", "on-server.txt"}));
 }
 
 }  // namespace

@@ -82,6 +82,18 @@ void PressKey(QWidget* Widget, int Key, Qt::KeyboardModifiers Modifiers) {
   QApplication::processEvents();
 }
 
+void TypeKeys(QWidget* Widget, const QString& Text) {
+  QWindow* window = Widget->window()->windowHandle();
+  ASSERT_NE(window, nullptr) << "the widget's window is not shown";
+  for (const QChar c : Text) {
+    // Printable ASCII keys carry their upper-case code; other characters come as text alone.
+    const int key = c.unicode() > 32 && c.unicode() < 127 ? c.toUpper().unicode() : c == u' ' ? int(Qt::Key_Space) : 0;
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+  }
+  QApplication::processEvents();
+}
+
 void ShowActive(QWidget* Form) {
   Form->show();
   Form->activateWindow();

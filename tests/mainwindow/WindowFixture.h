@@ -84,6 +84,9 @@ class TWindowTest : public ::testing::Test {
 QStringList ListedNames(const TForvikForm& Form);
 // Presses Key with Modifiers in the window of Widget, as the window system delivers it.
 void PressKey(QWidget* Widget, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
+// Types Text key by key in the window of Widget, as the window system delivers it: to the open
+// pop-up or else the focused control.
+void TypeKeys(QWidget* Widget, const QString& Text);
 // Shows Form, makes it the active window and waits until it is.
 void ShowActive(QWidget* Form);
 // Shows Form active and lets its start-up run.
