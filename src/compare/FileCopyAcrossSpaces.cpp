@@ -133,6 +133,24 @@ void SetLocalLastWriteTime(const QString& Path, const QString& Root, const FILET
   close(fd);
 }
 
+// A move that one local file system can make by renaming. With bFailIfExists it never replaces;
+// otherwise (the forced retry) a file under Target is replaced in one rename, never a directory
+// or a read-only file, and across file systems the source goes only once the copy is whole.
+bool MoveOnLocalSide(TForvikEngine& E, const QString& Source, const QString& Target, const TCopySides& Sides,
+                     bool bFailIfExists, std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime,
+                     DWORD& Attributes) {
+  if (bFailIfExists)
+    return E.RenameFileOrDirOnSide(Source, Target, Sides.SourceIsLeft, FileSize, CreationTime, FileTime, Attributes);
+  const std::optional<QByteArray> from = LocalPathBytes(Source, Sides.SourceRoot);
+  const std::optional<QByteArray> to = LocalPathBytes(Target, Sides.TargetRoot);
+  const bool moved =
+      from && to && MoveOntoLocalTarget(Sides.TargetSpace, *from, *to, false, FileTime, FileSize, Attributes);
+  if (!moved)
+    E.Log(QStringLiteral("Cannot move ") + ToLocalPath(Source) + QStringLiteral(": ") +
+          QString::fromLocal8Bit(strerror(errno)));
+  return moved;
+}
+
 }  // namespace
 
 bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists,
@@ -178,7 +196,7 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
     SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
   } else if (bMove && localSource && localTarget &&
              SameLocalTarget(Target, sides.SourceRoot, sides.TargetRoot)) {
-    return RenameFileOrDirOnSide(Source, Target, sides.SourceIsLeft, FileSize, CreationTime, FileTime, Attributes);
+    return MoveOnLocalSide(*this, Source, Target, sides, bFailIfExists, FileSize, CreationTime, FileTime, Attributes);
   } else {
     done = target->AddLocalFileToFileSpace(sides.LocalName, sides.SourceRoot, targetName, sides.TargetRoot, FileSize,
                                            CreationTime, FileTime, Attributes, bFailIfExists);
@@ -219,7 +237,7 @@ bool TForvikEngine::CopyFileBetweenLocalSides(const QString& Source, const QStri
                                              sides.LocalName, sides.LocalRoot, true))
     return false;
   if (bMove && SameLocalTarget(Target, sides.SourceRoot, sides.TargetRoot))
-    return RenameFileOrDirOnSide(Source, Target, sides.SourceIsLeft, FileSize, CreationTime, FileTime, Attributes);
+    return MoveOnLocalSide(*this, Source, Target, sides, bFailIfExists, FileSize, CreationTime, FileTime, Attributes);
   bool done = sides.TargetSpace->AddLocalFileToFileSpace(sides.LocalName, sides.SourceRoot, Target, sides.TargetRoot,
                                                          FileSize, CreationTime, FileTime, Attributes, bFailIfExists);
   if (sides.LocalName != Source) RemoveLocalCopy(sides.LocalName);

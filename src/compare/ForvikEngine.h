@@ -490,6 +490,8 @@ class TForvikEngine {
   void AddNotCopiedEntry(TExtCopyMoveInfo* Info);
   // Retries the ticked entries harder; Silent shows no closing message.
   void DoForcedOperations(bool Silent);
+  // True when a file or folder of that name exists on the side (as far as its space can tell).
+  bool NameTakenOnSide(const QString& Path, bool IsLeft);
 
   // Directory steps (DirectorySteps.cpp). Sides are ptLeft or ptRight.
   void ExtractRemainingDirs(const std::vector<TTreeNode*>& DirsToDeleteList, QSet<QString>& RemainingDirs,

@@ -86,8 +86,11 @@ QString TForvikEngine::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
     SetStatusTextThrottled(QStringLiteral("Creating Directory ") + ToLocalPath(path) + QStringLiteral("..."));
     ShowProgressInTrayTip(gLastStatusText);
     StatusPanelText->Repaint();
-    const bool created =
-        !(local && LocalPathRunsThroughLink(path, root, plainFolders)) && CreateEmptyDirectoryOnSide(path, left);
+    // A folder that is there already (made by a backup of this run, or by someone else) counts
+    // as created.
+    const bool created = !(local && LocalPathRunsThroughLink(path, root, plainFolders)) &&
+                         (CreateEmptyDirectoryOnSide(path, left) ||
+                          (left ? FLeftFileSpace : FRightFileSpace)[0]->DirectoryExists(path, root));
     if (!created) {
       failed += path + QStringLiteral("\r\n");
       if (gBusyState == bsInterrupting) break;

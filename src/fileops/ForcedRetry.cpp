@@ -1,6 +1,7 @@
 // The failure list of a batch of file operations and its forced retry: the ticked entries are
 // tried again harder (attributes cleared, a remote target deleted first, no fail-if-exists), and
-// what still fails is reported and stays in the list.
+// what still fails is reported and stays in the list. The silent retry of a synchronization
+// replaces nothing that was there: a backup whose name is taken goes under a free one.
 
 #include "compare/ForvikEngine.h"
 #include "fileops/LocalPaths.h"
@@ -8,11 +9,13 @@
 #include "foundation/UrlPaths.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
 constexpr DWORD CopiedAttributeMask = 0x2837;
 constexpr int MaxFailureTextLength = 20000;
+constexpr int MaxBackupNumber = 10000;
 
 bool IsRemotePath(const QString& Path) {
   for (const char* scheme : {"ftp://", "dav://", "sftp://", "zip://", "rar://"})
@@ -20,7 +23,32 @@ bool IsRemotePath(const QString& Path) {
   return false;
 }
 
+// Path, or when Taken says that name is in use, the first free one of "name (2).ext",
+// "name (3).ext", ... in the same folder; Path again when none is free.
+QString FreeBackupName(const QString& Path, const std::function<bool(const QString&)>& Taken) {
+  if (!Taken(Path)) return Path;
+  const qsizetype slash = Path.lastIndexOf(u'/');
+  const qsizetype dot = Path.lastIndexOf(u'.');
+  const qsizetype split = dot > slash + 1 ? dot : Path.size();
+  for (int n = 2; n < MaxBackupNumber; ++n) {
+    const QString candidate = Path.left(split) + QStringLiteral(" (%1)").arg(n) + Path.mid(split);
+    if (!Taken(candidate)) return candidate;
+  }
+  return Path;
+}
+
 }  // namespace
+
+bool TForvikEngine::NameTakenOnSide(const QString& Path, bool IsLeft) {
+  TFileSpace* space = (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
+  WIN32_FIND_DATAW data;
+  QString md5;
+  const TFindHandle handle =
+      space->FileNameFindFirstSingleFileOnly(Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName, data, md5, false);
+  if (handle == INVALID_FIND_HANDLE) return false;
+  space->FileNameFindClose(handle);
+  return true;
+}
 
 void TForvikEngine::PrepareNotCopiedForm(const QString& Caption, const QString& ForceCaption, const QString& ForceHint,
                                          const QString& CancelCaption) {
@@ -62,8 +90,13 @@ void TForvikEngine::DoForcedOperations(bool Silent) {
     TExtCopyMoveInfo& info = *entry.Info;
     const bool backup = info.Purpose == apBackup;
     const bool targetIsLeft = backup ? info.Position == ptLeft : info.Position != ptLeft;
-    // An earlier backup in a day folder is never touched by a retry nobody asked for.
-    const bool keepExistingTarget = backup && Silent;
+    // A retry nobody asked for replaces nothing that was there before: not an earlier backup (the
+    // backup takes a free name beside it instead), not a file that appeared where the copy
+    // expected none.
+    const bool keepExistingTarget = Silent && !info.SourceFile.isEmpty() && (backup || info.bCopyFailIfExists);
+    if (backup && Silent)
+      info.TargetFile =
+          FreeBackupName(info.TargetFile, [&](const QString& Name) { return NameTakenOnSide(Name, targetIsLeft); });
     if (!info.TargetFile.contains(QLatin1String("://")) && !keepExistingTarget)
       SetLocalFileAttributes(info.TargetFile, rootOf(targetIsLeft), 0);
 
@@ -91,8 +124,14 @@ void TForvikEngine::DoForcedOperations(bool Silent) {
     FILETIME creation = info.CreationTime;
     FILETIME written = info.FileTime;
     DWORD attributes = info.Attr & CopiedAttributeMask;
-    if (!throughLink && CopyFileAcrossSpaces(source, info.TargetFile, keepExistingTarget, info.Position == ptLeft, size, creation,
-                             written, attributes, info.Purpose == apMove, backup)) {
+    // A local backup is made from the file as it is, with its own time.
+    const bool localBackup = backup && source == info.SourceFile && IsLocalSpace(spaceOf(targetIsLeft));
+    const bool done =
+        !throughLink &&
+        (localBackup ? KeepLocalBackup(source, info.TargetFile, rootOf(targetIsLeft), !keepExistingTarget)
+                     : CopyFileAcrossSpaces(source, info.TargetFile, keepExistingTarget, info.Position == ptLeft, size,
+                                            creation, written, attributes, info.Purpose == apMove, backup));
+    if (done) {
       info.Size = size;
       info.FileTime = written;
       if (info.SourceNode && info.SourceNode->Data) {

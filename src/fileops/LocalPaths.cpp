@@ -1,6 +1,7 @@
 #include "fileops/LocalPaths.h"
 
 #include "compare/ForvikEngine.h"
+#include "foundation/LocalFileCopy.h"
 #include "foundation/LocalPathAt.h"
 #include "foundation/UrlPaths.h"
 
@@ -43,4 +44,10 @@ bool LocalPathRunsThroughLink(const QString& Path, const QString& Root, QSet<QSt
 
 bool TForvikEngine::SetLocalFileAttributes(const QString& Path, const QString& Root, DWORD Attr) {
   return SetLocalAttributes(Path, Root, Attr);
+}
+
+bool KeepLocalBackup(const QString& File, const QString& Backup, const QString& Root, bool bReplace) {
+  const std::optional<QByteArray> from = LocalPathBytes(File, Root);
+  const std::optional<QByteArray> to = LocalPathBytes(Backup, Root);
+  return from && to && KeepLocalCopy(*from, *to, bReplace);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Local file system details of the file commands: attributes as Linux keeps them, and whether a
+// Local file system details of the file commands: attributes as Linux keeps them, whether a
 // path below a side's root runs through a symbolic link (which the scan never walks, so no
-// command may write through one).
+// command may write through one), and backups that leave their file in place.
 
 #include "foundation/FileSpace.h"
 #include "foundation/WinTypes.h"
@@ -17,6 +17,11 @@ bool SetLocalAttributes(const QString& Path, const QString& Root, DWORD Attr);
 // cannot be examined). Folders found plain are remembered in Checked, so a caller that asks for
 // many paths examines each folder once.
 bool LocalPathRunsThroughLink(const QString& Path, const QString& Root, QSet<QString>& Checked);
+
+// A backup of File under the name Backup, both below Root on a local side, that leaves File in
+// place with its time (KeepLocalCopy, LocalFileCopy.h); an existing Backup is replaced only with
+// bReplace.
+bool KeepLocalBackup(const QString& File, const QString& Backup, const QString& Root, bool bReplace = false);
 
 // A space on the local file system (the only kind these rules apply to).
 inline bool IsLocalSpace(const TFileSpace* Space) {

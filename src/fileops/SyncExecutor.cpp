@@ -162,11 +162,27 @@ bool TSynchronization::Backup(TExtCopyMoveInfo& Op) {
     return false;
   }
   std::int64_t size = Op.Size;
-  const bool moved = E.RenameFileOrDirOnSide(Op.SourceFile, Op.TargetFile, left, size, Op.CreationTime, Op.FileTime, Op.Attr);
+  const bool moved =
+      FReplacedByCopy.contains(Op.SourceFile) && IsLocalSide(E, left)
+          ? KeepBackup(Op)
+          : E.RenameFileOrDirOnSide(Op.SourceFile, Op.TargetFile, left, size, Op.CreationTime, Op.FileTime, Op.Attr);
   if (moved) ++E.giFilesMoved;
   else FFailedBackups.insert(Op.SourceFile);
   E.ProcessPendingMessages();
   return moved;
+}
+
+// The backup of a local file that a copy then replaces is made beside it, so that the file is
+// never away: the copy's rename replaces it in one step.
+bool TSynchronization::KeepBackup(const TExtCopyMoveInfo& Op) {
+  const bool left = Op.Position == ptLeft;
+  TFileSpace* space = (left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get();
+  ProcessMessages();
+  space->Snooze();
+  const QString& root = left ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+  const bool kept = !space->Interrupting() && KeepLocalBackup(Op.SourceFile, Op.TargetFile, root);
+  space->ReportProgress(double(Op.Size) + 1.0);
+  return kept;
 }
 
 bool TSynchronization::Delete(TExtCopyMoveInfo& Op, std::size_t Index) {
@@ -300,8 +316,41 @@ void TSynchronization::RetryFailures() {
   if (FShowErrors && E.ShowNotCopiedForm() != mrOk) return;
   E.SetProgressRange(std::int64_t(E.hhProgressBar1.Max) + 2 * FFailedBytes + FFailedCount);
   E.DoForcedOperations(!FShowErrors);
+  FinishRowsOfRetriedBackups();
   E.RemoveDirectories(FDirsToDelete, FRemainingDirs, FDeleteSide);
   if (!E.gLastForcedFailureText.isEmpty()) Report(E.gLastForcedFailureText);
+}
+
+// A backup the retry made (as a copy) lets its row go on: the copy planned over the file, or
+// where none was planned, the removal the backup stands for.
+void TSynchronization::FinishRowsOfRetriedBackups() {
+  const std::size_t firstCopy = std::size_t(FBackupCount + FDeleteCount);
+  for (std::size_t i = 0; i < std::size_t(FBackupCount); ++i) {
+    TExtCopyMoveInfo& backup = *FOperations[i];
+    if (!backup.bSucceeded || !FFailedBackups.remove(backup.SourceFile)) continue;
+    const bool left = backup.Position == ptLeft;
+    if (!FReplacedByCopy.contains(backup.SourceFile)) {
+      if (E.DeleteFileOnSide(backup.SourceFile, left)) {
+        E.RefreshNameToWin32FindData(left, backup.SourceFile, QString(), apCopy, backup.SourceNode, nullptr);
+        ++E.giFilesDeleted;
+      } else {
+        ++E.giFilesFailed;
+        Report(QStringLiteral("not removed after its backup: ") + ToLocalPath(backup.SourceFile));
+      }
+      continue;
+    }
+    for (std::size_t j = firstCopy; j < FOperations.size(); ++j) {
+      TExtCopyMoveInfo& copy = *FOperations[j];
+      if (copy.TargetFile != backup.SourceFile || copy.SourceFile.isEmpty()) continue;
+      if (Copy(copy, j)) {
+        copy.bSucceeded = true;
+        E.ApplyFinishedOperation(&copy);
+      } else {
+        ++E.giFilesFailed;
+        Report(QStringLiteral("not copied after its backup: ") + ToLocalPath(copy.SourceFile));
+      }
+    }
+  }
 }
 
 void TSynchronization::RefreshFtpDirectories() {

@@ -238,6 +238,9 @@ void TSynchronization::PlanFiles(bool FromLeft) {
         op->SourceRoot = targetRoot;
         op->TargetRoot = targetRoot;
         op->Size = size;
+        op->CreationTime = FromLeft ? row.CreationRight : row.CreationLeft;
+        op->FileTime = FromLeft ? row.TimeRight : row.TimeLeft;
+        op->Attr = FromLeft ? row.AttribRight : row.AttribLeft;
         op->SourceBDIndex = FromLeft ? row.BDIndexRight : row.BDIndexLeft;
         op->SourceNode = row.Node;
         op->Status = std::uint8_t(status);
@@ -269,6 +272,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
       op->SourceNode = row.Node;
       op->TargetNode = row.Node;
       op->bCopyFailIfExists = status == 1 || status == 4 || status == 11 || status == 14;
+      if (StatusInMask(status, masks.Backup)) FReplacedByCopy.insert(op->TargetFile);
       copies.push_back(op);
       ++FTransfers;
       FByteTotal += op->Size;

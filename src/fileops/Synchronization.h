@@ -7,7 +7,11 @@
 // - The plan is made from the tree as it stands; nothing on disk changes before the confirmation.
 // - A pair that could not be listed, and everything beneath it, takes no part: no record and no
 //   directory step is made from it, and each such top node is logged (and reported unattended).
-// - A backup that fails protects its file: the copy planned for the same row is skipped.
+// - A backup that fails protects its file: the copy planned for the same row is skipped; when the
+//   retry then makes the backup, that copy follows it.
+// - A local file that a copy replaces is backed up without being taken away (a second name in
+//   the day folder, else a copy), so every target holds its old or its new contents throughout.
+// - A backup keeps the file's own modification time.
 // - Records are kept in execution order: backups [0, B), deletions [B, B + D), copies after.
 // GUI thread only.
 
@@ -69,6 +73,7 @@ class TSynchronization {
   void ExecuteOperation(std::size_t Index, bool& DirectoryStepsDone);
   void EnsureDayFolder(TExtCopyMoveInfo& Op);
   bool Backup(TExtCopyMoveInfo& Op);
+  bool KeepBackup(const TExtCopyMoveInfo& Op);
   bool Delete(TExtCopyMoveInfo& Op, std::size_t Index);
   bool Copy(TExtCopyMoveInfo& Op, std::size_t Index);
   void StartCopiesAhead(std::size_t FirstCopy);
@@ -77,6 +82,7 @@ class TSynchronization {
   void RemovePlannedDirectories();
   void CreatePlannedDirectories();
   void RetryFailures();
+  void FinishRowsOfRetriedBackups();
   void RefreshFtpDirectories();
   bool TargetRunsThroughLink(const QString& Path, bool IsLeft);
   void Report(const QString& Line);
@@ -96,6 +102,8 @@ class TSynchronization {
   std::vector<TExtCopyMoveInfo*> FOperations;
   // The files whose backup failed: the copies planned over them are skipped.
   QSet<QString> FFailedBackups;
+  // The files backed up that a copy then replaces.
+  QSet<QString> FReplacedByCopy;
   int FBackupCount = 0;  // B
   int FDeleteCount = 0;  // D
   std::vector<TTreeNode*> FDirsToCreateLeft;

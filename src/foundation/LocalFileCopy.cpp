@@ -237,6 +237,15 @@ class TChunkedCopy {
   bool FInKernel = false;
 };
 
+// A copy of the regular file From (as St describes it) under To, with From's time and write
+// permission; it replaces a file under To only with bReplace.
+bool CopyAsItIs(const QByteArray& From, const QByteArray& To, const struct stat& St, bool bReplace = false) {
+  std::int64_t size = St.st_size;
+  const FILETIME time = UnixTimeToFileTime(St.st_mtim.tv_sec, St.st_mtim.tv_nsec);
+  const DWORD attributes = (St.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
+  return CopyLocalFile(nullptr, From, To, !bReplace, time, size, attributes);
+}
+
 }  // namespace
 
 void PrepareCopyInto(const QByteArray& Target) {
@@ -266,15 +275,34 @@ bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To) {
     errno = EXDEV;
     return false;
   }
-  std::int64_t size = st.st_size;
-  const FILETIME time = UnixTimeToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-  const DWORD attributes = (st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
-  if (!CopyLocalFile(nullptr, From, To, true, time, size, attributes)) return false;
+  if (!CopyAsItIs(From, To, st)) return false;
   if (unlinkat(from.Dir(), from.Name(), 0) == 0) return true;
   const int saved = errno;
   unlinkat(to.Dir(), to.Name(), 0);
   errno = saved;
   return false;
+}
+
+bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace) {
+  TPathAt from, to;
+  if (!from.Open(From) || !to.Open(To)) return false;
+  struct stat st{};
+  if (fstatat(from.Dir(), from.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (bReplace) return CopyAsItIs(From, To, st, true);
+  if (linkat(from.Dir(), from.Name(), to.Dir(), to.Name(), 0) == 0) {
+    const int fd = openat(to.Dir(), to.Name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      NoteWrittenFileSystem(fd);  // the new name reaches the disk with the command's flush
+      close(fd);
+    }
+    return true;
+  }
+  const bool cannotLink = errno == EXDEV || errno == EPERM || errno == EMLINK || errno == EOPNOTSUPP;
+  return cannotLink && CopyAsItIs(From, To, st);
 }
 
 timespec FileTimeToTimespec(const FILETIME& Time) {

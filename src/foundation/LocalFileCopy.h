@@ -57,6 +57,13 @@ void PrepareCopyInto(const QByteArray& Target);
 // removed again and the result is false. A directory across file systems fails (errno EXDEV).
 bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To);
 
+// A copy of the file From under To that leaves From where it is, with From's time and write
+// permission. Without bReplace: a second name of the file (a hard link), or where the two cannot
+// share it (another file system, one without links) a copy through a temporary file; an
+// existing To is never replaced. With bReplace: always a copy, which replaces a file under To
+// (never a directory or a read-only file) in one rename.
+bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace);
+
 // A UTC FILETIME as the kernel's time (seconds and nanoseconds since 1970).
 timespec FileTimeToTimespec(const FILETIME& Time);
 

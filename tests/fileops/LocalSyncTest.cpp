@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,4 +146,110 @@ TEST_F(LocalSync, CopiesMadeAheadLandWholeWithTheirTimes) {
               QDir(L + QStringLiteral("/d%1").arg(k)).entryList(QDir::Files | QDir::Hidden).size());
   EXPECT_EQ(E.giFilesCopied, 39u);  // the read-only target's copy came with the retry
   EXPECT_TRUE(E.gSynchronizationProblems.isEmpty()) << E.gSynchronizationProblems.join('\n').toStdString();
+}
+
+namespace {
+
+// The names that left Folder (moved away or deleted) while it was watched, Forvik's temporary
+// files left out.
+class TDepartures {
+ public:
+  explicit TDepartures(const QString& Folder) : FFd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    EXPECT_GE(inotify_add_watch(FFd, QFile::encodeName(Folder).constData(), IN_MOVED_FROM | IN_DELETE), 0);
+  }
+  ~TDepartures() { close(FFd); }
+  TDepartures(const TDepartures&) = delete;
+  TDepartures& operator=(const TDepartures&) = delete;
+  QStringList Names() const {
+    QStringList names;
+    alignas(inotify_event) char events[8192];
+    for (ssize_t got; (got = read(FFd, events, sizeof events)) > 0;)
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        const QString name = event->len > 0 ? QString::fromLocal8Bit(event->name) : QString();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String(".~forvik-"))) names << name;  // temporary files go
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+    return names;
+  }
+
+ private:
+  int FFd;
+};
+
+}  // namespace
+
+// With backups, a file that a copy then replaces never leaves its place: its backup is a second
+// name in the day folder (the very file, with its time), and the copy's rename replaces it. A
+// file the run removes is moved into the day folder. In a two-way run both sides do the same.
+TEST_F(LocalSync, ABackupOfAReplacedFileNeverTakesItAway) {
+  const QString day = QDate::currentDate().toString(u"yyyy-MM-dd");
+  for (const bool twoWay : {false, true}) {
+    SCOPED_TRACE(twoWay ? "two-way" : "left to right");
+    QDir(L).removeRecursively();
+    QDir(R).removeRecursively();
+    PutFile(L + "/f.txt", "new left", 100);
+    PutFile(R + "/f.txt", "old right", 10);
+    PutFile(L + "/g.txt", "old left", 10);
+    PutFile(R + "/g.txt", "new right", 100);
+    PutFile(R + "/gone.txt", "right only", 5);
+    struct stat before{};
+    ASSERT_EQ(stat(QFile::encodeName(R + "/f.txt").constData(), &before), 0);
+    Scan();
+    const TDepartures leftR(R), leftL(L);
+    if (twoWay) {
+      EXPECT_TRUE(E.PerformSynchronization(LeftSide, false, false, 0, 0x6, 0, 0x2, true));
+      EXPECT_TRUE(E.PerformSynchronization(RightSide, false, false, 0, 0x18, 0, 0x10, true));
+    } else {
+      EXPECT_TRUE(E.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, true));
+    }
+    EXPECT_TRUE(E.gSynchronizationProblems.isEmpty()) << E.gSynchronizationProblems.join('\n').toStdString();
+    EXPECT_EQ(ReadFileBytes(R + "/f.txt"), "new left");
+    const QString backup = R + "/Obsolete/" + day + "/f.txt";
+    EXPECT_EQ(ReadFileBytes(backup), "old right");
+    struct stat kept{};
+    ASSERT_EQ(stat(QFile::encodeName(backup).constData(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, before.st_ino);
+    EXPECT_EQ(QFileInfo(backup).lastModified(), QDateTime(QDate(2020, 6, 15), QTime(12, 0, 10), QTimeZone::utc()));
+    if (twoWay) {
+      EXPECT_EQ(ReadFileBytes(L + "/g.txt"), "new right");
+      EXPECT_EQ(ReadFileBytes(L + "/Obsolete/" + day + "/g.txt"), "old left");
+      EXPECT_EQ(ReadFileBytes(L + "/gone.txt"), "right only");  // copied, nothing removed
+      EXPECT_EQ(leftL.Names(), QStringList()) << "a target left its place";
+      EXPECT_EQ(leftR.Names(), QStringList());
+    } else {
+      EXPECT_EQ(ReadFileBytes(R + "/g.txt"), "old left");
+      EXPECT_EQ(ReadFileBytes(R + "/Obsolete/" + day + "/g.txt"), "new right");
+      EXPECT_FALSE(QFile::exists(R + "/gone.txt"));
+      EXPECT_EQ(ReadFileBytes(R + "/Obsolete/" + day + "/gone.txt"), "right only");
+      EXPECT_EQ(leftR.Names(), QStringList{QStringLiteral("gone.txt")}) << "a target left its place";
+    }
+  }
+}
+
+// A file that appears on the target after the plan, where the plan saw none, is never replaced
+// by the silent retry (nobody asked for that): it is reported and stays as it came, with and
+// without backups; the rest of the run goes on.
+TEST_F(LocalSync, ATargetThatAppearsAfterThePlanIsKeptAndReported) {
+  for (const bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "with backups" : "without backups");
+    QDir(L).removeRecursively();
+    QDir(R).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(R));
+    PutFile(L + "/new.txt", "from the left", 10);
+    PutFile(L + "/other.txt", "other", 10);
+    Scan();
+    E.CurrentOptionsRecord->ShowConfirmationDialog = true;
+    E.ConfirmationAnswers = {mrOk};
+    E.OnConfirmation = [this] { PutFile(R + "/new.txt", "appeared", 20); };
+    E.gSynchronizationProblems.clear();
+    E.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, backup);
+    E.OnConfirmation = nullptr;
+    E.CurrentOptionsRecord->ShowConfirmationDialog = false;
+    EXPECT_EQ(ReadFileBytes(R + "/new.txt"), "appeared");
+    EXPECT_EQ(ReadFileBytes(R + "/other.txt"), "other");
+    EXPECT_EQ(E.giFilesFailed, 1u);
+    EXPECT_EQ(E.gSynchronizationProblems,
+              QStringList{QStringLiteral("Still not copied:\r\n") + L + "/new.txt\r\n..."});
+  }
 }

@@ -107,23 +107,65 @@ TEST_F(SyncTest, DirectoryRemovalComesBeforeTheMoveOfALastBackup) {
             QStringList{QStringLiteral("directory not removed: ") + ToLocalPath(QStringLiteral("mem://right/d/lonly"))});
 }
 
-TEST_F(SyncTest, ASecondBackupOnTheSameDayKeepsTheFirstAndTheTarget) {
-  File(*Left, QStringLiteral("f.txt"), "newest", 120);
-  File(*Right, QStringLiteral("f.txt"), "current", 60);
-  File(*Right, QStringLiteral("Obsolete/") + Day + "/f.txt", "earlier backup", 0);
-  Scan();
-  Select(QString());
-  E.Problems.clear();
-  EXPECT_FALSE(E.PerformSynchronization(LeftSide, false, false, 0, 0x4, 0, 0, true));
-  EXPECT_EQ(Contents(Right, QStringLiteral("Obsolete/") + Day + "/f.txt"), "earlier backup");
-  EXPECT_EQ(Contents(Right, QStringLiteral("f.txt")), "current");
-  EXPECT_EQ(E.giFilesMoved, 0u);
-  EXPECT_EQ(E.giFilesCopied, 0u);
-  EXPECT_EQ(E.giFilesFailed, 1u);  // the silent retry failed too
-  ASSERT_EQ(E.NotCopiedForm.Entries.size(), 0u);  // the records are gone with the run
-  ASSERT_FALSE(E.gSynchronizationProblems.isEmpty());
-  EXPECT_EQ(E.gSynchronizationProblems.last(),
-            QStringLiteral("Still not moved:\r\n") + ToLocalPath(QStringLiteral("mem://right/f.txt")) + "\r\n...");
+// A backup that cannot be made at first is retried silently, and never over an earlier backup:
+// a taken name gives way to a free one beside it, the row's copy (or the removal the backup
+// stands for) then follows, and the backup keeps the file's time. A backup that fails again
+// leaves its file as it was and is reported.
+TEST_F(SyncTest, AFailedBackupIsRetriedBesideTheEarlierOneAndItsRowFollows) {
+  const QString day = QStringLiteral("Obsolete/") + Day;
+  const struct {
+    const char* What;
+    DirectoryStatus Copy, Delete;
+    bool BackupAlwaysFails;
+    const char* Target;      // f.txt on the right afterwards
+    const char* SecondName;  // where the backup of "current" went
+    QStringList Problems;
+  } cases[] = {
+      {"an overwrite, the name taken", 0x4, 0, false, "newest", "/f (2).txt", {}},
+      {"a removal, the name taken", 0, 0x10, false, "<none>", "/f (2).txt", {}},
+      {"an overwrite, the day folder refusing", 0x4, 0, true, "current", nullptr,
+       {QStringLiteral("Still not moved:\r\n") + ToLocalPath(QStringLiteral("mem://right/f.txt")) + "\r\n..."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+    Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+    SetUp();
+    if (c.Delete == 0) File(*Left, QStringLiteral("f.txt"), "newest", 120);
+    File(*Right, QStringLiteral("f.txt"), "current", 60);
+    // The same on the left: a backup folder both sides share takes no part.
+    File(*Left, day + "/f.txt", "earlier backup", 0);
+    File(*Right, day + "/f.txt", "earlier backup", 0);
+    E.Fails->clear();
+    if (c.BackupAlwaysFails)
+      for (const char* name : {"/f.txt", "/f (2).txt"}) {
+        const QString backup = QStringLiteral("mem://right/") + day + QLatin1String(name);
+        E.Fails->insert(backup);
+        E.Fails->insert(QStringLiteral("mem://right/f.txt -> ") + backup);
+      }
+    Scan();
+    Select(QString());
+    E.gSynchronizationProblems.clear();
+    E.PerformSynchronization(LeftSide, false, false, c.Delete, c.Copy, 0, 0, true);
+    EXPECT_EQ(Contents(Right, day + "/f.txt"), "earlier backup");
+    EXPECT_EQ(Contents(Right, QStringLiteral("f.txt")), c.Target);
+    EXPECT_EQ(E.giFilesMoved, 0u);  // the first attempt failed
+    if (c.SecondName) {
+      EXPECT_EQ(Contents(Right, day + QLatin1String(c.SecondName)), "current");
+      TFileSpaceMemory space(Right);
+      WIN32_FIND_DATAW data;
+      QString md5;
+      const TFindHandle found =
+          space.FileNameFindFirstSingleFileOnly(Right->Root() + u'/' + day + QLatin1String(c.SecondName), Right->Root(), data, md5, false);
+      ASSERT_NE(found, INVALID_FIND_HANDLE);
+      space.FileNameFindClose(found);
+      EXPECT_EQ(data.ftLastWriteTime.ticks(), TestTime(60).ticks());
+    }
+    EXPECT_EQ(E.giFilesFailed, c.Problems.isEmpty() ? 0u : 1u);
+    EXPECT_EQ(E.giFilesCopied, c.Copy && c.Problems.isEmpty() ? 1u : 0u);
+    EXPECT_EQ(E.gSynchronizationProblems, c.Problems);
+    EXPECT_EQ(E.NotCopiedForm.Entries.size(), 0u);  // the records are gone with the run
+  }
 }
 
 TEST_F(SyncTest, ASecondBackupShownInTheFailureListIsListedTicked) {

@@ -73,6 +73,8 @@ class TSyncEngine : public TTestEngine {
   std::shared_ptr<QStringList> Operations = std::make_shared<QStringList>();
   std::shared_ptr<std::set<QString>> Fails = std::make_shared<std::set<QString>>();
   std::function<void(const QString& Op, const QString& Path)> OnOperation;
+  // Runs as the confirmation window shows: after the plan, before anything is carried out.
+  std::function<void()> OnConfirmation;
   // The selection in order; empty: TreeView1.Selected alone.
   std::vector<TTreeNode*> Selection;
   std::deque<TModalResult> SyncDialogAnswers;
@@ -119,6 +121,7 @@ class TSyncEngine : public TTestEngine {
     ConfirmedRecords.clear();
     if (form.CopyInfoList)
       for (const TExtCopyMoveInfo* record : *form.CopyInfoList) ConfirmedRecords.push_back(*record);
+    if (OnConfirmation) OnConfirmation();
     return Next(ConfirmationAnswers, "confirmation window");
   }
   TModalResult ShowNewDirForm() override {

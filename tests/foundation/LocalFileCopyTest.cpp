@@ -474,3 +474,54 @@ TEST_F(LocalFileCopyTest, ShowsTheTransferSpeedAndKeepsTheLastFigure) {
     Space.SetStatusPanel(nullptr);
   }
 }
+
+// A kept copy leaves the file where it is and gives the copy the file's bytes and time: as a
+// second name on one file system, as a copy across file systems (here /dev/shm, where it is one
+// of its own) and as a copy that replaces when asked. Without that, an existing name is never
+// replaced.
+TEST_F(LocalFileCopyTest, AKeptCopyLeavesTheFileInPlaceWithItsBytesAndTime) {
+  struct stat here{}, shm{};
+  const bool otherFileSystem = stat(Dir.Path().constData(), &here) == 0 && stat("/dev/shm", &shm) == 0 &&
+                               here.st_dev != shm.st_dev && access("/dev/shm", W_OK) == 0;
+  char shmTemplate[] = "/dev/shm/forvik-keep-XXXXXX";
+  const QByteArray shmDir = otherFileSystem && mkdtemp(shmTemplate) ? QByteArray(shmTemplate) : QByteArray();
+  const struct {
+    const char* What;
+    QByteArray Folder;
+    bool Replace;
+    bool SameFile;
+  } cases[] = {
+      {"one file system: a second name", Dir.Path(), false, true},
+      {"another file system: a copy", shmDir, false, false},
+      {"replacing: a copy", Dir.Path(), true, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Folder.isEmpty()) {
+      ADD_FAILURE() << "no second file system at /dev/shm to copy to";
+      continue;
+    }
+    const QByteArray file = Dir / QByteArray::number(++n);
+    const QByteArray copy = c.Folder + "/copy" + QByteArray::number(n);
+    ASSERT_TRUE(WriteBytes(file, "kept bytes"));
+    SetLastWrite(file, SampleTime(3));
+    if (c.Replace) {
+      ASSERT_TRUE(WriteBytes(copy, "earlier"));
+    }
+    ASSERT_TRUE(KeepLocalCopy(file, copy, c.Replace)) << strerror(errno);
+    EXPECT_EQ(ReadBytes(file), "kept bytes");
+    EXPECT_EQ(ReadBytes(copy), "kept bytes");
+    EXPECT_EQ(LastWrite(copy).ticks(), LastWrite(file).ticks());
+    struct stat a{}, b{};
+    ASSERT_EQ(stat(file.constData(), &a), 0);
+    ASSERT_EQ(stat(copy.constData(), &b), 0);
+    EXPECT_EQ(a.st_ino == b.st_ino && a.st_dev == b.st_dev, c.SameFile);
+    // Once the name is taken, nothing is replaced without bReplace.
+    const QByteArray other = Dir / ("other" + QByteArray::number(n));
+    ASSERT_TRUE(WriteBytes(other, "other bytes"));
+    EXPECT_FALSE(KeepLocalCopy(other, copy, false));
+    EXPECT_EQ(ReadBytes(copy), "kept bytes");
+  }
+  if (!shmDir.isEmpty()) RemoveTree(shmDir);
+}

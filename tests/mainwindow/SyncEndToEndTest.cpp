@@ -11,11 +11,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <csignal>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +124,26 @@ class SyncEndToEndTest : public TWindowTest {
     QFile f(Path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
   }
+  // WriteFile, its folders made first.
+  static void Put(const QString& Path, const QByteArray& Text, std::int64_t ModifiedSeconds) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Path).path()));
+    WriteFile(Path, Text, ModifiedSeconds);
+  }
+  // The directory filter of the settings file ("" for none).
+  void FilterDirectories(const QString& Filter) {
+    TRegistry settings(Folder(QStringLiteral("bin")) + QStringLiteral("Forvik.ini"));
+    settings.OpenKey(ForvikKey, true);
+    settings.WriteString(QStringLiteral("DirectoryFilters"), Filter);
+    settings.UpdateFile();
+  }
+  // Every file below Root in an "Obsolete" folder: relative path -> bytes and modification time.
+  static std::map<QString, std::pair<QByteArray, std::int64_t>> Backups(const QString& Root) {
+    std::map<QString, std::pair<QByteArray, std::int64_t>> backups;
+    for (const auto& [file, bytes] : Files(Root, true))
+      if (file.startsWith(QLatin1String("Obsolete/")) || file.contains(QLatin1String("/Obsolete/")))
+        backups[file] = {bytes, QFileInfo(Root + u'/' + file).lastModified().toSecsSinceEpoch()};
+    return backups;
+  }
 
   QString Program, L, R, Day;
 };
@@ -158,6 +181,106 @@ TEST_F(SyncEndToEndTest, BackupMovesEveryOverwrittenOrRemovedFileIntoTodaysFolde
   EXPECT_EQ(Read(obsolete + "/conflict.txt"), "right");
   EXPECT_EQ(Read(R + "/rdir/Obsolete/" + Day + "/g.txt"), "g");
   EXPECT_EQ(Read(R + "/both/keep.bak"), "masked");
+}
+
+// Three runs with backups on one day, the source changed before each: each brings the target up
+// to date and keeps the version it replaces with its own time, also when the name in the day
+// folder is taken (the backup then takes a free one beside it), with and without the backup
+// folders left out by the directory filter.
+TEST_F(SyncEndToEndTest, ThreeBackupRunsOnOneDayKeepEveryVersion) {
+  for (const bool filtered : {false, true}) {
+    SCOPED_TRACE(filtered ? "Obsolete filtered out" : "no directory filter");
+    FilterDirectories(filtered ? QStringLiteral("Obsolete") : QString());
+    const QString name = filtered ? QStringLiteral("three-filtered") : QStringLiteral("three");
+    L = Folder(name + QStringLiteral("/L")).chopped(1);
+    R = Folder(name + QStringLiteral("/R")).chopped(1);
+    Put(R + "/f.txt", "v1", T0);
+    std::multiset<std::pair<QByteArray, std::int64_t>> expected;
+    for (int v = 2; v <= 4; ++v) {
+      Put(L + "/f.txt", "v" + QByteArray::number(v), T0 + v * 100);
+      const TRun run = Forvik({QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"), QStringLiteral("-BACKUP")});
+      EXPECT_EQ(run.Status, 0) << "run " << v - 1 << ": " << run.Err.toStdString();
+      EXPECT_EQ(Read(R + "/f.txt"), "v" + QByteArray::number(v)) << "run " << v - 1;
+      expected.insert({"v" + QByteArray::number(v - 1), v == 2 ? T0 : T0 + (v - 1) * 100});
+      std::multiset<std::pair<QByteArray, std::int64_t>> kept;
+      for (const auto& [file, backup] : Backups(R)) kept.insert(backup);
+      EXPECT_EQ(kept, expected) << "run " << v - 1;
+    }
+    if (filtered) {
+      const QString day = R + "/Obsolete/" + Day;
+      EXPECT_EQ(QDir(day).entryList(QDir::Files),
+                QStringList({QStringLiteral("f (2).txt"), QStringLiteral("f (3).txt"), QStringLiteral("f.txt")}));
+      EXPECT_FALSE(QFile::exists(day + "/Obsolete"));
+    }
+  }
+}
+
+// With "Obsolete" left out by the directory filter, no later run, in any direction, with or
+// without backups, deletes, copies, backs up or nests a backup folder, nor removes the folder
+// that holds one; here both sides hold a backup folder of the same name with other contents.
+TEST_F(SyncEndToEndTest, FilteredBackupFoldersAreLeftAloneByEveryRun) {
+  FilterDirectories(QStringLiteral("Obsolete"));
+  const struct {
+    QStringList Args;
+    bool ToLeft;  // f.txt goes from right to left
+  } runs[] = {
+      {{QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, false},
+      {{QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"), QStringLiteral("-BACKUP")}, false},
+      {{QStringLiteral("-SYNCHRONIZE_RIGHT_TO_LEFT")}, true},
+      {{QStringLiteral("-SYNCHRONIZE_RIGHT_TO_LEFT"), QStringLiteral("-BACKUP")}, true},
+      {{QStringLiteral("-SYNCHRONIZE_TWO_WAY")}, false},
+      {{QStringLiteral("-SYNCHRONIZE_TWO_WAY"), QStringLiteral("-BACKUP")}, false},
+  };
+  for (const auto& [args, toLeft] : runs) {
+    SCOPED_TRACE(args.join(u' ').toStdString());
+    const QString name = args.join(QString()).remove(u'-');
+    L = Folder(name + QStringLiteral("/L")).chopped(1);
+    R = Folder(name + QStringLiteral("/R")).chopped(1);
+    Put(L + "/Obsolete/2020-01-01/a.txt", "left backup", T0);
+    Put(R + "/Obsolete/2020-01-01/a.txt", "right backup, longer", T0 + 50);
+    Put(L + "/lsub/Obsolete/2020-01-01/b.txt", "only a backup on the left", T0);
+    Put(R + "/rsub/Obsolete/2020-01-01/c.txt", "only a backup on the right", T0);
+    Put(L + "/f.txt", "left newer", T0 + 100);
+    Put(R + "/f.txt", "right older", T0);
+    Put(L + "/left-only.txt", "left only", T0);
+    Put(R + "/right-only.txt", "right only", T0);
+    const auto leftBefore = Backups(L);
+    const auto rightBefore = Backups(R);
+    const TRun run = Forvik(args);
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    // The run did its work ...
+    EXPECT_EQ(Read(toLeft ? L + "/f.txt" : R + "/f.txt"), toLeft ? "right older" : "left newer");
+    // ... and every earlier backup is where it was, as it was; new ones only in today's folders.
+    for (const auto& [side, before] : {std::pair{L, leftBefore}, std::pair{R, rightBefore}}) {
+      auto after = Backups(side);
+      for (auto it = after.begin(); it != after.end();)
+        it = it->first.contains(QStringLiteral("Obsolete/") + Day + u'/') ? after.erase(it) : std::next(it);
+      EXPECT_EQ(after, before) << side.toStdString();
+      for (const auto& [file, backup] : Backups(side))
+        EXPECT_EQ(file.count(QStringLiteral("Obsolete/")), 1) << "nested: " << file.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(L + "/lsub").isDir());
+    EXPECT_TRUE(QFileInfo(R + "/rsub").isDir());
+  }
+}
+
+// A folder that exists when the plan creates it counts as created: a two-way run with backups
+// makes "Obsolete" on the left for its own backup, and the second direction, which creates the
+// right's backup folder on the left, finds it there.
+TEST_F(SyncEndToEndTest, AFolderThatIsThereAlreadyCountsAsCreated) {
+  L = Folder(QStringLiteral("exists/L")).chopped(1);
+  R = Folder(QStringLiteral("exists/R")).chopped(1);
+  Put(L + "/a.txt", "a new", T0 + 100);
+  Put(R + "/a.txt", "a old", T0);
+  Put(R + "/b.txt", "b new", T0 + 100);
+  Put(L + "/b.txt", "b old", T0);
+  const TRun run = Forvik({QStringLiteral("-SYNCHRONIZE_TWO_WAY"), QStringLiteral("-BACKUP")});
+  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+  EXPECT_FALSE(run.Err.contains(QStringLiteral("not created"))) << run.Err.toStdString();
+  EXPECT_EQ(Read(R + "/a.txt"), "a new");
+  EXPECT_EQ(Read(L + "/b.txt"), "b new");
+  EXPECT_EQ(Read(R + "/Obsolete/" + Day + "/a.txt"), "a old");
+  EXPECT_EQ(Read(L + "/Obsolete/" + Day + "/b.txt"), "b old");
 }
 
 TEST_F(SyncEndToEndTest, KeepRecentSparesNewerTargetFiles) {
@@ -332,6 +455,159 @@ class TOpenCatcher {
 };
 
 }  // namespace
+
+namespace {
+
+// Counts the names created, moved in and moved out below the given folders (folders made
+// meanwhile are watched as they appear).
+class TTreeEvents {
+ public:
+  explicit TTreeEvents(const QStringList& Roots) : FFd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    for (const QString& root : Roots) {
+      Watch(root);
+      QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+      while (it.hasNext()) Watch(it.next());
+    }
+  }
+  ~TTreeEvents() { close(FFd); }
+  TTreeEvents(const TTreeEvents&) = delete;
+  TTreeEvents& operator=(const TTreeEvents&) = delete;
+
+  // Waits until Count events are seen: true then; false when Process ended first.
+  bool WaitFor(QProcess& Process, int Count) {
+    while (FSeen < Count) {
+      pollfd ready{FFd, POLLIN, 0};
+      if (poll(&ready, 1, 10) <= 0) {
+        Process.waitForFinished(0);
+        if (Process.state() != QProcess::Running) return false;
+        continue;
+      }
+      alignas(inotify_event) char events[16384];
+      const ssize_t got = read(FFd, events, sizeof events);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        at += ssize_t(sizeof(inotify_event) + event->len);
+        if (event->len == 0) continue;
+        ++FSeen;
+        if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO)))
+          Watch(FFolders[event->wd] + u'/' + QString::fromLocal8Bit(event->name));
+      }
+    }
+    return true;
+  }
+
+ private:
+  void Watch(const QString& Folder) {
+    const int wd = inotify_add_watch(FFd, QFile::encodeName(Folder).constData(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO);
+    if (wd >= 0) FFolders[wd] = Folder;
+  }
+  int FFd;
+  int FSeen = 0;
+  std::map<int, QString> FFolders;
+};
+
+// The file name a backup was made from: the last component without a " (n)" before the suffix.
+QString BackedUpName(const QString& Path) {
+  QString name = Path.mid(Path.lastIndexOf(u'/') + 1);
+  static const QRegularExpression number(QStringLiteral(" \\(\\d+\\)(?=\\.[^.]*$|$)"));
+  return name.remove(number);
+}
+
+}  // namespace
+
+// A run with backups killed (SIGKILL) at chosen moments, after the Nth name created or moved on
+// the sides: every target path still holds its old or its new bytes, a removed file is in its
+// backup, every backup is a true copy of the file it was made from; the run after it completes
+// the work and keeps all that. One way with the backup folders as ordinary contents, two ways
+// with them left out by the directory filter.
+TEST_F(SyncEndToEndTest, AKillAtAnyMomentOfABackupRunLosesNothing) {
+  constexpr int Pairs = 120;
+  constexpr int OneSided = 15;
+  const int killAfter[] = {1, 30, 120, 250, 400};
+  const auto bytes = [](const char* What, int I) {
+    return QByteArray(What) + QByteArray(64 + (I * 97) % 4000, char('a' + I % 26));
+  };
+  for (const bool twoWay : {false, true}) {
+    FilterDirectories(twoWay ? QStringLiteral("Obsolete") : QString());
+    const QStringList args{twoWay ? QStringLiteral("-SYNCHRONIZE_TWO_WAY") : QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"),
+                           QStringLiteral("-BACKUP")};
+    for (const int k : killAfter) {
+      SCOPED_TRACE((twoWay ? "two-way, killed after event " : "one way, killed after event ") + std::to_string(k));
+      const QString name = QStringLiteral("kill-%1-%2").arg(twoWay).arg(k);
+      L = Folder(name + QStringLiteral("/L")).chopped(1);
+      R = Folder(name + QStringLiteral("/R")).chopped(1);
+      // Per side: the bytes each name had (old) and the bytes the run gives it (new; absent: removed).
+      std::map<QString, QByteArray> old[2], fresh[2];
+      for (int i = 0; i < Pairs; ++i) {
+        const QString file = QStringLiteral("d%1/f%2.bin").arg(i % 3).arg(i);
+        const bool leftNewer = !twoWay || i % 2 == 0;
+        const QByteArray l = bytes("left", i), r = bytes("right", i);
+        Put(L + u'/' + file, l, T0 + (leftNewer ? 100 : 0));
+        Put(R + u'/' + file, r, T0 + (leftNewer ? 0 : 100));
+        old[0][file] = l;
+        old[1][file] = r;
+        fresh[0][file] = leftNewer ? l : r;
+        fresh[1][file] = leftNewer ? l : r;
+      }
+      for (int i = 0; i < OneSided; ++i) {
+        const QString file = QStringLiteral("d%1/r%2.bin").arg(i % 3).arg(i);
+        Put(R + u'/' + file, bytes("right only", i), T0);
+        old[1][file] = bytes("right only", i);
+        if (twoWay) fresh[1][file] = fresh[0][file] = old[1][file];
+      }
+      const auto check = [&](bool Finished) {
+        for (int side = 0; side < 2; ++side) {
+          const QString root = side == 0 ? L : R;
+          SCOPED_TRACE(side == 0 ? "left" : "right");
+          const TFiles now = Files(root, true);
+          std::set<QByteArray> backedUp;
+          for (const auto& [file, data] : now) {
+            if (file.contains(QLatin1String(".~forvik-"))) continue;
+            if (file.contains(QLatin1String("Obsolete/"))) {
+              const QString from = file.left(file.indexOf(QLatin1String("Obsolete/"))) + BackedUpName(file);
+              const auto earlier = old[side].find(from);
+              EXPECT_TRUE(earlier != old[side].end() && earlier->second == data) << "not a true backup: " << file.toStdString();
+              backedUp.insert(data);
+              continue;
+            }
+            const auto before = old[side].find(file);
+            const auto after = fresh[side].find(file);
+            const bool oldBytes = before != old[side].end() && before->second == data;
+            const bool newBytes = after != fresh[side].end() && after->second == data;
+            EXPECT_TRUE(Finished ? newBytes : oldBytes || newBytes) << "neither old nor new: " << file.toStdString();
+          }
+          for (const auto& [file, data] : old[side]) {
+            const bool present = now.count(file) > 0;
+            if (!present) {
+              EXPECT_FALSE(fresh[side].count(file)) << "missing: " << file.toStdString();
+            }
+            if ((!present || now.at(file) != data) && !backedUp.count(data))
+              ADD_FAILURE() << "lost, no backup holds it: " << file.toStdString();
+          }
+          for (const auto& [file, data] : fresh[side]) {
+            if (Finished) {
+              EXPECT_EQ(now.count(file), 1u) << "not there: " << file.toStdString();
+            }
+          }
+        }
+      };
+      {
+        TTreeEvents events({L, R});
+        QProcess process;
+        Start(process, args);
+        ASSERT_TRUE(process.waitForStarted());
+        const bool reached = events.WaitFor(process, k);
+        kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished(60000);
+        ASSERT_TRUE(reached) << "the run ended before event " << k;
+      }
+      check(false);
+      const TRun rerun = Forvik(args);
+      EXPECT_EQ(rerun.Status, 0) << rerun.Err.toStdString();
+      check(true);
+    }
+  }
+}
 
 // SIGINT and SIGTERM in a run without a display act as the Stop button. The program is stopped
 // (SIGSTOP) as it opens a file for the step under test, gets the signal there and goes on: the

@@ -19,7 +19,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -101,7 +103,20 @@ class SyncWindowTest : public TWindowTest {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
   }
 
+  // Presses "Force" in the failure list once it shows, noting its caption and entries.
+  void ForceInFailureList() {
+    OnModal([this](QWidget* Dialog) {
+      auto* form = dynamic_cast<TNotCopiedForm*>(Dialog);
+      ASSERT_TRUE(form);
+      Caption = form->windowTitle();
+      for (int i = 0; i < form->CheckListBox1->count(); ++i) Entries << form->CheckListBox1->item(i)->text();
+      form->btnForce->click();
+    });
+  }
+
   QString L, R;
+  QString Caption;
+  QStringList Entries;
   TInteractiveForm Form{{}, true};
 };
 
@@ -399,4 +414,74 @@ TEST_F(SyncWindowTest, CtrlOnTheRightDeleteButtonSelectsAndAPlainClickDeletes) {
   Form.Ui.TBDeleteLeft->click();
   EXPECT_FALSE(QFile::exists(L + "/left-only.txt"));
   EXPECT_TRUE(QFile::exists(L + "/second-left.txt"));
+}
+
+// "Force" in the failure list replaces what blocked the first attempt: a file that appeared
+// where a move goes (the source goes once the target is whole), a read-only file that appeared
+// where a copy goes, and a backup whose name in the day folder is taken, after which the row's
+// copy follows; the backup keeps the file's own time.
+TEST_F(SyncWindowTest, ForceInTheFailureListReplacesTheBlockingTarget) {
+  const QString day = R + "/Obsolete/" + QDate::currentDate().toString(u"yyyy-MM-dd");
+  const struct {
+    const char* What;
+    const char* Row;
+    std::function<void()> Command;
+    const char* Caption;
+    const char* LeftAfter;
+  } cases[] = {
+      {"a move onto a file that appeared", "left-only.txt", [this] { Item("MovefromLefttoRight1")->Action()->trigger(); },
+       "The following files are not moved:", "<none>"},
+      {"a copy onto a read-only file that appeared", "left-only.txt",
+       [this] { Item("CopyToOtherDirectory1")->Action()->trigger(); }, "The following files are not copied:", "left"},
+      {"a synchronization whose backup name is taken", "newer.txt",
+       [this] {
+         OnModal([this](QWidget* Dialog) {
+           auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);
+           ASSERT_TRUE(form);
+           form->CheckBoxCopyToOtherDir->setChecked(false);
+           form->CheckBoxCopyMoreRecent->setChecked(true);
+           form->CheckBoxDeleteOnlyOtherSide->setChecked(false);
+           form->CheckBoxBackup->setChecked(true);
+           ForceInFailureList();
+           form->BitBtn1->click();
+         });
+         Form.Ui.tbFullSyncToRight->click();
+       },
+       "The following files are not copied/deleted:", "newer"},
+  };
+  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const QString row = QLatin1String(c.Row);
+    const bool sync = row == u"newer.txt";
+    const QByteArray left = sync ? "newer" : "left";
+    WriteFile(L + u'/' + row, left, T0 + 100);
+    QFile::remove(R + "/left-only.txt");
+    if (sync) {
+      ASSERT_TRUE(QDir().mkpath(day));
+      WriteFile(day + "/newer.txt", "earlier backup", T0 - 100);
+    }
+    Scan();
+    SelectNode(QString());
+    if (!sync) {
+      WriteFile(R + u'/' + row, "appeared", T0);
+      if (QByteArray(c.What).contains("read-only")) {
+        ASSERT_TRUE(QFile::setPermissions(R + u'/' + row, QFile::ReadOwner));
+      }
+    }
+    SelectRows({row});
+    Caption.clear();
+    Entries.clear();
+    if (!sync) ForceInFailureList();
+    c.Command();
+    EXPECT_EQ(Caption, QLatin1String(c.Caption));
+    EXPECT_EQ(Entries, QStringList{(sync ? R : L) + u'/' + row});
+    EXPECT_EQ(Read(R + u'/' + row), left);
+    EXPECT_EQ(Read(L + u'/' + row), QByteArray(c.LeftAfter));
+    if (sync) {
+      EXPECT_EQ(Read(day + "/newer.txt"), "older");
+      EXPECT_EQ(QFileInfo(day + "/newer.txt").lastModified().toSecsSinceEpoch(), T0);
+    }
+    EXPECT_EQ(Form.gBusyState, bsIdle);
+  }
 }
