@@ -115,3 +115,43 @@ TEST_F(ForcedRetry, UntickedEntriesAreNeitherRetriedNorRemoved) {
   EXPECT_EQ(E.NotCopiedForm.Entries[0].Text, L + "/b.txt");
   EXPECT_FALSE(E.NotCopiedForm.Visible);  // only unticked entries are left
 }
+
+// A forced move replaces the target as a forced copy does, read-only or not, and the source goes
+// only with the target whole; a target that cannot be replaced (a folder) keeps the source where
+// it is and is reported.
+TEST_F(ForcedRetry, AForcedMoveReplacesTheTargetAndOnlyThenRemovesTheSource) {
+  const struct {
+    const char* What;
+    bool ReadOnly;
+    bool Folder;
+  } cases[] = {{"over a file", false, false}, {"over a read-only file", true, false}, {"onto a folder", false, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const QString name = QStringLiteral("f%1.txt").arg(++n);
+    PutFile(L + u'/' + name, "moved", 60);
+    if (c.Folder) {
+      ASSERT_TRUE(QDir().mkpath(R + u'/' + name + "/inside"));
+    } else {
+      PutFile(R + u'/' + name, "old", 0);
+    }
+    if (c.ReadOnly) {
+      ASSERT_EQ(chmod(QFile::encodeName(R + u'/' + name).constData(), 0444), 0);
+    }
+    Scan();
+    E.PrepareNotCopiedForm("c", "f", "h", "n");
+    TExtCopyMoveInfo* move = Copy(name);
+    move->Purpose = apMove;
+    E.AddNotCopiedEntry(move);
+    E.NotCopiedForm.Visible = true;
+    if (c.Folder) E.ExpectBox(QStringLiteral("Still not moved:"), IDOK);
+    E.DoForcedOperations(false);
+    EXPECT_EQ(QFile::exists(L + u'/' + name), c.Folder);
+    if (c.Folder) {
+      EXPECT_TRUE(QFileInfo(R + u'/' + name + "/inside").isDir());
+    } else {
+      EXPECT_EQ(ReadFileBytes(R + u'/' + name), "moved");
+    }
+    EXPECT_EQ(E.giFilesFailed, c.Folder ? 1u : 0u);
+  }
+}
