@@ -264,6 +264,29 @@ TEST_F(SyncEndToEndTest, FilteredBackupFoldersAreLeftAloneByEveryRun) {
   }
 }
 
+// Backup folders as ordinary contents (no directory filter), on both sides with other bytes under
+// one name: a run with backups in any direction loses neither side's backup; the one it replaces
+// is kept in a backup folder of its own.
+TEST_F(SyncEndToEndTest, BackupFoldersOnBothSidesLoseNothingToARunWithBackups) {
+  FilterDirectories(QString());
+  const QStringList directions{QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"), QStringLiteral("-SYNCHRONIZE_RIGHT_TO_LEFT"),
+                               QStringLiteral("-SYNCHRONIZE_TWO_WAY")};
+  for (const QString& direction : directions) {
+    SCOPED_TRACE(direction.toStdString());
+    L = Folder(QStringLiteral("both-sides") + direction + QStringLiteral("/L")).chopped(1);
+    R = Folder(QStringLiteral("both-sides") + direction + QStringLiteral("/R")).chopped(1);
+    Put(L + "/Obsolete/2020-01-01/a.txt", "the left's backup", T0 + 100);
+    Put(R + "/Obsolete/2020-01-01/a.txt", "the right's backup", T0);
+    const TRun run = Forvik({direction, QStringLiteral("-BACKUP")});
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    for (const auto& [side, bytes] : {std::pair{L, QByteArray("the left's backup")}, std::pair{R, QByteArray("the right's backup")}}) {
+      bool kept = false;
+      for (const auto& [file, backup] : Backups(side)) kept = kept || backup.first == bytes;
+      EXPECT_TRUE(kept) << "lost on " << side.toStdString() << ": " << bytes.constData();
+    }
+  }
+}
+
 // A folder that exists when the plan creates it counts as created: a two-way run with backups
 // makes "Obsolete" on the left for its own backup, and the second direction, which creates the
 // right's backup folder on the left, finds it there.
