@@ -7,10 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${FORVIK_TSAN_BUILD_DIR:-build-tsan}
-if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DFORVIK_SANITIZE=thread ${FORVIK_CMAKE_ARGS:-}
-fi
-cmake --build "$build_dir" --target forvik_foundation_tests forvik_compare_tests
+FORVIK_BUILD_DIR=$build_dir FORVIK_CMAKE_ARGS="-DFORVIK_SANITIZE=thread ${FORVIK_CMAKE_ARGS:-}" \
+  FORVIK_WERROR=${FORVIK_WERROR:-ON} scripts/build.sh --target forvik_foundation_tests forvik_compare_tests
 cd "$build_dir"
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
 ctest --output-on-failure -j "$(nproc)" --timeout 600 -L '^(foundation|compare)$' -E '^GeneratedPair\.' "$@"
