@@ -11,11 +11,13 @@
 #include "foundation/FetchCoordinator.h"
 #include "foundation/NameFilters.h"
 #include "foundation/ScopedEnv.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -496,23 +498,32 @@ TEST(SftpBegunLogin, TheFirstCommandUsesTheBegunLoginAndReportsItsFailure) {
   TPsftpClient::SetAnswerTimeoutForTests(60000);
 }
 
+// Lines of the file Path, none when it is missing.
+qsizetype LinesIn(const QString& Path) {
+  QFile file(Path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+}
+
 // A scan whose further threads found no work leaves their begun logins unused; a failed one
-// must not fail the next scan, which begins again.
+// must not fail the next scan, which begins again once it has ended.
 TEST(SftpBegunLogin, AFailedLoginNobodyUsedGivesWayToTheNextOne) {
   QTemporaryDir dir;
-  const QByteArray deny = QFile::encodeName(dir.filePath(QStringLiteral("deny")));
-  QFile(QString::fromLocal8Bit(deny)).open(QIODevice::WriteOnly);
-  FakePsftp fake("printf 'u@h'\"'\"'s password: '; read pw; [ -e '" + deny +
-                 "' ] && { printf 'u@h'\"'\"'s password: '; read pw; }; printf 'psftp> '; "
+  const QString starts = dir.filePath(QStringLiteral("starts"));
+  // The first client started is refused; every later one logs in.
+  FakePsftp fake("echo started >> '" + QFile::encodeName(starts) +
+                 "'; printf 'u@h'\"'\"'s password: '; read pw; [ \"$(wc -l < '" + QFile::encodeName(starts) +
+                 "')\" -eq 1 ] && { printf 'u@h'\"'\"'s password: '; read pw; }; printf 'psftp> '; "
                  "while read cmd; do printf 'Listing directory /x\\npsftp> '; done");
   gLogged.clear();
   TFileSpaceSftp space;
   space.SetUserName(QStringLiteral("u"));
   space.SetLoggingProc(RecordLog);
   space.BeginLogin(QStringLiteral("sftp://h/x"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the refused login has ended
-  QFile::remove(QString::fromLocal8Bit(deny));
-  space.BeginLogin(QStringLiteral("sftp://h/x"));
+  // A login is begun again only once the refused one has ended.
+  ASSERT_TRUE(WaitUntil([&] {
+    space.BeginLogin(QStringLiteral("sftp://h/x"));
+    return LinesIn(starts) == 2;
+  }));
   WIN32_FIND_DATAW data;
   QString md5;
   const TFindHandle h =
@@ -520,18 +531,22 @@ TEST(SftpBegunLogin, AFailedLoginNobodyUsedGivesWayToTheNextOne) {
   EXPECT_NE(h, INVALID_FIND_HANDLE);
   if (h != INVALID_FIND_HANDLE) space.FileNameFindClose(h);
   EXPECT_FALSE(gLogged.join(u'\n').contains(QStringLiteral("access denied"))) << gLogged.join(u'\n').toStdString();
+  EXPECT_EQ(LinesIn(starts), 2);
 }
 
 TEST(SftpBegunLogin, ASpaceMadeAwayWithDuringAStalledLoginEndsAtOnce) {
-  FakePsftp fake("sleep 30");
+  QTemporaryDir dir;
+  const QString started = dir.filePath(QStringLiteral("started"));
+  // The client never answers.
+  FakePsftp fake("echo started > '" + QFile::encodeName(started) + "'; exec sleep 600");
+  std::optional<TFileSpaceSftp> space(std::in_place);
+  space->SetUserName(QStringLiteral("u"));
+  space->BeginLogin(QStringLiteral("sftp://h/x"));
+  ASSERT_TRUE(WaitUntil([&] { return LinesIn(started) == 1; }));
   const auto start = std::chrono::steady_clock::now();
-  {
-    TFileSpaceSftp space;
-    space.SetUserName(QStringLiteral("u"));
-    space.BeginLogin(QStringLiteral("sftp://h/x"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  space.reset();
+  const auto destroying = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(destroying, std::chrono::seconds(30)) << "it waited for the client's answer";
 }
 
 }  // namespace

@@ -8,17 +8,23 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <poll.h>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -30,6 +36,26 @@ bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 30000) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
   }
   return true;
+}
+
+// The eventfds this process holds.
+std::set<int> EventFds() {
+  std::set<int> fds;
+  for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+    char target[64] = {};
+    const QByteArray link = "/proc/self/fd/" + fd.toLatin1();
+    if (readlink(link.constData(), target, sizeof target - 1) > 0 && std::strcmp(target, "anon_inode:[eventfd]") == 0)
+      fds.insert(fd.toInt());
+  }
+  return fds;
+}
+
+// Waits, without serving events, until one of Fds is readable; false when a generous deadline
+// passed first.
+bool AnyReadable(const std::vector<int>& Fds) {
+  std::vector<pollfd> polled;
+  for (const int fd : Fds) polled.push_back({fd, POLLIN, 0});
+  return poll(polled.data(), polled.size(), 120000) > 0;
 }
 
 struct TRecorded {
@@ -677,22 +703,26 @@ TEST_F(DirectoryMonitorTest, StopsAndDiesCleanlyWhileChangesFlow) {
     TRecorder recorder;
     recorder.Attach(*monitor);
     monitor->SetDirectoryName(Root);
+    const std::set<int> before = EventFds();
     monitor->SetEnabled(true);
+    std::vector<int> watcherFds;
+    std::ranges::set_difference(EventFds(), before, std::back_inserter(watcherFds));
+    ASSERT_EQ(watcherFds.size(), 2u) << "the watcher's stop and call events";
     ASSERT_TRUE(WaitUntil([&] { return recorder.Batches > 0; }));
-    // Not serving events: the watcher reads on and soon waits for this thread to take its next
-    // batch, which the stop then has to serve (or, when destroying, to drop).
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const int before = recorder.Batches;
+    // Not serving events: the watcher reads on and waits for this thread to take its next batch,
+    // which the stop then has to serve (or, when destroying, to drop).
+    ASSERT_TRUE(AnyReadable(watcherFds)) << "the watcher handed over no further batch";
+    const int batches = recorder.Batches;
     if (round % 2 == 0) {
       monitor->SetEnabled(false);
-      servedByStop += recorder.Batches > before;
+      servedByStop += recorder.Batches > batches;
       const int after = recorder.Batches;
       QCoreApplication::processEvents();
       EXPECT_EQ(recorder.Batches, after);  // nothing after the stop
     }
     monitor.reset();
     if (round % 2 == 1) {
-      EXPECT_EQ(recorder.Batches, before);  // destruction delivers nothing
+      EXPECT_EQ(recorder.Batches, batches);  // destruction delivers nothing
     }
   }
   stop = true;

@@ -8,6 +8,7 @@
 #include "settings/SettingsKeys.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,8 +16,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <csignal>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -74,7 +73,7 @@ class SyncEndToEndTest : public TWindowTest {
     int Status = -1;
     QString Err;
   };
-  // Starts the program on L and R with Args; Finish waits for its end.
+  // Starts the program on L and R with Args (see StopAtOpen); Finish waits for its end.
   void Start(QProcess& Process, QStringList Args, const QStringList& Prefix = {}) {
     Args = QStringList{L, R, QStringLiteral("-TIMESTAMP"), QStringLiteral("-SIZE")} + Args +
            QStringList{QStringLiteral("-QUIT_WHEN_CLEAN"), QStringLiteral("-NOGUI")};
@@ -83,6 +82,14 @@ class SyncEndToEndTest : public TWindowTest {
     env.insert(QStringLiteral("HOME"), Folder(QStringLiteral("home")));
     env.insert(QStringLiteral("TMPDIR"), Folder(QStringLiteral("tmp")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), Folder(QStringLiteral("xdg")));
+    if (!StopAtOpen.isEmpty()) {
+      env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FORVIK_STOP_AT_OPEN_LIBRARY));
+      env.insert(QStringLiteral("FORVIK_STOP_AT_OPEN"), StopAtOpen);
+      env.insert(QStringLiteral("FORVIK_STOP_AT_OPEN_IN"), StopAtOpenIn);
+      // A sanitizer's runtime then no longer comes first, which it would take for an error.
+      env.insert(QStringLiteral("ASAN_OPTIONS"),
+                 env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    }
     Process.setProcessEnvironment(env);
     Process.setWorkingDirectory(Dir.path());
     if (Prefix.isEmpty()) Process.start(Program, Args);
@@ -146,6 +153,9 @@ class SyncEndToEndTest : public TWindowTest {
   }
 
   QString Program, L, R, Day;
+  // When set, a run started stops itself (SIGSTOP) where it first opens a file of the folder
+  // StopAtOpenIn whose name holds StopAtOpen.
+  QString StopAtOpen, StopAtOpenIn;
 };
 
 }  // namespace
@@ -415,67 +425,21 @@ TEST_F(SyncEndToEndTest, AnOperationThatKeepsFailingGivesTheFailureStatus) {
 
 namespace {
 
-// Paths of the files Pid has open.
-QStringList OpenFiles(qint64 Pid) {
-  QStringList paths;
-  const QString fds = QStringLiteral("/proc/%1/fd").arg(Pid);
-  for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-    paths.append(QFile::symLinkTarget(fds + u'/' + fd));
-  return paths;
-}
-
-// True once Pid is stopped or has ended.
-bool StoppedOrEnded(qint64 Pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
-  if (!stat.open(QIODevice::ReadOnly)) return true;
-  const QByteArray line = stat.readAll();
-  const qsizetype end = line.lastIndexOf(')');
-  return end < 0 || QByteArray("TtZX").contains(line.mid(end + 2, 1));
-}
-
-// Watches a folder for files being opened, and stops (SIGSTOP) the process that opens them.
-class TOpenCatcher {
- public:
-  explicit TOpenCatcher(const QString& Folder)
-      : FFolder(Folder), FFd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    EXPECT_GE(inotify_add_watch(FFd, QFile::encodeName(Folder).constData(), IN_OPEN), 0);
+// Waits until Process stands stopped (true) or has ended (false), for at most two minutes.
+bool WaitUntilStopped(QProcess& Process) {
+  const QString stat = QStringLiteral("/proc/%1/stat").arg(Process.processId());
+  const QDeadlineTimer deadline(120000);
+  while (Process.state() == QProcess::Running && !deadline.hasExpired()) {
+    QFile file(stat);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = file.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    if (end < 0 || QByteArray("ZX").contains(line.mid(end + 2, 1))) return false;
+    if (line.mid(end + 2, 1) == "T") return true;
+    Process.waitForFinished(10);
   }
-  ~TOpenCatcher() { close(FFd); }
-  TOpenCatcher(const TOpenCatcher&) = delete;
-  TOpenCatcher& operator=(const TOpenCatcher&) = delete;
-
-  // Waits for Process to open a file of the folder whose name contains NamePart and stops it
-  // there: true when it is stopped holding such a file open. False when it ended first.
-  bool StopInside(QProcess& Process, const QString& NamePart) {
-    const qint64 pid = Process.processId();
-    while (Process.state() == QProcess::Running) {
-      pollfd ready{FFd, POLLIN, 0};
-      if (poll(&ready, 1, 10) <= 0) {
-        Process.waitForFinished(0);
-        continue;
-      }
-      alignas(inotify_event) char events[4096];
-      const ssize_t got = read(FFd, events, sizeof events);
-      bool opened = false;
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        opened = opened || (event->len > 0 && QString::fromLocal8Bit(event->name).contains(NamePart));
-        at += ssize_t(sizeof(inotify_event) + event->len);
-      }
-      if (!opened) continue;
-      kill(pid_t(pid), SIGSTOP);
-      while (!StoppedOrEnded(pid)) usleep(100);
-      for (const QString& path : OpenFiles(pid))
-        if (path.startsWith(FFolder + u'/') && path.mid(FFolder.size()).contains(NamePart)) return true;
-      kill(pid_t(pid), SIGCONT);  // the file was closed again before the stop took hold
-    }
-    return false;
-  }
-
- private:
-  QString FFolder;
-  int FFd;
-};
+  return false;
+}
 
 }  // namespace
 
@@ -671,16 +635,17 @@ TEST_F(SyncEndToEndTest, ASignalStopsTheRunAsTheStopButtonDoes) {
     WriteFile(R + "/right-only.txt", "right only", T0);
     const TFiles rightBefore = Files(R, true);
 
-    // A copy opens its temporary file in R; a digest, a big file of L.
-    TOpenCatcher catcher(c.Step == Copying ? R : L);
+    // A copy opens its temporary file first; a digest, a big file of L.
+    StopAtOpen = c.Step == Copying ? QStringLiteral(".~forvik-") : QStringLiteral("big");
+    StopAtOpenIn = c.Step == Copying ? R : L;
     QProcess process;
     Start(process, c.Switches);
     ASSERT_TRUE(process.waitForStarted());
-    const bool stopped = catcher.StopInside(process, c.Step == Copying ? QStringLiteral(".~forvik-") : QStringLiteral("big"));
-    ASSERT_TRUE(stopped) << "the run ended before the step was caught: " << Finish(process).Err.toStdString();
+    ASSERT_TRUE(WaitUntilStopped(process)) << "the run ended before the step, with " << process.exitCode() << ": "
+                                           << process.readAllStandardError().toStdString();
     kill(pid_t(process.processId()), c.Signal);
     kill(pid_t(process.processId()), SIGCONT);
-    const TRun run = Finish(process, 20000);
+    const TRun run = Finish(process);
 
     EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(QStringLiteral("Stopped by a signal"))) << run.Err.toStdString();
