@@ -25,6 +25,20 @@ struct TMemoryFileExtra {
   bool ReadFails = false;
 };
 
+class TMemoryFolder;
+
+struct TMemoryNode {
+  QString Name;
+  std::int64_t Size = 0;
+  std::uint64_t Seed = 0;  // of the generated contents, unless Extra holds bytes
+  FILETIME CreationTime;
+  FILETIME LastWriteTime;
+  DWORD Attributes = 0;
+  DWORD SizeOnDisk = 0;
+  std::unique_ptr<TMemoryFileExtra> Extra;
+  std::unique_ptr<TMemoryFolder> Folder;  // set for directories only
+};
+
 // A folder's entries in the order they were made. A large folder keeps a name index, and a
 // removed entry leaves a gap (a null name) until gaps are half the entries, so that many lookups
 // and removals in one large folder stay linear. Lookups change nothing (readers share the tree).
@@ -55,18 +69,6 @@ class TMemoryFolder {
   std::size_t FGaps = 0;
   QHash<QString, qsizetype> FIndex;  // kept while the folder has IndexedFrom entries or more
   bool FIndexed = false;
-};
-
-struct TMemoryNode {
-  QString Name;
-  std::int64_t Size = 0;
-  std::uint64_t Seed = 0;  // of the generated contents, unless Extra holds bytes
-  FILETIME CreationTime;
-  FILETIME LastWriteTime;
-  DWORD Attributes = 0;
-  DWORD SizeOnDisk = 0;
-  std::unique_ptr<TMemoryFileExtra> Extra;
-  std::unique_ptr<TMemoryFolder> Folder;  // set for directories only
 };
 
 qsizetype TMemoryFolder::IndexOf(const QString& Name) const {

@@ -101,9 +101,10 @@ QWidget* TOptionsForm::CreatePage(int Index) {
     grid->addWidget(new QLabel(QString::fromUtf8(caption), p.TabSheet), row, 0);
     grid->addWidget(lineEdit, row, 1);
     grid->addWidget(button, row++, 2);
-    connect(lineEdit, &QLineEdit::textChanged, this, [this, lineEdit, button] { ProgramEditChanged(lineEdit, button); });
+    connect(lineEdit, &QLineEdit::textChanged, this,
+            [this, lineEdit = lineEdit, button = button] { ProgramEditChanged(lineEdit, button); });
     lineEdit->installEventFilter(this);
-    connect(button, &QPushButton::clicked, this, [this, lineEdit] { Browse(lineEdit); });
+    connect(button, &QPushButton::clicked, this, [this, lineEdit = lineEdit] { Browse(lineEdit); });
   }
   const std::pair<const char*, QLineEdit*> texts[] = {{"File Manager Command Line", p.Edit4},
                                                       {"Dual Pane", p.Edit4b},

@@ -304,7 +304,7 @@ TEST_P(RarSpace, AttributesFollowTheMembersFlagsOrFallBack) {
   const Case cases[] = {{0x21, 0x21, 0x20}, {0x22, 0x22, 0x20}, {0x24, 0x24, 0x20}, {0x20, 0x20, 0x20}};
   std::vector<TRarFixtureEntry> entries;
   for (const Case& c : cases) {
-    TRarFixtureEntry e = File("f" + std::to_string(c.Stored), "x");
+    TRarFixtureEntry e = File(QStringLiteral("f%1").arg(c.Stored).toStdString(), "x");
     e.WindowsAttributes = c.Stored;
     entries.push_back(e);
   }
