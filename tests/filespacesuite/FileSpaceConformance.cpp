@@ -50,11 +50,11 @@ bool Carried(const HostileName& Row, const TFileSpaceAbilities& Can) {
 
 // A test program may link the suite before its kind joins.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FileSpaceConformance);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FileSpaceFaults);
 
 void FileSpaceConformance::SetUp() {
   Harness = GetParam().Make();
   Space = Harness->NewSpace();
-  if (GetParam().Wrapped) Space = std::make_unique<TFaultySpace>(std::move(Space));
   Can = Space->Abilities();
   Local = std::make_unique<TTestDir>();
 }
@@ -453,7 +453,7 @@ TEST_P(FileSpaceConformance, NamesDifferingOnlyInCaseStayApart) {
 
 // --- Failures partway, through the fault-injecting wrapper: nothing is lost or half-made ---
 
-TEST_P(FileSpaceConformance, ListingBrokenOffPartwayIsNoListing) {
+TEST_P(FileSpaceFaults, ListingBrokenOffPartwayIsNoListing) {
   for (const char* name : {"d/1", "d/2", "d/3", "d/4", "d/5"}) Harness->PutFile(name, name, SampleTime());
   TFaultySpace& faulty = Faulty();
   for (const int entries : {0, 1, 4}) {
@@ -468,7 +468,7 @@ TEST_P(FileSpaceConformance, ListingBrokenOffPartwayIsNoListing) {
   EXPECT_EQ(faulty.OpenListings(), 0u);
 }
 
-TEST_P(FileSpaceConformance, AListingBrokenByAnUnreadableEntryIsNotListable) {
+TEST_P(FileSpaceFaults, AListingBrokenByAnUnreadableEntryIsNotListable) {
   for (const char* name : {"d/1", "d/2", "d/3"}) Harness->PutFile(name, name, SampleTime());
   if (!Harness->PutUnreadableEntry("d")) GTEST_SKIP() << "the kind has no entry that its listing cannot read";
   Faulty();
@@ -478,7 +478,7 @@ TEST_P(FileSpaceConformance, AListingBrokenByAnUnreadableEntryIsNotListable) {
   EXPECT_TRUE(entries.empty());
 }
 
-TEST_P(FileSpaceConformance, ReadStoppedPartwayLeavesNoLocalFile) {
+TEST_P(FileSpaceFaults, ReadStoppedPartwayLeavesNoLocalFile) {
   const QByteArray contents = Pattern(2 << 20, 3);
   Harness->PutFile("big", contents, SampleTime());
   TFaultySpace& faulty = Faulty();
@@ -505,7 +505,7 @@ TEST_P(FileSpaceConformance, ReadStoppedPartwayLeavesNoLocalFile) {
   EXPECT_EQ(Fetch("big"), contents) << "the source is untouched";
 }
 
-TEST_P(FileSpaceConformance, WriteStoppedPartwayLeavesTheTargetAsItWas) {
+TEST_P(FileSpaceFaults, WriteStoppedPartwayLeavesTheTargetAsItWas) {
   if (!Can.Writable) GTEST_SKIP() << "the space declares that it cannot store files";
   const QByteArray contents = Pattern(2 << 20, 4);
   Harness->PutFile("kept", "older", SampleTime(1));
@@ -522,20 +522,17 @@ TEST_P(FileSpaceConformance, WriteStoppedPartwayLeavesTheTargetAsItWas) {
   }
 }
 
-TEST_P(FileSpaceConformance, FailedRenameOrDeleteChangesNothing) {
+TEST_P(FileSpaceFaults, FailedRenameOrDeleteChangesNothing) {
   if (!Can.Writable) GTEST_SKIP() << "the space declares that it cannot rename or delete";
   Harness->PutFile("file", "x", SampleTime());
   Harness->PutDir("empty");
   TFaultySpace& faulty = Faulty();
-  std::int64_t size = 1;
-  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
   faulty.Arm(TFaultOp::Rename);
-  EXPECT_FALSE(Space->RenameFileOrDir(At("file"), Harness->Root(), At("renamed"), size, SampleTime(), SampleTime(),
-                                      attributes));
+  EXPECT_TRUE(Refused([&] { return Rename("file", "renamed"); }));
   faulty.Arm(TFaultOp::Delete);
-  EXPECT_FALSE(Space->DeleteFile(At("file"), Harness->Root()));
+  EXPECT_TRUE(Refused([&] { return Space->DeleteFile(At("file"), Harness->Root()); }));
   faulty.Arm(TFaultOp::Delete);
-  EXPECT_FALSE(Space->DeleteEmptyDir(At("empty"), Harness->Root()));
+  EXPECT_TRUE(Refused([&] { return Space->DeleteEmptyDir(At("empty"), Harness->Root()); }));
   const auto entries = List("");
   EXPECT_EQ(entries.size(), 2u);
   EXPECT_TRUE(entries.count("file") && entries.count("empty"));

@@ -43,21 +43,22 @@ class FileSpaceHarness {
 struct FileSpaceKind {
   std::string Name;
   std::function<std::unique_ptr<FileSpaceHarness>()> Make;
-  bool Wrapped = false;  // every case runs through an unarmed TFaultySpace
 };
 
 inline void PrintTo(const FileSpaceKind& Kind, std::ostream* Out) { *Out << Kind.Name; }
 inline std::string FileSpaceKindName(const testing::TestParamInfo<FileSpaceKind>& Info) { return Info.param.Name; }
 
 // Joins the kind Label, whose harness MakeHarness makes (an expression run once per test): every
-// case runs on the space itself and once more through the fault-injecting wrapper.
-#define FORVIK_FILE_SPACE_SUITE(Label, MakeHarness)                                                   \
-  INSTANTIATE_TEST_SUITE_P(                                                                           \
-      Label, FileSpaceConformance,                                                                    \
-      testing::Values(                                                                                \
-          FileSpaceKind{#Label, []() -> std::unique_ptr<FileSpaceHarness> { return MakeHarness; }},   \
-          FileSpaceKind{#Label "Wrapped", []() -> std::unique_ptr<FileSpaceHarness> { return MakeHarness; }, \
-                        true}),                                                                       \
+// case of FileSpaceConformance runs on the space itself, every case of FileSpaceFaults through the
+// fault-injecting wrapper.
+#define FORVIK_FILE_SPACE_SUITE(Label, MakeHarness)                                                          \
+  INSTANTIATE_TEST_SUITE_P(                                                                                  \
+      Label, FileSpaceConformance,                                                                           \
+      testing::Values(FileSpaceKind{#Label, []() -> std::unique_ptr<FileSpaceHarness> { return MakeHarness; }}), \
+      FileSpaceKindName);                                                                                    \
+  INSTANTIATE_TEST_SUITE_P(                                                                                  \
+      Label, FileSpaceFaults,                                                                                \
+      testing::Values(FileSpaceKind{#Label, []() -> std::unique_ptr<FileSpaceHarness> { return MakeHarness; }}), \
       FileSpaceKindName)
 
 class FileSpaceConformance : public testing::TestWithParam<FileSpaceKind> {
@@ -90,3 +91,7 @@ class FileSpaceConformance : public testing::TestWithParam<FileSpaceKind> {
   std::unique_ptr<TTestDir> Local;  // the suite's own local files
   int LocalCount = 0;
 };
+
+// The cases that run through the fault-injecting wrapper (Faulty) and see what the space leaves
+// behind when a call of its own fails partway.
+class FileSpaceFaults : public FileSpaceConformance {};

@@ -1,5 +1,15 @@
 #include "support/FaultySpace.h"
 
+namespace {
+
+// Path moved into a folder beside it that does not exist.
+QString InMissingFolder(const QString& Path) {
+  const qsizetype slash = Path.lastIndexOf(u'/');
+  return Path.left(slash + 1) + QStringLiteral("no-such-folder/") + Path.mid(slash + 1);
+}
+
+}  // namespace
+
 TFaultySpace::TFaultySpace(std::unique_ptr<TFileSpace> Inner) : FInner(std::move(Inner)) {
   SetName(FInner->Name());
 }
@@ -40,6 +50,7 @@ bool TFaultySpace::StopAfterBytes(std::int64_t Bytes, const std::function<bool()
     reported += Delta * scaling;
     if (reported >= double(Bytes)) FInner->InterruptCurrentAction();
   });
+  if (Bytes == 0) FInner->InterruptCurrentAction();
   const bool done = Transfer();
   HandOn();
   return done;
@@ -49,7 +60,6 @@ bool TFaultySpace::ReadWholeDirectory(const QString& Dir, const QString& RootDir
                                       TWholeListing& Listing) {
   HandOn();
   const std::optional<std::int64_t> allowed = Count(TFaultOp::Listing, Dir);
-  if (allowed && *allowed == 0) return false;
   WIN32_FIND_DATAW data;
   QString md5;
   const TFindHandle handle = FInner->FileNameFindFirst(Dir + QStringLiteral("/*.*"), RootDir, data, md5, bUseCache);
@@ -108,8 +118,7 @@ bool TFaultySpace::GetLocalCopyOfFile(const QString& FullPathName, const QString
                                       LocalRoot, bFailIfExists);
   };
   const std::optional<std::int64_t> allowed = Count(TFaultOp::Read, FullPathName);
-  if (!allowed) return fetch();
-  return *allowed > 0 && StopAfterBytes(*allowed, fetch);
+  return allowed ? StopAfterBytes(*allowed, fetch) : fetch();
 }
 
 bool TFaultySpace::AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot,
@@ -122,27 +131,25 @@ bool TFaultySpace::AddLocalFileToFileSpace(const QString& LocalName, const QStri
                                            FileTime, Attributes, bFailIfExists);
   };
   const std::optional<std::int64_t> allowed = Count(TFaultOp::Write, RemoteName);
-  if (!allowed) return store();
-  return *allowed > 0 && StopAfterBytes(*allowed, store);
+  return allowed ? StopAfterBytes(*allowed, store) : store();
 }
 
 bool TFaultySpace::RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir,
                                    const QString& lpNewFileName, std::int64_t& FileSize, const FILETIME& CreationTime,
                                    const FILETIME& FileTime, DWORD& Attributes) {
   HandOn();
-  if (Count(TFaultOp::Rename, lpExistingFileName)) return false;
-  return FInner->RenameFileOrDir(lpExistingFileName, RootDir, lpNewFileName, FileSize, CreationTime, FileTime,
-                                 Attributes);
+  const QString existing =
+      Count(TFaultOp::Rename, lpExistingFileName) ? InMissingFolder(lpExistingFileName) : lpExistingFileName;
+  return FInner->RenameFileOrDir(existing, RootDir, lpNewFileName, FileSize, CreationTime, FileTime, Attributes);
 }
 
 bool TFaultySpace::DeleteFile(const QString& lpExistingFileName, const QString& RootDir) {
   HandOn();
-  if (Count(TFaultOp::Delete, lpExistingFileName)) return false;
-  return FInner->DeleteFile(lpExistingFileName, RootDir);
+  return FInner->DeleteFile(
+      Count(TFaultOp::Delete, lpExistingFileName) ? InMissingFolder(lpExistingFileName) : lpExistingFileName, RootDir);
 }
 
 bool TFaultySpace::DeleteEmptyDir(const QString& lpDirName, const QString& RootDir) {
   HandOn();
-  if (Count(TFaultOp::Delete, lpDirName)) return false;
-  return FInner->DeleteEmptyDir(lpDirName, RootDir);
+  return FInner->DeleteEmptyDir(Count(TFaultOp::Delete, lpDirName) ? InMissingFolder(lpDirName) : lpDirName, RootDir);
 }

@@ -7,10 +7,12 @@
 // calls whose path ends in Path count, when Path is given):
 // - Listing (a folder's listing): fails after After entries were read, so the listing must come
 //   back as -1, never partial;
-// - Read (GetLocalCopyOfFile), Write (AddLocalFileToFileSpace): After 0 fails before the
-//   wrapped space is called; After > 0 stops the wrapped space once it has reported that many
-//   bytes, as a stop button would, so its own clean-up runs;
-// - Rename, Delete (DeleteFile, DeleteEmptyDir): fail before the wrapped space is called.
+// - Read (GetLocalCopyOfFile), Write (AddLocalFileToFileSpace): the wrapped space is stopped as
+//   a stop button would, before the call when After is 0, else once it has reported After bytes;
+//   its own clean-up runs;
+// - Rename, Delete (DeleteFile, DeleteEmptyDir): the wrapped space is handed the path (the
+//   renamed one) moved into a folder that does not exist, so its own call fails.
+// Every fault thus fails in the wrapped space's own code, whose result the wrapper returns.
 // Single-entry lookups are not listings and are never failed.
 
 #include "foundation/DirectoryListingSpace.h"
@@ -70,7 +72,8 @@ class TFaultySpace : public TDirectoryListingSpace {
   static std::size_t Index(TFaultOp Op) { return std::size_t(Op); }
   // Hands the wrapper's stop, pause, sinks and comparer to the wrapped space.
   void HandOn();
-  // Runs Transfer with the wrapped space stopped once it has reported Bytes bytes.
+  // Runs Transfer with the wrapped space stopped at once (Bytes 0) or once it has reported Bytes
+  // bytes.
   bool StopAfterBytes(std::int64_t Bytes, const std::function<bool()>& Transfer);
 
   std::unique_ptr<TFileSpace> FInner;
