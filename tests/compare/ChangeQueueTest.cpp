@@ -5,10 +5,10 @@
 #include "foundation/EntryList.h"
 #include "foundation/NameFilters.h"
 #include "foundation/NodePaths.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -287,10 +287,7 @@ TEST(ChangeQueueOnDisk, AFileMadeInAWatchedTreeShowsUpOnTheNextTick) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("new");
   file.close();
-  QElapsedTimer waited;
-  waited.start();
-  while (engine.FModificationsLeft.Count() == 0 && waited.elapsed() < 10'000)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  ServeEventsUntil([&] { return engine.FModificationsLeft.Count() > 0; });
   ASSERT_GT(engine.FModificationsLeft.Count(), 0);
   engine.ViewRefresh1Click(&engine.RefreshTimer);
   const TTreeNode* sub = FindNodeByPath(engine.TreeView1.Items, QStringLiteral("/sub"), false, nullptr);

@@ -5,10 +5,10 @@
 #include "compare/EngineLog.h"
 #include "foundation/NodePaths.h"
 #include "support/FilePermissions.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -190,10 +190,7 @@ TEST_F(MultiThreaded, AnyMessageLoopOfTheWindowKeepsTheScanGoing) {
     }
     waited = true;
     engine.ButtonStartScanClick();
-    QElapsedTimer timer;
-    timer.start();
-    while (engine.gBusyState != bsIdle && timer.elapsed() < 10'000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ServeEventsUntil([&] { return engine.gBusyState == bsIdle; });
     EXPECT_EQ(engine.gBusyState, bsIdle);
   };
   engine.ButtonStartScanClick();

@@ -8,6 +8,7 @@
 #include "ZipFixture.h"
 #include "foundation/Scramble.h"
 #include "foundation/ScopedEnv.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -58,7 +59,7 @@ class RemoteEndToEnd : public testing::Test {
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(Dir.path());
     process.start(Program, Args);
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(int(GenerousWait.count()))) {
       process.kill();
       process.waitForFinished();
       return -2;

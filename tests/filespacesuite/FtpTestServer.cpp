@@ -1,7 +1,9 @@
 #include "filespacesuite/FtpTestServer.h"
 
 #include "support/LocalTreeFixture.h"
+#include "support/WaitUntil.h"
 
+#include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <cstdlib>
 
@@ -112,7 +114,7 @@ server.serve_forever()
 bool TFtpTestServer::Available(QString* Why) {
   QProcess probe;
   probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
-  const bool ok = probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+  const bool ok = probe.waitForFinished(int(GenerousWait.count())) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
   if (!ok && Why) *Why = QStringLiteral("pyftpdlib is not installed for /usr/bin/python3 (scripts/install-deps.sh installs python3-pyftpdlib)");
   return ok;
 }
@@ -137,8 +139,9 @@ TFtpTestServer::TFtpTestServer(const TFtpTestServerOptions& Options) {
                   {QString::fromLocal8Bit(FBase + "/server.py"), QString::fromLocal8Bit(FRoot),
                    QLatin1String(Options.MsDosListing ? "msdos" : "unix"),
                    QLatin1String(Options.ServerTimeZone.isEmpty() ? "0" : "1"), QLatin1String(Options.Threaded ? "1" : "0")});
-  if (!FProcess->waitForStarted(10000)) return;
-  while (!FProcess->canReadLine() && FProcess->waitForReadyRead(10000)) {
+  if (!FProcess->waitForStarted(int(GenerousWait.count()))) return;
+  const QDeadlineTimer deadline(GenerousWait);
+  while (!FProcess->canReadLine() && FProcess->waitForReadyRead(int(deadline.remainingTime()))) {
   }
   FPort = FProcess->readLine().trimmed().toInt();
 }

@@ -1,6 +1,7 @@
 #include "foundation/EntryList.h"
 #include "support/FilePermissions.h"
 #include "support/ListingOnlySpace.h"
+#include "support/WaitUntil.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FetchCoordinator.h"
 #include "foundation/FetchThread.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <fcntl.h>
 #include <chrono>
 #include <functional>
@@ -535,10 +538,20 @@ TEST(FetchThread, NeverTakesWorkFromAThreadThatTookWorkFromIt) {
   grow("/r", 3);
   Spaces spaces;
   std::vector<TFileSpace*> list = spaces.Make<TScriptedSpace>(4);
-  for (TFileSpace* s : list) {
-    auto* space = static_cast<TScriptedSpace*>(s);
+  // A thread's second listing waits until another thread has listed one: the others must take
+  // work from it, however the threads are scheduled.
+  std::array<std::atomic<int>, 4> listings{};
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    auto* space = static_cast<TScriptedSpace*>(list[k]);
     space->Script = &script;
-    space->OnFirst = [](const QString&) { std::this_thread::sleep_for(std::chrono::microseconds(300)); };
+    space->OnFirst = [&listings, k](const QString&) {
+      if (++listings[k] != 2) return;
+      WaitUntil([&] {
+        for (std::size_t other = 0; other < listings.size(); ++other)
+          if (other != k && listings[other] > 0) return true;
+        return false;
+      });
+    };
   }
   const ScanResult r = Scan("/r", list, Filters(), true);
   ASSERT_EQ(r.left.listed.size(), script.size());

@@ -1,6 +1,7 @@
 #include "foundation/Launch.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/ScopedEnv.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -202,8 +203,7 @@ TEST(Launch, RunProgramDoesNotWait) {
                           "sh", gate, done},
                          false, false, true));
   QFile(gate).open(QIODevice::WriteOnly);
-  for (int i = 0; i < 1000 && !QFile::exists(done); ++i) usleep(10000);
-  EXPECT_TRUE(QFile::exists(done));
+  EXPECT_TRUE(WaitUntil([&] { return QFile::exists(done); }));
 }
 
 TEST(Launch, RunAndWaitPumpingProcessesEvents) {
@@ -247,8 +247,7 @@ TEST(Launch, GroupChildrenGetExactArgvAnOutputPipeAndEndWithWhatTheyStarted) {
     const QByteArray text = stat.readAll();
     return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
   };
-  for (int i = 0; i < 500 && !ended(); ++i) usleep(10000);
-  EXPECT_TRUE(ended());
+  EXPECT_TRUE(WaitUntil(ended));
   char rest;
   EXPECT_EQ(read(fds[0], &rest, 1), 0);  // nobody writes to the pipe any more
   close(fds[0]);

@@ -6,6 +6,7 @@
 #include "mainwindow/ForvikForm.h"
 #include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,7 +140,7 @@ TEST_F(BusyStateViewTest, TheStartButtonScansBusyAndComesBackIdleWithTheResult) 
   watch.start(0);
   Form.Ui.ButtonStartScan->click();
   // A multithreaded scan ends later, on the event loop.
-  for (int i = 0; i < 1000 && Form.gBusyState != bsIdle; ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
   watch.stop();
   EXPECT_EQ(captionDuringScan, QStringLiteral("&Stop (Esc)"));
   EXPECT_FALSE(menuDuringScan);

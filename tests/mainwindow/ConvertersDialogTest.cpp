@@ -9,6 +9,7 @@
 #include "foundation/Registry.h"
 #include "mainwindow/BinaryToAsciiConvertersFrm.h"
 #include "settings/SettingsKeys.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -218,7 +219,7 @@ TEST_F(ConvertersDialogTest, TheGlyphsFollowTheColourScheme) {
   for (auto [scheme, blue, red] : {std::tuple{3, 0x00FF00u, 0xFF00FFu}, std::tuple{0, 0x0000FFu, 0xFF0000u}}) {
     Form.GlobalOptionsRecord.ColorScheme = scheme;
     Form.Ui.ButtonStartScan->click();
-    for (int i = 0; i < 1000 && Form.gBusyState != bsIdle; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     EXPECT_EQ(pixel("btnAdd", 7, 4), blue) << scheme;
     EXPECT_EQ(pixel("btnRemove", 3, 3), red) << scheme;
   }

@@ -10,6 +10,7 @@
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/OptionsForm.h"
 #include "mainwindow/SelDirs.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -71,7 +72,7 @@ class EndToEndTest : public TWindowTest {
                     QStringList{QStringLiteral("-c"), Limits + QStringLiteral("; exec \"$0\" \"$@\""), program} + Args);
     }
     TRun run;
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(int(GenerousWait.count()))) {
       process.kill();
       process.waitForFinished();
       ADD_FAILURE() << "forvik did not end: " << Args.join(u' ').toStdString();
@@ -187,7 +188,7 @@ TEST_F(EndToEndTest, TheSummaryGoesIntoAFifoAPipeAndThroughALinkAndNeverOverARea
     cat.start(QStringLiteral("cat"), {fifo});
     ASSERT_TRUE(cat.waitForStarted());
     const TRun run = RunForvik(Unattended(Left, Right, fifo));
-    ASSERT_TRUE(cat.waitForFinished(60000));
+    ASSERT_TRUE(cat.waitForFinished(int(GenerousWait.count())));
     EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
     EXPECT_TRUE(QString::fromUtf8(cat.readAllStandardOutput()).startsWith(summaryStart));
     EXPECT_TRUE(QFileInfo(fifo).isFile() == false && QFileInfo(fifo).exists()) << "still the FIFO";

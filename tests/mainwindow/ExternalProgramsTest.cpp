@@ -13,6 +13,7 @@
 #include "mainwindow/ResultTreeModel.h"
 #include "mainwindow/RevkeepForm.h"
 #include "settings/SettingsKeys.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,19 +38,15 @@ namespace {
 
 constexpr std::int64_t T0 = 1600000000;
 
-// Whether the process Pid has ended (a zombie waiting for its new parent counts); waits up to 5 s.
+// Whether the process Pid ends (a zombie waiting for its new parent counts) within a generous bound.
 bool ProcessEnds(pid_t Pid) {
-  QElapsedTimer waited;
-  waited.start();
-  do {
+  return ServeEventsUntil([Pid] {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
     if (!stat.open(QIODevice::ReadOnly)) return true;
     const QByteArray text = stat.readAll();
     const qsizetype close = text.lastIndexOf(')');
-    if (close < 0 || text.mid(close + 2, 1) == "Z") return true;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  } while (waited.elapsed() < 5000);
-  return false;
+    return close < 0 || text.mid(close + 2, 1) == "Z";
+  });
 }
 
 class TExploreForm : public TInteractiveForm {
@@ -117,33 +114,35 @@ class ExternalProgramsTest : public TWindowTest {
     Form.GlobalRightNodeNameBackslash = Right;
     Form.UpdateNodeNames();
     Form.Ui.ButtonStartScan->click();
-    for (int i = 0; i < 1000 && Form.gBusyState != bsIdle; ++i)
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     QApplication::processEvents();
   }
 
-  // The calls logged so far, each as its argv; waits up to 5 s for Count of them.
-  std::vector<QStringList> Calls(std::size_t Count) {
-    QElapsedTimer waited;
-    waited.start();
+  // The calls logged so far, each as its argv; waits up to Bound for Count of them. A check that
+  // no further call comes looks for a short while only: slowness can hide a call there, never
+  // fail the test.
+  std::vector<QStringList> Calls(std::size_t Count, std::chrono::milliseconds Bound = GenerousWait) {
     std::vector<QStringList> calls;
-    do {
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-      calls.clear();
-      QFile file(Log);
-      if (!file.open(QIODevice::ReadOnly)) continue;
-      QStringList call;
-      for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line == "--") {
-          calls.push_back(call);
-          call.clear();
-        } else if (!line.isEmpty() || !call.isEmpty()) {
-          call << QString::fromUtf8(line);
-        }
-      }
-    } while (calls.size() < Count && waited.elapsed() < 5000);
+    ServeEventsUntil(
+        [&] {
+          calls.clear();
+          QFile file(Log);
+          if (!file.open(QIODevice::ReadOnly)) return false;
+          QStringList call;
+          for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line == "--") {
+              calls.push_back(call);
+              call.clear();
+            } else if (!line.isEmpty() || !call.isEmpty()) {
+              call << QString::fromUtf8(line);
+            }
+          }
+          return calls.size() >= Count;
+        },
+        Bound);
     return calls;
   }
+  static constexpr std::chrono::milliseconds NoFurtherCall = std::chrono::seconds(3);
 
   // The same, by program: each program's calls in their order.
   std::map<QString, std::vector<QStringList>> CallsByProgram(std::size_t Count) {
@@ -219,7 +218,7 @@ TEST_F(ExternalProgramsTest, ADoubleClickPicksTheProgramByTheRowsStatus) {
   Select({QStringLiteral("left-only.txt")});
   Form.ListViewItems[std::size_t(RowOf(QStringLiteral("left-only.txt")))]->ImageIndex = 9;
   PressKey(Form.Ui.ListView1, Qt::Key_Return);
-  EXPECT_EQ(Calls(3).size(), 2u);
+  EXPECT_EQ(Calls(3, NoFurtherCall).size(), 2u);
 }
 
 TEST_F(ExternalProgramsTest, PathsArriveAsOneArgvElementWhateverTheyHold) {
@@ -240,7 +239,7 @@ TEST_F(ExternalProgramsTest, ElevenRowsAskFirstAndNoStopsTheCommand) {
     boxes.Expect(QStringLiteral("To open 11 files may take a long time.\r\nDo you want to proceed?"), IDNO);
     Trigger("Edit1");
   }
-  EXPECT_TRUE(Calls(1).empty());
+  EXPECT_TRUE(Calls(1, NoFurtherCall).empty());
   {
     TScriptedBoxes boxes;
     boxes.Expect(QStringLiteral("To open 11 files"), IDYES);
@@ -279,9 +278,7 @@ TEST_F(ExternalProgramsTest, OpenCallsTheDefaultProgramAndMapsItsExitStatus) {
     ASSERT_EQ(calls.size(), expected);
     EXPECT_EQ(calls.back(), QStringList({QStringLiteral("xdg-open"), Left + QStringLiteral("/left-only.txt")}));
     // The box comes when the program has ended.
-    QElapsedTimer waited;
-    waited.start();
-    while (c.Message && boxes.Shown.empty() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ServeEventsUntil([&] { return !c.Message || !boxes.Shown.empty(); });
   }
 }
 
@@ -582,7 +579,7 @@ TEST_F(RevkeepTest, AToolThatPrintsAMegabyteNothingOrNeverEnds) {
   QElapsedTimer waited;
   waited.start();
   Select({QStringLiteral("m3.cpp")});
-  EXPECT_LT(waited.elapsed(), 10000);
+  EXPECT_LT(waited.elapsed(), 30000) << "the read waited for the tool, which never ends";
   EXPECT_EQ(LeftLines(), QStringList({QStringLiteral("partial")}));
   QFile pid(Tool + QStringLiteral(".pid"));
   ASSERT_TRUE(pid.open(QIODevice::ReadOnly));

@@ -10,6 +10,7 @@
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/NewDirForm.h"
 #include "settings/OptionsRecord.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,8 +58,7 @@ class RenameWindowTest : public TWindowTest {
   }
   void Scan() {
     Form.RunCommand([this] { Form.CompareTreesDefault1Click(); });
-    for (int i = 0; i < 1000 && Form.gBusyState != bsIdle; ++i)
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     QApplication::processEvents();
   }
   TTreeNode* Node(const QString& Path) { return FindNodeByPath(Form.TreeView1.Items, Path, false, nullptr); }

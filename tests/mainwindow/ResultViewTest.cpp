@@ -9,6 +9,7 @@
 #include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/ResultTreeModel.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,8 +87,7 @@ class ResultViewTest : public TWindowTest {
     Form.UpdateNodeNames();
     Form.gbShowNormal = true;
     Form.RunCommand([this] { Form.CompareTreesDefault1Click(); });
-    for (int i = 0; i < 1000 && Form.gBusyState != bsIdle; ++i)
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     QApplication::processEvents();
   }
 

@@ -3,6 +3,8 @@
 // XDG_DATA_HOME in the test's folder. The snapshot writes both files and the program ends by
 // itself with status 0; a folder that cannot be listed writes nothing and ends non-zero.
 
+#include "support/WaitUntil.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -42,7 +44,7 @@ class SnapshotCommandLine : public testing::Test {
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(Dir.path());
     process.start(Program, Args);
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(int(GenerousWait.count()))) {
       process.kill();
       process.waitForFinished();
       ADD_FAILURE() << "forvik did not end";

@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 #include "foundation/Registry.h"
 #include "settings/SettingsKeys.h"
+#include "support/WaitUntil.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -96,7 +97,7 @@ class SyncEndToEndTest : public TWindowTest {
     else Process.start(Prefix[0], Prefix.mid(1) + QStringList{Program} + Args);
   }
   // The run's status and standard error; Status -1 when it crashed or had not ended by Limit.
-  static TRun Finish(QProcess& Process, int LimitMs = 60000) {
+  static TRun Finish(QProcess& Process, int LimitMs = int(GenerousWait.count())) {
     TRun run;
     if (!Process.waitForFinished(LimitMs)) {
       Process.kill();
@@ -428,7 +429,7 @@ namespace {
 // Waits until Process stands stopped (true) or has ended (false), for at most two minutes.
 bool WaitUntilStopped(QProcess& Process) {
   const QString stat = QStringLiteral("/proc/%1/stat").arg(Process.processId());
-  const QDeadlineTimer deadline(120000);
+  const QDeadlineTimer deadline(GenerousWait);
   while (Process.state() == QProcess::Running && !deadline.hasExpired()) {
     QFile file(stat);
     if (!file.open(QIODevice::ReadOnly)) return false;

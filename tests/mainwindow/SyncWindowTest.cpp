@@ -14,12 +14,14 @@
 #include "mainwindow/NotCopiedForm.h"
 #include "mainwindow/ResultTreeModel.h"
 #include "mainwindow/SyncOptionsForm.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -38,16 +40,16 @@ namespace {
 
 constexpr std::int64_t T0 = 1600000000;
 
-// Runs Action on the next modal window once it shows (within five seconds).
+// Runs Action on the next modal window once it shows (within a generous bound).
 void OnModal(std::function<void(QWidget*)> Action) {
-  auto tries = std::make_shared<int>(500);
+  const QDeadlineTimer deadline(GenerousWait);
   auto poll = std::make_shared<std::function<void()>>();
-  *poll = [Action, tries, poll] {
+  *poll = [Action, deadline, poll] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       Action(modal);
       return;
     }
-    if (--*tries > 0) QTimer::singleShot(10, *poll);
+    if (!deadline.hasExpired()) QTimer::singleShot(10, *poll);
   };
   QTimer::singleShot(0, *poll);
 }
@@ -81,8 +83,7 @@ class SyncWindowTest : public TWindowTest {
   }
   void Scan() {
     Form.RunCommand([this] { Form.CompareTreesDefault1Click(); });
-    for (int i = 0; i < 1000 && Form.gBusyState != bsIdle; ++i)
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     QApplication::processEvents();
   }
   TMenuItem* Item(const char* Name) { return Form.findChild<TMenuItem*>(QLatin1String(Name)); }

@@ -3,6 +3,8 @@
 // folder, HOME and TMPDIR, under TZ=Europe/Berlin so that a time read in the wrong zone shows.
 // Each test starts with a folder L of three files dated in January, July and March.
 
+#include "support/WaitUntil.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -49,7 +51,7 @@ class TUnattendedRun : public testing::Test {
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(Dir.path());
     process.start(Program, Args);
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(int(GenerousWait.count()))) {
       process.kill();
       process.waitForFinished();
       ADD_FAILURE() << "forvik did not end";

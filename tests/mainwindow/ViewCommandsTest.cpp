@@ -11,6 +11,7 @@
 #include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/ResultTreeModel.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,12 +125,9 @@ class ViewCommandsTest : public TWindowTest {
     Form.GlobalRightNodeNameBackslash = R;
     Form.UpdateNodeNames();
     Form.Ui.ButtonStartScan->click();
-    for (int i = 0; i < 1000 && Form.gBusyState != bsIdle; ++i)
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     // Timer1's tick brings the buttons' states, as a moment after the scan.
-    QElapsedTimer waited;
-    waited.start();
-    while (Form.Ui.Timer1->isActive() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(ServeEventsUntil([&] { return !Form.Ui.Timer1->isActive(); }));
     QApplication::processEvents();
   }
 
@@ -278,14 +276,19 @@ TEST_F(ViewCommandsTest, TypingInTheListFindsNamesWhateverColumnHasTheFocus) {
   list->setFocus();
   list->setCurrentIndex(list->model()->index(0, 1));  // the size column
   const int name = VisualListColumn(lcName, false);
+  // Keys typed together make one word however slowly they come; with no interval at all, the
+  // next key after a pause starts a new word.
+  const int interval = QApplication::keyboardInputInterval();
+  QApplication::setKeyboardInputInterval(3600 * 1000);
   TypeText(list, QStringLiteral("sa"));
   EXPECT_EQ(list->currentIndex().sibling(list->currentIndex().row(), name).data().toString(), QStringLiteral("same-a.txt"));
   EXPECT_EQ(Form.ListView1.SelCount(), 1);
-  // A new word after a pause starts again.
+  QApplication::setKeyboardInputInterval(0);
   QElapsedTimer pause;
   pause.start();
-  while (pause.elapsed() < QApplication::keyboardInputInterval() + 50) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  WaitUntil([&] { return pause.elapsed() > 0; });
   TypeText(list, QStringLiteral("R"));
+  QApplication::setKeyboardInputInterval(interval);
   EXPECT_EQ(list->currentIndex().sibling(list->currentIndex().row(), name).data().toString(), QStringLiteral("right-only.txt"));
 }
 

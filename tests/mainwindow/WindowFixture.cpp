@@ -5,6 +5,7 @@
 #include "foundation/SettingsFolder.h"
 #include "mainwindow/KesSortListView.h"
 #include "mainwindow/MessageBoxView.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -98,12 +99,12 @@ void ShowActive(QWidget* Form) {
   Form->show();
   Form->activateWindow();
   QApplication::setActiveWindow(Form);
-  for (int i = 0; i < 50 && QApplication::activeWindow() != Form; ++i) QApplication::processEvents();
+  ServeEventsUntil([Form] { return QApplication::activeWindow() == Form; });
   ASSERT_EQ(QApplication::activeWindow(), Form);
 }
 
 void ShowStarted(TForvikForm& Form) {
   ShowActive(&Form);
-  for (int i = 0; i < 100 && !Form.StartupFinished(); ++i) QApplication::processEvents();
+  ServeEventsUntil([&Form] { return Form.StartupFinished(); });
   ASSERT_TRUE(Form.StartupFinished());
 }

@@ -2,7 +2,7 @@
 
 namespace {
 
-// Path moved into a folder beside it that does not exist.
+// Path moved into a folder beside it that does not exist (a rename source nobody can find).
 QString InMissingFolder(const QString& Path) {
   const qsizetype slash = Path.lastIndexOf(u'/');
   return Path.left(slash + 1) + QStringLiteral("no-such-folder/") + Path.mid(slash + 1);
@@ -41,7 +41,7 @@ void TFaultySpace::HandOn() {
   else FInner->FinishedPause();
 }
 
-bool TFaultySpace::StopAfterBytes(std::int64_t Bytes, const std::function<bool()>& Transfer) {
+bool TFaultySpace::StopAfterBytes(std::int64_t Bytes, const std::function<bool()>& Call) {
   const double scaling = ProgressBarScaling() > 0.0 ? ProgressBarScaling() : 1.0;
   double reported = 0.0;
   FInner->SetProgressBarScaling(scaling);
@@ -51,7 +51,7 @@ bool TFaultySpace::StopAfterBytes(std::int64_t Bytes, const std::function<bool()
     if (reported >= double(Bytes)) FInner->InterruptCurrentAction();
   });
   if (Bytes == 0) FInner->InterruptCurrentAction();
-  const bool done = Transfer();
+  const bool done = Call();
   HandOn();
   return done;
 }
@@ -145,11 +145,12 @@ bool TFaultySpace::RenameFileOrDir(const QString& lpExistingFileName, const QStr
 
 bool TFaultySpace::DeleteFile(const QString& lpExistingFileName, const QString& RootDir) {
   HandOn();
-  return FInner->DeleteFile(
-      Count(TFaultOp::Delete, lpExistingFileName) ? InMissingFolder(lpExistingFileName) : lpExistingFileName, RootDir);
+  const auto remove = [&] { return FInner->DeleteFile(lpExistingFileName, RootDir); };
+  return Count(TFaultOp::Delete, lpExistingFileName) ? StopAfterBytes(0, remove) : remove();
 }
 
 bool TFaultySpace::DeleteEmptyDir(const QString& lpDirName, const QString& RootDir) {
   HandOn();
-  return FInner->DeleteEmptyDir(Count(TFaultOp::Delete, lpDirName) ? InMissingFolder(lpDirName) : lpDirName, RootDir);
+  const auto remove = [&] { return FInner->DeleteEmptyDir(lpDirName, RootDir); };
+  return Count(TFaultOp::Delete, lpDirName) ? StopAfterBytes(0, remove) : remove();
 }

@@ -10,8 +10,8 @@
 // - Read (GetLocalCopyOfFile), Write (AddLocalFileToFileSpace): the wrapped space is stopped as
 //   a stop button would, before the call when After is 0, else once it has reported After bytes;
 //   its own clean-up runs;
-// - Rename, Delete (DeleteFile, DeleteEmptyDir): the wrapped space is handed the path (the
-//   renamed one) moved into a folder that does not exist, so its own call fails.
+// - Delete (DeleteFile, DeleteEmptyDir): the wrapped space is called stopped;
+// - Rename: the wrapped space is handed the source moved into a folder that does not exist.
 // Every fault thus fails in the wrapped space's own code, whose result the wrapper returns.
 // Single-entry lookups are not listings and are never failed.
 
@@ -72,9 +72,9 @@ class TFaultySpace : public TDirectoryListingSpace {
   static std::size_t Index(TFaultOp Op) { return std::size_t(Op); }
   // Hands the wrapper's stop, pause, sinks and comparer to the wrapped space.
   void HandOn();
-  // Runs Transfer with the wrapped space stopped at once (Bytes 0) or once it has reported Bytes
-  // bytes.
-  bool StopAfterBytes(std::int64_t Bytes, const std::function<bool()>& Transfer);
+  // Runs Call with the wrapped space stopped from the start (Bytes 0) or once it has reported
+  // Bytes bytes.
+  bool StopAfterBytes(std::int64_t Bytes, const std::function<bool()>& Call);
 
   std::unique_ptr<TFileSpace> FInner;
   std::array<TFault, 5> FFaults;

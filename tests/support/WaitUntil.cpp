@@ -1,7 +1,9 @@
 #include "support/WaitUntil.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <thread>
 
 bool WaitUntil(const std::function<bool()>& Done, std::chrono::milliseconds Bound) {
@@ -15,9 +17,11 @@ bool WaitUntil(const std::function<bool()>& Done, std::chrono::milliseconds Boun
 
 bool ServeEventsUntil(const std::function<bool()>& Done, std::chrono::milliseconds Bound) {
   const QDeadlineTimer deadline(Bound);
+  QTimer tick;  // wakes the wait for events now and then: Done may change without one
+  tick.start(5);
   while (!Done()) {
     if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return true;
 }

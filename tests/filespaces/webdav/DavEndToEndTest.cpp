@@ -5,6 +5,7 @@
 #include "DavTestServers.h"
 #include "foundation/Scramble.h"
 #include "foundation/UrlParts.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,7 +77,7 @@ class DavEndToEnd : public testing::Test {
     process.start(Program, {Path(QStringLiteral("L")), location, QStringLiteral("-TIMESTAMP"), QStringLiteral("-SIZE"),
                             QStringLiteral("-SUMMARY=out.txt"), QStringLiteral("-LOGSTATUS"), QStringLiteral("-NOGUI")});
     TRun run;
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(int(GenerousWait.count()))) {
       process.kill();
       process.waitForFinished();
       ADD_FAILURE() << "forvik did not end";

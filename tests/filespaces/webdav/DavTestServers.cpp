@@ -1,4 +1,5 @@
 #include "DavTestServers.h"
+#include "support/WaitUntil.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -192,13 +193,13 @@ std::unique_ptr<TDavTestServer> TDavTestServer::StartScripted(const QByteArray& 
 }
 
 bool TDavTestServer::WaitUntilListening(QString& Why) {
-  if (!FProcess.waitForStarted(5000)) {
+  if (!FProcess.waitForStarted(int(GenerousWait.count()))) {
     Why = QStringLiteral("%1 could not be started: %2").arg(QLatin1String(KindName(FKind)), FProcess.errorString());
     return false;
   }
   QElapsedTimer timer;
   timer.start();
-  while (timer.elapsed() < 10000) {
+  while (timer.elapsed() < GenerousWait.count()) {
     if (FProcess.state() != QProcess::Running) break;
     if (PortAccepts()) return true;
     QThread::msleep(20);
