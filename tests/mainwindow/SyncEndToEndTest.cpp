@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <map>
 #include <set>
 #include <sys/stat.h>
