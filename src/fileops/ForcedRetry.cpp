@@ -1,7 +1,8 @@
 // The failure list of a batch of file operations and its forced retry: the ticked entries are
-// tried again harder (attributes cleared, a remote target deleted first, no fail-if-exists), and
-// what still fails is reported and stays in the list. The silent retry of a synchronization
-// replaces nothing that was there: a backup whose name is taken goes under a free one.
+// tried again harder (attributes cleared, a remote target deleted first unless its space replaces
+// files only with a whole new one, no fail-if-exists), and what still fails is reported and
+// stays in the list. The silent retry of a synchronization replaces nothing that was there: a
+// backup whose name is taken goes under a free one.
 
 #include "compare/ForvikEngine.h"
 #include "fileops/LocalPaths.h"
@@ -100,7 +101,10 @@ void TForvikEngine::DoForcedOperations(bool Silent) {
     if (!info.TargetFile.contains(QLatin1String("://")) && !keepExistingTarget)
       SetLocalFileAttributes(info.TargetFile, rootOf(targetIsLeft), 0);
 
-    if (info.SourceFile.isEmpty() || (IsRemotePath(info.TargetFile) && !keepExistingTarget)) {
+    // A target replaced only by a whole new file stays until its copy is there.
+    const bool deleteTargetFirst = IsRemotePath(info.TargetFile) && !keepExistingTarget &&
+                                   !spaceOf(targetIsLeft)->Abilities().ReplacesFilesWhole;
+    if (info.SourceFile.isEmpty() || deleteTargetFirst) {
       if (DeleteFileOnSide(info.TargetFile, targetIsLeft)) {
         RefreshNameToWin32FindData(targetIsLeft, info.TargetFile, QString(), apCopy, info.TargetNode, nullptr);
         if (info.SourceFile.isEmpty()) {

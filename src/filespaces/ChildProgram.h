@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <sys/types.h>
 
 struct TChildProcess {
@@ -29,3 +30,7 @@ void EndChild(TChildProcess& Child);
 // Runs Program to its end with /dev/null as input; Output gets what it wrote. Its exit code, or
 // -1 when it could not be started or was killed by a signal.
 int RunInSession(const QString& Program, const QStringList& Args, const QString& Dir, QByteArray& Output);
+
+// How far the process Pid has read or written the file File (a local path) through a
+// descriptor it holds open on it (/proc/<pid>/fdinfo); -1 when it holds none, or cannot be seen.
+std::int64_t ChildFileOffset(pid_t Pid, const QByteArray& File);

@@ -91,6 +91,7 @@ TFileSpaceAbilities TFileSpaceDav::Abilities() const {
   can.DotEntriesFirst = false;
   can.OneObjectPerThread = true;
   can.ReachesEveryRoot = false;
+  can.ReplacesFilesWhole = true;
   return can;
 }
 

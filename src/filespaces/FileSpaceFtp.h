@@ -51,7 +51,8 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
             .SetsAttributes = false,
             .LineBreaksInNames = false,
             .MakesMissingFolders = true,
-            .DotEntriesFirst = false};
+            .DotEntriesFirst = false,
+            .ReplacesFilesWhole = true};
   }
 
   void Assign(const TFileSpace& Source) override;

@@ -39,7 +39,8 @@ class TFileSpaceRar : public TDirectoryListingSpace {
             .SetsAttributes = false,
             .ByteExactNames = false,
             .BackslashInNames = false,
-            .ReportsOwnProgress = true};
+            .ReportsOwnProgress = true,
+            .ReplacesFilesWhole = true};
   }
 
   bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;

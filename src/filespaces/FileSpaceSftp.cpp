@@ -104,7 +104,8 @@ void TFileSpaceSftp::ReportFailure(const QString& Cause) {
 }
 
 std::optional<QStringList> TFileSpaceSftp::Run(const QString& Location, const QString& Command,
-                                               const std::function<bool()>& EachRound) {
+                                               const std::function<bool()>& EachRound,
+                                               const TPsftpClient::TMoved& Moved) {
   QString path;
   TPsftpClient& client = Client(Location, path);
   if (!FLoginFailure.isEmpty()) {
@@ -112,7 +113,7 @@ std::optional<QStringList> TFileSpaceSftp::Run(const QString& Location, const QS
     return std::nullopt;
   }
   try {
-    return client.Command(Command, EachRound);
+    return client.Command(Command, EachRound, Moved);
   } catch (const Exception& e) {
     ReportFailure(e.Message);
     return std::nullopt;
@@ -120,13 +121,18 @@ std::optional<QStringList> TFileSpaceSftp::Run(const QString& Location, const QS
 }
 
 std::optional<QStringList> TFileSpaceSftp::Transfer(const QString& Location, const QString& Command,
-                                                    const std::function<void()>& EachRound) {
+                                                    const TPsftpClient::TMoved& Moved, std::int64_t Whole) {
   if (Interrupting()) return std::nullopt;
-  std::optional<QStringList> reply = Run(Location, Command, [this, &EachRound] {
-    if (EachRound) EachRound();
-    return !Interrupting();
-  });
+  TByteGauge gauge(*this);
+  std::optional<QStringList> reply = Run(
+      Location, Command,
+      [this, &gauge, &Moved] {
+        gauge.Reached(Moved());
+        return !Interrupting();
+      },
+      Moved);
   if (Interrupting()) return std::nullopt;
+  if (reply) gauge.Reached(Whole < 0 ? Moved() : Whole);
   return reply;
 }
 
@@ -220,14 +226,12 @@ bool TFileSpaceSftp::GetLocalCopyOfFile(const QString& FullPathName, const QStri
   // psftp writes into a hidden file beside the target; only a whole file gets the real name.
   const QString temp = ExtractUrlDir(LocalName) + HiddenTransferName(QStringLiteral("get"));
   const QByteArray from = EncodeFileName(temp);
-  TByteGauge gauge(*this);
-  const auto arrived = [&] {
+  const auto arrived = [&]() -> std::int64_t {
     struct stat st {};
-    if (stat(from.constData(), &st) == 0) gauge.Reached(st.st_size);
+    return stat(from.constData(), &st) == 0 ? std::int64_t(st.st_size) : -1;
   };
   const std::optional<QStringList> reply =
-      Transfer(FullPathName, QStringLiteral("get ") + PsftpQuoted(path) + u' ' + PsftpQuoted(temp), arrived);
-  arrived();
+      Transfer(FullPathName, QStringLiteral("get ") + PsftpQuoted(path) + u' ' + PsftpQuoted(temp), arrived, -1);
   const QByteArray to = EncodeFileName(LocalName);
   bool done = reply && reply->join(u'\n').contains(QStringLiteral(" => local:")) && LocalFileExists(temp) &&
               !Interrupting();
@@ -248,22 +252,36 @@ bool TFileSpaceSftp::PutWhole(const QString& Location, const QString& LocalName,
     Run(Location, QStringLiteral("del ") + PsftpQuoted(PsftpEscaped(temp)));
     return false;
   };
+  // psftp reads the local file through a descriptor of its own: its offset is the bytes sent.
+  const QByteArray local = EncodeFileName(LocalName);
+  const TPsftpClient::TMoved sent = [this, &local] { return FClient ? ChildFileOffset(FClient->Pid(), local) : -1; };
   const std::optional<QStringList> reply =
-      Transfer(Location, QStringLiteral("put ") + PsftpQuoted(LocalName) + u' ' + PsftpQuoted(temp));
+      Transfer(Location, QStringLiteral("put ") + PsftpQuoted(LocalName) + u' ' + PsftpQuoted(temp), sent, FileSize);
   if (!reply || !reply->join(u'\n').contains(QStringLiteral(" => remote:"))) return removeTemp();
-  ReportProgress(double(FileSize));
   if (Interrupting()) return removeTemp();
+  const auto rename = [&](const QString& From, const QString& To) {
+    const std::optional<QStringList> reply =
+        Run(Location, QStringLiteral("ren ") + PsftpQuoted(PsftpEscaped(From)) + u' ' + PsftpQuoted(To));
+    return reply && PsftpRenameSucceeded(*reply);
+  };
+  // SFTP's rename never replaces, so the old file steps aside under a hidden name until the new
+  // one has its name, and comes back when it cannot get it.
+  QString aside;
   if (const std::optional<WIN32_FIND_DATAW> existing = Lookup(Location, Path)) {
     if (bFailIfExists || existing->isDirectory()) return removeTemp();
-    const std::optional<QStringList> deleted = Run(Location, QStringLiteral("del ") + PsftpQuoted(PsftpEscaped(Path)));
-    if (!deleted || !PsftpReplySaysOk(*deleted)) return removeTemp();
+    aside = (folder.isEmpty() ? QString() : folder + u'/') + HiddenTransferName(QStringLiteral("old"));
+    if (!rename(Path, aside)) return removeTemp();
   }
-  const std::optional<QStringList> renamed =
-      Run(Location, QStringLiteral("ren ") + PsftpQuoted(PsftpEscaped(temp)) + u' ' + PsftpQuoted(Path));
-  if (renamed && PsftpRenameSucceeded(*renamed)) return true;
-  // The old file is gone already: the new one stays under its hidden name rather than be lost.
-  ReportFailure(QStringLiteral("SFTP: ") + temp + QStringLiteral(" could not be renamed to ") + Path);
-  return false;
+  if (rename(temp, Path)) {
+    if (!aside.isEmpty()) Run(Location, QStringLiteral("del ") + PsftpQuoted(PsftpEscaped(aside)));
+    return true;
+  }
+  if (!aside.isEmpty() && !rename(aside, Path)) {
+    ReportFailure(QStringLiteral("SFTP: ") + Path + QStringLiteral(" could not be replaced; the old file is ") +
+                  aside + QStringLiteral(" and the new one ") + temp);
+    return false;
+  }
+  return removeTemp();
 }
 
 bool TFileSpaceSftp::AddLocalFileToFileSpace(const QString& LocalName, const QString&, const QString& RemoteName,

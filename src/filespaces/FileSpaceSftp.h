@@ -41,7 +41,8 @@ class TFileSpaceSftp : public TDirectoryListingSpace {
             .SetsDirectoryTimes = false,
             .SetsAttributes = false,
             .ByteExactNames = false,
-            .LineBreaksInNames = false};
+            .LineBreaksInNames = false,
+            .ReplacesFilesWhole = true};
   }
 
   const QString& UserName() const { return FUserName; }
@@ -85,12 +86,16 @@ class TFileSpaceSftp : public TDirectoryListingSpace {
   // The client for Location's host (made on first use), and Location's path below the login
   // folder. Waits for a login begun by BeginLogin first.
   TPsftpClient& Client(const QString& Location, QString& Path);
-  // Runs one command; nullopt when the client failed (logged). EachRound as for TPsftpClient.
+  // Runs one command; nullopt when the client failed (logged). EachRound and Moved as for
+  // TPsftpClient.
   std::optional<QStringList> Run(const QString& Location, const QString& Command,
-                                 const std::function<bool()>& EachRound = {});
+                                 const std::function<bool()>& EachRound = {},
+                                 const TPsftpClient::TMoved& Moved = {});
   // Runs a transfer command that stops with the space: nullopt when it failed or was stopped.
+  // Moved tells the bytes moved so far, for the gauge and for the client's wait; the gauge ends
+  // at Whole when the transfer succeeded (at what Moved tells when Whole is -1).
   std::optional<QStringList> Transfer(const QString& Location, const QString& Command,
-                                      const std::function<void()>& EachRound = {});
+                                      const TPsftpClient::TMoved& Moved, std::int64_t Whole);
   // Puts the local file under the hidden name Temp beside Path and renames it to Path, replacing
   // what is there unless bFailIfExists; false (Temp removed) when any step fails or is stopped.
   bool PutWhole(const QString& Location, const QString& LocalName, const QString& Path, std::int64_t FileSize,

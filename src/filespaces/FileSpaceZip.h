@@ -41,7 +41,8 @@ class TFileSpaceZip : public TDirectoryListingSpace {
             .TimePrecision = 20'000'000,
             .SetsDirectoryTimes = false,
             .MakesMissingFolders = true,
-            .ReportsOwnProgress = true};
+            .ReportsOwnProgress = true,
+            .ReplacesFilesWhole = true};
   }
 
   bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;

@@ -68,32 +68,56 @@ void TPsftpClient::Send(const QByteArray& Bytes) {
   if (broken) Fail(QStringLiteral("SFTP: psftp stopped taking commands"));
 }
 
-QString TPsftpClient::WaitFor(const QString& Prompt, const std::function<bool()>& EachRound) {
+bool TPsftpClient::EndsWithLine(const QByteArray& Line) {
+  const qsizetype start = FPending.size() - Line.size();
+  if (start < 0 || !FPending.endsWith(Line) || (start > 0 && FPending[start - 1] != '\n')) return false;
+  pollfd p{FChild.Output, POLLIN, 0};
+  return poll(&p, 1, 0) == 0;  // psftp waits for us only when it has said everything
+}
+
+namespace {
+
+// The line psftp is writing now (after the last line break).
+QByteArray LastLine(const QByteArray& Pending) { return Pending.mid(Pending.lastIndexOf('\n') + 1); }
+
+// Where a line of the output begins with Text; -1 when none does.
+qsizetype LineStartingWith(const QByteArray& Pending, const QByteArray& Text) {
+  if (Pending.startsWith(Text)) return 0;
+  const qsizetype at = Pending.indexOf('\n' + Text);
+  return at < 0 ? -1 : at + 1;
+}
+
+}  // namespace
+
+QString TPsftpClient::WaitFor(const QString& Prompt, const std::function<bool()>& EachRound, const TMoved& Moved) {
   const QByteArray prompt = Prompt.toUtf8();
-  auto lastOutput = std::chrono::steady_clock::now();
+  const QByteArray passwordPrompt = (FUser + u'@' + FHost + QLatin1String(PasswordPrompt)).toUtf8();
+  auto lastSign = std::chrono::steady_clock::now();
+  std::int64_t moved = Moved ? Moved() : -1;
   while (true) {
     if (EachRound && !EachRound()) {
       Note(QString::fromUtf8(FPending));
       Fail(QStringLiteral("SFTP: the command was stopped"));
     }
-    const qsizetype fatal = FPending.indexOf("FATAL ERROR");
+    const qsizetype fatal = LineStartingWith(FPending, "FATAL ERROR");
     if (fatal >= 0) {
       const qsizetype end = FPending.indexOf('\n', fatal);
       Note(QString::fromUtf8(FPending));
       Fail(QStringLiteral("SFTP: psftp: ") + QString::fromUtf8(FPending.mid(fatal, end < 0 ? -1 : end - fatal)).trimmed());
     }
-    if (FPending.contains("Store key in cache?")) {
+    const QByteArray last = LastLine(FPending);
+    if (last.startsWith("Store key in cache?") || last.startsWith("Update cached key?")) {
       Note(QString::fromUtf8(FPending));
       Fail(QStringLiteral("SFTP: the host key of ") + FHost +
            QStringLiteral(" is not known to psftp; it is never accepted on the user's behalf"));
     }
-    if (FPending.endsWith(prompt)) {
+    if (EndsWithLine(prompt)) {
       const QString text = QString::fromUtf8(FPending.chopped(prompt.size()));
       FPending.clear();
       Note(text + Prompt);
       return text;
     }
-    if (prompt != PasswordPrompt && FPending.endsWith(PasswordPrompt)) {
+    if (prompt != passwordPrompt && EndsWithLine(passwordPrompt)) {
       Note(QString::fromUtf8(FPending));
       Fail(QStringLiteral("SFTP: access denied for ") + FUser + u'@' + FHost);
     }
@@ -104,16 +128,25 @@ QString TPsftpClient::WaitFor(const QString& Prompt, const std::function<bool()>
       const ssize_t n = read(FChild.Output, buffer, sizeof buffer);
       if (n > 0) {
         FPending.append(buffer, n);
-        lastOutput = std::chrono::steady_clock::now();
+        lastSign = std::chrono::steady_clock::now();
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
       Note(QString::fromUtf8(FPending));
       Fail(QStringLiteral("SFTP: psftp ended"));
     }
-    if (std::chrono::steady_clock::now() - lastOutput > std::chrono::milliseconds(gAnswerTimeoutMs.load())) {
+    if (Moved) {
+      const std::int64_t now = Moved();
+      if (now > moved) {
+        moved = now;
+        lastSign = std::chrono::steady_clock::now();
+      }
+    }
+    if (std::chrono::steady_clock::now() - lastSign > std::chrono::milliseconds(gAnswerTimeoutMs.load())) {
       Note(QString::fromUtf8(FPending));
-      Fail(QStringLiteral("SFTP: no answer from psftp for %1 seconds").arg(gAnswerTimeoutMs.load() / 1000.0));
+      Fail((Moved ? QStringLiteral("SFTP: psftp moved no byte and said nothing for %1 seconds")
+                  : QStringLiteral("SFTP: no answer from psftp for %1 seconds"))
+               .arg(gAnswerTimeoutMs.load() / 1000.0));
     }
   }
 }
@@ -131,11 +164,11 @@ void TPsftpClient::Connect(const std::function<bool()>& EachRound) {
   WaitFor(QLatin1String(CommandPrompt), EachRound);
 }
 
-QStringList TPsftpClient::Command(const QString& Text, const std::function<bool()>& EachRound) {
+QStringList TPsftpClient::Command(const QString& Text, const std::function<bool()>& EachRound, const TMoved& Moved) {
   Connect(EachRound);
   Note(Text);
   Send(Text.toUtf8() + '\n');
-  QStringList lines = WaitFor(QLatin1String(CommandPrompt), EachRound).split(u'\n');
+  QStringList lines = WaitFor(QLatin1String(CommandPrompt), EachRound, Moved).split(u'\n');
   while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
 }

@@ -5,13 +5,19 @@
 // answered up to the prompt "psftp> ". Used by one thread at a time, without an event loop: the
 // waits poll the client's output in 50 ms rounds.
 //
-// No wait is unbounded. A wait ends with an Exception naming its cause when the client says
-// nothing for the answer time-out (60 s), asks for the password a second time (refused), asks
-// about an unknown host key (never accepted on the user's behalf), prints "FATAL ERROR" or ends.
-// The client is then stopped; the next use starts it again.
+// No wait is unbounded. A wait ends with an Exception naming its cause when the client neither
+// says anything nor moves a byte of a transfer for the answer time-out (60 s), asks for the
+// password a second time (refused), asks about an unknown host key (never accepted on the
+// user's behalf), writes a line beginning "FATAL ERROR" or ends. The client is then stopped; the
+// next use starts it again.
+//
+// Replies are read as psftp writes them, so no name can pass for one: a prompt or a question
+// counts only as the last line of the output, with nothing more waiting to be read, and a fatal
+// error only at the start of a line.
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 #include "filespaces/ChildProgram.h"
@@ -28,21 +34,28 @@ class TPsftpClient {
   // psftp on PATH, "SFTP: unable to launch psftp.exe" when it cannot run, and the causes above.
   // EachRound as for Command.
   void Connect(const std::function<bool()>& EachRound = {});
+  // Bytes a transfer has moved so far; -1 when that cannot be told.
+  using TMoved = std::function<std::int64_t()>;
   // Sends one command (connecting first when needed) and returns the reply lines before the
   // prompt. EachRound, when given, runs once per round of the wait; when it returns false the
-  // command is abandoned: the client is stopped and the wait ends with an Exception.
-  QStringList Command(const QString& Text, const std::function<bool()>& EachRound = {});
+  // command is abandoned: the client is stopped and the wait ends with an Exception. Moved, when
+  // given, tells the wait whether a silent client is still transferring.
+  QStringList Command(const QString& Text, const std::function<bool()>& EachRound = {}, const TMoved& Moved = {});
+  // The client's process id; -1 when it is not running.
+  pid_t Pid() const { return FChild.Pid; }
   // Everything said both ways since the client was made (the password left out), newest last.
   const QStringList& Transcript() const { return FTranscript; }
   // Stops the client.
   void Stop();
 
-  // How long a wait goes on without output, in milliseconds (tests shorten it).
+  // How long a wait goes on without output or a moved byte, in milliseconds (tests shorten it).
   static void SetAnswerTimeoutForTests(int Milliseconds);
 
  private:
   // Reads until the output ends with Prompt; the text before it.
-  QString WaitFor(const QString& Prompt, const std::function<bool()>& EachRound = {});
+  QString WaitFor(const QString& Prompt, const std::function<bool()>& EachRound = {}, const TMoved& Moved = {});
+  // Whether the output so far ends with Line as its own last line and nothing more is waiting.
+  bool EndsWithLine(const QByteArray& Line);
   void Send(const QByteArray& Bytes);
   [[noreturn]] void Fail(const QString& Cause);
   void Note(const QString& Text);

@@ -2,6 +2,8 @@
 
 #include "foundation/FileNameCodec.h"
 
+#include <QSaveFile>
+
 #include <cerrno>
 #include <ctime>
 #include <sys/stat.h>
@@ -87,6 +89,7 @@ bool TZipArchive::Open(const QString& FileName, bool ForWriting) {
   if (FZip) zip_discard(FZip);
   FZip = nullptr;
   FCatalogue = false;
+  FFileName = FileName;
   const QByteArray path = EncodeFileName(FileName);
   const int mode = ForWriting ? ZIP_CREATE : ZIP_RDONLY;
   // The central directory is taken only when every local header agrees with it: a damaged or
@@ -270,8 +273,28 @@ bool TZipArchive::Delete(std::uint64_t Index) {
   return true;
 }
 
+std::int64_t TZipArchive::LiveMembers() const {
+  std::int64_t live = 0;
+  zip_stat_t st;
+  const zip_int64_t count = zip_get_num_entries(FZip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) live += zip_stat_index(FZip, zip_uint64_t(i), 0, &st) == 0 ? 1 : 0;
+  return live;
+}
+
+bool TZipArchive::WriteEmptyArchive() {
+  zip_discard(FZip);
+  FZip = nullptr;
+  // libzip would remove the file; the archive stays, empty, replaced in one step.
+  QSaveFile file(FFileName);
+  const QByteArray end = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+  if (file.open(QIODevice::WriteOnly) && file.write(end) == end.size() && file.commit()) return true;
+  FErrorText = QStringLiteral("Cannot write the archive: ") + file.errorString();
+  return false;
+}
+
 bool TZipArchive::Commit(const std::function<bool(double)>& OnProgress) {
   if (!FZip) return false;
+  if (LiveMembers() == 0 && zip_get_num_entries(FZip, 0) > 0) return WriteEmptyArchive();
   struct TWatch {
     const std::function<bool(double)>* OnProgress;
     bool Stop = false;

@@ -72,7 +72,8 @@ class TZipArchive {
   bool Delete(std::uint64_t Index);
   // The index of the member stored exactly as Name (a directory with its trailing "/"); -1 when none.
   std::int64_t Locate(const QString& Name) const;
-  // Writes the changes; the archive is closed afterwards in every case. OnProgress gets the
+  // Writes the changes; the archive is closed afterwards in every case. An archive whose last
+  // member goes stays as an empty archive. OnProgress gets the
   // fraction written now and then; when it returns false the write stops and the archive stays
   // as it was.
   bool Commit(const std::function<bool(double Fraction)>& OnProgress = {});
@@ -83,8 +84,11 @@ class TZipArchive {
   enum class TMemberRead { Listed, LeftOut, Unreadable };
   bool Fail(const QString& What);
   TMemberRead ReadMember(std::uint64_t Index, TZipMember& Member, QString& Rejection) const;
+  std::int64_t LiveMembers() const;
+  bool WriteEmptyArchive();
 
   zip* FZip = nullptr;
+  QString FFileName;
   bool FCatalogue = false;
   QString FErrorText;
 };

@@ -34,4 +34,7 @@ struct TFileSpaceAbilities {
   bool ReachesEveryRoot = false;
   // Reports its own transfer progress; the engine adds no gauge units for its fetches.
   bool ReportsOwnProgress = false;
+  // Storing over an existing file replaces it only once the new file is whole (a temporary name
+  // then a rename, an archive's rewrite), so nobody ever removes the old file first.
+  bool ReplacesFilesWhole = false;
 };

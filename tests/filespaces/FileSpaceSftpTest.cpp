@@ -8,6 +8,7 @@
 #include "filespaces/PsftpListing.h"
 #include "filespacesuite/FileSpaceConformance.h"
 #include "foundation/EntryList.h"
+#include "foundation/Exceptions.h"
 #include "foundation/FetchCoordinator.h"
 #include "foundation/NameFilters.h"
 #include "foundation/ScopedEnv.h"
@@ -16,8 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <optional>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -300,6 +306,40 @@ TEST_F(SftpSpace, UploadMakesMissingFoldersAndReturnsTheStoredEntry) {
                                               Server->Location(), size, created, written, attributes, true));
 }
 
+TEST_F(SftpSpace, NamesThatReadLikePsftpsRepliesAreListedFetchedAndStored) {
+  const QStringList names{QStringLiteral("FATAL ERROR report.txt"), QStringLiteral("Store key in cache? maybe.txt"),
+                          QStringLiteral("psftp> x"), QStringLiteral("fvsftp@127.0.0.1's password: ")};
+  for (const QString& name : names) Server->PutFile(QStringLiteral("in/") + name, name.toUtf8(), 1577934245);
+  QStringList listed = Names(*Space, QStringLiteral("in/*.*")).mid(2);
+  listed.sort();
+  QStringList expected = names;
+  expected.sort();
+  EXPECT_EQ(listed, expected) << gLogged.join(u'\n').toStdString();
+  QTemporaryDir local;
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    QString target = local.filePath(QStringLiteral("got"));
+    QString localRoot;
+    std::int64_t size = name.size();
+    FILETIME created, written = UnixTimeToFileTime(1577934245);
+    DWORD attributes = 0;
+    ASSERT_TRUE(Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("in/") + name), Server->Location(), size,
+                                          created, written, attributes, target, localRoot, false))
+        << gLogged.join(u'\n').toStdString();
+    QFile got(target);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), name.toUtf8());
+    got.close();
+    ASSERT_TRUE(Space->AddLocalFileToFileSpace(target, local.path(), Server->Location(QStringLiteral("out/") + name),
+                                               Server->Location(), size, created, written, attributes, false))
+        << gLogged.join(u'\n').toStdString();
+    QFile stored(Server->Home() + QStringLiteral("/out/") + name);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), name.toUtf8());
+  }
+  EXPECT_EQ(QDir(Server->Home() + QStringLiteral("/out")).entryList(QDir::Files | QDir::Hidden).size(), names.size());
+}
+
 TEST_F(SftpSpace, ACopyIntoARarArchiveTakesTheTargetsNameAndTheSourcesTime) {
   // As a copy command runs it: the SFTP side fetches into a temporary file of its own naming,
   // which the archive stores under the target's path inside a side rooted in the archive.
@@ -458,6 +498,111 @@ TEST(SftpClientFailures, EveryFailureEndsTheWaitWithItsCause) {
     EXPECT_FALSE(space.DirectoryExists(QStringLiteral("sftp://h"), QStringLiteral("sftp://h")));
     EXPECT_TRUE(gLogged.contains(QStringLiteral("psftp.exe not found")));
   }
+  TPsftpClient::SetAnswerTimeoutForTests(60000);
+}
+
+// A stand-in psftp whose "get" and "put" move 1000 bytes for each line the test writes into the
+// FIFO Control, so the test sets the pace of the link; its input is read by descriptor 3 of the
+// shell itself, whose offset psftp's own would be.
+QByteArray SlowTransferScript(const QByteArray& Control) {
+  return "printf 'u@h'\"'\"'s password: '; read pw; printf 'psftp> '\n"
+         "while read cmd; do\n"
+         "  eval \"set -- $cmd\"\n"
+         "  exec 4< '" + Control + "'\n"
+         "  case $1 in\n"
+         "    get) : > \"$3\"; while read tok <&4; do printf '%1000s' x >> \"$3\"; done\n"
+         "         echo \"remote:/$2 => local:$3\";;\n"
+         "    put) exec 3< \"$2\"; while read tok <&4; do dd bs=1000 count=1 <&3 >/dev/null 2>&1; done\n"
+         "         exec 3<&-; echo \"local:$2 => remote:/$3\";;\n"
+         "  esac\n"
+         "  exec 4<&-\n"
+         "  printf 'psftp> '\n"
+         "done\n";
+}
+
+TEST(SftpClientTransfers, ATransferThatMovesNeverTimesOutAndOneThatStopsFails) {
+  constexpr int TimeoutMs = 4000;
+  TPsftpClient::SetAnswerTimeoutForTests(TimeoutMs);
+  // A stand-in that has gone makes a write into the FIFO fail, not end the test program.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+  QTemporaryDir dir;
+  const QByteArray control = QFile::encodeName(dir.filePath(QStringLiteral("control")));
+  ASSERT_EQ(mkfifo(control.constData(), 0600), 0);
+  FakePsftp fake(SlowTransferScript(control));
+  const QByteArray local = QFile::encodeName(dir.filePath(QStringLiteral("local.bin")));
+  struct Case {
+    const char* Command;
+    bool Moving;
+  };
+  for (const Case c : {Case{"get", true}, Case{"put", true}, Case{"get", false}, Case{"put", false}}) {
+    SCOPED_TRACE(std::string(c.Command) + (c.Moving ? " moving" : " stopping"));
+    const bool get = QLatin1String(c.Command) == QLatin1String("get");
+    QFile::remove(QString::fromLocal8Bit(local));
+    if (!get) {
+      QFile f(QString::fromLocal8Bit(local));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(6000, 'p'));
+    }
+    TPsftpClient client(QStringLiteral("h"), QStringLiteral("u"), QString(), 22);
+    const TPsftpClient::TMoved moved = [&]() -> std::int64_t {
+      if (!get) return ChildFileOffset(client.Pid(), local);
+      struct stat st {};
+      return stat(local.constData(), &st) == 0 ? std::int64_t(st.st_size) : -1;
+    };
+    const QString command = get ? QStringLiteral("get \"remote.bin\" \"%1\"").arg(QString::fromLocal8Bit(local))
+                                : QStringLiteral("put \"%1\" \"remote.bin\"").arg(QString::fromLocal8Bit(local));
+    client.Connect();
+    std::atomic<bool> ended{false};
+    QString failure;
+    QStringList reply;
+    std::thread transfer([&] {
+      try {
+        reply = client.Command(command, {}, moved);
+      } catch (const Exception& e) {
+        failure = e.Message;
+      }
+      ended = true;
+    });
+    // The FIFO opens once the stand-in has begun the transfer (or never, when the client failed).
+    int writer = -1;
+    for (const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         writer < 0 && !ended && std::chrono::steady_clock::now() < bound;
+         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+      writer = open(control.constData(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) {
+      transfer.join();
+      FAIL() << "the transfer never began: " << failure.toStdString();
+    }
+    const auto movedAtLeast = [&](std::int64_t Bytes) {
+      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (moved() < Bytes && !ended && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return moved() >= Bytes;
+    };
+    const int chunks = c.Moving ? 6 : 1;
+    for (int i = 1; i <= chunks; ++i) {
+      EXPECT_EQ(write(writer, "x\n", 2), 2);
+      EXPECT_TRUE(movedAtLeast(1000 * i));
+      // The link's own pace: a quarter of the time-out per chunk, the whole well beyond it.
+      if (c.Moving) std::this_thread::sleep_for(std::chrono::milliseconds(TimeoutMs / 4));
+    }
+    if (c.Moving) close(writer);
+    transfer.join();
+    if (!c.Moving) close(writer);
+    if (c.Moving) {
+      EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+      EXPECT_TRUE(reply.join(u'\n').contains(QStringLiteral(" => "))) << reply.join(u'\n').toStdString();
+    } else {
+      EXPECT_TRUE(failure.contains(QStringLiteral("moved no byte"))) << failure.toStdString();
+    }
+  }
+  const timespec none{0, 0};
+  while (sigtimedwait(&pipeSignal, nullptr, &none) > 0) {
+  }
+  pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
   TPsftpClient::SetAnswerTimeoutForTests(60000);
 }
 

@@ -5,6 +5,8 @@
 
 #include "RarFixture.h"
 #include "SshdServer.h"
+#include "filespaces/RarCatalogue.h"
+#include "filespacesuite/FtpTestServer.h"
 #include "ZipFixture.h"
 #include "foundation/Scramble.h"
 #include "foundation/ScopedEnv.h"
@@ -18,6 +20,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -58,7 +61,10 @@ class RemoteEndToEnd : public testing::Test {
     env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(Dir.path());
-    process.start(Program, Args);
+    if (Launcher.isEmpty())
+      process.start(Program, Args);
+    else
+      process.start(Launcher.first(), Launcher.mid(1) + QStringList{Program} + Args);
     if (!process.waitForFinished(int(GenerousWait.count()))) {
       process.kill();
       process.waitForFinished();
@@ -92,6 +98,7 @@ class RemoteEndToEnd : public testing::Test {
   }
 
   const std::pair<const char*, QByteArray> Common[2] = {{"a.txt", "alpha"}, {"sub/b.txt", "beta, longer"}};
+  QStringList Launcher;  // runs the program through this command when not empty
   ScopedEnv Zone;
   QTemporaryDir Dir;
   QString Program;
@@ -165,6 +172,127 @@ TEST_F(RemoteEndToEnd, ACutArchiveMirroredOntoAFolderDeletesNothingAndFails) {
     EXPECT_NE(status, -2) << "the run ended";
     EXPECT_EQ(TreeOf(Left), before) << err.toStdString();
   }
+}
+
+// A copy whose source cannot be read fails on its forced retry as well; the target's older copy,
+// the only file there, stays where it is, and so does the archive that holds it.
+TEST_F(RemoteEndToEnd, AFailedCopyLeavesTheOldTargetAndItsArchiveInPlace) {
+  if (geteuid() == 0) {
+    // Root reads any file: the runs drop the capabilities that let it.
+    Launcher = {QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--inh-caps=-dac_override,-dac_read_search"),
+                QStringLiteral("--bounding-set=-dac_override,-dac_read_search")};
+  }
+  const QString source = Dir.filePath(QStringLiteral("S"));
+  QDir().mkpath(source);
+  const QString unreadable = source + QStringLiteral("/only.txt");
+  Write(unreadable, "new contents, never readable");
+  const timespec newer[2] = {{Time + 600, 0}, {Time + 600, 0}};
+  utimensat(AT_FDCWD, QFile::encodeName(unreadable).constData(), newer, 0);
+  ASSERT_EQ(chmod(QFile::encodeName(unreadable).constData(), 0), 0);
+  if (!Launcher.isEmpty()) {
+    QProcess probe;
+    probe.start(Launcher.first(), Launcher.mid(1) + QStringList{QStringLiteral("/bin/cat"), unreadable});
+    probe.waitForFinished();
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() == 0)
+      GTEST_SKIP() << "capabilities cannot be dropped here, so root reads the file";
+  }
+  // The stand-in rar on PATH, so that a removal of the member would really happen.
+  QDir(Dir.path()).mkpath(QStringLiteral("rarbin"));
+  symlink(FAKE_RAR_BINARY, QFile::encodeName(Dir.filePath(QStringLiteral("rarbin/rar"))).constData());
+  const ScopedEnv path("PATH", QFile::encodeName(Dir.filePath(QStringLiteral("rarbin"))) + ":/usr/bin:/bin");
+  const ScopedEnv rarLog("FAKE_RAR_LOG", QFile::encodeName(Dir.filePath(QStringLiteral("rar.log"))));
+
+  TSshdServer sshd;
+  TFtpTestServer ftp;
+  const QString zip = Dir.filePath(QStringLiteral("R.zip"));
+  const QString rar = Dir.filePath(QStringLiteral("R.rar"));
+  struct Target {
+    const char* Kind;
+    QString Location;
+    std::function<bool()> Ready;
+    std::function<void()> Plant;
+    std::function<QStringList()> Held;  // "name contents" of every file the target holds
+  };
+  const QByteArray old = "old contents";
+  const auto onDisk = [](const QString& Folder) {
+    QStringList held;
+    for (const QString& name : QDir(Folder).entryList(QDir::Files | QDir::Hidden)) {
+      QFile f(Folder + u'/' + name);
+      f.open(QIODevice::ReadOnly);
+      held.append(name + u' ' + QString::fromUtf8(f.readAll()));
+    }
+    return held;
+  };
+  const std::vector<Target> targets{
+      {"ZIP", zip, [] { return true; },
+       [&] {
+         QFile::remove(zip);
+         ASSERT_TRUE(WriteTestZip(QFile::encodeName(zip), {{"only.txt", old, 3, 0100644u << 16, UnixTimeToFileTime(Time)}}));
+       },
+       [&] {
+         QStringList held;
+         if (QFile::exists(zip))
+           for (const QByteArray& name : MemberNames(QFile::encodeName(zip))) held.append(QString::fromUtf8(name) + u' ' + QString::number(old.size()));
+         return held;
+       }},
+      {"RAR", rar, [] { return true; },
+       [&] {
+         ForgetRarCatalogue(rar);
+         ASSERT_TRUE(WriteFixtureFile(QFile::encodeName(rar).toStdString(), RarFixture5({{"only.txt", old.toStdString(), Time}})));
+       },
+       [&] {
+         ForgetRarCatalogue(rar);
+         QStringList held;
+         for (const TRarMember& m : RarCatalogueOf(rar)->Members) held.append(m.Path + u' ' + QString::number(m.Size));
+         return held;
+       }},
+      {"SFTP",
+       QStringLiteral("sftp://%1:%2@127.0.0.1:%3")
+           .arg(QLatin1String(TSshdServer::User), ScramblePassword(QLatin1String(TSshdServer::Password)))
+           .arg(sshd.Port()),
+       [&] { return sshd.Running(); },
+       [&] {
+         QDir(sshd.Home()).removeRecursively();
+         QDir().mkpath(sshd.Home());
+         sshd.PutDir(QString());
+         sshd.PutFile(QStringLiteral("only.txt"), old, Time);
+       },
+       [&] { return onDisk(sshd.Home()); }},
+      {"FTP",
+       QStringLiteral("ftp://u:%1@127.0.0.1:%2").arg(ScramblePassword(QStringLiteral("p"))).arg(ftp.Port()),
+       [&] { return ftp.Running(); },
+       [&] {
+         const QString root = QString::fromLocal8Bit(ftp.Root());
+         for (const QString& name : QDir(root).entryList(QDir::Files | QDir::Hidden)) QFile::remove(root + u'/' + name);
+         QFile f(root + QStringLiteral("/only.txt"));
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write(old);
+         f.close();
+         const timespec times[2] = {{Time, 0}, {Time, 0}};
+         utimensat(AT_FDCWD, QFile::encodeName(f.fileName()).constData(), times, 0);
+       },
+       [&] { return onDisk(QString::fromLocal8Bit(ftp.Root())); }},
+  };
+  for (const Target& target : targets) {
+    SCOPED_TRACE(target.Kind);
+    if (!target.Ready()) {
+      ADD_FAILURE() << "the " << target.Kind << " server did not start";
+      continue;
+    }
+    for (const char* command : {"-COPY_LEFT_TO_RIGHT", "-SYNCHRONIZE_LEFT_TO_RIGHT"}) {
+      SCOPED_TRACE(command);
+      target.Plant();
+      const QStringList before = target.Held();
+      ASSERT_EQ(before.size(), 1) << before.join(u',').toStdString();
+      QString err;
+      // The home that trusts the sshd's host key.
+      const int status = Run({source, target.Location, QLatin1String(command), QStringLiteral("-NOGUI")},
+                             QString::fromLocal8Bit(qgetenv("HOME")), err);
+      EXPECT_EQ(status, 3) << err.toStdString();
+      EXPECT_EQ(target.Held(), before) << err.toStdString();
+    }
+  }
+  chmod(QFile::encodeName(unreadable).constData(), 0644);
 }
 
 TEST_F(RemoteEndToEnd, AnSftpServerWithThePasswordInTheLocation) {

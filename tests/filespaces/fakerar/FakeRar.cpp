@@ -73,6 +73,7 @@ bool AddPath(std::vector<TRarFixtureEntry>& Entries, const std::string& Path) {
     return true;
   }
   std::ifstream in(Path, std::ios::binary);
+  if (!in) return false;  // rar names the file it cannot open and fails
   std::stringstream data;
   data << in.rdbuf();
   e.Data = data.str();
