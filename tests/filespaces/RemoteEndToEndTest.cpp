@@ -39,7 +39,6 @@ class RemoteEndToEnd : public testing::Test {
     for (const auto& [name, data] : Common) Write(Left + u'/' + QLatin1String(name), data);
     Write(Left + QStringLiteral("/left-only.txt"), "mine");
   }
-  ~RemoteEndToEnd() override { tzset(); }
 
   void Write(const QString& Path, const QByteArray& Data) const {
     QFile f(Path);
@@ -99,6 +98,9 @@ class RemoteEndToEnd : public testing::Test {
 
   const std::pair<const char*, QByteArray> Common[2] = {{"a.txt", "alpha"}, {"sub/b.txt", "beta, longer"}};
   QStringList Launcher;  // runs the program through this command when not empty
+  struct TZoneReset {
+    ~TZoneReset() { tzset(); }  // runs after Zone has put TZ back
+  } ZoneReset;
   ScopedEnv Zone;
   QTemporaryDir Dir;
   QString Program;
