@@ -568,19 +568,16 @@ TEST(SftpClientTransfers, ATransferThatMovesNeverTimesOutAndOneThatStopsFails) {
     });
     // The FIFO opens once the stand-in has begun the transfer (or never, when the client failed).
     int writer = -1;
-    for (const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         writer < 0 && !ended && std::chrono::steady_clock::now() < bound;
-         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+    WaitUntil([&] {
       writer = open(control.constData(), O_WRONLY | O_NONBLOCK);
+      return writer >= 0 || ended;
+    });
     if (writer < 0) {
       transfer.join();
       FAIL() << "the transfer never began: " << failure.toStdString();
     }
     const auto movedAtLeast = [&](std::int64_t Bytes) {
-      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (moved() < Bytes && !ended && std::chrono::steady_clock::now() < bound)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      return moved() >= Bytes;
+      return WaitUntil([&] { return moved() >= Bytes || ended; }) && moved() >= Bytes;
     };
     const int chunks = c.Moving ? 6 : 1;
     for (int i = 1; i <= chunks; ++i) {
