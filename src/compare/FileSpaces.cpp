@@ -99,14 +99,20 @@ void TForvikEngine::ApplyLocationCredentials() {
       std::uint16_t port = 0;
       SplitUrl(ReplaceSeparators(CharSetOf("\\"), QStringLiteral("/"), working), scheme, host, path, user, password,
                port);
-      (isLeft ? GlobalInetLeftUserName : GlobalInetRightUserName) = user;
-      (isLeft ? GlobalInetLeftPasswd : GlobalInetRightPasswd) = UnscramblePassword(password);
-      (isLeft ? GlobalLeftPort : GlobalRightPort) = port;
+      // A location whose user, password and port were taken off before (its host heads the
+      // side's memo) keeps them; any other location brings its own, none included.
+      const QString authority = working.mid(prefix.size()).section(u'/', 0, 0);
+      const bool takenOff = !authority.contains(u'@') && !authority.contains(u':') && label.Caption == host;
+      if (!takenOff) {
+        (isLeft ? GlobalInetLeftUserName : GlobalInetRightUserName) = user;
+        (isLeft ? GlobalInetLeftPasswd : GlobalInetRightPasswd) = UnscramblePassword(password);
+        (isLeft ? GlobalLeftPort : GlobalRightPort) = port;
+      }
       working = prefix + host + (path.isEmpty() ? QString() : u'/' + path);
       (isLeft ? GlobalLeftNodeNameBackslash : GlobalRightNodeNameBackslash) = working;
       if (prefix == u"ftp://") ApplyFtpServerSettings(host, isLeft);
-      // Spaces made from the location before its credentials were taken off it get them now.
-      for (auto& space : isLeft ? FLeftFileSpace : FRightFileSpace) ApplySftpCredentials(space.get(), isLeft);
+      // Spaces made before the side's credentials and server settings were known are made again.
+      if ((isLeft ? FLeftFileSpace : FRightFileSpace)[0]) CreateFileSpaces(working, isLeft);
       const bool sftp = prefix == u"sftp://";
       label.Caption = host;
       memo.Visible = !sftp;

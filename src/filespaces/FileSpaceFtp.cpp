@@ -62,10 +62,7 @@ TFileSpaceFtp::TFileSpaceFtp() {
   SetName(QStringLiteral("FTP File Space"));
   FLogFile = QStringLiteral("ForvikLog_%1.txt").arg(++gFtpSpaceNumber);
   for (TFtpSession& session : FSessions)
-    session.SetTranscript([this](const QString& Line) {
-      if (!Transcript) return;
-      OnGuiThread([sink = Transcript, Line] { sink(Line); });
-    });
+    session.SetTranscript([this](const QString& Line) { AddTranscriptLine(Line); });
 }
 
 TFileSpaceFtp::~TFileSpaceFtp() {
@@ -109,10 +106,31 @@ TFtpServer TFileSpaceFtp::ServerFor(const TWhere& Where) const {
   return TFtpServer{Where.Host, Where.Port, UserName, Password, PassiveMode, Proxy, TimeoutSeconds};
 }
 
+// A command or a reply: to the transcript memo (which takes lines from any thread) and the log.
+void TFileSpaceFtp::AddTranscriptLine(const QString& Line) {
+  if (FMemo) FMemo->AddLine(Line);
+  if (FLoggingProc) FLoggingProc(FLogFile, Line);
+}
+
+void TFileSpaceFtp::ShowRate(TRate& Rate, std::int64_t Bytes) {
+  Rate.Bytes += Bytes;
+  const qint64 elapsed = Rate.Clock.elapsed();
+  if (elapsed <= 1000) return;
+  const std::int64_t perSecond = Rate.Bytes * 1000 / elapsed;
+  Rate.Clock.restart();
+  Rate.Bytes = 0;
+  if (TPanel* panel = FStatusPanel)
+    OnGuiThread([panel, text = Rate.Caption + QStringLiteral(" (%1 Bytes/sec)").arg(perSecond)] {
+      panel->SetCaption(text);
+      panel->Repaint();
+    });
+}
+
 void TFileSpaceFtp::ShowFtpStatus(const QString& Text, bool WithResponse, TSessionKind Kind) {
   const QString response = WithResponse ? FSessions[Kind].LastResponse() : QString();
   if (FLoggingProc) FLoggingProc(FLogFile, response.isEmpty() ? Text : Text + QStringLiteral(": ") + response);
-  if (Transcript && !Text.isEmpty()) OnGuiThread([sink = Transcript, Text] { sink(Text); });
+  if (FMemo && !Text.isEmpty()) FMemo->AddLine(Text);
+  FLastStatus = Text;
   if (TPanel* panel = FStatusPanel)
     OnGuiThread([panel, Text] {
       panel->SetCaption(Text);
@@ -174,7 +192,11 @@ QString TFileSpaceFtp::DecodeName(const QByteArray& Bytes) const {
 
 QByteArray TFileSpaceFtp::EncodeName(const QString& Name) const {
   const QByteArray bytes = EncodeFileName(Name);
-  if (ForceUTF8 && FLoggingProc && !Name.isEmpty())
+  if (!ForceUTF8 || !FLoggingProc) return bytes;
+  FLoggingProc(FLogFile, QStringLiteral("Encoding \"") + Name + u'"');
+  if (bytes.isEmpty())
+    FLoggingProc(FLogFile, QStringLiteral("Unabled to encode: \"") + Name + u'"');
+  else
     FLoggingProc(FLogFile, QStringLiteral("Encoded \"") + Name + QStringLiteral("\" as \"") + QString::fromLatin1(bytes) +
                                u'"');
   return bytes;
@@ -209,9 +231,12 @@ bool TFileSpaceFtp::ReadFolder(const TWhere& Where, const QString& Dir, bool bUs
     QByteArray name;
     WIN32_FIND_DATAW data;
     const TFtpListLine kind = ParseFtpListLine(line, now, name, data);
-    if (kind == TFtpListLine::Unparsed)
-      Log(QStringLiteral("Skipped a listing line of ") + Where.Host + u'/' + Dir + QStringLiteral(": ") +
+    if (kind == TFtpListLine::Unparsed) {
+      // An entry that cannot be read would look absent: the folder is not listed at all.
+      Log(QStringLiteral("No listing of ") + Where.Host + u'/' + Dir + QStringLiteral(": a line that cannot be read: ") +
           DecodeFileName(line.trimmed()));
+      return false;
+    }
     if (kind != TFtpListLine::Entry || name == "." || name == "..") continue;
     data.cFileName = DecodeName(name);
     data.dwReserved1 = data.fileSize() > 0 ? 1 : 0;
@@ -355,6 +380,7 @@ bool TFileSpaceFtp::Download(const TWhere& Where, bool Binary, std::int64_t Size
     return false;
   }
   std::int64_t received = 0;
+  TRate rate{FLastStatus};
   if (Size != 0) {
     const TFtpServer server = ServerFor(Where);
     const QByteArray path = EncodeName(Where.Path);
@@ -375,6 +401,7 @@ bool TFileSpaceFtp::Download(const TWhere& Where, bool Binary, std::int64_t Size
             done += std::size_t(wrote);
           }
           received += std::int64_t(Count);
+          ShowRate(rate, std::int64_t(Count));
           ReportProgress(double(Count));
           ProcessMessages();
           Snooze();
@@ -455,6 +482,7 @@ bool TFileSpaceFtp::Upload(const TWhere& Where, bool Binary, const QString& Loca
   const QByteArray part = EncodeName(TemporaryNameBeside(Where.Path));
   bool started = false;
   bool readFailed = false;
+  TRate rate{FLastStatus};
   const TFtpResult result = Run(skWrite, Where, [&](TFtpSession& Session) {
     return Session.Upload(
         server, part, !Binary,
@@ -469,6 +497,7 @@ bool TFileSpaceFtp::Upload(const TWhere& Where, bool Binary, const QString& Loca
             readFailed = true;
             return -1;
           }
+          ShowRate(rate, got);
           ReportProgress(double(got));
           return got;
         },

@@ -6,8 +6,8 @@
 // - Three sessions, each its own control connection: list (listings, folder tests, the listing
 //   style probe), read (downloads) and write (uploads, folders, renames, deletes).
 // - Every search lists the whole folder with LIST and matches names itself; a listing that did
-//   not complete (refused, dropped, timed out) gives -1, never a part. A folder whose LIST
-//   completed empty lists as one entry "." carrying its own time from its parent's listing
+//   not complete (refused, dropped, timed out) or holds a line that cannot be read gives -1,
+//   never a part. A folder whose listing completed empty lists as one entry "." carrying its own time from its parent's listing
 //   (zeroed at the login folder); a name is found exactly first, else ignoring case. Entries
 //   carry the server's clock reading with TimeZoneOffset and the year repair applied
 //   (AdjustFtpListingTime). Listings asked for with bUseCache may come from this object's cache,
@@ -24,12 +24,15 @@
 //   it stops at the first failed write, and a failed upload deletes what arrived. The first successful upload measures the server's clock
 //   (Latency, and TimeZoneOffset when it is an hour or more off).
 // - A connection that fails shows the connection box once for this object and host, until a
-//   connection succeeds again. Status lines, transcript lines and the box reach the GUI thread
-//   by queued calls when the object serves a fetch thread.
+//   connection succeeds again. Status lines and the box reach the GUI thread by queued calls when
+//   the object serves a fetch thread. Every command (the password masked) and every reply goes
+//   to the memo (the FTP details window's transcript) and the log; a transfer shows its rate
+//   after its status caption.
 
 #include "filespaces/FtpSession.h"
 #include "foundation/DirectoryListingSpace.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <functional>
 #include <vector>
@@ -92,8 +95,6 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
   QString AsciiTransfer = QStringLiteral("*.txt");
   // Seconds before connecting, a reply or a transfer without progress counts as broken.
   long TimeoutSeconds = 60;
-  // Where transcript lines go (the FTP details window's memo); may be empty.
-  std::function<void(const QString& Line)> Transcript;
 
  protected:
   bool ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool bUseCache, TWholeListing& Listing) override;
@@ -121,6 +122,18 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
   QString DecodeName(const QByteArray& Bytes) const;
   QByteArray EncodeName(const QString& Name) const;
   bool IsAscii(const QString& Path) const;
+  // The transfer rate shown after the status caption of the transfer, once a second at most.
+  struct TRate {
+    QString Caption;
+    QElapsedTimer Clock = [] {
+      QElapsedTimer clock;
+      clock.start();
+      return clock;
+    }();
+    std::int64_t Bytes = 0;
+  };
+  void AddTranscriptLine(const QString& Line);
+  void ShowRate(TRate& Rate, std::int64_t Bytes);
   void ShowFtpStatus(const QString& Text, bool WithResponse, TSessionKind Kind = skList);
   void ConnectionFailed(const TWhere& Where, const QString& Error);
   void WroteThrough();
@@ -134,4 +147,5 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
   QHash<QString, std::vector<WIN32_FIND_DATAW>> FCache;  // folder -> its entries
   QString FBoxShownFor;  // the host whose connection box is showing until a connection succeeds
   QString FLogFile;
+  QString FLastStatus;  // the caption the status panel was last given
 };

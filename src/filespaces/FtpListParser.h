@@ -10,7 +10,10 @@
 //   the listed time would lie a day or more after Now: a server whose clock runs ahead (another
 //   zone) lists today's files with tomorrow's date.
 // - Directories get 0x10, everything else 0x80; the size is 64-bit.
-// - "total" lines and empty lines are ignored; a line that fits neither style is unparsed.
+// - Month names are read in English, German, French, Spanish, Italian and Dutch, before or after
+//   the day ("Dec 13", "13. Dez"), and "YYYY-MM-DD HH:MM[:SS]" dates as "ls --time-style" writes them.
+// - "total" lines (in those languages) and empty lines are ignored; a line that fits no style is
+//   unparsed.
 
 #include "foundation/WinTypes.h"
 

@@ -103,6 +103,7 @@ TFtpSession::TFtpSession() {
 }
 
 TFtpSession::~TFtpSession() {
+  Goodbye();
   if (FQuote) curl_slist_free_all(FQuote);
   curl_multi_cleanup(FMulti);
   curl_easy_cleanup(FCurl);
@@ -142,6 +143,21 @@ void TFtpSession::Prepare(const TFtpServer& Server, const QByteArray& Path, bool
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardData);
   FTimeout = std::chrono::seconds(Server.TimeoutSeconds);
+  FServer = Server;
+}
+
+// The connection ends after one last step that forbids its reuse: libcurl says QUIT and waits
+// for the reply GoodbyeSeconds at most; a step that stalls is dropped without it. No connection
+// is then left for the clean-up, which would wait for the reply to its own QUIT without a bound.
+void TFtpSession::Goodbye() {
+  if (!FConnected) return;
+  Prepare(FServer, QByteArray(), true);
+  curl_easy_setopt(FCurl, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(FCurl, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(FCurl, CURLOPT_SERVER_RESPONSE_TIMEOUT, GoodbyeSeconds);
+  FTimeout = std::chrono::seconds(GoodbyeSeconds);
+  Perform();
+  FConnected = false;
 }
 
 bool TFtpSession::Stalled() const { return std::chrono::steady_clock::now() - FLastMove > FTimeout; }

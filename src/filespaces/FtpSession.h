@@ -11,6 +11,7 @@
 //   force. An operation in which no byte moves on either connection for TimeoutSeconds ends
 //   like a broken connection, in every phase: connecting, logging in, each reply, the data
 //   connection and the transfer. Its connection is not used again.
+// - The end of the object waits at most 2 s for the server's reply to QUIT.
 // - A folder listing names its folder by its path from the root ("LIST /a/b") where that path
 //   holds no blank and no wildcard, which saves changing into the folder and back; other
 //   folders are changed into (a server may split its argument at blanks or match wildcards).
@@ -79,7 +80,10 @@ class TFtpSession {
   const QString& ErrorText() const { return FErrorText; }
 
  private:
+  static constexpr long GoodbyeSeconds = 2;
+
   static int Debug(void* Handle, int Type, char* Data, std::size_t Size, void* Self);
+  void Goodbye();
   void Prepare(const TFtpServer& Server, const QByteArray& Path, bool Folder);
   // Runs the prepared operation to its end, or until no byte has moved for the time-out.
   TFtpResult Perform();
@@ -98,6 +102,7 @@ class TFtpSession {
   std::chrono::steady_clock::time_point FLastMove;  // a byte or a reply line, either way
   std::chrono::seconds FTimeout{60};
   bool FConnected = false;
+  TFtpServer FServer;  // of the last operation
   QByteArray FEntryPath;  // the login folder, "/"-terminated
   struct curl_slist* FQuote = nullptr;
 };

@@ -123,6 +123,43 @@ TEST_F(FtpSpaceTest, EmptyFoldersListAsDotAndRefusedOrMissingOnesAsNothing) {
   EXPECT_TRUE(List(At("cut-listing/*.*"), &handle).empty()) << "a listing cut off is no listing";
 }
 
+QStringList gLogLines;
+void RecordLog(const QString&, const QString& Line) { gLogLines << Line; }
+
+// A server that lists in German is read whole; a listing with a line that cannot be read is no
+// listing (a dropped entry would look absent), and the log names the line.
+TEST_F(FtpSpaceTest, LocalizedListingsAreReadWholeAndAnUnreadableLineFailsTheFolder) {
+  StartServer({.MonthNames = "Jan Feb M\xc3\xa4r Apr Mai Jun Jul Aug Sep Okt Nov Dez"});
+  const auto at = [](int Month) {
+    SYSTEMTIME st;
+    st.wYear = 2019;
+    st.wMonth = Word(Month);
+    st.wDay = 13;
+    FILETIME t;
+    SystemTimeToFileTime(st, t);
+    return t;
+  };
+  Put("dez.txt", "d", at(12));
+  Put("maerz.txt", "m", at(3));
+  Put("mai.txt", "m", at(5));
+  Put("okt.txt", "o", at(10));
+  MakeDirs(Server->Root() + "/garbage-folder");
+  Put("garbage-folder/inside.txt", "x");
+  const std::vector<WIN32_FIND_DATAW> listed = List(At("*.*"));
+  EXPECT_EQ(Names(listed), QStringList({"dez.txt", "garbage-folder", "maerz.txt", "mai.txt", "okt.txt"}));
+  for (const WIN32_FIND_DATAW& e : listed) {
+    if (e.isDirectory()) continue;
+    SCOPED_TRACE(e.cFileName.toStdString());
+    EXPECT_EQ(FileTimeToSystemTime(e.ftLastWriteTime).wYear, 2019);
+  }
+  gLogLines.clear();
+  Space->SetLoggingProc(RecordLog);
+  TFindHandle handle = 0;
+  EXPECT_TRUE(List(At("garbage-folder/*.*"), &handle).empty());
+  EXPECT_EQ(handle, INVALID_FIND_HANDLE);
+  EXPECT_TRUE(gLogLines.filter(QStringLiteral("this is no listing line")).size() == 1) << gLogLines.join(u'\n').toStdString();
+}
+
 TEST_F(FtpSpaceTest, NamesAreFoundExactlyFirstThenIgnoringCase) {
   Put("README", "upper");
   Put("readme", "lower case");
@@ -288,7 +325,7 @@ TEST_F(FtpSpaceTest, AStalledServerFailsWithinTheTimeOutInEveryPhase) {
   };
   for (const TPhase& phase : phases) {
     SCOPED_TRACE(phase.Label);
-    StartServer({});
+    StartServer({.Threaded = false});
     Space->TimeoutSeconds = 2;
     phase.Prepare();
     const auto start = std::chrono::steady_clock::now();

@@ -4,13 +4,14 @@
 
 namespace {
 
-FILETIME Clock(int Year, int Month, int Day, int Hour = 0, int Minute = 0) {
+FILETIME Clock(int Year, int Month, int Day, int Hour = 0, int Minute = 0, int Second = 0) {
   SYSTEMTIME st;
   st.wYear = Word(Year);
   st.wMonth = Word(Month);
   st.wDay = Word(Day);
   st.wHour = Word(Hour);
   st.wMinute = Word(Minute);
+  st.wSecond = Word(Second);
   FILETIME t;
   EXPECT_TRUE(SystemTimeToFileTime(st, t));
   return t;
@@ -26,7 +27,7 @@ struct TLineCase {
   FILETIME Time;
 };
 
-TEST(FtpListParser, ReadsUnixAndMsDosLines) {
+TEST(FtpListParser, ReadsUnixLinesInEveryCommonLanguageAndMsDosLines) {
   const QDateTime now(QDate(2026, 3, 15), QTime(12, 0));
   const TLineCase cases[] = {
       {"unix file, this year", "-rw-r--r--   1 root     root         1234 Mar  4 10:15 notes.txt",
@@ -59,7 +60,31 @@ TEST(FtpListParser, ReadsUnixAndMsDosLines) {
        0x10, 0, Clock(2024, 3, 1, 13, 5)},
       {"ms-dos four-digit year, name with blanks", "03-01-2024  09:30AM              77 a b.txt",
        TFtpListLine::Entry, "a b.txt", 0x80, 77, Clock(2024, 3, 1, 9, 30)},
+      {"german month after the day", "-rw-r--r-- 1 u g 8 13. Dez 2019 alt.txt", TFtpListLine::Entry, "alt.txt",
+       0x80, 8, Clock(2019, 12, 13)},
+      {"german month in UTF-8 before the day", "-rw-r--r-- 1 u g 8 M\xc3\xa4r  4 10:15 m.txt", TFtpListLine::Entry,
+       "m.txt", 0x80, 8, Clock(2026, 3, 4, 10, 15)},
+      {"german month in Latin-1", "drwxr-xr-x 2 u g 4096 M\xe4r  4 10:15 d", TFtpListLine::Entry, "d", 0x10, 4096,
+       Clock(2026, 3, 4, 10, 15)},
+      {"german Mai, Okt", "-rw-r--r-- 1 u g 1 Okt  1  2020 o", TFtpListLine::Entry, "o", 0x80, 1, Clock(2020, 10, 1)},
+      {"french with a dot", "-rw-r--r-- 1 u g 2 13 d\xc3\xa9""c.  2019 f.txt", TFtpListLine::Entry, "f.txt", 0x80, 2,
+       Clock(2019, 12, 13)},
+      {"french févr.", "-rw-r--r-- 1 u g 2  3 f\xc3\xa9vr. 09:00 f2", TFtpListLine::Entry, "f2", 0x80, 2,
+       Clock(2026, 2, 3, 9, 0)},
+      {"spanish", "-rw-r--r-- 1 u g 3 ene  5  2021 e", TFtpListLine::Entry, "e", 0x80, 3, Clock(2021, 1, 5)},
+      {"spanish ago", "-rw-r--r-- 1 u g 3 ago  5  2021 a", TFtpListLine::Entry, "a", 0x80, 3, Clock(2021, 8, 5)},
+      {"italian", "-rw-r--r-- 1 u g 4 giu 30  2022 i", TFtpListLine::Entry, "i", 0x80, 4, Clock(2022, 6, 30)},
+      {"italian set", "-rw-r--r-- 1 u g 4 set 30  2022 s", TFtpListLine::Entry, "s", 0x80, 4, Clock(2022, 9, 30)},
+      {"dutch", "-rw-r--r-- 1 u g 5 14 mrt 10:30 n", TFtpListLine::Entry, "n", 0x80, 5, Clock(2026, 3, 14, 10, 30)},
+      {"dutch mei", "-rw-r--r-- 1 u g 5 mei  1  2023 m", TFtpListLine::Entry, "m", 0x80, 5, Clock(2023, 5, 1)},
+      {"ISO date", "-rw-r--r-- 1 u g 6 2021-01-10 11:00 iso.txt", TFtpListLine::Entry, "iso.txt", 0x80, 6,
+       Clock(2021, 1, 10, 11, 0)},
+      {"full ISO date", "drwxr-xr-x 2 u g 4096 2021-07-10 10:30:08.123456789 +0200 full iso", TFtpListLine::Entry,
+       "full iso", 0x10, 4096, Clock(2021, 7, 10, 10, 30, 8)},
       {"total line", "total 12", TFtpListLine::Ignored},
+      {"german total line", "insgesamt 12", TFtpListLine::Ignored},
+      {"unknown month word", "-rw-r--r-- 1 u g 5 Foo  4 10:15 x", TFtpListLine::Unparsed},
+      {"impossible ISO date", "-rw-r--r-- 1 u g 6 2021-13-10 11:00 x", TFtpListLine::Unparsed},
       {"empty line", "\r\n", TFtpListLine::Ignored},
       {"truncated unix line", "-rw-r--r--   1 root     root         1234 Mar  4", TFtpListLine::Unparsed},
       {"garbage", "hello world", TFtpListLine::Unparsed},

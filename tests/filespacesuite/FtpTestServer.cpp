@@ -10,16 +10,26 @@
 namespace {
 
 const char* const kServerScript = R"PY(
-import os, sys, time
+import logging, os, re, sys, time
+from pyftpdlib.log import config_logging
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer, ThreadedFTPServer
 
 root, style, local_times, threaded = sys.argv[1], sys.argv[2], sys.argv[3] == '1', sys.argv[4] == '1'
+months = sys.argv[5].encode('utf8').split() if len(sys.argv) > 5 and sys.argv[5] else []
+english = rb' (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) '
+
+def localized(line):
+    if not months:
+        return line
+    return re.sub(english, lambda m: b' ' + months[english_names.index(m.group(1))] + b' ', line, count=1)
+
+english_names = [b'Jan', b'Feb', b'Mar', b'Apr', b'May', b'Jun', b'Jul', b'Aug', b'Sep', b'Oct', b'Nov', b'Dec']
 
 def stall():
-    time.sleep(3600)  # the whole server stands still: a single thread serves every connection
+    time.sleep(3600)  # the connection stands still, and the whole server when one thread serves all
 
 class CutReader:
     def __init__(self, f, stalls):
@@ -66,13 +76,15 @@ class TestFS(AbstractedFS):
     def format_list(self, basedir, listing, ignore_err=True):
         cut = os.path.basename(basedir).startswith('cut-')
         stalls = os.path.basename(basedir).startswith('stall-')
+        if os.path.basename(basedir).startswith('garbage-'):
+            yield b'this is no listing line\r\n'
         lines = self.dos_list(basedir, listing) if style == 'msdos' else super().format_list(basedir, listing, ignore_err)
         for n, line in enumerate(lines):
             if stalls and n == 1:
                 stall()
             if cut and n == 1:
                 raise OSError('cut off')
-            yield line
+            yield localized(line)
 
     def dos_list(self, basedir, listing):
         timefunc = time.localtime if not self.cmd_channel.use_gmt_times else time.gmtime
@@ -101,6 +113,7 @@ class TestHandler(FTPHandler):
             stall()
         return super().ftp_LIST(path)
 
+config_logging(level=logging.DEBUG)  # every command and reply goes to the log
 authorizer = DummyAuthorizer()
 authorizer.add_user('u', 'p', root, perm='elradfmwMT')
 TestHandler.authorizer = authorizer
@@ -138,7 +151,8 @@ TFtpTestServer::TFtpTestServer(const TFtpTestServerOptions& Options) {
   FProcess->start(QStringLiteral("/usr/bin/python3"),
                   {QString::fromLocal8Bit(FBase + "/server.py"), QString::fromLocal8Bit(FRoot),
                    QLatin1String(Options.MsDosListing ? "msdos" : "unix"),
-                   QLatin1String(Options.ServerTimeZone.isEmpty() ? "0" : "1"), QLatin1String(Options.Threaded ? "1" : "0")});
+                   QLatin1String(Options.ServerTimeZone.isEmpty() ? "0" : "1"), QLatin1String(Options.Threaded ? "1" : "0"),
+                   QString::fromUtf8(Options.MonthNames)});
   if (!FProcess->waitForStarted(int(GenerousWait.count()))) return;
   const QDeadlineTimer deadline(GenerousWait);
   while (!FProcess->canReadLine() && FProcess->waitForReadyRead(int(deadline.remainingTime()))) {
@@ -165,5 +179,7 @@ std::unique_ptr<TFileSpaceFtp> TFtpTestServer::NewSpace() {
   space->TimeoutSeconds = 10;
   return space;
 }
+
+QByteArray TFtpTestServer::Log() const { return ReadBytes(FBase + "/server.log"); }
 
 QString TFtpTestServer::Location() const { return QStringLiteral("ftp://127.0.0.1:%1").arg(FPort); }

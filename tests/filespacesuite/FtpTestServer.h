@@ -8,8 +8,10 @@
 // - a folder whose name begins "cut-" breaks its LIST off after the first line;
 // - a file whose name begins "cut-" breaks its download off halfway, and every upload into a
 //   folder whose name begins "cut-" breaks off after 1000 bytes;
-// - "stall-" instead of "cut-" makes the whole server stand still at that point, and a folder
-//   named "stall-reply" stalls it before the reply to its LIST.
+// - a folder whose name begins "garbage-" has a line that is no listing line first in its LIST;
+// - "stall-" instead of "cut-" makes the connection (the whole server when it is not threaded)
+//   stand still at that point, and a folder named "stall-reply" stalls it before the reply to
+//   its LIST.
 // Invalid UTF-8 in names passes through unchanged. The server stops with the object.
 
 #include "filespaces/FileSpaceFtp.h"
@@ -22,7 +24,11 @@
 struct TFtpTestServerOptions {
   bool MsDosListing = false;
   QByteArray ServerTimeZone;  // empty: the server lists UTC times; else its local time in this TZ
-  bool Threaded = false;      // one thread per connection (for the benchmarks)
+  // One thread per connection. pyftpdlib's single-threaded server can leave a command unread
+  // for good once several active-mode sessions have run; it serves the tests of a whole server
+  // standing still.
+  bool Threaded = true;
+  QByteArray MonthNames;      // twelve names (UTF-8, blank-separated) listed instead of "Jan" to "Dec"
 };
 
 class TFtpTestServer {
@@ -38,6 +44,8 @@ class TFtpTestServer {
   int Port() const { return FPort; }
   // The served folder, as bytes.
   const QByteArray& Root() const { return FRoot; }
+  // The server's log so far: every command and reply.
+  QByteArray Log() const;
   // "ftp://127.0.0.1:port" (no user, no trailing "/").
   QString Location() const;
   // An FTP space that logs in as the server's user, in passive mode, giving up after 10 s

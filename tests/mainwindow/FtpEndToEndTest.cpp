@@ -3,10 +3,13 @@
 
 #include "filespacesuite/FtpTestServer.h"
 #include "UnattendedRun.h"
+#include "foundation/Registry.h"
 #include "foundation/Scramble.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QUrl>
+#include <functional>
 
 namespace {
 
@@ -16,22 +19,28 @@ class FtpCommandLine : public TUnattendedRun {
     TUnattendedRun::SetUp();
     QString why;
     if (!TFtpTestServer::Available(&why)) GTEST_SKIP() << why.toStdString();
-    Server = std::make_unique<TFtpTestServer>();
+    StartServer({});
+    Put("L/left-only.txt", "planted", QDateTime(QDate(2022, 1, 1), QTime(1, 1, 2), QTimeZone::utc()));
+  }
+
+  // A fresh server that holds L as it is now, with its times, plus a file of its own.
+  void StartServer(const TFtpTestServerOptions& Options) {
+    Server.reset();
+    Server = std::make_unique<TFtpTestServer>(Options);
     ASSERT_TRUE(Server->Running());
-    // The server holds L with its times, plus a file of its own.
-    for (const char* name : {"a.txt", "sub/b.txt", "sub/deeper/c.txt"}) {
-      const QString target = QString::fromLocal8Bit(Server->Root()) + u'/' + QLatin1String(name);
+    QDirIterator files(Path("L"), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QString source = files.next();
+      const QString target = QString::fromLocal8Bit(Server->Root()) + source.mid(Path("L").size());
       ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
-      ASSERT_TRUE(QFile::copy(Path("L/") + QLatin1String(name), target));
+      ASSERT_TRUE(QFile::copy(source, target));
       QFile copy(target);
       ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
-      ASSERT_TRUE(copy.setFileTime(QFileInfo(Path("L/") + QLatin1String(name)).lastModified(),
-                                   QFileDevice::FileModificationTime));
+      ASSERT_TRUE(copy.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime));
     }
     QFile planted(QString::fromLocal8Bit(Server->Root()) + QStringLiteral("/right-only.txt"));
     ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
     planted.write("planted");
-    Put("L/left-only.txt", "planted", QDateTime(QDate(2022, 1, 1), QTime(1, 1, 2), QTimeZone::utc()));
   }
 
   // The location with its password as Forvik stores passwords: scrambled, and percent-encoded.
@@ -80,6 +89,122 @@ TEST_F(FtpCommandLine, AFolderTheServerRefusesToListIsNotListableNeverEmpty) {
     EXPECT_TRUE(StatusOf(lines, "refused").startsWith(QStringLiteral("Right Not Listable"))) << lines.join(u'\n').toStdString();
     EXPECT_NE(StatusOf(lines, "refused/kept.txt"), "Left Only");
     EXPECT_EQ(StatusOf(lines, "a.txt"), "Clean") << "the rest is compared as usual";
+  }
+}
+
+// A server that lists its dates in German ("Dez", "M\u00e4r", "Mai", "Okt"): a right-to-left
+// synchronization finds every file the server holds and deletes none of them locally.
+TEST_F(FtpCommandLine, ARightToLeftSynchronizationWithAServerListingInGermanDeletesNothingItHolds) {
+  const std::pair<const char*, int> dated[] = {{"L/dez.txt", 12}, {"L/sub/mai.txt", 5}, {"L/sub/okt.txt", 10}};
+  for (const auto& [name, month] : dated)
+    Put(name, name, QDateTime(QDate(2020, month, 13), QTime(9, 0), QTimeZone::utc()));
+  StartServer({.MonthNames = "Jan Feb M\xc3\xa4r Apr Mai Jun Jul Aug Sep Okt Nov Dez"});
+  ASSERT_TRUE(QFile::remove(Path("L/left-only.txt")));
+  EXPECT_EQ(RunForvik({Path("L"), Location("p"), QStringLiteral("-TIMESTAMP"), QStringLiteral("-SIZE"),
+                       QStringLiteral("-SYNCHRONIZE_RIGHT_TO_LEFT"), QStringLiteral("-QUIT_WHEN_CLEAN"),
+                       QStringLiteral("-NOGUI")}),
+            0)
+      << Err.toStdString();
+  for (const char* name : {"a.txt", "sub/b.txt", "sub/deeper/c.txt", "dez.txt", "sub/mai.txt", "sub/okt.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(QFileInfo::exists(Path("L/") + QLatin1String(name)));
+  }
+  EXPECT_TRUE(QFileInfo::exists(Path("L/right-only.txt"))) << "the server's own file came down";
+}
+
+// The settings stored for the server (passive mode, its time zone, names as UTF-8) are in force
+// in a run of the command line and in a run of a profile.
+TEST_F(FtpCommandLine, TheServersStoredSettingsAreInForceInCommandLineAndProfileRuns) {
+  const auto change = [this](const char* Key, const std::function<void(TRegistry&)>& Write) {
+    TRegistry registry(Path("bin/Forvik.ini"));
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    registry.OpenKey(QStringLiteral("\\SOFTWARE\\Zendrel\\Forvik") + (*Key ? u'\\' + QLatin1String(Key) : QString()),
+                     true);
+    Write(registry);
+    registry.UpdateFile();
+  };
+  const auto store = [&](const char* Key, const char* Name, const QString& Value) {
+    change(Key, [&](TRegistry& R) { R.WriteString(QLatin1String(Name), Value); });
+  };
+  const auto storeFlags = [&](bool Passive, bool ForceUtf8) {
+    change("FTP Servers\\Passive", [&](TRegistry& R) { R.WriteBool(QStringLiteral("127.0.0.1"), Passive); });
+    change("FTP Servers\\ForceUTF8", [&](TRegistry& R) { R.WriteBool(QStringLiteral("127.0.0.1"), ForceUtf8); });
+  };
+  const auto ftpLog = [this] {
+    QString text;
+    for (const QFileInfo& log : QDir(Path("tmp")).entryInfoList({QStringLiteral("ForvikLog_*.txt")})) {
+      QFile file(log.filePath());
+      if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+  };
+  // Listed to the minute (older files are listed to the day), and whole hours apart count.
+  Put("L/recent.txt", "recent", QDateTime::currentDateTimeUtc().addDays(-1));
+  store("", "IgnoreDaylightSavingDifferences", QStringLiteral("No"));
+  for (const bool profile : {false, true}) {
+    SCOPED_TRACE(profile ? "a profile" : "the command line");
+    // A fresh server each time, so its log holds this run alone.
+    const auto summary = [&] {
+      store("Profiles\\Work", "NameLeft", Path("L"));
+      store("Profiles\\Work", "NameRight", Location("p"));
+      const QStringList locations =
+          profile ? QStringList{QStringLiteral("-PROFILE=Work")} : QStringList{Path("L"), Location("p")};
+      EXPECT_EQ(RunForvik(locations + QStringList{QStringLiteral("-TIMESTAMP"), QStringLiteral("-SIZE"),
+                                                  QStringLiteral("-SUMMARY=") + Path("out.txt"),
+                                                  QStringLiteral("-LOGSTATUS"), QStringLiteral("-NOGUI")}),
+                0)
+          << Err.toStdString();
+      return SummaryLines("out.txt");
+    };
+    storeFlags(false, false);
+    store("FTP Servers\\TimeZoneInfo", "127.0.0.1", QString());
+    StartServer({});
+    EXPECT_EQ(StatusOf(summary(), "recent.txt"), "Clean");
+    EXPECT_FALSE(Server->Log().contains("<- EPSV") || Server->Log().contains("<- PASV")) << "active mode by default";
+    EXPECT_FALSE(ftpLog().contains(QStringLiteral("Mapped \"")));
+
+    storeFlags(true, true);
+    store("FTP Servers\\TimeZoneInfo", "127.0.0.1", QStringLiteral("2"));
+    StartServer({});
+    EXPECT_EQ(StatusOf(summary(), "recent.txt"), "Right Newer") << "the server's times count two hours later";
+    EXPECT_TRUE(Server->Log().contains("<- EPSV") || Server->Log().contains("<- PASV")) << Server->Log().toStdString();
+    EXPECT_FALSE(Server->Log().contains("<- EPRT") || Server->Log().contains("<- PORT"));
+    EXPECT_TRUE(ftpLog().contains(QStringLiteral("Mapped \"a.txt\" to \"a.txt\""))) << "names as UTF-8";
+    ASSERT_TRUE(QDir(Path("tmp")).removeRecursively() && QDir().mkpath(Path("tmp")));
+  }
+}
+
+// A target that loses a file and gains files and a folder: the deletion, the folder and the
+// copies all happen, in active mode (the default) and in passive mode.
+TEST_F(FtpCommandLine, ASynchronizationDeletesCreatesFoldersAndCopiesToTheServer) {
+  const QDateTime time(QDate(2022, 3, 3), QTime(3, 3, 4), QTimeZone::utc());
+  for (const char* name : {"L2/one.bin", "L2/two.bin", "L2/three.bin", "L2/sub/s.dat"}) Put(name, name, time);
+  for (const bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    TRegistry registry(Path("bin/Forvik.ini"));
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    registry.OpenKey(QStringLiteral("\\SOFTWARE\\Zendrel\\Forvik\\FTP Servers\\Passive"), true);
+    registry.WriteBool(QStringLiteral("127.0.0.1"), passive);
+    registry.UpdateFile();
+    StartServer({});
+    const QString target = QString::fromLocal8Bit(Server->Root()) + QStringLiteral("/R2");
+    ASSERT_TRUE(QDir().mkpath(target));
+    QFile gone(target + QStringLiteral("/gone.txt"));
+    ASSERT_TRUE(gone.open(QIODevice::WriteOnly));
+    gone.close();
+    EXPECT_EQ(RunForvik({Path("L2"), Location("p") + QStringLiteral("R2"), QStringLiteral("-TIMESTAMP"),
+                         QStringLiteral("-SIZE"), QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"),
+                         QStringLiteral("-QUIT_WHEN_CLEAN"), QStringLiteral("-NOGUI")}),
+              0)
+        << Err.toStdString();
+    QStringList found;
+    QDirIterator files(target, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) found << files.next().mid(target.size() + 1);
+    found.sort();
+    EXPECT_EQ(found, QStringList({"one.bin", "sub/s.dat", "three.bin", "two.bin"}));
+    QFile copied(target + QStringLiteral("/sub/s.dat"));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), "L2/sub/s.dat");
   }
 }
 
