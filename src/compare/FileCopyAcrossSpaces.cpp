@@ -4,6 +4,7 @@
 // temporary copy is renamed into place, and a replaced file is replaced in one rename.
 
 #include "compare/ForvikEngine.h"
+#include "compare/StepFailures.h"
 #include "compare/GaugeUnits.h"
 #include "foundation/FileOwnership.h"
 #include "foundation/LocalFileCopy.h"
@@ -157,72 +158,79 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
                                          bool bFromLeft, std::int64_t& FileSize, FILETIME& CreationTime,
                                          FILETIME& FileTime, DWORD& Attributes, bool bMove, bool bBackup) {
   const TTreeBusyGuard busy(*this);  // the copy processes messages; the caller's nodes must stay
-  TCopySides sides = SidesOf(*this, Source, bFromLeft, bBackup);
-  TFileSpace* const source = sides.SourceSpace;
-  TFileSpace* const target = sides.TargetSpace;
-  const TFileSpaceAbilities from = source->Abilities();
-  const TFileSpaceAbilities to = target->Abilities();
-  const bool localSource = from.Kind == TFileSpaceKind::Local;
-  const bool localTarget = to.Kind == TFileSpaceKind::Local;
-  const double scaling = source->ProgressBarScaling();
-  if (sides.Intermediate) SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
-  const QString targetName =
-      from.Kind == TFileSpaceKind::Ftp && localTarget ? SanitizedLeaf(ToLocalPath(Target)) : Target;
+  return StepOrFailure(*this, Source, [&]() -> bool {
+    TCopySides sides = SidesOf(*this, Source, bFromLeft, bBackup);
+    TFileSpace* const source = sides.SourceSpace;
+    TFileSpace* const target = sides.TargetSpace;
+    const TFileSpaceAbilities from = source->Abilities();
+    const TFileSpaceAbilities to = target->Abilities();
+    const bool localSource = from.Kind == TFileSpaceKind::Local;
+    const bool localTarget = to.Kind == TFileSpaceKind::Local;
+    const double scaling = source->ProgressBarScaling();
+    if (sides.Intermediate) SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
+    const QString targetName =
+        from.Kind == TFileSpaceKind::Ftp && localTarget ? SanitizedLeaf(ToLocalPath(Target)) : Target;
 
-  const int before = hhProgressBar1.Position;
-  if (!sides.Intermediate && !source->GetLocalCopyOfFile(Source, sides.SourceRoot, FileSize, CreationTime, FileTime,
-                                                         Attributes, sides.LocalName, sides.LocalRoot, true))
-    return false;
-  if (hhProgressBar1.Position == before && !from.ReportsOwnProgress && !localSource)
-    SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
-
-  const bool separateCopy = sides.LocalName != Source;
-  bool done = false;
-  if (separateCopy && localTarget) {
-    ProcessPendingMessages();
-    target->Snooze();
-    if (target->Interrupting()) {
-      RemoveLocalCopy(sides.LocalName);
+    const int before = hhProgressBar1.Position;
+    if (!sides.Intermediate && !source->GetLocalCopyOfFile(Source, sides.SourceRoot, FileSize, CreationTime, FileTime,
+                                                           Attributes, sides.LocalName, sides.LocalRoot, true))
       return false;
-    }
-    const std::optional<QByteArray> from = LocalPathBytes(sides.LocalName, sides.LocalName);
-    const std::optional<QByteArray> to = LocalPathBytes(targetName, sides.TargetRoot);
-    done = from && to && MoveOntoLocalTarget(target, *from, *to, bFailIfExists, FileTime, FileSize, Attributes);
-    if (!done) {
-      Log(QStringLiteral("Cannot store ") + targetName + QStringLiteral(": ") +
-          QString::fromLocal8Bit(strerror(errno)));
-      RemoveLocalCopy(sides.LocalName);
-    }
-    SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
-  } else if (bMove && localSource && localTarget &&
-             SameLocalTarget(Target, sides.SourceRoot, sides.TargetRoot)) {
-    return MoveOnLocalSide(*this, Source, Target, sides, bFailIfExists, FileSize, CreationTime, FileTime, Attributes);
-  } else {
-    done = target->AddLocalFileToFileSpace(sides.LocalName, sides.SourceRoot, targetName, sides.TargetRoot, FileSize,
-                                           CreationTime, FileTime, Attributes, bFailIfExists);
-    if (separateCopy) RemoveLocalCopy(sides.LocalName);
-  }
-  if (done && bMove && !DeleteFileOnSide(Source, sides.SourceIsLeft)) {
-    // The copy stands, but the source is still there: the move did not happen.
-    const QString text = QStringLiteral("Copied, but could not remove the source: ") + ToLocalPath(Source);
-    Log(text);
-    SetStatusText(text);
-    done = false;
-  }
+    if (hhProgressBar1.Position == before && !from.ReportsOwnProgress && !localSource)
+      SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
 
-  if (to.Kind == TFileSpaceKind::Ftp) {
-    const std::optional<int> offset = FtpTimeZoneOffsetOf(target);
-    int& stored = sides.TargetIsLeft ? GlobalFtpLeftTimeZoneOffset : GlobalFtpRightTimeZoneOffset;
-    if (offset && *offset != stored &&
-        MessageBox(QStringLiteral("The time zone of the FTP server seems ") + QString::number(std::abs(*offset)) +
-                       QStringLiteral(" hours ") + QLatin1String(*offset < 0 ? "ahead" : "behind") +
-                       QStringLiteral(" of UTC.\r\nCorrect for this?"),
-                   QStringLiteral("Forvik"), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES)
-      stored = *offset;
-    if (CurrentOptionsRecord->AdjustLocalTimeStamp && localSource)
-      SetLocalLastWriteTime(Source, sides.SourceRoot, FileTime);
-  }
-  return done;
+    const bool separateCopy = sides.LocalName != Source;
+    bool done = false;
+    if (separateCopy && localTarget) {
+      ProcessPendingMessages();
+      target->Snooze();
+      if (target->Interrupting()) {
+        RemoveLocalCopy(sides.LocalName);
+        return false;
+      }
+      const std::optional<QByteArray> from = LocalPathBytes(sides.LocalName, sides.LocalName);
+      const std::optional<QByteArray> to = LocalPathBytes(targetName, sides.TargetRoot);
+      done = from && to && MoveOntoLocalTarget(target, *from, *to, bFailIfExists, FileTime, FileSize, Attributes);
+      if (!done) {
+        Log(QStringLiteral("Cannot store ") + targetName + QStringLiteral(": ") +
+            QString::fromLocal8Bit(strerror(errno)));
+        RemoveLocalCopy(sides.LocalName);
+      }
+      SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
+    } else if (bMove && localSource && localTarget &&
+               SameLocalTarget(Target, sides.SourceRoot, sides.TargetRoot)) {
+      return MoveOnLocalSide(*this, Source, Target, sides, bFailIfExists, FileSize, CreationTime, FileTime, Attributes);
+    } else {
+      try {
+        done = target->AddLocalFileToFileSpace(sides.LocalName, sides.SourceRoot, targetName, sides.TargetRoot,
+                                               FileSize, CreationTime, FileTime, Attributes, bFailIfExists);
+      } catch (...) {
+        if (separateCopy) RemoveLocalCopy(sides.LocalName);
+        throw;
+      }
+      if (separateCopy) RemoveLocalCopy(sides.LocalName);
+    }
+    if (done && bMove && !DeleteFileOnSide(Source, sides.SourceIsLeft)) {
+      // The copy stands, but the source is still there: the move did not happen.
+      const QString text = QStringLiteral("Copied, but could not remove the source: ") + ToLocalPath(Source);
+      Log(text);
+      SetStatusText(text);
+      done = false;
+    }
+
+    if (to.Kind == TFileSpaceKind::Ftp) {
+      const std::optional<int> offset = FtpTimeZoneOffsetOf(target);
+      int& stored = sides.TargetIsLeft ? GlobalFtpLeftTimeZoneOffset : GlobalFtpRightTimeZoneOffset;
+      if (offset && *offset != stored &&
+          MessageBox(QStringLiteral("The time zone of the FTP server seems ") + QString::number(std::abs(*offset)) +
+                         QStringLiteral(" hours ") + QLatin1String(*offset < 0 ? "ahead" : "behind") +
+                         QStringLiteral(" of UTC.\r\nCorrect for this?"),
+                     QStringLiteral("Forvik"), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES)
+        stored = *offset;
+      if (CurrentOptionsRecord->AdjustLocalTimeStamp && localSource)
+        SetLocalLastWriteTime(Source, sides.SourceRoot, FileTime);
+    }
+    return done;
+  });
 }
 
 bool TForvikEngine::CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists,

@@ -3,8 +3,10 @@
 
 #include "compare/ForvikEngine.h"
 #include "compare/SidePaths.h"
+#include "compare/StepFailures.h"
 #include "compare/GaugeUnits.h"
 #include "compare/TimeRules.h"
+#include "foundation/Exceptions.h"
 #include "foundation/FileSpaceWin.h"
 #include "foundation/NameFilters.h"
 #include "foundation/UrlPaths.h"
@@ -28,6 +30,21 @@ class TRestoreFilter {
 };
 
 }  // namespace
+
+bool StepOrFailure(TForvikEngine& E, const QString& Path, const std::function<bool()>& Step) {
+  try {
+    return Step();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    const auto* error = dynamic_cast<const Exception*>(&e);
+    const QString text = ToLocalPath(Path) + QStringLiteral(": ") +
+                         (error ? error->Message : QString::fromLocal8Bit(e.what()));
+    E.Log(text);
+    if (!E.gSynchronizationProblems.contains(text)) E.gSynchronizationProblems.append(text);
+    return false;
+  }
+}
 
 void TForvikEngine::ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,
                                            WIN32_FIND_DATAW& FindData, QString& MD5, bool bUseCache) {
@@ -79,8 +96,10 @@ bool TForvikEngine::FindDataUnchanged(const WIN32_FIND_DATAW& A, const WIN32_FIN
 bool TForvikEngine::RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft, std::int64_t& FileSize,
                                           const FILETIME& CreationTime, const FILETIME& FileTime, DWORD Attributes) {
   const TTreeBusyGuard busy(*this);  // a rename processes messages
-  return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0]->RenameFileOrDir(
-      Old, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName, New, FileSize, CreationTime, FileTime, Attributes);
+  return StepOrFailure(*this, Old, [&] {
+    return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0]->RenameFileOrDir(
+        Old, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName, New, FileSize, CreationTime, FileTime, Attributes);
+  });
 }
 
 // The side's space makes every missing level itself, from the highest one down: a remote or
@@ -98,9 +117,11 @@ bool TForvikEngine::ForceDirectoriesOnSide(const QString& Path, bool IsLeft) {
     if (parent == level) break;
     level = parent;
   }
-  for (const QString& level : missing)
-    if (!space->CreateEmptyDirectory(level, root)) return false;
-  return true;
+  return StepOrFailure(*this, Path, [&] {
+    for (const QString& level : missing)
+      if (!space->CreateEmptyDirectory(level, root)) return false;
+    return true;
+  });
 }
 
 bool TForvikEngine::DeleteFileOnSide(const QString& Path, bool IsLeft) {
@@ -109,26 +130,33 @@ bool TForvikEngine::DeleteFileOnSide(const QString& Path, bool IsLeft) {
   if (auto* local = dynamic_cast<TFileSpaceWin*>(space))
     local->FSendDeletedFilesToRecycleBin = CurrentOptionsRecord->SendDeletedFilesToRecycleBin;
   const int before = hhProgressBar1.Position;
-  const bool deleted = space->DeleteFile(Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName);
+  const bool deleted =
+      StepOrFailure(*this, Path, [&] { return space->DeleteFile(Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName); });
   if (hhProgressBar1.Position == before && !space->Abilities().ReportsOwnProgress)
     SetMainProgress(hhProgressBar1.Position + GaugeUnits(1.0, space->ProgressBarScaling()));
   return deleted;
 }
 
 bool TForvikEngine::CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft) {
-  return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0]->CreateEmptyDirectory(
-      Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName);
+  return StepOrFailure(*this, Path, [&] {
+    return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0]->CreateEmptyDirectory(
+        Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName);
+  });
 }
 
 bool TForvikEngine::SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const FILETIME& CreationTime,
                                                   const FILETIME& FileTime, DWORD Attr) {
-  return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0]->DirectorySetTimeStampAndAttributes(
-      Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName, CreationTime, FileTime, Attr & CopiedAttributeMask);
+  return StepOrFailure(*this, Path, [&] {
+    return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0]->DirectorySetTimeStampAndAttributes(
+        Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName, CreationTime, FileTime, Attr & CopiedAttributeMask);
+  });
 }
 
 bool TForvikEngine::DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) {
-  return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0]->DeleteEmptyDir(
-      Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName);
+  return StepOrFailure(*this, Path, [&] {
+    return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0]->DeleteEmptyDir(
+        Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName);
+  });
 }
 
 void TForvikEngine::DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List) {

@@ -26,6 +26,8 @@ void TForvikEngine::ConfigureFtpSpace(TFileSpace& Space, const QString& RootName
   ftp->PassiveMode = IsLeft ? GlobalFtpLeftPassiveMode : GlobalFtpRightPassiveMode;
   ftp->ForceUTF8 = IsLeft ? GlobalFtpLeftForceUTF8 : GlobalFtpRightForceUTF8;
   ftp->Proxy = CurrentOptionsRecord->Proxy;
+  // Seconds without progress before a connection counts as broken: set by tests that stall a server.
+  if (const int stall = qEnvironmentVariableIntValue("FORVIK_STALL_SECONDS"); stall > 0) ftp->TimeoutSeconds = stall;
 }
 
 QString TForvikEngine::FtpListingStyleOf(bool IsLeft) {

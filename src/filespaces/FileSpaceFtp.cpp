@@ -155,7 +155,20 @@ void TFileSpaceFtp::ConnectionFailed(const TWhere& Where, const QString& Error) 
 }
 
 TFtpResult TFileSpaceFtp::Run(TSessionKind Kind, const TWhere& Where,
-                              const std::function<TFtpResult(TFtpSession&)>& Operation) {
+                              const std::function<TFtpResult(TFtpSession&)>& Operation, TRetry Retry,
+                              const QString& RetryStatus) {
+  TFtpResult result = RunOnce(Kind, Where, Operation);
+  if (result != TFtpResult::Broken || Retry == TRetry::Never || Interrupting()) return result;
+  // The broken or stalled connection is gone: the operation runs once more on a fresh one.
+  ShowFtpStatus(RetryStatus.isEmpty() ? QStringLiteral("No answer from ") + Where.Host + QStringLiteral(": ") +
+                                            FSessions[Kind].ErrorText() + QStringLiteral(". Trying to reconnect.")
+                                      : RetryStatus,
+                true, Kind);
+  return RunOnce(Kind, Where, Operation);
+}
+
+TFtpResult TFileSpaceFtp::RunOnce(TSessionKind Kind, const TWhere& Where,
+                                  const std::function<TFtpResult(TFtpSession&)>& Operation) {
   TFtpSession& session = FSessions[Kind];
   const bool wasConnected = session.Connected();
   if (!wasConnected) {
@@ -215,6 +228,7 @@ bool TFileSpaceFtp::ReadFolder(const TWhere& Where, const QString& Dir, bool bUs
   QByteArray reply;
   const TFtpServer server = ServerFor(Where);
   const TFtpResult result = Run(skList, Where, [&](TFtpSession& Session) {
+    reply.clear();
     return Session.List(server, EncodeName(Dir), [&reply](const char* Data, std::size_t Size) {
       reply.append(Data, qsizetype(Size));
       return true;
@@ -385,35 +399,30 @@ bool TFileSpaceFtp::Download(const TWhere& Where, bool Binary, std::int64_t Size
     const TFtpServer server = ServerFor(Where);
     const QByteArray path = EncodeName(Where.Path);
     const int fd = target.Fd();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      received = 0;
-      if (attempt > 0) {
-        ShowFtpStatus(QStringLiteral("Not able to read: ") + Where.Path + QStringLiteral(". Trying to reconnect."),
-                      true, skRead);
-        if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return false;
-      }
-      const TFtpResult result = Run(skRead, Where, [&](TFtpSession& Session) {
-        return Session.Download(server, path, !Binary, [&](const char* Data, std::size_t Count) {
-          for (std::size_t done = 0; done < Count;) {
-            const ssize_t wrote = write(fd, Data + done, Count - done);
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) return false;
-            done += std::size_t(wrote);
-          }
-          received += std::int64_t(Count);
-          ShowRate(rate, std::int64_t(Count));
-          ReportProgress(double(Count));
-          ProcessMessages();
-          Snooze();
-          return !Interrupting();
-        });
-      });
-      if (result == TFtpResult::Ok) break;
-      if (result != TFtpResult::Broken || received > 0 || Interrupting()) {
-        ShowFtpStatus(QStringLiteral("Download of ") + Where.Path + QStringLiteral(" failed"), true, skRead);
-        return false;
-      }
-      if (attempt == 1) return false;
+    const TFtpResult result = Run(
+        skRead, Where,
+        [&](TFtpSession& Session) {
+          received = 0;
+          if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return TFtpResult::Stopped;
+          return Session.Download(server, path, !Binary, [&](const char* Data, std::size_t Count) {
+            for (std::size_t done = 0; done < Count;) {
+              const ssize_t wrote = write(fd, Data + done, Count - done);
+              if (wrote < 0 && errno == EINTR) continue;
+              if (wrote <= 0) return false;
+              done += std::size_t(wrote);
+            }
+            received += std::int64_t(Count);
+            ShowRate(rate, std::int64_t(Count));
+            ReportProgress(double(Count));
+            ProcessMessages();
+            Snooze();
+            return !Interrupting();
+          });
+        },
+        TRetry::Once, QStringLiteral("Not able to read: ") + Where.Path + QStringLiteral(". Trying to reconnect."));
+    if (result != TFtpResult::Ok) {
+      ShowFtpStatus(QStringLiteral("Download of ") + Where.Path + QStringLiteral(" failed"), true, skRead);
+      return false;
     }
   }
   if (Binary && Size > 0 && received != Size) {
@@ -484,6 +493,7 @@ bool TFileSpaceFtp::Upload(const TWhere& Where, bool Binary, const QString& Loca
   bool readFailed = false;
   TRate rate{FLastStatus};
   const TFtpResult result = Run(skWrite, Where, [&](TFtpSession& Session) {
+    if (lseek(fd, 0, SEEK_SET) != 0) return TFtpResult::Stopped;
     return Session.Upload(
         server, part, !Binary,
         [&](char* Buffer, std::size_t Size) -> std::int64_t {
@@ -506,12 +516,14 @@ bool TFileSpaceFtp::Upload(const TWhere& Where, bool Binary, const QString& Loca
   close(fd);
   WroteThrough();
   const auto replace = [&](TFtpSession& Session) {
-    // A server that renames onto no existing name gets the old file deleted first.
-    return Session.Commands(server, {{"RNFR", part}, {"RNTO", path}}) == TFtpResult::Ok
-               ? TFtpResult::Ok
-               : Session.Commands(server, {{"DELE", path}, {"RNFR", part}, {"RNTO", path}});
+    // A server that refuses to rename onto an existing name gets the old file deleted first. A
+    // rename whose answer never came may have happened: the target is then never deleted, and
+    // the step is not run again.
+    const TFtpResult renamed = Session.Commands(server, {{"RNFR", part}, {"RNTO", path}});
+    return renamed == TFtpResult::Refused ? Session.Commands(server, {{"DELE", path}, {"RNFR", part}, {"RNTO", path}})
+                                          : renamed;
   };
-  if (result == TFtpResult::Ok && !readFailed && Run(skWrite, Where, replace) == TFtpResult::Ok) {
+  if (result == TFtpResult::Ok && !readFailed && Run(skWrite, Where, replace, TRetry::Never) == TFtpResult::Ok) {
     WroteThrough();
     return true;
   }
@@ -620,6 +632,7 @@ QString TFileSpaceFtp::GetServerDirectoryListingStyle(const QString& sFtpServer)
   const TFtpServer server = ServerFor(where);
   QByteArray block;
   const TFtpResult listed = Run(skList, where, [&](TFtpSession& Session) {
+    block.clear();
     return Session.List(server, QByteArray(), [&block](const char* Data, std::size_t Size) {
       block.append(Data, qsizetype(std::min<std::size_t>(Size, std::size_t(256 - block.size()))));
       return block.size() < 256;

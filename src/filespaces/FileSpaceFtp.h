@@ -111,8 +111,14 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
 
   TWhere Split(const QString& Location) const;
   TFtpServer ServerFor(const TWhere& Where) const;
-  // Runs one session operation with the connection status and box around it.
-  TFtpResult Run(TSessionKind Kind, const TWhere& Where, const std::function<TFtpResult(TFtpSession&)>& Operation);
+  enum class TRetry { Once, Never };
+  // Runs one session operation with the connection status and box around it; an operation whose
+  // connection broke or stalled runs once more on a fresh connection (RetryStatus, or a line
+  // naming the failure, shows it), unless Retry is Never. An operation starts from its beginning
+  // each time it runs.
+  TFtpResult Run(TSessionKind Kind, const TWhere& Where, const std::function<TFtpResult(TFtpSession&)>& Operation,
+                 TRetry Retry = TRetry::Once, const QString& RetryStatus = {});
+  TFtpResult RunOnce(TSessionKind Kind, const TWhere& Where, const std::function<TFtpResult(TFtpSession&)>& Operation);
   // The whole listing of Dir, names decoded; false when it did not complete.
   bool ReadFolder(const TWhere& Where, const QString& Dir, bool bUseCache, std::vector<WIN32_FIND_DATAW>& Entries);
   static bool MayBeTheFileItself(const QString& Dir, const std::vector<WIN32_FIND_DATAW>& Entries);

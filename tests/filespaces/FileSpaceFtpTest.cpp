@@ -336,4 +336,22 @@ TEST_F(FtpSpaceTest, AStalledServerFailsWithinTheTimeOutInEveryPhase) {
   }
 }
 
+// On the threaded server one connection stands still while the others go on: a listing that
+// stalls once is listed on a fresh connection, and the end of the space waits 2 s at most for
+// the server's goodbye, not the time-out of a stalled request.
+TEST_F(FtpSpaceTest, AStalledRequestIsRetriedOnAFreshConnectionAndTheGoodbyeIsShort) {
+  Space->TimeoutSeconds = 2;
+  MakeDirs(Server->Root() + "/stall-once-folder");
+  Put("stall-once-folder/a", "a");
+  Put("stall-once-folder/b", "b");
+  EXPECT_EQ(Names(List(At("stall-once-folder/*.*"))), QStringList({"a", "b"}));
+
+  Space->TimeoutSeconds = 60;
+  Put("stall-quit", "");
+  EXPECT_FALSE(List(At("*.*")).empty());  // a connection that says goodbye
+  const auto start = std::chrono::steady_clock::now();
+  Space.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
 }  // namespace

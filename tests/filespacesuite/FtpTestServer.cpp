@@ -10,7 +10,7 @@
 namespace {
 
 const char* const kServerScript = R"PY(
-import logging, os, re, sys, time
+import logging, os, re, sys, threading, time
 from pyftpdlib.log import config_logging
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -27,6 +27,9 @@ def localized(line):
     return re.sub(english, lambda m: b' ' + months[english_names.index(m.group(1))] + b' ', line, count=1)
 
 english_names = [b'Jan', b'Feb', b'Mar', b'Apr', b'May', b'Jun', b'Jul', b'Aug', b'Sep', b'Oct', b'Nov', b'Dec']
+
+stalled_once = set()
+once_lock = threading.Lock()
 
 def stall():
     time.sleep(3600)  # the connection stands still, and the whole server when one thread serves all
@@ -76,6 +79,10 @@ class TestFS(AbstractedFS):
     def format_list(self, basedir, listing, ignore_err=True):
         cut = os.path.basename(basedir).startswith('cut-')
         stalls = os.path.basename(basedir).startswith('stall-')
+        if os.path.basename(basedir).startswith('stall-once-'):
+            with once_lock:
+                stalls = basedir not in stalled_once
+                stalled_once.add(basedir)
         if os.path.basename(basedir).startswith('garbage-'):
             yield b'this is no listing line\r\n'
         lines = self.dos_list(basedir, listing) if style == 'msdos' else super().format_list(basedir, listing, ignore_err)
@@ -105,6 +112,11 @@ class TestHandler(FTPHandler):
     abstracted_fs = TestFS
     unicode_errors = 'surrogateescape'
     use_gmt_times = not local_times
+    def ftp_QUIT(self, line):
+        if os.path.exists(os.path.join(root, 'stall-quit')):
+            stall()
+        return super().ftp_QUIT(line)
+
     def ftp_LIST(self, path):
         if os.path.basename(path.rstrip('/')) == 'refused':
             self.respond('550 Listing refused.')

@@ -11,7 +11,8 @@
 // - a folder whose name begins "garbage-" has a line that is no listing line first in its LIST;
 // - "stall-" instead of "cut-" makes the connection (the whole server when it is not threaded)
 //   stand still at that point, and a folder named "stall-reply" stalls it before the reply to
-//   its LIST.
+//   its LIST. A folder whose name begins "stall-once-" stalls its first LIST only, and while
+//   the served folder holds "stall-quit" the server never answers QUIT.
 // Invalid UTF-8 in names passes through unchanged. The server stops with the object.
 
 #include "filespaces/FileSpaceFtp.h"

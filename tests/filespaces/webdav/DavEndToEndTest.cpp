@@ -55,7 +55,8 @@ class DavEndToEnd : public testing::Test {
     QString Err;
     qint64 Ms = 0;
   };
-  TRun Run(const QString& Password, bool TrustServer) {
+  TRun Run(const QString& Password, bool TrustServer,
+           const QStringList& Switches = {QStringLiteral("-SUMMARY=out.txt"), QStringLiteral("-LOGSTATUS")}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SSL_CERT_FILE"})
@@ -74,8 +75,9 @@ class DavEndToEnd : public testing::Test {
                  ScramblePassword(Password), 0);
     QElapsedTimer timer;
     timer.start();
-    process.start(Program, {Path(QStringLiteral("L")), location, QStringLiteral("-TIMESTAMP"), QStringLiteral("-SIZE"),
-                            QStringLiteral("-SUMMARY=out.txt"), QStringLiteral("-LOGSTATUS"), QStringLiteral("-NOGUI")});
+    process.start(Program, QStringList{Path(QStringLiteral("L")), location, QStringLiteral("-TIMESTAMP"),
+                                       QStringLiteral("-SIZE")} +
+                               Switches + QStringList{QStringLiteral("-NOGUI")});
     TRun run;
     if (!process.waitForFinished(int(GenerousWait.count()))) {
       process.kill();
@@ -123,6 +125,36 @@ TEST_F(DavEndToEnd, AnUntrustedServerIsRefused) {
   EXPECT_NE(run.Status, 0);
   const QString log = Read(QStringLiteral("tmp/ForvikLog.txt"));
   EXPECT_TRUE(log.contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << log.toStdString();
+}
+
+// A server that refuses one file's MOVE into place with 409, 423 or 500, drops the connection on
+// another, and cannot make one folder (409): each of those files is one failure, named at the end
+// (exit 3), and every other file is copied and every planned deletion made.
+TEST_F(DavEndToEnd, OneFailedFileIsOneFailureAndTheRunGoesOn) {
+  for (int i = 0; i < 10; ++i) Write(QStringLiteral("L/f%1.txt").arg(i), "file " + QByteArray::number(i), T0);
+  Write(QStringLiteral("L/bad/x.txt"), "in a folder the server cannot make", T0);
+  Server.reset();
+  QString why;
+  Server = TDavTestServer::StartFaultProxy(
+      Path(QStringLiteral("served")), QStringLiteral("s3cret"),
+      R"([{"method": "MKCOL", "path": "/tree/bad/", "status": 409, "reason": "Conflict"},
+          {"method": "MOVE", "destination": "/tree/f1.txt", "status": 409, "reason": "Conflict"},
+          {"method": "MOVE", "destination": "/tree/f2.txt", "status": 423, "reason": "Locked"},
+          {"method": "MOVE", "destination": "/tree/f3.txt", "status": 500, "reason": "Internal Server Error"},
+          {"method": "MOVE", "destination": "/tree/f4.txt", "action": "drop"}])",
+      why);
+  if (!Server) GTEST_SKIP() << why.toStdString();
+  const TRun run = Run(QStringLiteral("s3cret"), true,
+                       {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"), QStringLiteral("-QUIT_WHEN_CLEAN"),
+                        QStringLiteral("-LOGSTATUS")});
+  EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
+  for (const char* failed : {"f1.txt", "f2.txt", "f3.txt", "f4.txt", "bad"})
+    EXPECT_TRUE(run.Err.contains(QLatin1String(failed))) << failed << "\n" << run.Err.toStdString();
+  for (int i : {0, 5, 6, 7, 8, 9})
+    EXPECT_EQ(Read(QStringLiteral("served/tree/f%1.txt").arg(i)), QStringLiteral("file %1").arg(i)) << i;
+  for (int i : {1, 2, 3, 4}) EXPECT_FALSE(QFile::exists(Path(QStringLiteral("served/tree/f%1.txt").arg(i)))) << i;
+  EXPECT_EQ(Read(QStringLiteral("served/tree/left.txt")), QStringLiteral("left only"));
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("served/tree/right.txt")))) << "the planned deletion was made";
 }
 
 }  // namespace

@@ -55,12 +55,12 @@ QByteArray ApacheConfig(const QString& Dir, const QString& Root) {
 }
 
 // True when something accepts connections on 127.0.0.1:443.
-bool PortAccepts() {
+bool PortAccepts(std::uint16_t Port = 443) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(443);
+  address.sin_port = htons(Port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const bool accepted = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   close(fd);
@@ -192,6 +192,46 @@ std::unique_ptr<TDavTestServer> TDavTestServer::StartScripted(const QByteArray& 
   return server;
 }
 
+std::unique_ptr<TDavTestServer> TDavTestServer::StartFaultProxy(const QString& Root, const QString& Password,
+                                                                const QByteArray& Rules, QString& Why) {
+  // rclone on a free port of its own, plain HTTP: the proxy in front speaks TLS.
+  sockaddr_in bound{};
+  bound.sin_family = AF_INET;
+  bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof bound;
+  const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool free = probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&bound), sizeof bound) == 0 &&
+                    getsockname(probe, reinterpret_cast<sockaddr*>(&bound), &size) == 0;
+  if (probe >= 0) close(probe);
+  if (!free) {
+    Why = QStringLiteral("no free port for rclone");
+    return nullptr;
+  }
+  const QString address = QStringLiteral("127.0.0.1:%1").arg(ntohs(bound.sin_port));
+  auto upstream = std::make_unique<QProcess>();
+  upstream->setProcessChannelMode(QProcess::MergedChannels);
+  upstream->start(QStringLiteral("rclone"),
+                  {QStringLiteral("serve"), QStringLiteral("webdav"), Root, QStringLiteral("--addr"), address,
+                   QStringLiteral("--user"), QStringLiteral("u"), QStringLiteral("--pass"), Password,
+                   QStringLiteral("--config"), QStringLiteral("/dev/null")});
+  QElapsedTimer timer;
+  timer.start();
+  while (upstream->waitForStarted(5000) && upstream->state() == QProcess::Running && !PortAccepts(ntohs(bound.sin_port)) &&
+         timer.elapsed() < 10000)
+    QThread::msleep(20);
+  if (!PortAccepts(ntohs(bound.sin_port))) {
+    Why = QStringLiteral("rclone did not listen on ") + address + QStringLiteral(": ") +
+          QString::fromUtf8(upstream->readAll()).trimmed();
+    return nullptr;
+  }
+  const QByteArray script = "{\"user\": \"u\", \"password\": \"" + Password.toUtf8() + "\", \"upstream\": \"" +
+                            address.toUtf8() + "\", \"rules\": " + Rules + "}";
+  std::unique_ptr<TDavTestServer> server = StartScripted(script, Why);
+  if (!server) return nullptr;
+  server->FUpstream = std::move(upstream);
+  return server;
+}
+
 bool TDavTestServer::WaitUntilListening(QString& Why) {
   if (!FProcess.waitForStarted(int(GenerousWait.count()))) {
     Why = QStringLiteral("%1 could not be started: %2").arg(QLatin1String(KindName(FKind)), FProcess.errorString());
@@ -211,6 +251,11 @@ bool TDavTestServer::WaitUntilListening(QString& Why) {
 }
 
 TDavTestServer::~TDavTestServer() {
+  if (FUpstream) {
+    FUpstream->terminate();
+    if (!FUpstream->waitForFinished(5000)) FUpstream->kill();
+    FUpstream->waitForFinished(2000);
+  }
   if (FProcess.state() != QProcess::NotRunning) {
     FProcess.terminate();
     if (!FProcess.waitForFinished(5000)) {

@@ -3,7 +3,7 @@
 // default port; tests run as root and CTest lets one test at a time hold the port):
 // - rclone serve webdav and apache2 with mod_dav over a served folder, Basic authentication;
 // - a scripted server (scripted_dav_server.py) for replies no real server gives; it records
-//   every request it receives.
+//   every request it receives, and can stand in front of rclone to inject faults.
 // All use a self-signed certificate that the tests trust through SSL_CERT_FILE. Test runs of other
 // checkouts on the same machine wait for the port (a file lock in /tmp).
 
@@ -43,6 +43,10 @@ class TDavTestServer {
   // The scripted server with a JSON script (see scripted_dav_server.py); Expired serves the
   // expired certificate.
   static std::unique_ptr<TDavTestServer> StartScripted(const QByteArray& Script, QString& Why, bool Expired = false);
+  // The scripted server with Rules (a JSON list) in front of rclone serving Root (user "u",
+  // password Password): a request no rule matches is passed on to rclone.
+  static std::unique_ptr<TDavTestServer> StartFaultProxy(const QString& Root, const QString& Password,
+                                                         const QByteArray& Rules, QString& Why);
   ~TDavTestServer();
 
   // The requests the scripted server received, in order.
@@ -56,6 +60,7 @@ class TDavTestServer {
 
   QTemporaryDir FDir;
   QProcess FProcess;
+  std::unique_ptr<QProcess> FUpstream;  // rclone behind the fault proxy
   QString FRoot;
   TKind FKind = Scripted;
   bool FHoldsPort = false;  // this server counts among the holders of the machine's port lock

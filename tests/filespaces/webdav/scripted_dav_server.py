@@ -9,10 +9,14 @@ A rule matches "method" and "path" (either may be omitted) and answers "status" 
 "body" and "headers"; "action" may be "drop" (close without answering), "drop_body" (send half
 the body, then close), "drop_request" (close after reading half the request body, logged with
 "dropped": true) or "stall"
-(answer nothing for a minute). A rule with "times": N is used N times. Unmatched: 404.
+(answer nothing for a minute). A rule with "times": N is used N times. A rule may instead match a
+request whose "Destination" header ends in "destination" (a MOVE or COPY to that name).
+Unmatched: 404, or with "upstream": "host:port" in the script, the request is passed on to that
+plain-HTTP WebDAV server and its answer comes back (the server is then a proxy that injects faults).
 Each request is appended to LOG as one JSON line. "ready" is printed once listening.
 """
 import base64
+import http.client
 import http.server
 import json
 import socket
@@ -28,10 +32,12 @@ with open(script_file) as f:
 lock = threading.Lock()
 
 
-def take_rule(method, path):
+def take_rule(method, path, destination):
     with lock:
         for rule in script.get("rules", []):
             if rule.get("method", method) != method or rule.get("path", path) != path:
+                continue
+            if "destination" in rule and not destination.endswith(rule["destination"]):
                 continue
             if "times" in rule:
                 if rule["times"] <= 0:
@@ -59,7 +65,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.headers.get("Authorization", "") == "Basic " + expected
 
     def answer(self):
-        rule = take_rule(self.command, self.path) or {}
+        rule = take_rule(self.command, self.path, self.headers.get("Destination", "")) or {}
         length = int(self.headers.get("Content-Length", "0") or 0)
         dropped = rule.get("action") == "drop_request"
         body = self.rfile.read(length // 2 if dropped else length) if length else b""
@@ -81,6 +87,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not self.authorized():
             self.send(401, "Unauthorized", b"", {"WWW-Authenticate": 'Basic realm="test"'})
             return
+        if not rule and "upstream" in script:
+            self.pass_on(body)
+            return
         if not rule:
             self.send(404, "Not Found", b"", {})
             return
@@ -94,6 +103,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_now()
             return
         self.send(rule.get("status", 200), rule.get("reason"), payload, rule.get("headers", {}))
+
+    def pass_on(self, body):
+        upstream = http.client.HTTPConnection(script["upstream"], timeout=60)
+        headers = {name: value for name, value in self.headers.items() if name.lower() != "connection"}
+        if "Destination" in headers:
+            headers["Destination"] = headers["Destination"].replace("https://", "http://", 1)
+        upstream.request(self.command, self.path, body=body, headers=headers)
+        reply = upstream.getresponse()
+        payload = reply.read()
+        passed = {name: value for name, value in reply.getheaders()
+                  if name.lower() not in ("content-length", "transfer-encoding", "connection")}
+        self.send(reply.status, reply.reason, payload, passed)
+        upstream.close()
 
     def send(self, status, reason, payload, headers):
         self.send_response(status, reason)
