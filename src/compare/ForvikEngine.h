@@ -68,6 +68,7 @@ enum TDragResult : std::uint8_t { drDropCopy, drDropMove, drDropLink, drCancel, 
 class TFetchLaunchers;
 class TEntryMoves;
 struct TSelectedLocations;
+class TRegistry;
 struct TOptionsPage;
 struct TOptionsFormResult;
 
@@ -654,6 +655,10 @@ class TForvikEngine {
   // ProfileName (the root key when empty) and the global lists, then the file. False, after an
   // error box, when the file could not be read or written; it is then left as it was.
   bool SaveSettings(const QString& ProfileName);
+  // Writes only what the select-directories dialog chooses under ProfileName's key (the two
+  // locations with their per-server FTP values, the smart-select box) and the recent location
+  // pairs; every other value of the key stays. False as SaveSettings.
+  bool SaveLocations(const QString& ProfileName);
   // Writes Global under the root key and, with a name and a Profile record, Profile's values that
   // differ from Global under the profile key (equal ones are deleted there). False as SaveSettings.
   bool SaveOptions(const QString& ProfileName, const TOptionsRecord& Global, const TOptionsRecord* Profile);
@@ -1060,6 +1065,11 @@ class TForvikEngine {
   friend class TRenameCommandRun;
   friend class TDirectoryRenameRun;
   friend class TEntryMoves;
+  // The two locations under Key (which Registry has open); the recent location pairs.
+  void WriteLocations(TRegistry& Registry, const QString& Key);
+  void WriteRecentNames(TRegistry& Registry);
+  // True for an empty Failure; else logs it, says so in an error box and gives false.
+  bool ReportSaveFailure(const QString& Failure);
   // The entry moves of the running rename command (null outside one).
   TEntryMoves* FEntryMoves = nullptr;
   void FinishEntryMoves();

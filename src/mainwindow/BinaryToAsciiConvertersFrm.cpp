@@ -1,6 +1,7 @@
 #include "mainwindow/BinaryToAsciiConvertersFrm.h"
 
 #include "foundation/MessageBoxes.h"
+#include "mainwindow/DesignScale.h"
 #include "mainwindow/ModalDialogs.h"
 #include "mainwindow/StatusColourRecolour.h"
 #include "mainwindow/WindowPlacement.h"
@@ -81,6 +82,7 @@ TBinaryToAsciiConvertersFrm::TBinaryToAsciiConvertersFrm(QWidget* Owner, TBinary
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->header()->setStretchLastSection(true);
   for (auto [column, width] : {std::pair{0, 60}, std::pair{1, 350}, std::pair{2, 80}}) ListView1->setColumnWidth(column, width);
+  WidenSectionsToCaptions(ListView1->header());
   connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] { ListView1Change(); });
 
   OKBtn = NewDialogButton(this, "OKBtn", QStringLiteral("OK"), true);

@@ -1,6 +1,7 @@
 #include "mainwindow/DesignScale.h"
 
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -22,3 +23,8 @@ double DesignScale(const QFont& Font) {
 }
 
 int ScaledPixels(int Pixels, double Scale) { return int(std::lround(Pixels * Scale)); }
+
+void WidenSectionsToCaptions(QHeaderView* Header) {
+  for (int i = 0; i < Header->count(); ++i)
+    Header->resizeSection(i, std::max(Header->sectionSize(i), Header->sectionSizeHint(i)));
+}

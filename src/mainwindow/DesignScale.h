@@ -4,7 +4,10 @@
 // which the font's metrics exceed Tahoma 8's (never below 1), so fixed texts are never clipped.
 
 class QFont;
+class QHeaderView;
 
 double DesignScale(const QFont& Font);
 // Pixels * Scale, rounded.
 int ScaledPixels(int Pixels, double Scale);
+// Widens every section of Header that is narrower than its caption (sort arrow included).
+void WidenSectionsToCaptions(QHeaderView* Header);

@@ -2,6 +2,7 @@
 
 #include "foundation/MessageBoxes.h"
 #include "foundation/NameCompare.h"
+#include "mainwindow/DesignScale.h"
 #include "mainwindow/ModalDialogs.h"
 
 #include <QAction>
@@ -40,6 +41,7 @@ TEditProfilesForm::TEditProfilesForm(QWidget* Owner) : QDialog(Owner) {
   FListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FListView->header()->setSectionsClickable(true);
   FListView->header()->setSortIndicatorShown(true);
+  WidenSectionsToCaptions(FListView->header());
   FListView->setContextMenuPolicy(Qt::CustomContextMenu);
 
   ButtonDelete = NewDialogButton(this, "ButtonDelete", QStringLiteral("&Delete"));

@@ -6,8 +6,11 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/TempFolder.h"
 #include "mainwindow/MessageBoxView.h"
+#include "mainwindow/ScreenFit.h"
+#include "settings/SettingsKeys.h"
 
 #include <QCursor>
+#include <QStyle>
 #include <QTimer>
 #include <cerrno>
 #include <cstdlib>
@@ -64,8 +67,13 @@ void InstallWindowServices() {
   InstallMessageBoxLayer();
   SetScreenCursorFunc(ApplyScreenCursor);
   QApplication::setQuitOnLastWindowClosed(false);
+  InstallScreenFit();
 }
 
 void TerminateApplicationLoop(int Status) {
   QTimer::singleShot(0, QCoreApplication::instance(), [Status] { QCoreApplication::exit(Status); });
+}
+
+void ApplyStoredWidgetStyle() {
+  if (!StoredAllowThemes()) QApplication::setStyle(QStringLiteral("Fusion"));
 }

@@ -7,6 +7,7 @@
 // - Application.Terminate ends the event loop once the current call returns, without close
 //   events: the windows' close queries do not run. Later modal boxes return at once.
 // - The last window closing never ends the program (a hidden run lives on its tray icon).
+// - Every window, frame included, stays inside its screen's work area (ScreenFit.h).
 // - The screen cursor of the engine is the application's override cursor, set and reset (not
 //   stacked).
 // GUI thread only, except where said.
@@ -22,6 +23,10 @@ class TForvikApplication : public QApplication {
   TForvikApplication(int& argc, char** argv);
   bool notify(QObject* Receiver, QEvent* Event) override;
 };
+
+// The widget style that "Allow Themes" chose at the last save: the desktop's own (the
+// application's default) when allowed, else Qt's Fusion style. Call before the windows are made.
+void ApplyStoredWidgetStyle();
 
 // Shows an exception that reached the event loop: an error box with its message.
 void ShowUnhandledException(const QString& Message);

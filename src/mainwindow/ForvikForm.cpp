@@ -414,7 +414,6 @@ QWidget* TForvikForm::CreateStatusArea() {
   Ui.StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
   Ui.StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Ui.StatusPanel->setFixedHeight(S(17));
-  Ui.StatusPanel->setToolTip(QStringLiteral("Double click for ftp details"));
   Ui.StatusPanel->installEventFilter(this);
   auto* line = Tight(new QHBoxLayout(Ui.StatusPanel));
   Ui.StatusPanelText = NewLabel(QStringLiteral("StatusPanelText"), {}, Ui.StatusPanel);
@@ -487,6 +486,7 @@ void TForvikForm::ShowEngineControls() {
   };
   Ui.ButtonStartScan->setText(ButtonStartScan.Caption);
   show(Ui.ButtonStartScan, ButtonStartScan);
+  Ui.StatusPanel->setToolTip(StatusPanelShowHint ? StatusPanelHint : QString());
   show(Ui.PauseBitBtn, PauseBitBtn);
   show(Ui.PlayBitBtn, PlayBitBtn);
   show(Ui.tbFullSyncToRight, tbFullSyncToRight);

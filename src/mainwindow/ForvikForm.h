@@ -366,7 +366,6 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void PrintWindowImage(QPrinter& Target);
   std::unique_ptr<QPrinter> FPrinter;
   double FDesignScale = 1.0;
-  bool FFittedWithFrame = false;
   // FileCommandsView.cpp: the one confirmation window and failure list of the run.
   TFileChangeConfirmationFormNew* ConfirmationForm();
   TNotCopiedForm* FailureListForm();
@@ -383,6 +382,8 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void CreateListView();
   void ConnectTreeView();
   void ShowListColumns();
+  // The Name column grows into the free width right of the last column while its names are cut.
+  void GiveNameColumnTheFreeWidth();
   void ShowListSelection();
   void ListViewSelectionEdited();
   void ListViewStartDrag(Qt::DropActions Actions);

@@ -149,3 +149,8 @@ void TKesSortListView::keyPressEvent(QKeyEvent* Event) {
   if (OnKeyDown && OnKeyDown(Event)) return;
   QTableView::keyPressEvent(Event);
 }
+
+void TKesSortListView::resizeEvent(QResizeEvent* Event) {
+  QTableView::resizeEvent(Event);
+  if (OnResize) OnResize();
+}

@@ -26,6 +26,7 @@ class TKesSortListView : public QTableView {
   std::function<bool(QKeyEvent* Event)> OnKeyDown;
   // Type-ahead: the text typed so far (keys in quick succession add to it).
   std::function<void(const QString& Text)> OnDataFind;
+  std::function<void()> OnResize;  // after the list's size changed
 
   // Raises OnEndColumnResize.
   virtual void DoEndColumnResize(int ColumnIndex, int ColumnWidth);
@@ -44,6 +45,7 @@ class TKesSortListView : public QTableView {
   void startDrag(Qt::DropActions SupportedActions) override;
   void keyboardSearch(const QString& Search) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
 

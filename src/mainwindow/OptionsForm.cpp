@@ -160,8 +160,12 @@ QWidget* TOptionsForm::CreatePage(int Index) {
   QCheckBox* boxes[] = {p.cbDaylightSavingDiff,     p.cbZeroSizeOnDisk,     p.cbIgnoreTargetAttributes,
                         p.cbDateFormat,             p.cbSendToRecycleBin,   p.cbShowConfirmationDialog,
                         p.cbAdjustLocalTimeStamp,   p.cbMetricPrefix,       p.cbShowNetworkDriveBackground};
-  for (int i = 0; i < 9; ++i) grid->addWidget(boxes[i], row + i / 2, (i % 2) * 1, 1, i % 2 ? 2 : 1);
-  row += 5;
+  // The boxes stand in two columns of their own, so that the labels' column stays as narrow as
+  // its labels and the edits take the width.
+  auto* boxGrid = new QGridLayout;
+  for (int i = 0; i < 9; ++i) boxGrid->addWidget(boxes[i], i / 2, i % 2);
+  grid->addLayout(boxGrid, row++, 0, 1, 3);
+  grid->setColumnStretch(1, 1);
   p.ComboBoxColorScheme = Named(new QComboBox(p.TabSheet), Index, "ComboBoxColorScheme");
   p.ComboBoxColorScheme->addItems({QStringLiteral("Blue/Red"), QStringLiteral("Green/Red"), QStringLiteral("Blue/Pink"),
                                    QStringLiteral("Green/Pink"), QStringLiteral("Blue/Yellow"), QStringLiteral("Red/Green")});

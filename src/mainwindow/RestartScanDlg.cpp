@@ -1,6 +1,7 @@
 #include "mainwindow/RestartScanDlg.h"
 
 #include "foundation/SettingsFolder.h"
+#include "mainwindow/DesignScale.h"
 #include "mainwindow/ModalDialogs.h"
 #include "mainwindow/WindowPlacement.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -150,8 +152,30 @@ void TRestartScanDlg::ButtonSaveProfileClick() {
   LoadWidgets();
 }
 
+void TRestartScanDlg::FitToTexts() {
+  // The design's sizes grown with the font, and never below what the texts need.
+  const double scale = DesignScale(font());
+  const std::pair<QWidget*, const TPanelState*> panels[] = {{PanelQuestion, &FState.PanelQuestion},
+                                                            {PanelRadioGroup, &FState.PanelRadioGroup},
+                                                            {PanelSaveSettings, &FState.PanelSaveSettings},
+                                                            {PanelSaveProfile, &FState.PanelSaveProfile},
+                                                            {PanelButtons, &FState.PanelButtons}};
+  int width = ScaledPixels(FState.ClientWidth, scale);
+  for (auto [panel, state] : panels)
+    if (state->Visible && panel != PanelQuestion) width = std::max(width, panel->layout()->minimumSize().width());
+  int height = 0;
+  for (auto [panel, state] : panels) {
+    if (!state->Visible) continue;
+    QLayout* layout = panel->layout();
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->minimumSize().height();
+    panel->setFixedHeight(std::max(ScaledPixels(state->Height, scale), needed));
+    height += panel->height();
+  }
+  setFixedSize(width, height);
+}
+
 void TRestartScanDlg::showEvent(QShowEvent* Event) {
-  setFixedSize(FState.ClientWidth, FState.VisiblePanelsHeight());
+  FitToTexts();
   RestoreWindowPos(this, SettingsFile());
   QDialog::showEvent(Event);
 }

@@ -49,6 +49,8 @@ class TRestartScanDlg : public QDialog {
 
  private:
   void LoadWidgets();
+  // Sizes the panels and the window for the visible panels' texts at the window's font.
+  void FitToTexts();
   void StoreBoxes();
   void CheckBoxContentClick();
   void ButtonSaveProfileClick();

@@ -60,6 +60,7 @@ void TForvikForm::CreateListView() {
   list->OnStartDrag = [this](Qt::DropActions Actions) { ListViewStartDrag(Actions); };
   list->OnKeyDown = [this](QKeyEvent* Event) { return ListView1KeyDown(Event); };
   list->OnDataFind = [this](const QString& Text) { ListView1TypeAhead(Text); };
+  list->OnResize = [this] { GiveNameColumnTheFreeWidth(); };
   QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                    [this] { ListViewSelectionEdited(); });
   QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -118,7 +119,20 @@ void TForvikForm::ShowListColumns() {
     FShownColumnCount = ListView1.ColumnCount;
   }
   static_cast<TKesSortListView*>(Ui.ListView1)->SetSortArrow(HeaderSortArrowColumn(), gSortAscending);
+  GiveNameColumnTheFreeWidth();
   ShowMenuItems();
+}
+
+void TForvikForm::GiveNameColumnTheFreeWidth() {
+  QHeaderView* header = Ui.ListView1->horizontalHeader();
+  const bool attributes = ListView1.ColumnCount == ListColumnCount;
+  const int name = VisualListColumn(lcName, attributes);
+  if (name < 0 || name >= header->count()) return;
+  const int free = Ui.ListView1->viewport()->width() - header->length();
+  const int width = header->sectionSize(name);
+  const int needed = ListViewDividerDblClick(name, width);
+  if (free <= 0 || needed <= width) return;
+  header->resizeSection(name, std::min(needed, width + free));
 }
 
 void TForvikForm::ShowListSelection() {

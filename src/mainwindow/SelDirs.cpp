@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <utility>
@@ -365,6 +366,8 @@ void TSelDirs::CreateSide(int SideIndex, QWidget* Parent) {
     tab->setObjectName(Named(tabNames[tabIndex++], SideIndex));
     side.PageControl->addTab(tab, QLatin1String(caption));
   }
+  // Every tab's caption whole, none behind scroll arrows.
+  side.PageControl->setMinimumWidth(side.PageControl->tabBar()->sizeHint().width());
 
   side.ComboBox = new TRecentComboBox(Parent);
   side.ComboBox->setObjectName(Named("ComboBox", SideIndex));

@@ -61,10 +61,15 @@ void TForvikForm::ProfilesMenuChanged() {
 
 bool TForvikForm::InputQuery(const QString& Caption, const QString& Prompt, QString& Value) {
   if (RunWithoutDisplay()) return false;  // nobody could type the answer
-  bool ok = false;
-  const QString text = QInputDialog::getText(this, Caption, Prompt, QLineEdit::Normal, Value, &ok);
-  if (ok) Value = text;
-  return ok;
+  QInputDialog dialog(this);
+  dialog.setWindowTitle(Caption);
+  dialog.setLabelText(Prompt);
+  dialog.setTextValue(Value);
+  // The title bar shows the whole caption beside the window manager's buttons.
+  dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(Caption) * 5 / 4 + S(120));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  Value = dialog.textValue();
+  return true;
 }
 
 void TForvikForm::BringToFront() {

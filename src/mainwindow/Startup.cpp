@@ -50,12 +50,6 @@ void TForvikForm::CreateImageLists() {
 
 void TForvikForm::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
-  // Once the window manager has framed the window, the frame must fit on the screen too.
-  const QSize frame = frameGeometry().size() - geometry().size();
-  if (!FFittedWithFrame && !frame.isEmpty() && !isMaximized()) {
-    FFittedWithFrame = true;
-    FitIntoScreen(frame);
-  }
   FormShow();
 }
 

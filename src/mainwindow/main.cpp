@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   TForvikApplication app(qtArgc, qtArgv);
+  ApplyStoredWidgetStyle();
 
   const bool showMainForm = !FindCmdLineSwitch(params, QStringLiteral("NOGUI"));
   TForvikForm form(params, showMainForm);

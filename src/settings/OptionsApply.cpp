@@ -6,8 +6,6 @@
 #include "foundation/MessageBoxes.h"
 #include "settings/OptionsPages.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <memory>
 
 namespace {
@@ -25,16 +23,6 @@ void AddToHistories(TOptionsFormState& Form, const TOptionsPage& Page) {
       if (!text->isEmpty() && !box->Items.contains(*text)) box->Items.prepend(*text);
     }
   }
-}
-
-// Renames the ".manifest" marker beside the program after the themes switch; failures are ignored.
-void SwitchThemeMarker(bool AllowThemes) {
-  const QString program = QCoreApplication::applicationFilePath();
-  if (program.isEmpty()) return;
-  const QString on = program + QStringLiteral(".manifest");
-  const QString off = on + QStringLiteral(".disabled");
-  if (AllowThemes) QFile::rename(off, on);
-  else QFile::rename(on, off);
 }
 
 }  // namespace
@@ -141,7 +129,6 @@ void TForvikEngine::ApplyOptionsForm(const TOptionsFormResult& Result, bool bAsk
     }
     if (save) {
       SaveOptions(QString(), GlobalOptionsRecord, nullptr);
-      SwitchThemeMarker(GlobalAllowThemes);
       if (!GlobalProfileName.isEmpty()) SaveOptions(GlobalProfileName, GlobalOptionsRecord, &ProfileOptionsRecord);
     }
   }

@@ -233,7 +233,7 @@ bool TForvikEngine::SelectProfileDirectories(TProfileRow& Row, bool B) {
   bool ok = false;
   WithListedProfile(*this, Row.Caption, B, [&] {
     ok = ShowSelectDirectoriesDialog(false);
-    SaveSettings(Row.Caption);
+    if (ok) SaveLocations(Row.Caption);
     const TProfileRow stored = ReadProfileRow(Row.Caption);
     Row.NameLeft = stored.NameLeft;
     Row.NameRight = stored.NameRight;

@@ -54,29 +54,43 @@ void CutTrailingSeparator(QString& Location) {
   if (Location.size() > 1 && (Location.endsWith(u'/') || Location.endsWith(u'\\'))) Location.chop(1);
 }
 
+// Both sides' locations and connection values into the engine, the transcript window's sides
+// into Transcript.
+void TakeBothSides(TForvikEngine& E, const TSelectedLocations& Selected, TFtpDetailsDlgState& Transcript) {
+  TakeSide(Selected.Left, {E.GlobalLeftNodeNameBackslash, E.GlobalInetLeftUserName, E.GlobalInetLeftPasswd,
+                           E.GlobalLeftPort, E.GlobalFtpLeftTimeZoneOffset, E.GlobalFtpLeftPassiveMode,
+                           E.GlobalFtpLeftForceUTF8, Transcript.LeftLabel, Transcript.LeftDisplayMemo,
+                           Transcript.StateLabelLeft});
+  TakeSide(Selected.Right, {E.GlobalRightNodeNameBackslash, E.GlobalInetRightUserName, E.GlobalInetRightPasswd,
+                            E.GlobalRightPort, E.GlobalFtpRightTimeZoneOffset, E.GlobalFtpRightPassiveMode,
+                            E.GlobalFtpRightForceUTF8, Transcript.RightLabel, Transcript.RightDisplayMemo,
+                            Transcript.StateLabelRight});
+  CutTrailingSeparator(E.GlobalLeftNodeNameBackslash);
+  CutTrailingSeparator(E.GlobalRightNodeNameBackslash);
+}
+
 }  // namespace
 
 void TForvikEngine::TakeSelectedLocations(const TSelectedLocations& Selected, bool ProceedWithRestartDialog,
                                           bool ScanImmediately) {
-  // Run for a listed profile from the profile editor, the profile in force is not touched: the
-  // editor saves the listed one and selects the one in force again.
-  if (ProceedWithRestartDialog && !GlobalProfileName.isEmpty()) {
+  // Run for a listed profile from the profile editor, only the locations are taken: the editor
+  // stores them under that profile and selects the one in force again, whose options, view,
+  // transcript window and result stay as they were.
+  if (!ProceedWithRestartDialog) {
+    TFtpDetailsDlgState transcript = FtpDetailsDlg;
+    TakeBothSides(*this, Selected, transcript);
+    UpdateNodeNames();
+    return;
+  }
+  if (!GlobalProfileName.isEmpty()) {
     SaveSettings(GlobalProfileName);
     GlobalProfileName.clear();
     FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = true;
   }
-  TakeSide(Selected.Left, {GlobalLeftNodeNameBackslash, GlobalInetLeftUserName, GlobalInetLeftPasswd, GlobalLeftPort,
-                           GlobalFtpLeftTimeZoneOffset, GlobalFtpLeftPassiveMode, GlobalFtpLeftForceUTF8,
-                           FtpDetailsDlg.LeftLabel, FtpDetailsDlg.LeftDisplayMemo, FtpDetailsDlg.StateLabelLeft});
-  TakeSide(Selected.Right, {GlobalRightNodeNameBackslash, GlobalInetRightUserName, GlobalInetRightPasswd,
-                            GlobalRightPort, GlobalFtpRightTimeZoneOffset, GlobalFtpRightPassiveMode,
-                            GlobalFtpRightForceUTF8, FtpDetailsDlg.RightLabel, FtpDetailsDlg.RightDisplayMemo,
-                            FtpDetailsDlg.StateLabelRight});
+  TakeBothSides(*this, Selected, FtpDetailsDlg);
   FtpDetailsDlgChanged();
   StatusPanelShowHint = FtpDetailsDlg.AnyMemoVisible();
   StatusPanelHint = StatusPanelShowHint ? QStringLiteral("Double click for details") : QString();
-  CutTrailingSeparator(GlobalLeftNodeNameBackslash);
-  CutTrailingSeparator(GlobalRightNodeNameBackslash);
   UpdateNodeNames();
   UpdateDirLabels();
   UpdateWindowCaption();
@@ -85,9 +99,7 @@ void TForvikEngine::TakeSelectedLocations(const TSelectedLocations& Selected, bo
   const bool smartSelect = SelDirs.CheckBox1.Checked;
   LoadSettings(QString(), *CurrentOptionsRecord, true, false);
   SelDirs.CheckBox1.Checked = smartSelect;
-  if (!ProceedWithRestartDialog) {
-    ClearResults(true);
-  } else if (ScanImmediately || ShowCompareOptionsDialog()) {
+  if (ScanImmediately || ShowCompareOptionsDialog()) {
     StartComparison(true);
   } else {
     ClearResults(true);

@@ -30,3 +30,13 @@ QString UpdateSettingsFile(const std::function<void(TRegistry&)>& Change) {
   }
   return failure;
 }
+
+bool StoredAllowThemes() {
+  try {
+    TRegistry registry(SettingsFileName());
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    return registry.OpenKey(ForvikKey, false) && registry.ReadString(AllowThemesValue) == u"Yes";
+  } catch (const Exception&) {
+    return false;
+  }
+}

@@ -26,3 +26,9 @@ QString ProfileKeyOf(const QString& Name);
 // Change failed. The text of the first failure; empty when all went well. A file that exists but
 // cannot be read is never written over: no store can be made of it.
 QString UpdateSettingsFile(const std::function<void(TRegistry&)>& Change);
+
+// "Allow Themes" as stored under the root key ("AllowThemes", "Yes" or "No"; missing is No):
+// the desktop's own widget style, or Qt's Fusion style. Read at start, so a change takes effect
+// at the next start.
+inline const QString AllowThemesValue = QStringLiteral("AllowThemes");
+bool StoredAllowThemes();

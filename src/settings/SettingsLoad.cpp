@@ -9,12 +9,12 @@
 #include "foundation/StrUtil.h"
 #include "foundation/TempFolder.h"
 #include "foundation/WindowPositions.h"
+#include "settings/ConverterSearch.h"
 #include "settings/Initials.h"
 #include "settings/SettingsKeys.h"
 
 #include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -139,14 +139,6 @@ std::vector<TConverterItem> ReadConverters(const TRegistry& Registry) {
   return items;
 }
 
-// The file named like the program with ".manifest" appended.
-bool ProgramManifestExists() {
-  const QString folder = ProgramFolder();
-  struct stat st{};
-  return !folder.isEmpty() &&
-         stat(EncodeFileName(folder + ProgramFileBaseName() + QStringLiteral(".manifest")).constData(), &st) == 0;
-}
-
 }  // namespace
 
 void TForvikEngine::LoadSettings(const QString& ProfileName, TOptionsRecord& Options, bool ApplyView, bool LoadRoots) {
@@ -155,6 +147,7 @@ void TForvikEngine::LoadSettings(const QString& ProfileName, TOptionsRecord& Opt
   std::unique_ptr<TRegistry> registry = OpenSettingsForReading(*this);
   TRegistry& reg = *registry;
   reg.OpenKey(key, false);
+  const bool firstRun = !bProfile && reg.ReadString(QStringLiteral("NameLeft")).isEmpty();
 
   if (LoadRoots) {
     GlobalLeftNodeNameBackslash = reg.ReadString(QStringLiteral("NameLeft"));
@@ -168,7 +161,7 @@ void TForvikEngine::LoadSettings(const QString& ProfileName, TOptionsRecord& Opt
 
   ReadOptionValues(reg, bProfile, Options, GlobalFilterZeroSizeOnDisk);
   if (!bProfile) {
-    GlobalAllowThemes = ProgramManifestExists();
+    GlobalAllowThemes = StoredAllowThemes();
     GlobalInitials = reg.ReadString(QStringLiteral("Initials"));
   }
   if (LoadRoots) {
@@ -213,6 +206,8 @@ void TForvikEngine::LoadSettings(const QString& ProfileName, TOptionsRecord& Opt
     if (GlobalInitials.isEmpty()) GlobalInitials = DefaultInitials();
     reg.OpenKey(BinToAscKey, false);
     BinaryToAsciiConvertersFrm.ListView1 = ReadConverters(reg);
+    if (firstRun && BinaryToAsciiConvertersFrm.ListView1.empty())
+      BinaryToAsciiConvertersFrm.ListView1 = FindConvertersOnPath();
     reg.OpenKey(RevkeepKey, false);
     RevkeepForm.ComboBoxRevkeepText = ReadNumberedValues(reg, QStringLiteral("UpdateText"), 10);
   }

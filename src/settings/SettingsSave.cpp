@@ -200,6 +200,41 @@ void WriteProfileOptions(TRegistry& Registry, const std::vector<TOptionValue>& G
 
 }  // namespace
 
+void TForvikEngine::WriteLocations(TRegistry& Registry, const QString& Key) {
+  WriteLocation(Registry, Key, QStringLiteral("NameLeft"),
+                {GlobalLeftNodeName, GlobalLeftNodeNameBackslash, GlobalInetLeftUserName, GlobalInetLeftPasswd,
+                 GlobalLeftPort, GlobalFtpLeftTimeZoneOffset, GlobalFtpLeftPassiveMode, GlobalFtpLeftForceUTF8});
+  WriteLocation(Registry, Key, QStringLiteral("NameRight"),
+                {GlobalRightNodeName, GlobalRightNodeNameBackslash, GlobalInetRightUserName, GlobalInetRightPasswd,
+                 GlobalRightPort, GlobalFtpRightTimeZoneOffset, GlobalFtpRightPassiveMode, GlobalFtpRightForceUTF8});
+}
+
+void TForvikEngine::WriteRecentNames(TRegistry& Registry) {
+  if (!SelDirs.Exists) return;
+  Registry.OpenKey(RecentNamesKey, true);
+  WriteNumberedValues(Registry, QStringLiteral("NameLeft"), RecentNameTexts(SelDirs.FItems1), 10);
+  WriteNumberedValues(Registry, QStringLiteral("NameRight"), RecentNameTexts(SelDirs.FItems2), 10);
+}
+
+bool TForvikEngine::SaveLocations(const QString& ProfileName) {
+  const QString key = ProfileKeyOf(ProfileName);
+  const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
+    reg.OpenKey(key, true);
+    WriteLocations(reg, key);
+    if (SelDirs.Exists) reg.WriteBool(QStringLiteral("SelDirsSyncDirs"), SelDirs.CheckBox1.Checked);
+    WriteRecentNames(reg);
+  });
+  return ReportSaveFailure(failure);
+}
+
+bool TForvikEngine::ReportSaveFailure(const QString& Failure) {
+  if (Failure.isEmpty()) return true;
+  Log(QStringLiteral("Settings not saved: ") + Failure);
+  MessageBox(QStringLiteral("The settings could not be saved:\r\n") + Failure, QStringLiteral("Forvik"),
+             MB_OK | MB_ICONERROR);
+  return false;
+}
+
 bool TForvikEngine::SaveSettings(const QString& ProfileName) {
   CollectViewSettings();
   const QString key = ProfileKeyOf(ProfileName);
@@ -208,13 +243,7 @@ bool TForvikEngine::SaveSettings(const QString& ProfileName) {
     reg.WriteString(QStringLiteral("Profile"), GlobalProfileName);
     reg.OpenKey(key, true);
     reg.WriteString(QStringLiteral("Version"), ProgramVersion());
-    WriteLocation(reg, key, QStringLiteral("NameLeft"),
-                  {GlobalLeftNodeName, GlobalLeftNodeNameBackslash, GlobalInetLeftUserName, GlobalInetLeftPasswd,
-                   GlobalLeftPort, GlobalFtpLeftTimeZoneOffset, GlobalFtpLeftPassiveMode, GlobalFtpLeftForceUTF8});
-    WriteLocation(reg, key, QStringLiteral("NameRight"),
-                  {GlobalRightNodeName, GlobalRightNodeNameBackslash, GlobalInetRightUserName, GlobalInetRightPasswd,
-                   GlobalRightPort, GlobalFtpRightTimeZoneOffset, GlobalFtpRightPassiveMode,
-                   GlobalFtpRightForceUTF8});
+    WriteLocations(reg, key);
 
     reg.WriteString(QStringLiteral("ScanMode"), FormatScanMode(gCompareMode, RestartScanDlg.CheckBoxMultiThreaded.Checked));
     WriteSyncOptions(reg, SyncOptionsForm);
@@ -239,11 +268,8 @@ bool TForvikEngine::SaveSettings(const QString& ProfileName) {
     WriteNumberedValues(reg, QStringLiteral("DirectoryFilters"), OptionsForm.ComboBox2.Items, 10);
     WriteNumberedValues(reg, QStringLiteral("FileFiltersIn"), OptionsForm.ComboBox3.Items, 10);
     WriteNumberedValues(reg, QStringLiteral("DirectoryFiltersIn"), OptionsForm.ComboBox4.Items, 10);
+    WriteRecentNames(reg);
     reg.OpenKey(RecentNamesKey, true);
-    if (SelDirs.Exists) {
-      WriteNumberedValues(reg, QStringLiteral("NameLeft"), RecentNameTexts(SelDirs.FItems1), 10);
-      WriteNumberedValues(reg, QStringLiteral("NameRight"), RecentNameTexts(SelDirs.FItems2), 10);
-    }
     if (SelSnapshotForm.Exists) WriteNumberedValues(reg, QStringLiteral("SnapShot"), SelSnapshotForm.ListView1, 25);
     WriteConverters(reg, BinaryToAsciiConvertersFrm.ListView1);
     reg.OpenKey(RevkeepKey, true);
@@ -253,11 +279,7 @@ bool TForvikEngine::SaveSettings(const QString& ProfileName) {
     for (std::size_t i = 0; i < gColumnWidths.size(); ++i)
       reg.WriteString(QStringLiteral("Column%1").arg(i, 2, 10, QChar(u'0')), QString::number(gColumnWidths[i]));
   });
-  if (failure.isEmpty()) return true;
-  Log(QStringLiteral("Settings not saved: ") + failure);
-  MessageBox(QStringLiteral("The settings could not be saved:\r\n") + failure, QStringLiteral("Forvik"),
-             MB_OK | MB_ICONERROR);
-  return false;
+  return ReportSaveFailure(failure);
 }
 
 bool TForvikEngine::SaveOptions(const QString& ProfileName, const TOptionsRecord& Global,
@@ -266,6 +288,7 @@ bool TForvikEngine::SaveOptions(const QString& ProfileName, const TOptionsRecord
   const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
     reg.OpenKey(ForvikKey, true);
     WriteGlobalOptions(reg, global, GlobalInitials);
+    reg.WriteString(AllowThemesValue, YesNo(GlobalAllowThemes));
     if (ProfileName.isEmpty() || !Profile) return;
     reg.OpenKey(ProfileKeyOf(ProfileName), true);
     WriteProfileOptions(reg, global, OptionValuesOf(*Profile));

@@ -6,6 +6,7 @@
 
 #include "foundation/MessageBoxes.h"
 #include "foundation/Registry.h"
+#include "mainwindow/ForvikApplication.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/OptionsForm.h"
 #include "settings/SettingsKeys.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
 #include <QTabWidget>
 
 namespace {
@@ -144,7 +146,7 @@ TEST_F(OptionsFormTest, AFilterChangeAsksStartScanWithATreeAndRefiltersItOnYes) 
       },
       [&](QDialog* Dialog) {
         EXPECT_EQ(Dialog->windowTitle(), "Start Scan ?");
-        EXPECT_EQ(Dialog->height(), 146);
+        EXPECT_GE(Dialog->height(), 146);
         Child<QPushButton>(Dialog, "BitBtn1")->click();  // Yes
       });
   EXPECT_EQ(FilterText(form.GlobalOptionsRecord.DirectoryFilters.Filter), "temp");
@@ -180,6 +182,36 @@ TEST_F(OptionsFormTest, WithoutATreeOrForOtherOptionsOnlySaveSettingsIsAsked) {
     TInteractiveForm next({}, true);
     ShowStarted(next);
     EXPECT_TRUE(c.Took(next.GlobalOptionsRecord)) << c.Name;
+  }
+}
+
+TEST_F(OptionsFormTest, AllowThemesIsStoredReadBackAndChoosesTheStyleAtTheNextStart) {
+  const QString defaultStyle = QApplication::style()->name();
+  for (const bool allow : {true, false}) {
+    SCOPED_TRACE(allow ? "allowed" : "not allowed");
+    {
+      TInteractiveForm form({}, true);
+      ShowStarted(form);
+      TScriptedBoxes boxes;
+      boxes.Expect("Save settings?", IDYES);
+      Open(form, [&](TOptionsForm& F) {
+        EXPECT_EQ(F.cbAllowThemes->text(), "Allow Themes (requires restart)");
+        EXPECT_NE(F.cbAllowThemes->isChecked(), allow);
+        F.cbAllowThemes->click();
+        F.BitBtn1->click();
+      });
+      EXPECT_EQ(QApplication::style()->name(), defaultStyle) << "the style changes at the next start only";
+    }
+    // The next start: the style chosen before the windows are made, the box as it was left.
+    ApplyStoredWidgetStyle();
+    EXPECT_EQ(QApplication::style()->name(), allow ? defaultStyle : QStringLiteral("fusion"));
+    QApplication::setStyle(defaultStyle);
+    TInteractiveForm next({}, true);
+    ShowStarted(next);
+    Open(next, [&](TOptionsForm& F) {
+      EXPECT_EQ(F.cbAllowThemes->isChecked(), allow);
+      F.BitBtn2->click();
+    });
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -19,30 +20,59 @@ namespace {
 class RestartScanDlgTest : public TWindowTest {};
 
 
-TEST_F(RestartScanDlgTest, EachUseIsAsHighAsItsVisiblePanels) {
+// Every visible control of Window whole inside its parent, and as large as its text needs.
+void ExpectNothingClipped(QWidget* Window) {
+  for (QWidget* w : Window->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(Window) || w->isWindow()) continue;
+    const std::string name = w->objectName().toStdString() + " (" + w->metaObject()->className() + ")";
+    EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << name << " outside its parent";
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+    } else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)) {
+      EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
+      EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
+    }
+  }
+}
+
+TEST_F(RestartScanDlgTest, EachUseShowsItsPanelsWithEveryTextWholeAtTheDefaultAndALargerFont) {
   struct TCase {
     TRestartScanUse Use;
     const char* Caption;
-    int Height;
+    int DesignHeight;
     const char* Yes;
   };
   const TCase cases[] = {{TRestartScanUse::SpecifyScanMode, "Specify the Scan Mode", 177, "OK"},
                          {TRestartScanUse::AfterOptionsDialog, "Start Scan ?", 146, "&Yes"},
                          {TRestartScanUse::StartScan, "Start Scan ?", 250, "&Yes"}};
-  for (const TCase& c : cases) {
-    TRestartScanDlgState state;
-    state.PrepareFor(c.Use);
-    TRestartScanDlg dialog(nullptr, state);
-    TScriptedDialogs dialogs;
-    dialogs.Expect([&](QDialog* Dialog) {
-      EXPECT_EQ(Dialog->windowTitle(), QLatin1String(c.Caption));
-      EXPECT_EQ(Dialog->height(), c.Height) << c.Caption;
-      EXPECT_EQ(Dialog->width(), 216);
-      EXPECT_EQ(dialog.BitBtn1->text(), QLatin1String(c.Yes));
-      dialog.BitBtn1->click();
-    });
-    EXPECT_EQ(dialog.ShowModalOfState(), c.Use == TRestartScanUse::SpecifyScanMode ? mrOk : mrYes);
+  const QFont defaultFont = QApplication::font();
+  for (const double grown : {1.0, 1.5}) {
+    QFont font = defaultFont;
+    font.setPointSizeF(defaultFont.pointSizeF() * grown);
+    QApplication::setFont(font);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Caption) + " at " + std::to_string(grown) + " times the font");
+      TRestartScanDlgState state;
+      state.PrepareFor(c.Use);
+      TRestartScanDlg dialog(nullptr, state);
+      TScriptedDialogs dialogs;
+      dialogs.Expect([&](QDialog* Dialog) {
+        EXPECT_EQ(Dialog->windowTitle(), QLatin1String(c.Caption));
+        EXPECT_GE(Dialog->height(), c.DesignHeight);
+        EXPECT_GE(Dialog->width(), 216);
+        int panels = 0;
+        for (QWidget* panel : {dialog.PanelQuestion, dialog.PanelRadioGroup, dialog.PanelSaveSettings,
+                               dialog.PanelSaveProfile, dialog.PanelButtons})
+          if (panel->isVisible()) panels += panel->height();
+        EXPECT_EQ(Dialog->height(), panels) << "as high as its visible panels";
+        ExpectNothingClipped(Dialog);
+        EXPECT_EQ(dialog.BitBtn1->text(), QLatin1String(c.Yes));
+        dialog.BitBtn1->click();
+      });
+      EXPECT_EQ(dialog.ShowModalOfState(), c.Use == TRestartScanUse::SpecifyScanMode ? mrOk : mrYes);
+    }
   }
+  QApplication::setFont(defaultFont);
 }
 
 TEST_F(RestartScanDlgTest, MoreOptionsTakesTheBoxesAndContentSwitchesMultiThreadingOff) {

@@ -138,6 +138,28 @@ TEST_F(ResultViewTest, TheListShowsTheEngineRowsWithoutCopyingAndSortsByHeaderCl
   EXPECT_EQ(std::size_t(model->rowCount()), Form.ListViewItems.size());
 }
 
+TEST_F(ResultViewTest, TheNameColumnTakesTheFreeWidthWhileItsNamesAreCut) {
+  QHeaderView* header = Form.Ui.ListView1->horizontalHeader();
+  const int name = 3;
+  const int needed = Form.ListViewDividerDblClick(name, 0);
+  struct TCase {
+    const char* Name;
+    int NameWidth;  // set by the user before the list grows
+    int Grown;      // how much wider the list then becomes
+  };
+  const TCase cases[] = {{"names cut, room for all", 10, 2000}, {"names cut, little room", 10, 40}, {"names whole", 3000, 50}};
+  for (const TCase& c : cases) {
+    Form.Ui.ListView1->resize(200, Form.Ui.ListView1->height());
+    header->resizeSection(name, c.NameWidth);
+    const int before = header->sectionSize(name);
+    const int length = header->length();
+    Form.Ui.ListView1->resize(length + c.Grown, Form.Ui.ListView1->height());
+    const int free = Form.Ui.ListView1->viewport()->width() - length;
+    const int expected = before >= needed || free <= 0 ? before : std::min(needed, before + free);
+    EXPECT_EQ(header->sectionSize(name), expected) << c.Name;
+  }
+}
+
 TEST_F(ResultViewTest, TheSelectionIsMirroredAndKeptAcrossARebuild) {
   TKesSortListView* list = Form.Ui.ListView1;
   Form.RunCommand([this] { Form.ListView1ColumnClick(3); });  // by name: a, b, c

@@ -486,6 +486,7 @@ TEST_F(SelDirsKeyboardTest, TypedLocationsAreAppliedAndCheckedWhicheverWayTheEdi
       if (c.Accepted) {
         EXPECT_EQ(form.GlobalLeftNodeName, c.Shown);
         EXPECT_EQ(form.GlobalRightNodeName, R);
+        EXPECT_EQ(form.Ui.StatusPanel->toolTip(), QString()) << "no transcript, no hint";
       } else {
         EXPECT_NE(form.GlobalLeftNodeName, c.Shown);
       }
@@ -675,6 +676,7 @@ TEST_F(SelDirsKeyboardTest, ATypedFtpLocationIsTakenAsTypedAndScanned) {
   QDeadlineTimer deadline(60000);
   while (ListedNames(form).size() < 2 && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(ListedNames(form), (QStringList{"local-only.txt", "on-server.txt"}));
+  EXPECT_EQ(form.Ui.StatusPanel->toolTip(), "Double click for details");
 }
 
 }  // namespace

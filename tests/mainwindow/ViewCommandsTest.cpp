@@ -363,6 +363,22 @@ TEST_F(ViewCommandsTest, PropertiesAskTheDesktopForBothFilesOrSayThereIsNone) {
   Item("Properties1")->Action()->trigger();  // no box
 }
 
+// The help page the build puts beside the program shows every location form with an example and
+// names every switch the command line takes.
+TEST(HelpPage, ShowsEveryLocationFormAndEverySwitch) {
+  QFile page(QStringLiteral(FORVIK_SOURCE_DIR "/resources/Forvik.html"));
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(page.readAll());
+  for (const char* form : {"<code>/home/", "<code>//nas/", "<code>ftp://", "<code>sftp://", "<code>dav://",
+                           "<code>zip://", "<code>rar://", ".kvb</code>"})
+    EXPECT_TRUE(text.contains(QLatin1String(form))) << "no example of " << form;
+  for (const char* name : {"TIMESTAMP", "SIZE", "ATTRIBUTE", "CONTENT", "SINGLETHREADED", "SUMMARY", "QUIT_WHEN_CLEAN",
+                           "QUIT_WITH_CONFIRMATION", "NOGUI", "LOGSTATUS", "SNAPSHOT", "PROFILE",
+                           "SYNCHRONIZE_LEFT_TO_RIGHT", "SYNCHRONIZE_RIGHT_TO_LEFT", "KEEP_RECENT", "SYNCHRONIZE_TWO_WAY",
+                           "COPY_LEFT_TO_RIGHT", "COPY_RIGHT_TO_LEFT", "BACKUP"})
+    EXPECT_TRUE(text.contains(QLatin1String("-") + QLatin1String(name))) << "switch " << name << " not described";
+}
+
 TEST_F(ViewCommandsTest, HelpTopicsSaysWhereItLookedWhenThereIsNoHelpPage) {
   Form.LocateHelpFile(Folder(QStringLiteral("cwd")).chopped(1), Folder(QStringLiteral("program")).chopped(1));
   EXPECT_EQ(Form.HelpFile, QStringLiteral("Forvik.html"));

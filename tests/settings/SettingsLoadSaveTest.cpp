@@ -5,11 +5,13 @@
 #include "foundation/Registry.h"
 #include "foundation/ScopedEnv.h"
 #include "foundation/Scramble.h"
+#include "fileops/ConverterCall.h"
 #include "settings/Initials.h"
 #include "settings/SettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -223,6 +225,50 @@ TEST_F(SettingsLoadSaveTest, GlobalListsRoundTripAndStayGlobal) {
   EXPECT_EQ(loaded.RevkeepForm.ComboBoxRevkeepText, (QStringList{"first", "second"}));
   EXPECT_EQ(loaded.BinaryToAsciiConvertersFrm.ListView1, e.BinaryToAsciiConvertersFrm.ListView1);
   EXPECT_FALSE(folder.Section(RootSection + "\\BinToAsc").join(u'\n').contains("Extension2"));
+}
+
+// A stand-in converter: a script that writes "converted" and its arguments to standard output.
+void PutStandIn(const QString& Folder, const QString& Name) {
+  QFile script(Folder + u'/' + Name);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\necho converted \"$@\"\n");
+  script.close();
+  script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+}
+
+TEST_F(SettingsLoadSaveTest, TheFirstStartEntersTheConvertersFoundOnThePath) {
+  QTemporaryDir bin;
+  for (const char* name : {"pdftotext", "catdoc", "docx2txt", "odt2txt"}) PutStandIn(bin.path(), name);
+  ScopedEnv path("PATH", bin.path().toUtf8());
+  const QString b = bin.path() + u'/';
+  const std::vector<TConverterItem> expected = {
+      {".pdf", b + "pdftotext", "%p %q"},
+      {".doc", "/bin/sh", "-c \"exec \\\"$0\\\" \\\"$1\\\" > \\\"$2\\\"\" \"" + b + "catdoc\" %p %q"},
+      {".docx", b + "docx2txt", "%p %q"},
+      {".odt", b + "odt2txt", "--output=%q %p"},
+  };
+  {
+    TSettingsTestEngine e;
+    e.LoadSettings(QString(), e.GlobalOptionsRecord, false, true);
+    EXPECT_EQ(e.BinaryToAsciiConvertersFrm.ListView1, expected);
+    // The entry for a program that writes to standard output makes the text file it is asked for.
+    const TConverterItem& doc = e.BinaryToAsciiConvertersFrm.ListView1[1];
+    const QString target = temp.path() + QStringLiteral("/out file.txt");
+    const auto call = BuildConverterCall(doc.ConvArgs, temp.path() + QStringLiteral("/a b.doc"), temp.path() + u'/', target);
+    ASSERT_TRUE(call.has_value());
+    QProcess run;
+    run.start(doc.Converter, call->Args);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0);
+    QFile text(target);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text.readAll(), "converted " + (temp.path() + QStringLiteral("/a b.doc")).toUtf8() + "\n");
+  }
+  // Not at a later start (a left location stored), nor while the table has entries.
+  Store(folder.IniFile(), ForvikKey, {{"NameLeft", "/somewhere"}});
+  TSettingsTestEngine later;
+  later.LoadSettings(QString(), later.GlobalOptionsRecord, false, true);
+  EXPECT_TRUE(later.BinaryToAsciiConvertersFrm.ListView1.empty());
 }
 
 TEST_F(SettingsLoadSaveTest, RemoteLocationsAreStoredWithScrambledPasswordsAndServerValues) {

@@ -1,0 +1,94 @@
+// At the desktop's font and at one half larger, the dialogs show every caption whole at their
+// design sizes: the select-directories dialog's tabs, the list headers of the profile editor and
+// of the converters dialog; the options dialog gives its width to the edits, not to the labels.
+
+#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
+
+#include "foundation/Registry.h"
+#include "mainwindow/BinaryToAsciiConvertersFrm.h"
+#include "mainwindow/EditProfilesForm.h"
+#include "mainwindow/MenuItem.h"
+#include "mainwindow/OptionsForm.h"
+#include "mainwindow/SelDirs.h"
+#include "settings/SettingsKeys.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+void ExpectHeadersWhole(QHeaderView* Header, const char* Where) {
+  for (int i = 0; i < Header->count(); ++i)
+    EXPECT_GE(Header->sectionSize(i), Header->sectionSizeHint(i))
+        << Where << ": header \"" << Header->model()->headerData(i, Qt::Horizontal).toString().toStdString() << "\" cut";
+}
+
+class CaptionsWholeTest : public TWindowTest {
+ protected:
+  TScriptedDialogs dialogs;
+};
+
+TEST_F(CaptionsWholeTest, TabsHeadersAndEditsAtTheDefaultAndALargerFont) {
+  {
+    TRegistry reg(SettingsFileName());
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    reg.OpenKey(ProfileKeyOf("A profile"), true);
+    reg.WriteString("NameLeft", "/");
+    reg.UpdateFile();
+  }
+  const QFont defaultFont = QApplication::font();
+  for (const double grown : {1.0, 1.5}) {
+    SCOPED_TRACE(std::to_string(grown) + " times the font");
+    QFont font = defaultFont;
+    font.setPointSizeF(defaultFont.pointSizeF() * grown);
+    QApplication::setFont(font);
+    TInteractiveForm form({}, true);
+    ShowStarted(form);
+
+    dialogs.Expect([](QDialog* Dialog) {
+      auto& d = *static_cast<TSelDirs*>(Dialog);
+      for (const TSelDirsSide& side : d.Side) {
+        QTabBar* tabs = side.PageControl->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+          EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << "tab " << tabs->tabText(i).toStdString() << " cut";
+      }
+      d.CancelBitBtn->click();
+    });
+    form.Ui.FileSelectDirectories1->Action()->trigger();
+
+    dialogs.Expect([](QDialog* Dialog) {
+      auto& e = *static_cast<TEditProfilesForm*>(Dialog);
+      ExpectHeadersWhole(e.FListView->header(), "profile editor");
+      e.BitBtnCancel->click();
+    });
+    form.Ui.FileProfilesEditProfiles1->Action()->trigger();
+
+    dialogs.Expect([&](QDialog* Dialog) {
+      auto& o = *static_cast<TOptionsForm*>(Dialog);
+      const QLineEdit* editor = o.Page[0].Edit1;
+      int labels = 0;
+      for (const QLabel* label : o.Page[0].TabSheet->findChildren<QLabel*>())
+        if (label->isVisibleTo(&o) && label->x() < editor->x()) labels = std::max(labels, label->width());
+      EXPECT_GT(editor->width(), labels) << "the edits take the width";
+      dialogs.Expect([](QDialog* Converters) {
+        auto& c = *static_cast<TBinaryToAsciiConvertersFrm*>(Converters);
+        ExpectHeadersWhole(c.ListView1->header(), "converters");
+        c.CancelBtn->click();
+      });
+      o.btnAdvanced->click();
+      o.BitBtn2->click();
+    });
+    form.findChild<QAction*>("FilePreferences1")->trigger();
+  }
+  QApplication::setFont(defaultFont);
+}
+
+}  // namespace
