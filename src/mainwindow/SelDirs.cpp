@@ -161,7 +161,6 @@ void TRecentComboBox::keyPressEvent(QKeyEvent* Event) {
 TSelDirs::TSelDirs(QWidget* Owner, TSelDirsState& State) : QDialog(Owner), FState(State) {
   setObjectName(QStringLiteral("SelDirs"));
   setWindowTitle(QStringLiteral("Select directories (Drag and drop is also supported)"));
-  setMinimumSize(555, 403);
   setAcceptDrops(true);
   Side[0].Recent = &FState.FItems1;
   Side[1].Recent = &FState.FItems2;
@@ -219,7 +218,10 @@ TSelDirs::TSelDirs(QWidget* Owner, TSelDirsState& State) : QDialog(Owner), FStat
   connect(OKBitBtn, &QPushButton::clicked, this, [this] { CommitAndClose(QDialog::Accepted); });
   connect(ButtonScanImmediately, &QPushButton::clicked, this, [this] { CommitAndClose(mrScanImmediately); });
   connect(CancelBitBtn, &QPushButton::clicked, this, [this] { reject(); });
-  resize(592, 458);
+  // The design's sizes, grown to what the controls need at the desktop's font (an explicit
+  // minimum size would otherwise keep the layout's from applying).
+  setMinimumSize(QSize(555, 403).expandedTo(column->minimumSize()));
+  resize(QSize(592, 458).expandedTo(minimumSize()));
   DrawSmartSelectCaption();
   OKBitBtn->setFocus();
 }

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPixmap>
 #include <QSplitter>
@@ -65,8 +66,10 @@ bool TForvikForm::InputQuery(const QString& Caption, const QString& Prompt, QStr
   dialog.setWindowTitle(Caption);
   dialog.setLabelText(Prompt);
   dialog.setTextValue(Value);
-  // The title bar shows the whole caption beside the window manager's buttons.
-  dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(Caption) * 5 / 4 + S(120));
+  // The title bar shows the whole caption beside the window manager's buttons (the dialog's own
+  // layout sets its size from its controls, so the edit is made that wide).
+  if (auto* edit = dialog.findChild<QLineEdit*>())
+    edit->setMinimumWidth(dialog.fontMetrics().horizontalAdvance(Caption) * 5 / 4 + S(100));
   if (dialog.exec() != QDialog::Accepted) return false;
   Value = dialog.textValue();
   return true;

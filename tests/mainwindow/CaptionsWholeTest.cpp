@@ -56,6 +56,8 @@ TEST_F(CaptionsWholeTest, TabsHeadersAndEditsAtTheDefaultAndALargerFont) {
     dialogs.Expect([](QDialog* Dialog) {
       auto& d = *static_cast<TSelDirs*>(Dialog);
       for (const TSelDirsSide& side : d.Side) {
+        EXPECT_TRUE(d.rect().contains(QRect(side.PageControl->mapTo(&d, QPoint(0, 0)), side.PageControl->size())))
+            << "page control outside the dialog";
         QTabBar* tabs = side.PageControl->tabBar();
         for (int i = 0; i < tabs->count(); ++i)
           EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << "tab " << tabs->tabText(i).toStdString() << " cut";
