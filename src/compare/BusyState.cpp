@@ -46,3 +46,12 @@ void TForvikEngine::ClearToolbarEnabledFlags() {
                      &gTBShowLeftNewerEnabled, &gTBShowRightOnlyEnabled, &gTBShowRightNewerEnabled})
     *flag = false;
 }
+
+bool TForvikEngine::StartFileCommand(const std::function<void()>& Command) {
+  if (!FileCommandsAllowed()) {
+    Log(QStringLiteral("Command refused: another one is running"));
+    return false;
+  }
+  Command();
+  return true;
+}

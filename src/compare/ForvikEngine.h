@@ -286,6 +286,10 @@ class TForvikEngine {
   // The multithreaded scan when "Multi-threaded" is enabled and ticked, else the single-threaded
   // scan in the busy state.
   void RunScanOfCheckedMode();
+  // The status line once a scan has ended: it says so when the scan was stopped or left folders
+  // it could not list (shown "?"); otherwise it stays "Ready".
+  void ShowScanOutcome();
+  bool FScanStopped = false;  // the last scan was stopped before it finished
   void ClearResults(bool ClearTree);
   void CreateFileSpaces(const QString& RootName, bool IsLeft);
   void ApplyLocationCredentials();
@@ -342,6 +346,13 @@ class TForvikEngine {
     TForvikEngine& FEngine;
   };
   bool CriticalSectionEntered() const { return FCriticalSectionEntered > 0; }
+  // Whether a command that plans or changes files (or fetches them for another program) may
+  // start: not from the moment a scan, a command or a synchronization starts until its closing
+  // block has run.
+  bool FileCommandsAllowed() const { return gBusyState == bsIdle && !CriticalSectionEntered(); }
+  // Runs Command, such a command, when FileCommandsAllowed(); else nothing runs (a log line) and
+  // the result is false. Every control that reaches such a command goes through here.
+  bool StartFileCommand(const std::function<void()>& Command);
 
   // ---- Multithreaded scan (ScanMultiThreaded.cpp, FetchLaunchers.cpp)
   // Up to FNumThreads fetch threads per side list both trees through the sides' file-space items

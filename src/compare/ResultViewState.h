@@ -121,7 +121,7 @@ struct TFileListPopupState {
   TMenuItemState Open1{.Caption = QStringLiteral("Open"), .Enabled = false};
   TMenuItemState OpenLeftFile1{.Caption = QStringLiteral("Open Left"), .Enabled = false, .Visible = false};
   TMenuItemState OpenRightFile1{.Caption = QStringLiteral("Open Right"), .Enabled = false, .Visible = false};
-  TMenuItemState AddToRevkeep1{.Caption = QStringLiteral("Add to Rev&keep..."), .Enabled = false, .Visible = false};
+  TMenuItemState AddToRevkeep1{.Caption = QStringLiteral("Add to Revkeep..."), .Enabled = false, .Visible = false};
   TMenuItemState MovefromLefttoRight1{.Caption = QStringLiteral("&Move from Left to Right"), .Enabled = false};
   TMenuItemState MovefromRighttoLeft1{.Caption = QStringLiteral("Move from Right to Left (&N)"), .Enabled = false};
   TMenuItemState ListViewExploreLeft1{.Caption = QStringLiteral("Explore Left"), .Enabled = false};

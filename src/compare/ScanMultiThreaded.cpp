@@ -147,6 +147,7 @@ void TForvikEngine::FetchLauncherReady() {
     MoveQueuedRecords(queuedLeft, FModificationsLeft);
     MoveQueuedRecords(queuedRight, FModificationsRight);
   } else {
+    FScanStopped = true;
     gScanStartTaken = false;
   }
   gCollectedLeft.clear();

@@ -63,6 +63,7 @@ void TForvikEngine::ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded
 }
 
 void TForvikEngine::RunScanOfCheckedMode() {
+  FScanStopped = false;
   if (RestartScanDlg.CheckBoxMultiThreaded.Enabled && RestartScanDlg.CheckBoxMultiThreaded.Checked) {
     CompareTreesMultiThreaded();
   } else {
@@ -73,6 +74,16 @@ void TForvikEngine::RunScanOfCheckedMode() {
     LeaveBusyState();
     Timer1.Enabled = true;
   }
+  ShowScanOutcome();
+}
+
+void TForvikEngine::ShowScanOutcome() {
+  if (FScanStopped) {
+    SetStatusText(QStringLiteral("Scan stopped before it finished: nothing is compared"));
+    return;
+  }
+  if (const qsizetype unlisted = NotListableFolders().size())
+    SetStatusText(QStringLiteral("Ready, but %1 folder(s) could not be listed: they show \"?\" in the tree").arg(unlisted));
 }
 
 bool TForvikEngine::StartComparison(bool WarnIfSame) {
@@ -163,6 +174,7 @@ void TForvikEngine::PlayBitBtnClick() {
 }
 
 void TForvikEngine::ResetAfterHalt() {
+  FScanStopped = true;
   ClearResults(true);
   CompareTrees1.Caption = QStringLiteral("&Compare Trees");
   CompareTreesDefault1.Visible = true;

@@ -19,7 +19,7 @@ TCopyAhead::~TCopyAhead() {
 void TCopyAhead::Work() {
   std::unique_lock lock(FGuard);
   while (!FStopped && FNext < FJobs.size()) {
-    if (FNext >= FTaken + MaxAhead) {
+    if (FHeld || FNext >= FTaken + MaxAhead) {
       FChanged.wait(lock);
       continue;
     }
@@ -64,5 +64,11 @@ void TCopyAhead::Stop() {
   const std::lock_guard lock(FGuard);
   FStopped = true;
   FGiveUp = true;
+  FChanged.notify_all();
+}
+
+void TCopyAhead::Hold(bool Held) {
+  const std::lock_guard lock(FGuard);
+  FHeld = Held;
   FChanged.notify_all();
 }

@@ -10,6 +10,7 @@
 //   MaxAhead jobs beyond the last result taken; Stop starts no further job and makes the running
 //   ones give up within a round (failing, each target as it was). The destructor stops and
 //   waits for them.
+// - While held (a pause), no further job starts; the running ones end their file.
 // - Before a worker starts, every target folder has had the first-copy step (PrepareCopyInto)
 //   on the calling thread.
 
@@ -46,6 +47,8 @@ class TCopyAhead {
   // Wait every WaitSliceMs meanwhile: whether the copy succeeded, with Size the bytes copied.
   bool Result(std::size_t Index, std::int64_t& Size, const std::function<void()>& Wait);
   void Stop();
+  // Holds the jobs not yet begun (true) or lets them start again (false).
+  void Hold(bool Held);
 
   static constexpr int WaitSliceMs = 20;
   static constexpr std::size_t MaxAhead = 64;
@@ -59,8 +62,9 @@ class TCopyAhead {
   std::size_t FNext = 0;   // the next job to start
   std::size_t FTaken = 0;  // one past the last job whose result was taken
   bool FStopped = false;
+  bool FHeld = false;
   std::atomic<bool> FGiveUp{false};  // FStopped, for the running copies
   mutable std::mutex FGuard;
-  std::condition_variable FChanged;  // a job ended, a result was taken, or the stop
+  std::condition_variable FChanged;  // a job ended, a result was taken, the hold changed, or the stop
   std::vector<std::thread> FThreads;
 };

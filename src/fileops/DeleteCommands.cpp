@@ -176,11 +176,6 @@ void TDeleteCommandRun::Finish() {
 }
 
 void TForvikEngine::Delete1Click(TDeleteCommand Sender) {
-  // A command under way (a remote side processes messages while it works) keeps the tree.
-  if (CriticalSectionEntered()) {
-    Log(QStringLiteral("Nothing deleted: the result tree is busy"));
-    return;
-  }
   if (const std::uint8_t mode = SelectionModeOf(Sender, ShiftKeyDown(), ControlKeyDown())) {
     SelectFilesByStatus(StatusesOf(Sender, gbShowNormal), mode);
     return;

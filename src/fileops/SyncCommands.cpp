@@ -38,10 +38,14 @@ void TForvikEngine::TreeViewDeleteDirClick(bool DeleteLeft) {
     if (answer != IDYES && answer != IDNO) return;
     masked = answer == IDYES;
   }
-  TTreeNode* next = nullptr;
-  if (node->ImageIndex == csLeftOnly || node->ImageIndex == csRightOnly) next = node->getNextSibling();
-  if (!next && node->Parent() && node->Index() > 0) next = node->Parent()->Item(node->Index() - 1);
-  if (!next) next = node->Parent();
+  // The node stays selected when it stays in the tree; a one-sided node vanishes, and its next
+  // sibling, else its previous one, else its parent takes the selection.
+  TTreeNode* next = node;
+  if (node->ImageIndex == csLeftOnly || node->ImageIndex == csRightOnly) {
+    next = node->getNextSibling();
+    if (!next && node->Parent() && node->Index() > 0) next = node->Parent()->Item(node->Index() - 1);
+    if (!next) next = node->Parent();
+  }
   const QString nextPath = next ? NodePath(next, u'/') : QString();
   const bool hadNext = next;
   const DirectoryStatus files = DeleteLeft ? (0x6E | (masked ? 0x1B800 : 0)) : (0x7C | (masked ? 0x1F000 : 0));

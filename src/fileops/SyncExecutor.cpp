@@ -1,7 +1,7 @@
 // Execution of a planned synchronization, in its fixed order: backups, deletions, directory
 // removal (children first) and creation (parents first) before the first copy, copies, the
-// failure list with its retry, then the times of the created directories. Without a display,
-// copies between local sides run ahead on worker threads (CopyAhead.h) and are taken in order.
+// failure list with its retry, then the times of the created directories. Copies between local
+// sides run ahead on worker threads (CopyAhead.h) and are taken in order on this thread.
 
 #include "fileops/LocalPaths.h"
 #include "fileops/Synchronization.h"
@@ -224,9 +224,9 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
 
 // The copies a copy would make at this point as the loop reaches them: between local sides, not
 // attributes alone, not over a file whose backup failed, not through a link, and without the
-// option that clears the targets' attributes first.
+// option that clears the targets' attributes first. None once Stop was pressed.
 void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
-  if (!RunWithoutDisplay() || !IsLocalSide(E, true) || !IsLocalSide(E, false) ||
+  if (E.gBusyState == bsInterrupting || !IsLocalSide(E, true) || !IsLocalSide(E, false) ||
       E.CurrentOptionsRecord->IgnoreTargetAttributes)
     return;
   std::vector<TCopyJob> jobs;
@@ -250,16 +250,18 @@ void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
 
 // A copy begun ahead, taken in its turn: its result, and the gauge moved as the copy would have
 // moved it. A stop, also one that comes while it waits, ends the copies still running as it ends
-// a copy of its own, and a job that had not begun is not carried out.
+// a copy of its own, and a job that had not begun is not carried out; a pause begins no further
+// copy until Play.
 bool TSynchronization::CopiedAhead(TExtCopyMoveInfo& Op, std::size_t Job) {
-  const auto stopWhenInterrupted = [this] {
+  const auto followButtons = [this] {
     if (E.gBusyState == bsInterrupting) FCopyAhead->Stop();
+    FCopyAhead->Hold(E.gBusyState == bsPaused);
   };
-  stopWhenInterrupted();
+  followButtons();
   std::int64_t size = Op.Size;
   const bool copied = FCopyAhead->Result(Job, size, [&] {
     ProcessMessages();
-    stopWhenInterrupted();
+    followButtons();
   });
   Op.Size = size;
   const bool fromLeft = Op.Position == ptLeft;

@@ -128,8 +128,8 @@ class TSynchronization {
   std::int64_t FFailedBytes = 0;
   int FFailedCount = 0;
   bool FInterrupted = false;
-  // In a run without a display (where no Pause can come between), the copies between two local
-  // sides run ahead on worker threads; FAheadJob gives each operation's job, or -1.
+  // The copies between two local sides run ahead on worker threads; FAheadJob gives each
+  // operation's job, or -1.
   std::unique_ptr<TCopyAhead> FCopyAhead;
   std::vector<std::ptrdiff_t> FAheadJob;
 };

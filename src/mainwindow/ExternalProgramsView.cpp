@@ -19,5 +19,5 @@ void TForvikForm::AddExternalProgramHandlers(std::map<QString, std::function<voi
                             std::pair{"TreeViewExploreBoth", ExploreBoth}})
     Handlers[QLatin1String(name)] = [this, side = side] { TreeViewExploreClick(side); };
   QObject::connect(Ui.ListView1, &QAbstractItemView::doubleClicked, this,
-                   [this] { RunCommand([this] { ListView1DblClick(TOpenSender::FileList); }); });
+                   [this] { RunFileCommand([this] { ListView1DblClick(TOpenSender::FileList); }); });
 }

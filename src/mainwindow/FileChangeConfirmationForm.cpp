@@ -1,5 +1,7 @@
 #include "mainwindow/FileChangeConfirmationForm.h"
 
+#include "mainwindow/WindowPlacement.h"
+
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QHBoxLayout>
@@ -109,8 +111,14 @@ void TFileChangeConfirmationFormNew::resizeEvent(QResizeEvent* Event) {
 
 // The list has its width only once the window is laid out.
 void TFileChangeConfirmationFormNew::showEvent(QShowEvent* Event) {
+  RestoreWindowPos(this, WindowPositionsFile());
   QDialog::showEvent(Event);
   AutoSizeColumns();
+}
+
+void TFileChangeConfirmationFormNew::done(int Result) {
+  SaveWindowPos(this, WindowPositionsFile());
+  QDialog::done(Result);
 }
 
 void TFileChangeConfirmationFormNew::AutoSizeColumns() {

@@ -3,6 +3,7 @@
 // OK or Cancel. One instance for the run. Its list is owner data: it asks for each shown line's
 // text (the engine's plain items, or the lines of a synchronization's plan made on demand), so
 // plans of any size show at once. Ctrl+C (and the pop-up menu) copy the selected lines, or all.
+// It reopens where the user left it.
 
 #include <QDialog>
 #include <functional>
@@ -33,6 +34,7 @@ class TFileChangeConfirmationFormNew : public QDialog {
  protected:
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
+  void done(int Result) override;
 
  private:
   void AutoSizeColumns();

@@ -30,7 +30,7 @@ TModalResult TForvikForm::ShowSyncOptionsForm(bool) {
   TSyncOptionsForm* form = FForms.SyncOptionsForm;
   form->Load(SyncOptionsForm);
   const int result = form->exec();
-  if (result == QDialog::Accepted) form->Store(SyncOptionsForm);
+  form->Store(SyncOptionsForm);
   return result == QDialog::Accepted ? mrOk : mrCancel;
 }
 

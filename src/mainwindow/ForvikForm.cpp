@@ -472,7 +472,10 @@ QToolButton* TForvikForm::NewToolButton(QToolBar* Bar, const QString& Name, int 
   button->setToolTip(hint);
   button->setStatusTip(hint);
   button->setProperty("built", bool(Handler));
-  if (Handler) QObject::connect(button, &QToolButton::clicked, this, [this, Handler] { RunCommand(Handler); });
+  if (Handler)
+    QObject::connect(button, &QToolButton::clicked, this, [this, Handler, file = IsFileCommand(Name)] {
+      file ? RunFileCommand(Handler) : RunCommand(Handler);
+    });
   button->setEnabled(false);
   Bar->addWidget(button);
   return button;
@@ -506,6 +509,10 @@ void TForvikForm::ShowEngineControls() {
 void TForvikForm::RunCommand(const std::function<void()>& Command) {
   Command();
   ShowEngineControls();
+}
+
+void TForvikForm::RunFileCommand(const std::function<void()>& Command) {
+  if (StartFileCommand(Command)) ShowEngineControls();
 }
 
 void TForvikForm::ShowLabels() { ShowEngineControls(); }

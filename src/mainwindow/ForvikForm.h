@@ -218,6 +218,12 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void ShowEngineControls();
   // Runs a command of the user, then shows what it changed.
   void RunCommand(const std::function<void()>& Command);
+  // The same for a command that plans or changes files, or fetches them for another program,
+  // through StartFileCommand: every control that reaches one (menu item, shortcut, button,
+  // double click, Enter, drag) goes through here.
+  void RunFileCommand(const std::function<void()>& Command);
+  // Whether the menu item or button of this component name reaches such a command.
+  static bool IsFileCommand(const QString& ControlName);
   // The roots in the directory labels, each shortened to its label's width.
   void UpdateDirLabels() override;
   void UpdateWindowCaption() override;

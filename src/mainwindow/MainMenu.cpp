@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QSet>
 #include <QTreeView>
 #include <map>
 
@@ -27,10 +28,32 @@ struct TItemRow {
 
 }  // namespace
 
+bool TForvikForm::IsFileCommand(const QString& ControlName) {
+  static const QSet<QString> names = {
+      // The file list's menu and toolbars.
+      QStringLiteral("CopyToOtherDirectory1"), QStringLiteral("CopyMoreRecent1"), QStringLiteral("CopyLessRecent1"),
+      QStringLiteral("Rename1"), QStringLiteral("Prefix1"), QStringLiteral("Delete1"), QStringLiteral("DeleteLeft1"),
+      QStringLiteral("DeleteRight1"), QStringLiteral("DeleteBoth1"), QStringLiteral("CopytoLeft1"),
+      QStringLiteral("CopytoRight1"), QStringLiteral("CopyToToday1"), QStringLiteral("Edit1"),
+      QStringLiteral("EditLeftFile1"), QStringLiteral("EditRightFile1"), QStringLiteral("Windiff1"),
+      QStringLiteral("Open1"), QStringLiteral("OpenLeftFile1"), QStringLiteral("OpenRightFile1"),
+      QStringLiteral("AddToRevkeep1"), QStringLiteral("MovefromLefttoRight1"), QStringLiteral("MovefromRighttoLeft1"),
+      QStringLiteral("TBCopyNewerLeftToRight"), QStringLiteral("TBCopyLeftToRight"), QStringLiteral("TBDeleteLeft"),
+      QStringLiteral("TBDeleteRight"), QStringLiteral("TBCopyRightToLeft"), QStringLiteral("TBCopyNewerRightToLeft"),
+      // The tree's menu and buttons.
+      QStringLiteral("TreeViewWindiff"), QStringLiteral("TreeViewNewDirLeft"), QStringLiteral("TreeViewNewDirRight"),
+      QStringLiteral("TreeViewRenamedir"), QStringLiteral("TreeViewCopyDir"), QStringLiteral("TreeViewDeleteDirLeft"),
+      QStringLiteral("TreeViewDeleteDirRight"), QStringLiteral("TreeViewAdvancedSynchronizeLeftToRight1"),
+      QStringLiteral("TreeViewAdvancedSynchronizeRighttoLeft1"), QStringLiteral("TreeViewAdvancedTwowaysynchronization1"),
+      QStringLiteral("tbFullSyncToRight"), QStringLiteral("tbFullSyncToLeft")};
+  return names.contains(ControlName);
+}
+
 TMenuItem* TForvikForm::NewItem(TMenuItem* Parent, const QString& Name, const QString& Caption,
                                 std::function<void()> Handler, TMenuItemState* EngineState) {
   auto* item = new TMenuItem(this, Name, Caption, EngineState);
-  if (Handler) item->OnClick = [this, Handler](TMenuItem*) { RunCommand(Handler); };
+  if (Handler && IsFileCommand(Name)) item->OnClick = [this, Handler](TMenuItem*) { RunFileCommand(Handler); };
+  else if (Handler) item->OnClick = [this, Handler](TMenuItem*) { RunCommand(Handler); };
   if (Parent) Parent->Add(item);
   else menuBar()->addAction(item->Action());
   return item;
@@ -223,7 +246,7 @@ void TForvikForm::CreatePopupMenus() {
          {"Open1", "Open", "Ctrl+X", false},
          {"OpenLeftFile1", "Open Left", "Ctrl+U", false, false},
          {"OpenRightFile1", "Open Right", "Ctrl+V", false, false},
-         {"AddToRevkeep1", "Add to Rev&keep...", "Ctrl+H", false},
+         {"AddToRevkeep1", "Add to Revkeep...", "Ctrl+H", false},
          {"N7", "-", ""},
          {"MovefromLefttoRight1", "&Move from Left to Right", "Ctrl+M", false, true, 5},
          {"MovefromRighttoLeft1", "Move from Right to Left (&N)", "Ctrl+N", false, true, 4},

@@ -1,11 +1,14 @@
 #include "mainwindow/NotCopiedForm.h"
 
+#include "mainwindow/WindowPlacement.h"
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QPointer<TNotCopiedForm> gInstance;
@@ -50,6 +53,24 @@ void TNotCopiedForm::Load(const TNotCopiedFormState& State) {
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(entry.Checked ? Qt::Checked : Qt::Unchecked);
   }
+  // The horizontal extent: every line is at least that wide, so the list scrolls over it.
+  const int extent = State.HorizontalExtentChars * CheckListBox1->fontMetrics().horizontalAdvance(u'X');
+  if (extent <= 0 || CheckListBox1->count() == 0) return;
+  const int height = CheckListBox1->sizeHintForRow(0);
+  for (int i = 0; i < CheckListBox1->count(); ++i) {
+    QListWidgetItem* item = CheckListBox1->item(i);
+    item->setSizeHint(QSize(std::max(extent, CheckListBox1->sizeHintForColumn(0)), height));
+  }
+}
+
+void TNotCopiedForm::showEvent(QShowEvent* Event) {
+  RestoreWindowPos(this, WindowPositionsFile());
+  QDialog::showEvent(Event);
+}
+
+void TNotCopiedForm::done(int Result) {
+  SaveWindowPos(this, WindowPositionsFile());
+  QDialog::done(Result);
 }
 
 void TNotCopiedForm::StoreTicks(TNotCopiedFormState& State) const {

@@ -1,7 +1,8 @@
 #pragma once
 // TNotCopiedForm: the failed operations of a command, each ticked; the force button retries the
 // ticked ones (the engine's DoForcedOperations), the other button leaves them. One instance for
-// the run. The window shows the engine's TNotCopiedFormState and stores the ticks back.
+// the run. The window shows the engine's TNotCopiedFormState (the list scrolls sideways over its
+// horizontal extent) and stores the ticks back; it reopens where the user left it.
 
 #include "fileops/FileOpsState.h"
 
@@ -21,4 +22,8 @@ class TNotCopiedForm : public QDialog {
   QListWidget* CheckListBox1;
   QPushButton* btnForce;
   QPushButton* btnCancel;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  void done(int Result) override;
 };

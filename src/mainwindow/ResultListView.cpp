@@ -57,7 +57,7 @@ void TForvikForm::CreateListView() {
       widths.push_back(Ui.ListView1->horizontalHeader()->sectionSize(i));
     ListViewEndColumnResize(widths);
   };
-  list->OnStartDrag = [this](Qt::DropActions Actions) { ListViewStartDrag(Actions); };
+  list->OnStartDrag = [this](Qt::DropActions Actions) { RunFileCommand([this, Actions] { ListViewStartDrag(Actions); }); };
   list->OnKeyDown = [this](QKeyEvent* Event) { return ListView1KeyDown(Event); };
   list->OnDataFind = [this](const QString& Text) { ListView1TypeAhead(Text); };
   list->OnResize = [this] { GiveNameColumnTheFreeWidth(); };
@@ -225,7 +225,7 @@ bool TForvikForm::ListView1KeyDown(QKeyEvent* Event) {
   }
   if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) &&
       !(Event->modifiers() & ~Qt::KeypadModifier)) {
-    RunCommand([this] { ListView1DblClick(TOpenSender::FileList); });
+    RunFileCommand([this] { ListView1DblClick(TOpenSender::FileList); });
     return true;
   }
   if (Event->key() == Qt::Key_Delete && Event->modifiers() == Qt::NoModifier) {

@@ -1,12 +1,16 @@
 #include "mainwindow/SyncOptionsForm.h"
 
+#include "mainwindow/WindowPlacement.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,8 +34,6 @@ void LoadBox(QCheckBox* Box, const TCheckBoxState& State) {
 TSyncOptionsForm::TSyncOptionsForm(QWidget* Owner) : QDialog(Owner) {
   setObjectName(QStringLiteral("SyncOptionsForm"));
   setWindowTitle(QStringLiteral("What should Forvik do ?"));
-  setMinimumSize(370, 234);
-  resize(362, 196);
   auto* bevel = new QFrame(this);
   bevel->setObjectName(QStringLiteral("Bevel1"));
   bevel->setFrameShape(QFrame::StyledPanel);
@@ -76,6 +78,21 @@ TSyncOptionsForm::TSyncOptionsForm(QWidget* Owner) : QDialog(Owner) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(bevel, 1);
   layout->addWidget(buttons);
+  // The design's sizes, grown where the controls need more in the fonts of this desktop.
+  setMinimumSize(QSize(370, 234).expandedTo(minimumSizeHint()));
+  resize(QSize(362, 196).expandedTo(minimumSize()));
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TSyncOptionsForm::showEvent(QShowEvent* Event) {
+  RestoreWindowPos(this, WindowPositionsFile());
+  QDialog::showEvent(Event);
+}
+
+void TSyncOptionsForm::done(int Result) {
+  SaveWindowPos(this, WindowPositionsFile());
+  QDialog::done(Result);
 }
 
 void TSyncOptionsForm::Load(const TSyncOptionsFormState& State) {

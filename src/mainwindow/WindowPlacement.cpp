@@ -1,5 +1,6 @@
 #include "mainwindow/WindowPlacement.h"
 
+#include "foundation/SettingsFolder.h"
 #include "foundation/WindowPositions.h"
 
 #include <QGuiApplication>
@@ -71,6 +72,8 @@ QRect FitIntoArea(const QRect& Bounds, const QRect& Area, const QSize& Frame, co
   const int top = std::max(Area.top(), std::min(Bounds.top(), Area.bottom() + 1 - Frame.height() - size.height()));
   return QRect(QPoint(left, top), size);
 }
+
+QString WindowPositionsFile() { return GetSettingsDir() + QStringLiteral("Forvik.ini"); }
 
 bool SaveWindowPos(QWidget* Form, const QString& FileName) {
   if (!Form) return false;

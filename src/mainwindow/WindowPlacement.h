@@ -10,6 +10,9 @@
 
 class QWidget;
 
+// The settings file of the run ("Forvik.ini" in the settings folder), where the positions live.
+QString WindowPositionsFile();
+
 // Writes Form's entry into the settings file FileName at once. False (nothing written) for a
 // null Form, an objectName that cannot be stored, or a file that cannot be read or written.
 bool SaveWindowPos(QWidget* Form, const QString& FileName);

@@ -212,17 +212,19 @@ TEST_F(DeleteCommands, ASecondCommandDuringADeleteChangesNothing) {
   Scan();
   Show();
   SelectRows({});
-  // A remote side processes messages while it deletes: the user's second delete comes then.
-  bool nested = false;
+  // A remote side processes messages while it deletes: the user's second delete comes then,
+  // through the guard every control goes through, and is refused.
+  bool nested = false, refused = false;
   E.OnOperation = [&](const QString&, const QString&) {
     if (nested) return;
     nested = true;
     E.ListView1.SelectAll();
-    E.Delete1Click(D::Delete1);
+    refused = !E.StartFileCommand([&] { E.Delete1Click(D::Delete1); });
     E.ViewRefresh1Click();
   };
   E.Delete1Click(D::Delete1);
   EXPECT_TRUE(nested);
+  EXPECT_TRUE(refused);
   EXPECT_EQ(Deletions(), QStringList({"L a.txt", "L b.txt", "L c.txt"}));
   EXPECT_TRUE(E.ListViewItems.empty());
   EXPECT_FALSE(E.CriticalSectionEntered());

@@ -1,14 +1,21 @@
 // The status line, the gauge and the tray tip on the window: the gauge's labels never overwrite
 // the status text, a long progress text reaches the tray tip cut to 63 characters while the
-// window is hidden, and hints show their long part in the status line.
+// window is hidden, hints show their long part in the status line, and a scan that was stopped or
+// could not list some folders says so there.
 
 #include "WindowFixture.h"
+#include "support/FilePermissions.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -49,6 +56,59 @@ TEST_F(StatusViewTest, AHintShowsItsLongPartInTheStatusLine) {
     QStatusTipEvent event{QString::fromLatin1(hint)};
     QApplication::sendEvent(&form, &event);
     EXPECT_EQ(form.Ui.StatusPanelText->text(), QString::fromLatin1(shown));
+  }
+}
+
+// Each scan started with the Start button; where a case asks for it, Stop is pressed (through the
+// same button) the first time the scan processes messages with Stop on the button, before any
+// folder is listed.
+TEST_F(StatusViewTest, AScanThatWasStoppedOrCouldNotListAFolderSaysSoInTheStatusLine) {
+  if (!PermissionsBind()) return;  // the child without root's capabilities ran it
+  const QString L = Folder(QStringLiteral("L")), R = Folder(QStringLiteral("R"));
+  WriteFile(L + "a.txt", "a", 1600000000);
+  WriteFile(R + "a.txt", "a", 1600000000);
+  Folder(QStringLiteral("L/sub"));
+  WriteFile(L + "sub/b.txt", "b", 1600000000);
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  form.GlobalLeftNodeNameBackslash = L.chopped(1);
+  form.GlobalRightNodeNameBackslash = R.chopped(1);
+  form.UpdateNodeNames();
+  // One directory at a time: the scan processes messages first as it lists the roots, where Stop
+  // takes effect.
+  form.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+  const QString locked = L + "locked";
+  const struct {
+    const char* Case;
+    bool Locked, Stop;
+    QString Status;
+  } cases[] = {
+      {"every folder listed", false, false, QStringLiteral(" Ready")},
+      {"a folder that cannot be listed", true, false,
+       QStringLiteral(" Ready, but 1 folder(s) could not be listed: they show \"?\" in the tree")},
+      {"stopped", false, true, QStringLiteral(" Scan stopped before it finished: nothing is compared")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    QDir().rmdir(locked);
+    if (c.Locked) {
+      ASSERT_TRUE(QDir().mkdir(locked));
+      ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    }
+    bool stopped = false;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      if (!c.Stop || stopped || form.gBusyState != bsScanning || !form.Ui.ButtonStartScan->isEnabled()) return;
+      stopped = true;
+      form.Ui.ButtonStartScan->click();
+    });
+    ticks.start(0);
+    form.Ui.ButtonStartScan->click();
+    ticks.stop();
+    EXPECT_EQ(stopped, c.Stop);
+    EXPECT_EQ(form.gBusyState, bsIdle);
+    EXPECT_EQ(form.Ui.StatusPanelText->text(), c.Status);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 }
 

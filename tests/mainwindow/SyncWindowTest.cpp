@@ -22,10 +22,13 @@
 #include <QClipboard>
 #include <QDate>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -114,6 +117,57 @@ class SyncWindowTest : public TWindowTest {
       form->btnForce->click();
     });
   }
+  // The tree (each node's path and image), the selected node, the file list and the failure
+  // list as the window holds them.
+  QString Shown() {
+    QString text;
+    std::function<void(const TTreeNode*, const QString&)> walk = [&](const TTreeNode* Node, const QString& Path) {
+      for (; Node; Node = Node->getNextSibling()) {
+        text += Path + "/" + Node->Text + " " + QString::number(Node->ImageIndex) + "\n";
+        walk(Node->getFirstChild(), Path + "/" + Node->Text);
+      }
+    };
+    walk(Form.TreeView1.Items.GetFirstNode(), QString());
+    text += "selected " + (Form.TreeView1.Selected ? NodePath(Form.TreeView1.Selected, u'/') : QString("-")) + "\n";
+    text += "list " + ListedNames(Form).join(u',') + "\n";
+    for (const TNotCopiedEntry& entry : Form.NotCopiedForm.Entries) text += "failed " + entry.Text + "\n";
+    return text;
+  }
+  // Thirty left-only files in L/many, compared.
+  void ManyLeftOnlyFiles() {
+    Folder(QStringLiteral("L/many"));
+    for (int i = 0; i < 30; ++i) WriteFile(L + ManyName(i), "x", T0);
+    Scan();
+  }
+  static QString ManyName(int i) { return QStringLiteral("/many/f%1.txt").arg(i, 2, 10, QChar(u'0')); }
+  // Starts "Synchronize from Left to Right" with "Copy to the right side" alone ticked; OnTick
+  // runs each time the run processes messages while it is busy, inside the run, which goes on
+  // only once OnTick has returned.
+  void SynchronizeLeftToRight(const std::function<void()>& OnTick) {
+    SelectNode(QString());
+    Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+    auto ticks = std::make_shared<QTimer>();
+    ticks->setInterval(0);
+    QObject::connect(ticks.get(), &QTimer::timeout, [&] {
+      if (Form.gBusyState != bsIdle) OnTick();
+    });
+    ticks->start();
+    OnModal([](QWidget* Dialog) {
+      auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);
+      ASSERT_TRUE(form);
+      for (QCheckBox* box : {form->CheckBoxCopyMoreRecent, form->CheckBoxOverwriteMoreRecent,
+                             form->CheckBoxDeleteOnlyOtherSide, form->CheckBoxOverwriteConflicts, form->CheckBoxBackup})
+        box->setChecked(false);
+      form->CheckBoxCopyToOtherDir->setChecked(true);
+      form->BitBtn1->click();
+    });
+    Item("TreeViewAdvancedSynchronizeLeftToRight1")->Action()->trigger();
+    ticks->stop();
+  }
+  // The names in R/many, temporary files of copies included.
+  QStringList CopiedNames() {
+    return QDir(R + "/many").entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  }
 
   QString L, R;
   QString Caption;
@@ -163,6 +217,110 @@ TEST_F(SyncWindowTest, TheToolbarButtonSynchronizesThroughTheDialogAndTheConfirm
   EXPECT_FALSE(QFile::exists(R + "/rdir"));
   EXPECT_EQ(Form.gBusyState, bsIdle);
   EXPECT_EQ(Form.Ui.ButtonStartScan->text(), QStringLiteral("&Start Scan"));
+}
+
+// The dialog opens with room for every control, keeps what the user left in its boxes also after
+// Cancel, and reopens where it was left.
+TEST_F(SyncWindowTest, TheSynchronizationDialogShowsEveryControlAndKeepsItsStatesAndPlace) {
+  SelectNode(QString());
+  const QPoint place(140, 90);
+  bool first = false, second = false;
+  OnModal([&](QWidget* Dialog) {
+    auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);
+    ASSERT_TRUE(form);
+    first = true;
+    auto* group = form->findChild<QWidget*>(QStringLiteral("RadioGroupIncludeMasked"));
+    ASSERT_NE(group, nullptr);
+    const QRect inside = form->rect();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             form->CheckBoxCopyToOtherDir, form->CheckBoxCopyMoreRecent, form->CheckBoxOverwriteMoreRecent,
+             form->CheckBoxDeleteOnlyOtherSide, form->CheckBoxOverwriteConflicts, form->CheckBoxBackup, group,
+             form->RadioIncludeMasked, form->RadioExcludeMasked, form->BitBtn1, form->BitBtn2}) {
+      SCOPED_TRACE(control->objectName().toStdString() + " " + control->metaObject()->className());
+      EXPECT_TRUE(control->isVisible());
+      EXPECT_GE(control->height(), control->minimumSizeHint().height());
+      EXPECT_GE(control->width(), control->minimumSizeHint().width());
+      EXPECT_TRUE(inside.contains(QRect(control->mapTo(form, QPoint()), control->size())));
+    }
+    for (QWidget* radio : {form->RadioIncludeMasked, form->RadioExcludeMasked})
+      EXPECT_TRUE(group->rect().contains(QRect(radio->mapTo(group, QPoint()), radio->size())));
+    form->CheckBoxCopyToOtherDir->setChecked(false);
+    form->CheckBoxBackup->setChecked(true);
+    form->RadioIncludeMasked->setChecked(true);
+    form->move(place);
+    form->BitBtn2->click();
+  });
+  Form.Ui.tbFullSyncToRight->click();
+  OnModal([&](QWidget* Dialog) {
+    auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);
+    ASSERT_TRUE(form);
+    second = true;
+    EXPECT_FALSE(form->CheckBoxCopyToOtherDir->isChecked());
+    EXPECT_TRUE(form->CheckBoxBackup->isChecked());
+    EXPECT_TRUE(form->RadioIncludeMasked->isChecked());
+    EXPECT_EQ(form->pos(), place);
+    form->BitBtn2->click();
+  });
+  Item("TreeViewAdvancedTwowaysynchronization1")->Action()->trigger();
+  EXPECT_TRUE(first && second);
+  EXPECT_TRUE(Form.SyncOptionsForm.CheckBoxBackup.Checked);
+  EXPECT_EQ(Read(R + "/left-only.txt"), "<none>");
+}
+
+// The confirmation window and the failure list reopen where the user left them.
+TEST_F(SyncWindowTest, TheConfirmationAndTheFailureListReopenWhereTheyWereLeft) {
+  SelectNode(QString());
+  WriteFile(R + "/left-only.txt", "appeared", T0);
+  const struct {
+    const char* Window;
+    bool Confirm;
+    QPoint Place;
+  } cases[] = {{"FileChangeConfirmationFormNew", true, {160, 70}}, {"NotCopiedForm", false, {60, 110}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Window);
+    Form.CurrentOptionsRecord->ShowConfirmationDialog = c.Confirm;
+    QList<QPoint> shown;
+    for (int round = 0; round < 2; ++round) {
+      SelectRows({QStringLiteral("left-only.txt")});
+      OnModal([&](QWidget* Dialog) {
+        EXPECT_EQ(Dialog->objectName(), QLatin1String(c.Window));
+        shown << Dialog->pos();
+        Dialog->move(c.Place);
+        if (auto* confirm = dynamic_cast<TFileChangeConfirmationFormNew*>(Dialog)) confirm->BitBtn2->click();
+        if (auto* failures = dynamic_cast<TNotCopiedForm*>(Dialog)) failures->btnCancel->click();
+      });
+      Item("CopyToOtherDirectory1")->Action()->trigger();
+    }
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1], c.Place);
+  }
+  EXPECT_EQ(Read(R + "/left-only.txt"), "appeared");
+}
+
+// The synchronization's failure list scrolls sideways over 260 characters.
+TEST_F(SyncWindowTest, TheSynchronizationsFailureListScrollsOverItsExtent) {
+  WriteFile(R + "/left-only.txt", "appeared", T0);
+  int reach = 0, extent = 0;
+  OnModal([&](QWidget* Dialog) {
+    auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);
+    ASSERT_TRUE(form);
+    form->CheckBoxCopyToOtherDir->setChecked(true);
+    OnModal([&](QWidget* Next) {
+      auto* failures = dynamic_cast<TNotCopiedForm*>(Next);
+      ASSERT_TRUE(failures);
+      QListWidget* list = failures->CheckListBox1;
+      extent = 260 * list->fontMetrics().horizontalAdvance(u'X');
+      reach = list->horizontalScrollBar()->maximum() + list->viewport()->width();
+      failures->btnCancel->click();
+    });
+    form->BitBtn1->click();
+  });
+  SelectNode(QString());
+  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.Ui.tbFullSyncToRight->click();
+  EXPECT_GT(extent, 0);
+  EXPECT_GE(reach, extent);
+  EXPECT_EQ(Read(R + "/left-only.txt"), "appeared");
 }
 
 TEST_F(SyncWindowTest, TwoWayCancelledInTheDialogChangesNothing) {
@@ -246,6 +404,40 @@ TEST_F(SyncWindowTest, DeleteDirectoryLeftAsksAboutMaskedFilesWhenFiltersMask) {
   EXPECT_EQ(Form.TreeView1.Selected, Node(QStringLiteral("/rdir")));  // the next sibling
 }
 
+// "Delete directory Left/Right" by their keys, one after the other: a node that stays in the tree
+// keeps the selection; one that vanishes hands it to its next sibling.
+TEST_F(SyncWindowTest, TheSelectionStaysOnADeletedDirectorysNodeWhileTheNodeStays) {
+  Folder(QStringLiteral("L/both"));
+  Folder(QStringLiteral("R/both"));
+  WriteFile(L + "/both/a.txt", "a", T0);
+  WriteFile(R + "/both/a.txt", "a", T0);
+  Scan();
+  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  ShowActive(&Form);
+  const struct {
+    QString Node;
+    int Key;  // Ctrl+D deletes on the left, Ctrl+I on the right
+    QString Selected;
+    int Image;  // of the selected node afterwards
+    QString Gone, Kept;
+  } steps[] = {
+      {"/both", Qt::Key_D, "/both", csRightOnly, L + "/both", R + "/both/a.txt"},
+      {"/both", Qt::Key_I, "/ldir", csLeftOnly, R + "/both", L + "/ldir/f.txt"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Node.toStdString() + (step.Key == Qt::Key_D ? " left" : " right"));
+    SelectNode(step.Node);
+    Form.Ui.TreeView1->setFocus();
+    PressKey(Form.Ui.TreeView1, step.Key, Qt::ControlModifier);
+    EXPECT_FALSE(QFile::exists(step.Gone));
+    EXPECT_TRUE(QFile::exists(step.Kept));
+    ASSERT_NE(Form.TreeView1.Selected, nullptr);
+    EXPECT_EQ(NodePath(Form.TreeView1.Selected, u'/'), step.Selected);
+    EXPECT_EQ(Form.TreeView1.Selected->ImageIndex, step.Image);
+    EXPECT_EQ(TResultTreeModel::NodeOf(Form.Ui.TreeView1->currentIndex()), Form.TreeView1.Selected);
+  }
+}
+
 TEST_F(SyncWindowTest, CopyDirectoryCopiesAOneSidedNode) {
   SelectNode(QStringLiteral("/rdir"));
   Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
@@ -253,6 +445,93 @@ TEST_F(SyncWindowTest, CopyDirectoryCopiesAOneSidedNode) {
   Form.Ui.TreeView1->setFocus();
   PressKey(Form.Ui.TreeView1, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(Read(L + "/rdir/g.txt"), "g");
+}
+
+// Every control that reaches a command planning or changing files, pressed while a
+// synchronization runs: the trees, lists and failure list stay as they are, no dialog opens, and
+// the run ends as it would have alone. Controls are forced on first, so that the refusal, not a
+// disabled control, is what is tested.
+TEST_F(SyncWindowTest, EveryFileCommandIsRefusedWhileASynchronizationRuns) {
+  ManyLeftOnlyFiles();
+  Form.CurrentOptionsRecord->Editor = Form.CurrentOptionsRecord->Windiff = QStringLiteral("true");
+  const char* items[] = {
+      "CopyToOtherDirectory1", "CopyMoreRecent1", "CopyLessRecent1", "Rename1", "Prefix1", "Delete1", "DeleteLeft1",
+      "DeleteRight1", "DeleteBoth1", "CopytoLeft1", "CopytoRight1", "CopyToToday1", "Edit1", "EditLeftFile1",
+      "EditRightFile1", "Windiff1", "Open1", "OpenLeftFile1", "OpenRightFile1", "AddToRevkeep1",
+      "MovefromLefttoRight1", "MovefromRighttoLeft1", "TreeViewWindiff", "TreeViewNewDirLeft", "TreeViewNewDirRight",
+      "TreeViewRenamedir", "TreeViewCopyDir", "TreeViewDeleteDirLeft", "TreeViewDeleteDirRight",
+      "TreeViewAdvancedSynchronizeLeftToRight1", "TreeViewAdvancedSynchronizeRighttoLeft1",
+      "TreeViewAdvancedTwowaysynchronization1"};
+  const struct {
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+  } treeKeys[] = {{Qt::Key_L, Qt::ControlModifier}, {Qt::Key_R, Qt::ControlModifier}, {Qt::Key_F2, Qt::NoModifier},
+                  {Qt::Key_C, Qt::ControlModifier}, {Qt::Key_D, Qt::ControlModifier}, {Qt::Key_I, Qt::ControlModifier},
+                  {Qt::Key_P, Qt::ControlModifier}, {Qt::Key_Right, Qt::AltModifier}, {Qt::Key_Left, Qt::AltModifier}};
+  QToolButton* buttons[] = {Form.Ui.tbFullSyncToRight, Form.Ui.tbFullSyncToLeft, Form.Ui.TBCopyNewerLeftToRight,
+                            Form.Ui.TBCopyLeftToRight, Form.Ui.TBDeleteLeft, Form.Ui.TBDeleteRight,
+                            Form.Ui.TBCopyRightToLeft, Form.Ui.TBCopyNewerRightToLeft};
+  QString before, after;
+  QStringList dialogs;
+  bool pressed = false;
+  SynchronizeLeftToRight([&] {
+    if (pressed) return;
+    pressed = true;
+    // A dialog a command opened is noted and closed, so that the test goes on.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        dialogs << modal->windowTitle();
+        modal->close();
+      }
+    });
+    watch.start(10);
+    before = Shown();
+    Form.Ui.TreeView1->setFocus();
+    for (const auto& key : treeKeys) PressKey(Form.Ui.TreeView1, key.Key, key.Modifiers);
+    for (const char* name : items) {
+      TMenuItem* item = Item(name);
+      ASSERT_NE(item, nullptr) << name;
+      item->SetEnabled(true);
+      item->Action()->trigger();
+    }
+    for (QToolButton* button : buttons) {
+      button->click();
+      Q_EMIT button->clicked(false);  // as a click on the button while it is on
+    }
+    const QModelIndex row = Form.Ui.ListView1->model()->index(0, 0);
+    Q_EMIT Form.Ui.ListView1->doubleClicked(row);
+    after = Shown();
+  });
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(dialogs, QStringList());
+  EXPECT_EQ(Form.gBusyState, bsIdle);
+  // The run itself did its work, and nothing else happened.
+  EXPECT_EQ(CopiedNames().size(), 30);
+  EXPECT_EQ(Read(R + "/left-only.txt"), "left");
+  EXPECT_EQ(Read(L + "/ldir/f.txt"), "f");
+  EXPECT_EQ(Read(R + "/rdir/g.txt"), "g");
+  EXPECT_EQ(Read(R + "/right-only.txt"), "right");
+  EXPECT_FALSE(QFile::exists(L + "/right-only.txt"));
+}
+
+TEST_F(SyncWindowTest, PauseAndPlayDuringASynchronizationLetItFinish) {
+  ManyLeftOnlyFiles();
+  bool paused = false, played = false;
+  SynchronizeLeftToRight([&] {
+    if (!paused) {
+      paused = true;
+      Form.Ui.PauseBitBtn->click();
+    } else if (!played && Form.gBusyState == bsPaused) {
+      played = true;
+      Form.Ui.PlayBitBtn->click();
+    }
+  });
+  EXPECT_TRUE(played);
+  EXPECT_EQ(CopiedNames().size(), 30);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(Read(R + ManyName(i)), "x") << i;
+  EXPECT_EQ(Form.gBusyState, bsIdle);
 }
 
 TEST_F(SyncWindowTest, StopDuringASynchronizationDropsTheRest) {
@@ -285,6 +564,13 @@ TEST_F(SyncWindowTest, StopDuringASynchronizationDropsTheRest) {
   for (int i = 0; i < 30; ++i) copied += QFile::exists(R + QStringLiteral("/many/f%1.txt").arg(i, 2, 10, QChar(u'0')));
   EXPECT_LT(copied, 30);
   EXPECT_EQ(Form.gBusyState, bsIdle);
+  // The copies begun on the worker threads ended whole or left nothing: no temporary file, every
+  // copy complete, nothing listed as failed.
+  for (const QString& name : CopiedNames()) {
+    EXPECT_TRUE(name.startsWith(u'f')) << name.toStdString();
+    EXPECT_EQ(Read(R + "/many/" + name), "x") << name.toStdString();
+  }
+  EXPECT_TRUE(Form.NotCopiedForm.Entries.empty());
 }
 
 // A command-line two-way run is two calls; Stop in the first ends the run, the second never starts.

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QScreen>
 #include <QLabel>
@@ -396,6 +397,21 @@ TEST_F(ViewCommandsTest, HelpTopicsSaysWhereItLookedWhenThereIsNoHelpPage) {
   WriteFile(Dir.path() + QStringLiteral("/cwd/Help/Forvik.html"), "c", T0);
   Form.LocateHelpFile(Dir.path() + QStringLiteral("/cwd"), Dir.path() + QStringLiteral("/program"));
   EXPECT_EQ(Form.HelpFile, Dir.path() + QStringLiteral("/cwd/Help/Forvik.html"));
+}
+
+// The page beside the program shows every status icon the tree and the list use, the "?" of a
+// folder not compared included, each from a picture that lies beside it.
+TEST_F(ViewCommandsTest, TheHelpPageExplainsEveryStatusIcon) {
+  const QString folder = QFileInfo(QStringLiteral(FORVIK_BINARY)).absolutePath();
+  QFile page(folder + QStringLiteral("/Forvik.html"));
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(page.readAll());
+  for (int image : {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16, 28}) {
+    const QString picture = QStringLiteral("images/list1-%1.png").arg(image, 2, 10, QChar(u'0'));
+    EXPECT_TRUE(text.contains(QStringLiteral("src=\"") + picture)) << image;
+    EXPECT_TRUE(QFile::exists(folder + u'/' + picture)) << image;
+  }
+  EXPECT_TRUE(text.contains(QStringLiteral("could not be listed")));
 }
 
 TEST_F(ViewCommandsTest, TheViewPrintHelpAndPropertiesItemsAreLive) {
