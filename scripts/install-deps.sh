@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config tzdata python3
   qt6-base-dev libgtest-dev libbenchmark-dev libglib2.0-dev
-  libcurl4-openssl-dev libzip-dev libarchive-dev libpcre2-dev unzip
+  libcurl4-openssl-dev libssl-dev libzip-dev libarchive-dev libpcre2-dev unzip
   openssh-server putty-tools zlib1g-dev
   # WebDAV test servers and their certificates
   apache2 rclone python3-cryptography

@@ -11,6 +11,8 @@
 #include "foundation/EntryList.h"
 #include "foundation/NodePaths.h"
 
+#include <unordered_map>
+
 namespace {
 
 constexpr DWORD CompareAttributeMask = 0x2837;
@@ -43,6 +45,21 @@ struct TForvikEngine::TPairMerge {
   const TNameStatusVisitor* Visitor = nullptr;
   DirectoryStatus Status = 0;
   QString PathKey;  // NameKey(Path) + "/", made for the first row delivered to OutList
+  TDigestUse Digesting{Engine};
+  // Digests queued for the pair's entries, each taken once by the classification.
+  std::unordered_map<const TClWin32FindData*, std::shared_ptr<TDigestJob>> Digests;
+
+  ~TPairMerge() {
+    for (auto& [entry, job] : Digests) Engine.CancelDigest(*job);  // not wanted after a stop or a throw
+  }
+
+  std::shared_ptr<TDigestJob> TakeDigest(const TClWin32FindData* Entry) {
+    const auto it = Digests.find(Entry);
+    if (it == Digests.end()) return nullptr;
+    std::shared_ptr<TDigestJob> job = std::move(it->second);
+    Digests.erase(it);
+    return job;
+  }
 
   // Rows (and the counters of hidden ones) of the file list itself.
   bool ForFileList() const { return !OutList && !Visitor; }
@@ -115,7 +132,7 @@ DirectoryStatus TForvikEngine::MergeEntryLists(TPairMerge& merge) {
   const int rightCount = right ? right->Count() : 0;
   if (leftCount == 0 && rightCount == 0) return merge.Status ? merge.Status : dsClean;
 
-  if (gCompareMode & coContent) PrepareContentOfPairs(Path, left, right);
+  if (gCompareMode & coContent) PrepareContentOfPairs(merge, left, right);
 
   int q = 0;
   int r = 0;
@@ -144,12 +161,13 @@ DirectoryStatus TForvikEngine::MergeEntryLists(TPairMerge& merge) {
   return merge.Status;
 }
 
-// Archive spaces extract every file of a batch in one pass: announce all pairs first.
-void TForvikEngine::PrepareContentOfPairs(const QString& Path, const TSortStringList* Left,
+// Archive spaces extract every file of a batch in one pass: announce all pairs first. The
+// digests the classification will read are queued in the same pass, in its order.
+void TForvikEngine::PrepareContentOfPairs(TPairMerge& Merge, const TSortStringList* Left,
                                           const TSortStringList* Right) {
   if (!Left || !Right) return;
-  const QString leftDir = SidePath(GlobalLeftNodeName, Path);
-  const QString rightDir = SidePath(GlobalRightNodeName, Path);
+  const QString leftDir = SidePath(GlobalLeftNodeName, Merge.Path);
+  const QString rightDir = SidePath(GlobalRightNodeName, Merge.Path);
   int q = 0;
   int r = 0;
   while (q < Left->Count() && r < Right->Count()) {
@@ -161,17 +179,50 @@ void TForvikEngine::PrepareContentOfPairs(const QString& Path, const TSortString
     } else if (c > 0) {
       ++r;
     } else {
-      const WIN32_FIND_DATAW& data = EntryAt(*Left, q)->Win32FindData;
+      const TClWin32FindData* leftEntry = EntryAt(*Left, q);
+      const TClWin32FindData* rightEntry = EntryAt(*Right, r);
+      const WIN32_FIND_DATAW& data = leftEntry->Win32FindData;
       FLeftFileSpace[0]->PrepareCopyOfFile(JoinPath(leftDir, data.cFileName), GlobalLeftNodeName, data.fileSize(),
                                            data.ftLastWriteTime, data.dwFileAttributes);
-      const WIN32_FIND_DATAW& other = EntryAt(*Right, r)->Win32FindData;
+      const WIN32_FIND_DATAW& other = rightEntry->Win32FindData;
       FRightFileSpace[0]->PrepareCopyOfFile(JoinPath(rightDir, other.cFileName), GlobalRightNodeName,
                                             other.fileSize(), other.ftLastWriteTime, other.dwFileAttributes);
+      QueueDigestsOfPair(Merge, leftEntry, rightEntry);
       ++q;
       ++r;
     }
   }
 }
+
+// Only what can change the result is read, and only a local side's files go to the pool: a
+// remote or archive side gives its digests through its file space.
+void TForvikEngine::QueueDigestsOfPair(TPairMerge& Merge, const TClWin32FindData* A, const TClWin32FindData* B) {
+  if (FHaltNow || DiffersBeforeContent(A, B) || SizesDiffer(A->Win32FindData, B->Win32FindData)) return;
+  const bool self = SelfComparison();
+  for (const bool isLeft : {true, false}) {
+    const TClWin32FindData* entry = isLeft ? A : B;
+    if (!entry->FContentsReadable || !entry->FMD5.isEmpty() || (self && !isLeft)) continue;
+    if (SideKind(isLeft) != TFileSpaceKind::Local) continue;
+    const WIN32_FIND_DATAW& data = entry->Win32FindData;
+    const QString fileName = JoinPath(SidePath(isLeft ? GlobalLeftNodeName : GlobalRightNodeName, Merge.Path),
+                                      data.cFileName);
+    if (std::shared_ptr<TDigestJob> job = QueueDigest(fileName, data.fileSize())) Merge.Digests[entry] = std::move(job);
+  }
+}
+
+QString TForvikEngine::EntryDigest(TPairMerge& Merge, const TClWin32FindData* Entry, bool IsLeft) {
+  const WIN32_FIND_DATAW& data = Entry->Win32FindData;
+  const QString fileName =
+      JoinPath(SidePath(IsLeft ? GlobalLeftNodeName : GlobalRightNodeName, Merge.Path), data.cFileName);
+  if (const std::shared_ptr<TDigestJob> job = Merge.TakeDigest(Entry)) return AwaitDigest(*job, fileName);
+  QString digest;
+  FileMD5OnSpace(digest, (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get(), fileName, data.fileSize(),
+                 data.ftCreationTime, data.ftLastWriteTime, data.dwFileAttributes, IsLeft);
+  return digest;
+}
+
+// A tree compared with itself: each file is read once, for the left side.
+bool TForvikEngine::SelfComparison() const { return gNameCompare(GlobalLeftNodeName, GlobalRightNodeName) == 0; }
 
 void TForvikEngine::ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index,
                                      const QString& Key, bool IsLeft) {
@@ -194,27 +245,31 @@ void TForvikEngine::ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* 
   Merge.Status |= IsLeft ? dsLeftOnly : dsRightOnly;
 }
 
-bool TForvikEngine::EntriesDiffer(const QString& Path, TClWin32FindData* A, TClWin32FindData* B) {
+bool TForvikEngine::DiffersBeforeContent(const TClWin32FindData* A, const TClWin32FindData* B) const {
   const WIN32_FIND_DATAW& a = A->Win32FindData;
   const WIN32_FIND_DATAW& b = B->Win32FindData;
   if ((gCompareMode & coSize) && SizesDiffer(a, b)) return true;
   if ((gCompareMode & coAttribute) &&
       (a.dwFileAttributes & CompareAttributeMask) != (b.dwFileAttributes & CompareAttributeMask))
     return true;
-  if ((gCompareMode & coTimeStamp) && EntryTimesDiffer(A, B)) return true;
+  return (gCompareMode & coTimeStamp) && EntryTimesDiffer(A, B);
+}
+
+bool TForvikEngine::EntriesDiffer(TPairMerge& Merge, TClWin32FindData* A, TClWin32FindData* B) {
+  if (DiffersBeforeContent(A, B)) return true;
   if (!(gCompareMode & coContent)) return false;
   // A stopped comparison reads no more contents, and what it left unread is not unreadable.
   if (FHaltNow) return true;
+  // Files of different lengths cannot have equal contents: neither is read.
+  if (SizesDiffer(A->Win32FindData, B->Win32FindData)) return true;
   if (A->FContentsReadable && A->FMD5.isEmpty()) {
-    FileMD5OnSpace(A->FMD5, FLeftFileSpace[0].get(), JoinPath(SidePath(GlobalLeftNodeName, Path), a.cFileName),
-                   a.fileSize(), a.ftCreationTime, a.ftLastWriteTime, a.dwFileAttributes, true);
+    A->FMD5 = EntryDigest(Merge, A, true);
     if (FHaltNow) return true;
     A->FContentsReadable = !A->FMD5.isEmpty();
   }
   if (B->FContentsReadable && B->FMD5.isEmpty()) {
-    if (gNameCompare(GlobalLeftNodeName, GlobalRightNodeName) != 0) {
-      FileMD5OnSpace(B->FMD5, FRightFileSpace[0].get(), JoinPath(SidePath(GlobalRightNodeName, Path), b.cFileName),
-                     b.fileSize(), b.ftCreationTime, b.ftLastWriteTime, b.dwFileAttributes, false);
+    if (!SelfComparison()) {
+      B->FMD5 = EntryDigest(Merge, B, false);
       if (FHaltNow) return true;
       B->FContentsReadable = !B->FMD5.isEmpty();
     } else {
@@ -229,7 +284,7 @@ bool TForvikEngine::EntriesDiffer(const QString& Path, TClWin32FindData* A, TClW
 void TForvikEngine::ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightIndex, const QString& LeftKey,
                                  const QString& RightKey, TClWin32FindData* A, TClWin32FindData* B) {
   const bool statusOnly = Merge.StatusOnly;
-  const bool differ = EntriesDiffer(Merge.Path, A, B);
+  const bool differ = EntriesDiffer(Merge, A, B);
   if (!differ && !(gbShowNormal && !statusOnly)) {
     if (Merge.ForFileList()) {
       Merge.Status |= dsClean;

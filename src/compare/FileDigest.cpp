@@ -1,51 +1,61 @@
-// Content digests of files on any side: MD5 of a local file, or of a local copy a file space makes.
+// Content digests of files on any side: MD5 of a local file, or of a local copy a file space makes;
+// digests of local files read ahead on the pool and taken in the comparison's order.
 
 #include "compare/ForvikEngine.h"
+#include "foundation/LocalFileDigest.h"
 #include "foundation/LocalPathAt.h"
 
-#include <QCryptographicHash>
-#include <algorithm>
-#include <cerrno>
-#include <unistd.h>
+#include <chrono>
 
 namespace {
 
-constexpr qsizetype DigestBlockSize = 0x40000;
-
 QString QuotedName(QString Name) { return u'"' + Name.replace(u'"', QLatin1String("\"\"")) + u'"'; }
+
+QString DigestProgressText(const QString& FileName, std::int64_t Done, std::int64_t Size) {
+  return QuotedName(FileName) + QLatin1String(": ") + QString::number(double(Done) * 100.0 / double(Size), 'f', 0) +
+         u'%';
+}
+
+// How long a wait for a worker's digest goes without processing messages.
+constexpr std::chrono::milliseconds MessageInterval{100};
 
 }  // namespace
 
-// Exactly Size bytes, the size the listing gave, are read: a file that cannot be opened, whose
-// reading fails partway, or whose length is no longer Size (it shrank, or grows while it is
-// read) gives the empty digest, as does a stop (FHaltNow), which ends the read at once. A digest of part of a file would stand for contents nobody read,
-// and a file that keeps growing must not keep the comparison reading.
+// Exactly Size bytes, the size the listing gave, are read: a file that cannot be opened (or is no
+// regular file), whose reading fails partway, or whose length is no longer Size (it shrank, or
+// grows while it is read) gives the empty digest, as does a stop (FHaltNow), which ends the read
+// at its next block. A digest of part of a file would stand for contents nobody read, and a file
+// that keeps growing must not keep the comparison reading.
 QString TForvikEngine::FileMD5(const QString& FileName, std::int64_t Size) {
   const std::optional<QByteArray> path = LocalPathBytes(FileName, FileName);
-  const int fd = path && Size >= 0 ? OpenLongPath(*path, O_RDONLY) : -1;
-  if (fd < 0) return {};
-  QCryptographicHash hash(QCryptographicHash::Md5);
-  QByteArray buffer(DigestBlockSize, Qt::Uninitialized);
-  std::int64_t total = 0;
-  bool failed = false;
-  // One byte past the size is asked for at the end: it must not be there.
-  while (!failed && total <= Size && !FHaltNow) {
-    const std::int64_t wanted = std::min<std::int64_t>(DigestBlockSize, Size - total + 1);
-    const ssize_t got = read(fd, buffer.data(), std::size_t(wanted));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failed = true;
-    if (got < 1) break;
-    total += got;
-    if (total > Size) break;
-    hash.addData(QByteArrayView(buffer.constData(), got));
+  if (!path || FHaltNow) return {};
+  const auto goOn = [&](std::int64_t Done) {
     ProcessPendingMessages();
-    if (Size > 0)
-      SetStatusTextThrottled(QuotedName(FileName) + QLatin1String(": ") +
-                             QString::number(double(total) * 100.0 / double(Size), 'f', 0) + u'%');
+    if (Size > 0) SetStatusTextThrottled(DigestProgressText(FileName, Done, Size));
+    return !FHaltNow;
+  };
+  return DigestLocalFile(*path, Size, goOn).value_or(QString());
+}
+
+std::shared_ptr<TDigestJob> TForvikEngine::QueueDigest(const QString& FileName, std::int64_t Size) {
+  std::optional<QByteArray> path = LocalPathBytes(FileName, FileName);
+  if (!path) return nullptr;
+  if (!FDigestPool) FDigestPool = std::make_unique<TDigestPool>(FHaltNow);
+  return FDigestPool->Submit(std::move(*path), Size);
+}
+
+QString TForvikEngine::AwaitDigest(TDigestJob& Job, const QString& FileName) {
+  if (FDigestPool->Claim(Job)) return FileMD5(FileName, Job.Size);
+  for (;;) {
+    ProcessPendingMessages();
+    if (FHaltNow) return {};
+    if (FDigestPool->WaitFor(Job, MessageInterval)) return Job.Digest.value_or(QString());
+    if (Job.Size > 0) SetStatusTextThrottled(DigestProgressText(FileName, Job.Done, Job.Size));
   }
-  close(fd);
-  if (failed || total != Size) return {};
-  return QString::fromLatin1(hash.result().toHex());
+}
+
+void TForvikEngine::CancelDigest(TDigestJob& Job) {
+  if (FDigestPool) FDigestPool->Cancel(Job);
 }
 
 QString TForvikEngine::FileMD5Local(const QString& LocalName, std::int64_t Size) {

@@ -20,6 +20,7 @@
 #include "compare/EngineControls.h"
 #include "compare/ResultTreeData.h"
 #include "compare/ResultViewState.h"
+#include "foundation/DigestPool.h"
 #include "foundation/DirectoryMonitor.h"
 #include "foundation/EntryMasks.h"
 #include "foundation/FetchThread.h"
@@ -1086,9 +1087,17 @@ class TForvikEngine {
   void FinishEntryMoves();
   struct TPairMerge;
   DirectoryStatus MergeEntryLists(TPairMerge& Merge);
-  void PrepareContentOfPairs(const QString& Path, const TSortStringList* Left, const TSortStringList* Right);
+  void PrepareContentOfPairs(TPairMerge& Merge, const TSortStringList* Left, const TSortStringList* Right);
   void ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index, const QString& Key, bool IsLeft);
-  bool EntriesDiffer(const QString& Path, TClWin32FindData* A, TClWin32FindData* B);
+  // Size, attributes and time stamp, as far as they are criteria.
+  bool DiffersBeforeContent(const TClWin32FindData* A, const TClWin32FindData* B) const;
+  bool EntriesDiffer(TPairMerge& Merge, TClWin32FindData* A, TClWin32FindData* B);
+  // The digests of a pair that classifying it will read, queued on the pool (local sides only).
+  void QueueDigestsOfPair(TPairMerge& Merge, const TClWin32FindData* A, const TClWin32FindData* B);
+  // The digest of one side's entry: the pool's when it was queued, else made through the side's
+  // file space.
+  QString EntryDigest(TPairMerge& Merge, const TClWin32FindData* Entry, bool IsLeft);
+  bool SelfComparison() const;
   void ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightIndex, const QString& LeftKey, const QString& RightKey,
                     TClWin32FindData* A, TClWin32FindData* B);
   void ScanDriverSteps();
@@ -1159,4 +1168,24 @@ class TForvikEngine {
   bool AskRevkeepNote();
   void AddRevkeepNote(const QString& LocalFile);
   bool NodeShowsChange(TTreeNode* Node);
+
+  // Digests made ahead on worker threads. The pool lives while a TDigestUse is held (a walk, a
+  // classification) and is joined when the outermost goes.
+  struct TDigestUse {
+    TForvikEngine& Engine;
+    explicit TDigestUse(TForvikEngine& E) : Engine(E) { ++Engine.FDigestUsers; }
+    TDigestUse(const TDigestUse&) = delete;
+    TDigestUse& operator=(const TDigestUse&) = delete;
+    ~TDigestUse() {
+      if (--Engine.FDigestUsers == 0) Engine.FDigestPool.reset();
+    }
+  };
+  // The digest of the local file FileName queued; null when FileName has no local path.
+  std::shared_ptr<TDigestJob> QueueDigest(const QString& FileName, std::int64_t Size);
+  // The queued digest's result (empty when none could be made), processing messages and showing
+  // its progress while a worker reads; a job no worker has begun is read here.
+  QString AwaitDigest(TDigestJob& Job, const QString& FileName);
+  void CancelDigest(TDigestJob& Job);
+  int FDigestUsers = 0;
+  std::unique_ptr<TDigestPool> FDigestPool;
 };

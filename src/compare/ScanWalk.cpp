@@ -34,6 +34,7 @@ TClWin32FindData* EntryForChild(const TTreeNode* Child) {
 DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Node, bool UseDirLists,
                                             TSortStringList* SubDirsLeft, TSortStringList* SubDirsRight,
                                             std::uint8_t Mode) {
+  const TDigestUse digests(*this);  // the digest pool's threads serve the whole walk
   if (FHaltNow) {
     Log(QStringLiteral("Quitting-1 ") + Path);
     return 0;
