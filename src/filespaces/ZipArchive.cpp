@@ -1,5 +1,7 @@
 #include "filespaces/ZipArchive.h"
 
+#include "filespaces/ZipUnicodePaths.h"
+
 #include "foundation/FileNameCodec.h"
 
 #include <QSaveFile>
@@ -235,8 +237,10 @@ bool TZipArchive::AddFile(const QString& Path, const QByteArray& LocalFile, cons
                           DWORD Attributes, bool Replace) {
   zip_source_t* source = zip_source_file(FZip, LocalFile.constData(), 0, -1);
   if (!source) return Fail(QStringLiteral("Cannot read ") + DecodeFileName(LocalFile));
-  const zip_int64_t index =
-      zip_file_add(FZip, EncodeFileName(Path).constData(), source, Replace ? ZIP_FL_OVERWRITE : 0);
+  // A name that is UTF-8 is marked so (general purpose bit 11).
+  const QByteArray name = EncodeFileName(Path);
+  const zip_flags_t encoding = QString::fromUtf8(name).toUtf8() == name ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW;
+  const zip_int64_t index = zip_file_add(FZip, name.constData(), source, (Replace ? ZIP_FL_OVERWRITE : 0) | encoding);
   if (index < 0) {
     zip_source_free(source);
     return Fail(QStringLiteral("Cannot add ") + Path);
@@ -254,7 +258,9 @@ bool TZipArchive::AddFile(const QString& Path, const QByteArray& LocalFile, cons
 }
 
 bool TZipArchive::AddDirectory(const QString& Path, const FILETIME& LastWrite) {
-  const zip_int64_t index = zip_dir_add(FZip, EncodeFileName(Path).constData(), 0);
+  const QByteArray name = EncodeFileName(Path);
+  const zip_flags_t encoding = QString::fromUtf8(name).toUtf8() == name ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW;
+  const zip_int64_t index = zip_dir_add(FZip, name.constData(), encoding);
   if (index < 0) return Fail(QStringLiteral("Cannot add the folder ") + Path);
   const std::uint32_t dos = LocalDosDateTime(LastWrite);
   zip_file_set_external_attributes(FZip, zip_uint64_t(index), 0, ZIP_OPSYS_DOS, FILE_ATTRIBUTE_DIRECTORY);
@@ -312,6 +318,9 @@ bool TZipArchive::Commit(const std::function<bool(double)>& OnProgress) {
   }
   if (zip_close(FZip) == 0) {
     FZip = nullptr;
+    // The archive is whole either way; without the fields unzip merely shows names differently.
+    QString ignored;
+    AddZipUnicodePaths(FFileName, ignored);
     return true;
   }
   Fail(QStringLiteral("Cannot write the archive"));

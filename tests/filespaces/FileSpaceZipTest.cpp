@@ -5,8 +5,10 @@
 #include "compare/SnapshotZipWriter.h"
 #include "filespaces/FileSpaceZip.h"
 #include "foundation/FileNameCodec.h"
+#include "support/WaitUntil.h"
 
 #include <QDateTime>
+#include <QProcess>
 #include <QDirIterator>
 #include <QTimeZone>
 #include <ctime>
@@ -332,6 +334,34 @@ TEST_F(ZipSpaceTest, AddsStoreUnderTheTargetNameOnly) {
   ASSERT_TRUE(WriteBytes(Dir / "scratch-copy.tmp", "from elsewhere"));
   ASSERT_TRUE(Add(DecodeFileName(Dir / "scratch-copy.tmp"), Dir.Location(), At("d/b.txt"), Root()));
   EXPECT_EQ(MemberNames(Dir / "arc.zip"), (std::vector<QByteArray>{"d/a.txt", "d/b.txt"}));
+}
+
+TEST_F(ZipSpaceTest, NonAsciiNamesReadRightInInfoZipUnzip) {
+  if (access("/usr/bin/unzip", X_OK) != 0) GTEST_SKIP() << "unzip is not installed (scripts/install-deps.sh)";
+  const QString names[] = {QStringLiteral("caf\u00e9 \u20ac.txt"), QStringLiteral("dossier \u00e9/\u65e5\u672c.txt"),
+                           QStringLiteral("plain.txt")};
+  for (const QString& name : names) {
+    const QByteArray local = Dir / "local/" + EncodeFileName(name);
+    ASSERT_TRUE(WriteBytes(local, name.toUtf8()));
+    ASSERT_TRUE(Add(DecodeFileName(local), DecodeFileName(Dir / "local"), At(name), Root()));
+  }
+  QProcess unzip;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  unzip.setProcessEnvironment(env);
+  unzip.start(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-l"), Archive()});
+  ASSERT_TRUE(unzip.waitForFinished(int(GenerousWait.count())));
+  const QString listing = QString::fromUtf8(unzip.readAllStandardOutput());
+  EXPECT_EQ(unzip.exitCode(), 0) << listing.toStdString();
+  for (const QString& name : names) EXPECT_TRUE(listing.contains(name)) << name.toStdString() << "\n" << listing.toStdString();
+  // The archive still reads as written, here and after a further change.
+  ASSERT_TRUE(Space->DeleteFile(At("plain.txt"), Root()));
+  for (const QString& name : {names[0], names[1]}) {
+    QString fetched;
+    ASSERT_TRUE(Fetch(name, fetched)) << name.toStdString();
+    EXPECT_EQ(ReadBytes(EncodeFileName(fetched)), name.toUtf8());
+  }
+  EXPECT_EQ(Names(List(Root() + "/*.*")), QStringList({".", "..", names[0], "dossier \u00e9"}));
 }
 
 TEST_F(ZipSpaceTest, AnAddIntoASideRootedInsideTheArchiveStaysInside) {
