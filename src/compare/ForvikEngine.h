@@ -569,6 +569,9 @@ class TForvikEngine {
   static bool CompareSourceIndexDesc(const TExtCopyMoveInfo* Item1, const TExtCopyMoveInfo* Item2);
   // Sets a local file's attributes as far as Linux keeps them (the owner write bit).
   static bool SetLocalFileAttributes(const QString& Path, const QString& Root, DWORD Attr);
+  // Clears the attributes of a local target before it is forced; a read-only file made writable
+  // is named in the log, and on standard error too when Unattended.
+  void ClearTargetProtection(const QString& Path, const QString& Root, bool Unattended);
 
   // Rename and prefix commands (RenameCommands.cpp). Rename1Click serves "Rena&me or Move" (F2,
   // IsRename) and "Prefix" (F4): the selected rows are renamed in place on their side (both

@@ -2,12 +2,19 @@
 
 #include "foundation/LocalFileCopy.h"
 
+#include <QSet>
 #include <algorithm>
 #include <chrono>
 
 TCopyAhead::TCopyAhead(std::vector<TCopyJob> Jobs, int Threads)
     : FJobs(std::move(Jobs)), FStates(FJobs.size(), TState::Waiting) {
-  for (const TCopyJob& job : FJobs) PrepareCopyInto(job.Target);
+  QSet<QByteArray> folders;
+  for (const TCopyJob& job : FJobs) {
+    const QByteArray folder = job.Target.left(job.Target.lastIndexOf('/'));
+    if (folders.contains(folder)) continue;
+    folders.insert(folder);
+    PrepareCopyInto(job.TargetRoot, job.Target);
+  }
   for (int i = 0; i < Threads && std::size_t(i) < FJobs.size(); ++i) FThreads.emplace_back([this] { Work(); });
 }
 
@@ -29,7 +36,7 @@ void TCopyAhead::Work() {
     lock.unlock();
     std::int64_t size = job.Size;
     const bool copied = CopyLocalFile(nullptr, job.Source, job.Target, job.FailIfExists, job.LastWriteTime, size,
-                                      job.Attributes, &FGiveUp);
+                                      job.Attributes, &FGiveUp, {job.SourceRoot, job.TargetRoot});
     lock.lock();
     job.Size = size;
     FStates[index] = copied ? TState::Copied : TState::Failed;

@@ -32,6 +32,8 @@ struct TCopyJob {
   FILETIME LastWriteTime;
   std::int64_t Size = 0;  // the listed size; the bytes copied once the job has ended
   DWORD Attributes = 0;
+  QByteArray SourceRoot;  // the sides' roots (SideFolderAt.h); empty: the paths' own folders
+  QByteArray TargetRoot;
 };
 
 class TCopyAhead {

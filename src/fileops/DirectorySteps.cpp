@@ -53,7 +53,9 @@ QString TForvikEngine::RemoveDirectories(std::vector<TTreeNode*>& List, const QS
     ++giDirsDeleted;
     SetMainProgress(hhProgressBar1.Position + 1);
     FreeEntryList(left ? node->Data->FilesLeft : node->Data->FilesRight);
-    if (NodePresenceStatus(node) == dsNotFound) RemoveNode(node);
+    // A node that still has children (a folder removed by someone else, which failed here) stays:
+    // the lists and records that name them must never meet a freed node.
+    if (NodePresenceStatus(node) == dsNotFound && node->Count() == 0) RemoveNode(node);
     List.erase(List.begin() + std::ptrdiff_t(i));
   }
   return failed;

@@ -99,7 +99,7 @@ void TForvikEngine::DoForcedOperations(bool Silent) {
       info.TargetFile =
           FreeBackupName(info.TargetFile, [&](const QString& Name) { return NameTakenOnSide(Name, targetIsLeft); });
     if (!info.TargetFile.contains(QLatin1String("://")) && !keepExistingTarget)
-      SetLocalFileAttributes(info.TargetFile, rootOf(targetIsLeft), 0);
+      ClearTargetProtection(info.TargetFile, rootOf(targetIsLeft), Silent);
 
     // A target replaced only by a whole new file stays until its copy is there.
     const bool deleteTargetFirst = IsRemotePath(info.TargetFile) && !keepExistingTarget &&

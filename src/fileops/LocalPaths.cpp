@@ -3,19 +3,25 @@
 #include "compare/ForvikEngine.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/LocalPathAt.h"
+#include "foundation/SideFolderAt.h"
 #include "foundation/UrlPaths.h"
 
 #include <sys/stat.h>
 
-bool SetLocalAttributes(const QString& Path, const QString& Root, DWORD Attr) {
+bool SetLocalAttributes(const QString& Path, const QString& Root, DWORD Attr, bool* Unprotected) {
+  if (Unprotected) *Unprotected = false;
   const std::optional<QByteArray> path = LocalPathBytes(Path, Root);
-  TPathAt at;
-  if (!path || !at.Open(*path)) return false;
+  const std::optional<QByteArray> root = LocalPathBytes(Root, Root);
+  TSideFolderAt at;
+  if (!path || !root || !at.Open(*root, *path)) return false;
   struct stat st {};
   if (fstatat(at.Dir(), at.Name(), &st, 0) != 0) return false;
   if (S_ISDIR(st.st_mode)) return true;
   const mode_t mode = (Attr & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
-  return (mode & 07777) == (st.st_mode & 07777) || fchmodat(at.Dir(), at.Name(), mode & 07777, 0) == 0;
+  if ((mode & 07777) == (st.st_mode & 07777)) return true;
+  if (fchmodat(at.Dir(), at.Name(), mode & 07777, 0) != 0) return false;
+  if (Unprotected) *Unprotected = !(st.st_mode & S_IWUSR);
+  return true;
 }
 
 bool LocalPathRunsThroughLink(const QString& Path, const QString& Root, QSet<QString>& Checked) {
@@ -49,5 +55,15 @@ bool TForvikEngine::SetLocalFileAttributes(const QString& Path, const QString& R
 bool KeepLocalBackup(const QString& File, const QString& Backup, const QString& Root, bool bReplace) {
   const std::optional<QByteArray> from = LocalPathBytes(File, Root);
   const std::optional<QByteArray> to = LocalPathBytes(Backup, Root);
-  return from && to && KeepLocalCopy(*from, *to, bReplace);
+  const std::optional<QByteArray> root = LocalPathBytes(Root, Root);
+  return from && to && root && KeepLocalCopy(*from, *to, bReplace, *root);
+}
+
+void TForvikEngine::ClearTargetProtection(const QString& Path, const QString& Root, bool Unattended) {
+  bool unprotected = false;
+  SetLocalAttributes(Path, Root, 0, &unprotected);
+  if (!unprotected) return;
+  const QString line = QStringLiteral("Read-only protection overridden: ") + ToLocalPath(Path);
+  if (Unattended) ReportUnattendedProblem(line);
+  else Log(line);
 }

@@ -10,8 +10,9 @@
 #include <QString>
 
 // Attr's read-only bit (0x1) as the owner write bit of a file: set clears the bit, clear sets it.
-// A directory keeps its write bit. False when the path cannot be reached.
-bool SetLocalAttributes(const QString& Path, const QString& Root, DWORD Attr);
+// A directory keeps its write bit. False when the path cannot be reached. Unprotected, when
+// given, tells whether a read-only file was made writable.
+bool SetLocalAttributes(const QString& Path, const QString& Root, DWORD Attr, bool* Unprotected = nullptr);
 
 // True when a folder of Path between Root and Path's last component is a symbolic link (or
 // cannot be examined). Folders found plain are remembered in Checked, so a caller that asks for

@@ -205,7 +205,7 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
   const QString& targetRoot = fromLeft ? E.GlobalRightNodeName : E.GlobalLeftNodeName;
   if (TargetRunsThroughLink(Op.TargetFile, !fromLeft)) return false;
   if (E.CurrentOptionsRecord->IgnoreTargetAttributes && IsLocalSide(E, !fromLeft))
-    SetLocalAttributes(Op.TargetFile, targetRoot, 0);
+    E.ClearTargetProtection(Op.TargetFile, targetRoot, !FShowErrors);
   const bool bothLocal = IsLocalSide(E, true) && IsLocalSide(E, false);
   DWORD attributes = Op.Attr & CopiedAttributeMask;
   bool copied;
@@ -231,6 +231,10 @@ void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
     return;
   std::vector<TCopyJob> jobs;
   FAheadJob.assign(FOperations.size(), -1);
+  const QByteArray leftRoot = LocalPathBytes(E.GlobalLeftNodeName, E.GlobalLeftNodeName).value_or(QByteArray());
+  const QByteArray rightRoot = LocalPathBytes(E.GlobalRightNodeName, E.GlobalRightNodeName).value_or(QByteArray());
+  const QByteArray sourceRoots[2] = {rightRoot, leftRoot};  // by "from the left"
+  const QByteArray targetRoots[2] = {leftRoot, rightRoot};
   for (std::size_t i = FirstCopy; i < FOperations.size(); ++i) {
     const TExtCopyMoveInfo& op = *FOperations[i];
     if (op.Purpose == apBackup || op.SourceFile.isEmpty() || op.Status == 9 || FFailedBackups.contains(op.TargetFile))
@@ -243,7 +247,8 @@ void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
     const std::optional<QByteArray> target = LocalPathBytes(op.TargetFile, targetRoot);
     if (!source || !target) continue;
     FAheadJob[i] = std::ptrdiff_t(jobs.size());
-    jobs.push_back({*source, *target, op.bCopyFailIfExists, op.FileTime, op.Size, op.Attr & CopiedAttributeMask});
+    jobs.push_back({*source, *target, op.bCopyFailIfExists, op.FileTime, op.Size, op.Attr & CopiedAttributeMask,
+                    sourceRoots[fromLeft], targetRoots[fromLeft]});
   }
   if (!jobs.empty()) FCopyAhead = std::make_unique<TCopyAhead>(std::move(jobs), CopyAheadThreads);
 }

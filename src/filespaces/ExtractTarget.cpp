@@ -1,11 +1,11 @@
 #include "filespaces/ExtractTarget.h"
 
 #include "foundation/FileNameCodec.h"
+#include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/UrlPaths.h"
 
 #include <QList>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,8 +29,9 @@ int EnterFolder(int Dir, const QByteArray& Name) {
 TExtractTarget::~TExtractTarget() { Discard(); }
 
 void TExtractTarget::Discard() {
-  if (FFd >= 0) close(FFd);
+  // The lock the descriptor holds guards the name until it is gone.
   if (FDir >= 0 && !FTempName.isEmpty()) unlinkat(FDir, FTempName.constData(), 0);
+  if (FFd >= 0) close(FFd);
   if (FDir >= 0) close(FDir);
   FFd = FDir = -1;
   FTempName.clear();
@@ -47,19 +48,8 @@ bool TExtractTarget::Open(const QByteArray& Base, const QByteArray& Relative) {
     FDir = EnterFolder(FDir, part);
   }
   if (FDir < 0) return false;
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    QByteArray name = ".~forvik-";
-    for (int i = 0; i < 8; ++i) name += kLetters[QRandomGenerator::global()->bounded(36)];
-    name += ".tmp";
-    FFd = openat(FDir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (FFd >= 0) {
-      FTempName = name;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  FFd = CreateForvikTempFile(FDir, QByteArray(), FTempName);
+  return FFd >= 0;
 }
 
 bool TExtractTarget::Commit(const FILETIME& LastWrite, bool ReadOnly) {
@@ -67,8 +57,10 @@ bool TExtractTarget::Commit(const FILETIME& LastWrite, bool ReadOnly) {
   const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(LastWrite)};
   bool closed = fchmod(FFd, ReadOnly ? 0444 : 0644) == 0;
   closed = (LastWrite.ticks() == 0 || futimens(FFd, times) == 0) && closed;
-  closed = close(FFd) == 0 && closed;
-  FFd = -1;
+  // Closed to hear of a late write error; a second descriptor keeps the lock.
+  const int held = fcntl(FFd, F_DUPFD_CLOEXEC, 0);
+  closed = held >= 0 && close(FFd) == 0 && closed;
+  if (held >= 0) FFd = held;
   if (!closed || renameat(FDir, FTempName.constData(), FDir, FLeaf.constData()) != 0) {
     Discard();
     return false;

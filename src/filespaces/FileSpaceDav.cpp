@@ -3,14 +3,13 @@
 #include "filespaces/webdav/DavDates.h"
 #include "filespaces/webdav/DavUrlCoding.h"
 #include "foundation/FileSpaceUi.h"
+#include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/UrlPaths.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QTemporaryFile>
 #include <QThread>
 
 #include <cstdio>
@@ -189,11 +188,9 @@ int TFileSpaceDav::DownloadDavFile(const QString& Source, const QString& Dest, i
   const qsizetype slash = Dest.lastIndexOf(u'/');
   const QString dest = Dest.left(slash + 1) + SanitizeLocalName(Dest.mid(slash + 1));
   if (!(Flags & 3) && QFileInfo::exists(dest)) return 7;
-  QTemporaryFile part(dest.left(slash + 1) + QStringLiteral(".~forvik-XXXXXXXX.tmp"));
-  if (!part.open()) return 3;
-  part.setAutoRemove(false);
-  const QString partName = part.fileName();
-  part.close();
+  TLockedTempFile part;
+  if (!part.Create(QFile::encodeName(dest))) return 3;
+  const QString partName = QFile::decodeName(part.Path());
   bool accepted = false;
   try {
     accepted = FRemoteManager.DownloadByName(path, partName, true);
@@ -253,8 +250,7 @@ bool TFileSpaceDav::AddLocalFileToFileSpace(const QString& LocalName, const QStr
   const QString path = PrepareRequest(RemoteName);
   const QString folder = path.left(path.lastIndexOf(u'/') + 1);
   // Short and fixed in length, so that a name at the server's limit still has a temporary one.
-  const QString temporary =
-      QStringLiteral(".~forvik-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+  const QString temporary = QString::fromLatin1(NewForvikTempName());
   const QString destination = QStringLiteral("dav://") + FRemoteManager.HrefResMan().Host() + path;
   bool stored = false;
   try {

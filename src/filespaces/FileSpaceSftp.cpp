@@ -5,11 +5,11 @@
 #include "filespaces/PsftpListing.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileNameCodec.h"
+#include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/UrlParts.h"
 #include "foundation/UrlPaths.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -22,12 +22,6 @@ namespace {
 
 QString ParentOf(const QString& Path) { return Path.contains(u'/') ? Path.left(Path.lastIndexOf(u'/')) : QString(); }
 QString LastOf(const QString& Path) { return Path.mid(Path.lastIndexOf(u'/') + 1); }
-
-// A hidden name for a transfer under way, unique in the process.
-QString HiddenTransferName(const QString& Kind) {
-  static std::atomic<int> counter{0};
-  return QStringLiteral(".~forvik-%1-%2-%3.tmp").arg(Kind).arg(qint64(getpid())).arg(++counter);
-}
 
 bool LocalFileExists(const QString& Path) {
   struct stat st {};
@@ -224,8 +218,10 @@ bool TFileSpaceSftp::GetLocalCopyOfFile(const QString& FullPathName, const QStri
   const bool ownTemp = LocalName.isEmpty();
   if (ownTemp && !CreateTempFile(LocalName, ExtractUrlExt(path), true)) return false;
   // psftp writes into a hidden file beside the target; only a whole file gets the real name.
-  const QString temp = ExtractUrlDir(LocalName) + HiddenTransferName(QStringLiteral("get"));
-  const QByteArray from = EncodeFileName(temp);
+  TLockedTempFile locked;
+  if (!locked.Create(EncodeFileName(LocalName))) return false;
+  const QByteArray from = locked.Path();
+  const QString temp = DecodeFileName(from);
   const auto arrived = [&]() -> std::int64_t {
     struct stat st {};
     return stat(from.constData(), &st) == 0 ? std::int64_t(st.st_size) : -1;
@@ -247,7 +243,7 @@ bool TFileSpaceSftp::GetLocalCopyOfFile(const QString& FullPathName, const QStri
 bool TFileSpaceSftp::PutWhole(const QString& Location, const QString& LocalName, const QString& Path,
                               std::int64_t FileSize, bool bFailIfExists) {
   const QString folder = ParentOf(Path);
-  const QString temp = (folder.isEmpty() ? QString() : folder + u'/') + HiddenTransferName(QStringLiteral("put"));
+  const QString temp = (folder.isEmpty() ? QString() : folder + u'/') + QString::fromLatin1(NewForvikTempName());
   const auto removeTemp = [&] {
     Run(Location, QStringLiteral("del ") + PsftpQuoted(PsftpEscaped(temp)));
     return false;
@@ -269,7 +265,7 @@ bool TFileSpaceSftp::PutWhole(const QString& Location, const QString& LocalName,
   QString aside;
   if (const std::optional<WIN32_FIND_DATAW> existing = Lookup(Location, Path)) {
     if (bFailIfExists || existing->isDirectory()) return removeTemp();
-    aside = (folder.isEmpty() ? QString() : folder + u'/') + HiddenTransferName(QStringLiteral("old"));
+    aside = (folder.isEmpty() ? QString() : folder + u'/') + QString::fromLatin1(NewForvikTempName());
     if (!rename(Path, aside)) return removeTemp();
   }
   if (rename(temp, Path)) {

@@ -4,6 +4,7 @@
 #include "filespaces/RarChecksums.h"
 #include "filespaces/RarReader.h"
 #include "foundation/FileNameCodec.h"
+#include "foundation/ForvikTempFiles.h"
 
 #include <archive_entry.h>
 #include <cerrno>
@@ -62,13 +63,14 @@ QString WriteMember(TRarReader& Reader, int Folder, const QByteArray& Name, cons
                     std::optional<std::uint32_t> Crc, const std::function<void(std::int64_t)>& OnBytes,
                     const std::function<bool()>& Stop) {
   QByteArray temp;
-  TFd out;
-  for (int attempt = 0; attempt < 100 && out.Get() < 0; ++attempt) {
-    temp = ".~forvik-" + QByteArray::number(qint64(getpid())) + "-" + QByteArray::number(attempt) + ".tmp";
-    out.Reset(openat(Folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (out.Get() < 0 && errno != EEXIST) break;
-  }
+  TFd out(CreateForvikTempFile(Folder, QByteArray(), temp));
   if (out.Get() < 0) return QStringLiteral("cannot create a file: ") + QString::fromLocal8Bit(strerror(errno));
+  // A second descriptor keeps the lock from the close below until the name is gone.
+  const TFd held(fcntl(out.Get(), F_DUPFD_CLOEXEC, 0));
+  if (held.Get() < 0) {
+    unlinkat(Folder, temp.constData(), 0);
+    return QStringLiteral("cannot create a file: ") + QString::fromLocal8Bit(strerror(errno));
+  }
   QString error;
   uLong crc = crc32(0L, Z_NULL, 0);
   char buffer[65536];
@@ -91,6 +93,7 @@ QString WriteMember(TRarReader& Reader, int Folder, const QByteArray& Name, cons
   if (error.isEmpty() && Crc && std::uint32_t(crc) != *Crc) error = QStringLiteral("CRC error in the data");
   if (error.isEmpty()) {
     const timespec times[2] = {{0, UTIME_OMIT}, Modified};
+    fchmod(out.Get(), 0644);
     futimens(out.Get(), times);
     if (close(out.Release()) != 0) error = QStringLiteral("write error");
   }

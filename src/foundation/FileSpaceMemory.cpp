@@ -1,12 +1,12 @@
 #include "foundation/FileSpaceMemory.h"
 
 #include "foundation/FileNameCodec.h"
+#include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/LocalPathAt.h"
 #include "foundation/UrlPaths.h"
 
 #include <QHash>
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <algorithm>
@@ -351,18 +351,16 @@ bool LocalNameExists(const QByteArray& Path) {
   return at.Open(Path) && fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// A new, empty, hidden file beside Target; its descriptor, -1 when none can be made.
+// A new, empty, hidden file beside Target, holding its lock (ForvikTempFiles.h); its
+// descriptor, -1 when none can be made.
 int CreateFileBeside(const QByteArray& Target, QByteArray& TempPath) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  const QByteArray folder = Target.left(Target.lastIndexOf('/') + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    QByteArray leaf = ".~forvik-";
-    for (int i = 0; i < 8; ++i) leaf += kLetters[QRandomGenerator::global()->bounded(36)];
-    TempPath = folder + leaf + ".tmp";
-    const int fd = OpenLongPath(TempPath, O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
+  TPathAt at;
+  QByteArray name;
+  const int fd = at.Open(Target) ? CreateForvikTempFile(at.Dir(), at.Sibling(QByteArray()), name) : -1;
+  if (fd < 0) return -1;
+  fchmod(fd, 0644);  // a written file's mode, as the file system shows it to others
+  TempPath = Target.left(Target.lastIndexOf('/') + 1) + name.mid(name.lastIndexOf('/') + 1);
+  return fd;
 }
 
 }  // namespace
@@ -655,10 +653,13 @@ bool TFileSpaceMemory::FetchTo(const TFileContents& Contents, const QString& Loc
   QByteArray temp;
   const int fd = CreateFileBeside(target, temp);
   if (fd < 0) return false;
+  // A second descriptor keeps the lock until the name is gone.
+  const int held = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   // The last step never replaces with bFailIfExists, even a target that appeared meanwhile.
-  const bool placed = WriteAndClose(fd, Contents) &&
+  const bool placed = WriteAndClose(fd, Contents) && held >= 0 &&
                       (bFailIfExists ? MoveLocalNoReplace(temp, target) : RenameLocal(temp, target));
   if (!placed) UnlinkLocal(temp);
+  if (held >= 0) close(held);
   return placed;
 }
 

@@ -7,13 +7,26 @@
 #include "foundation/LocalPathAt.h"
 #include "foundation/MountTable.h"
 #include "foundation/RecycleBin.h"
+#include "foundation/SideFolderAt.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The local bytes of a path and of the side root it lies below.
+struct TLocalPlace {
+  std::optional<QByteArray> Root;
+  std::optional<QByteArray> Path;
+  explicit operator bool() const { return Root && Path; }
+};
+
 namespace {
+
+TLocalPlace PlaceOf(const QString& Path, const QString& RootDir) {
+  return {RootDir.isEmpty() ? QByteArray() : LocalPathBytes(RootDir, RootDir), LocalPathBytes(Path, RootDir)};
+}
+
 
 // An entry whose name comes back empty still shows as something.
 void NameTheNameless(WIN32_FIND_DATAW& Entry) {
@@ -26,9 +39,9 @@ bool StatAt(const QByteArray& Path, struct stat& St, int Flags) {
 }
 
 // unlink, refusing a directory and, as Windows does, a read-only file.
-bool DeleteLocalFile(const QByteArray& Path) {
-  TPathAt at;
-  if (!at.Open(Path)) return false;
+bool DeleteLocalFile(const QByteArray& Root, const QByteArray& Path) {
+  TSideFolderAt at;
+  if (!at.Open(Root, Path)) return false;
   struct stat st{};
   if (fstatat(at.Dir(), at.Name(), &st, 0) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
     errno = EACCES;
@@ -74,20 +87,37 @@ bool TFileSpaceWin::DirectoryExists(const QString& FullPathName, const QString& 
 
 bool TFileSpaceWin::CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) {
   if (FullPathName.isEmpty()) throw EInOutError(QStringLiteral("Unable to create directory"), 3);
-  const std::optional<QByteArray> path = LocalPathBytes(FullPathName, RootDir);
-  TPathAt at;
-  return path && at.Open(*path) && mkdirat(at.Dir(), at.Name(), 0777) == 0;
+  const TLocalPlace place = PlaceOf(FullPathName, RootDir);
+  TSideFolderAt at;
+  if (!place || !OpenFolderOf(at, place, FullPathName) || mkdirat(at.Dir(), at.Name(), 0777) != 0) return false;
+  at.NoteFolderMade();
+  return true;
 }
 
 bool TFileSpaceWin::DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& RootDir,
                                                        const FILETIME& /*CreationTime*/, const FILETIME& FileTime,
                                                        DWORD /*Attributes*/) {
-  const std::optional<QByteArray> path = LocalPathBytes(FullPathName, RootDir);
-  TPathAt at;
+  const TLocalPlace place = PlaceOf(FullPathName, RootDir);
+  TSideFolderAt at;
   struct stat st{};
-  if (!path || !at.Open(*path) || fstatat(at.Dir(), at.Name(), &st, 0) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (!place || !OpenFolderOf(at, place, FullPathName) ||
+      fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+    return false;
   const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FileTime)};
-  return utimensat(at.Dir(), at.Name(), times, 0) == 0;
+  return utimensat(at.Dir(), at.Name(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool TFileSpaceWin::OpenFolderOf(TSideFolderAt& At, const TLocalPlace& Place, const QString& Path) const {
+  if (At.Open(*Place.Root, *Place.Path)) return true;
+  LogRefusal(Path);
+  return false;
+}
+
+void TFileSpaceWin::LogRefusal(const QString& Path) const {
+  const int error = errno;
+  const QString reason = SideFolderRefusal(error);
+  if (!reason.isEmpty()) Log(QStringLiteral("Refused, the folder of ") + Path + QStringLiteral(" ") + reason);
+  errno = error;
 }
 
 bool TFileSpaceWin::PrepareCopyOfFile(const QString& /*FullPathName*/, const QString& /*RootDir*/,
@@ -116,9 +146,14 @@ bool TFileSpaceWin::AddLocalFileToFileSpace(const QString& LocalName, const QStr
 bool TFileSpaceWin::Copy(const QString& Source, const QString& SourceRoot, const QString& Target,
                          const QString& TargetRoot, bool bFailIfExists, const FILETIME& FileTime,
                          std::int64_t& FileSize, DWORD Attributes) {
-  const std::optional<QByteArray> source = LocalPathBytes(Source, SourceRoot);
-  const std::optional<QByteArray> target = LocalPathBytes(Target, TargetRoot);
-  return source && target && CopyLocalFile(this, *source, *target, bFailIfExists, FileTime, FileSize, Attributes);
+  const TLocalPlace source = PlaceOf(Source, SourceRoot);
+  const TLocalPlace target = PlaceOf(Target, TargetRoot);
+  if (!source || !target) return false;
+  if (CopyLocalFile(this, *source.Path, *target.Path, bFailIfExists, FileTime, FileSize, Attributes, nullptr,
+                    {*source.Root, *target.Root}))
+    return true;
+  LogRefusal(Target);
+  return false;
 }
 
 bool TFileSpaceWin::RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir,
@@ -129,9 +164,10 @@ bool TFileSpaceWin::RenameFileOrDir(const QString& lpExistingFileName, const QSt
   Snooze();
   bool moved = false;
   if (!Interrupting()) {
-    const std::optional<QByteArray> from = LocalPathBytes(lpExistingFileName, RootDir);
+    const TLocalPlace from = PlaceOf(lpExistingFileName, RootDir);
     const std::optional<QByteArray> to = LocalPathBytes(lpNewFileName, RootDir);
-    moved = from && to && MoveLocalNoReplace(*from, *to);
+    moved = from && to && MoveLocalNoReplace(*from.Path, *to, *from.Root);
+    if (!moved) LogRefusal(lpExistingFileName);
   }
   const int error = errno;  // the caller shows the system's text of a failure
   ReportProgress(double(FileSize) + 1.0);
@@ -141,19 +177,23 @@ bool TFileSpaceWin::RenameFileOrDir(const QString& lpExistingFileName, const QSt
 
 bool TFileSpaceWin::DeleteFile(const QString& lpExistingFileName, const QString& RootDir) {
   if (Interrupting()) return false;
-  const std::optional<QByteArray> path = LocalPathBytes(lpExistingFileName, RootDir);
+  const TLocalPlace place = PlaceOf(lpExistingFileName, RootDir);
   bool deleted = false;
-  if (path && FSendDeletedFilesToRecycleBin) deleted = !IsDirectoryNoFollow(*path) && DeleteToRecycleBin(DecodeFileName(*path));
-  else if (path) deleted = DeleteLocalFile(*path);
+  if (place && FSendDeletedFilesToRecycleBin)
+    deleted = !IsDirectoryNoFollow(*place.Path) && DeleteToRecycleBin(DecodeFileName(*place.Path));
+  else if (place) deleted = DeleteLocalFile(*place.Root, *place.Path);
+  if (!deleted) LogRefusal(lpExistingFileName);
   if (FStatusPanel) FStatusPanel->Repaint();
   return deleted;
 }
 
 bool TFileSpaceWin::DeleteEmptyDir(const QString& lpDirName, const QString& RootDir) {
   if (Interrupting()) return false;
-  const std::optional<QByteArray> path = LocalPathBytes(lpDirName, RootDir);
-  TPathAt at;
-  return path && at.Open(*path) && unlinkat(at.Dir(), at.Name(), AT_REMOVEDIR) == 0;
+  const TLocalPlace place = PlaceOf(lpDirName, RootDir);
+  TSideFolderAt at;
+  if (!place || !OpenFolderOf(at, place, lpDirName) || unlinkat(at.Dir(), at.Name(), AT_REMOVEDIR) != 0) return false;
+  ForgetListedFolder(at.Key());
+  return true;
 }
 
 QString TFileSpaceWin::GetFileSystem(const QString& sPath) {

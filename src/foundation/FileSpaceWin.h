@@ -17,11 +17,17 @@
 // - Creation times cannot be set on Linux: they are ignored and the operation still succeeds.
 //   Directory attributes are not applied: hidden is a matter of the name, and a directory never
 //   loses its write bit (that would stop every later change inside it).
+// - Every change is made relative to its folder opened from the side's root (RootDir) name by
+//   name (SideFolderAt.h): nothing is changed through a link put in a folder's place, nor in a
+//   folder that changed since the scan; such a refusal is logged with its reason.
 // - Once interrupted, RenameFileOrDir, DeleteFile, DeleteEmptyDir and copies return false.
 // Listing calls touch nothing but the object's own handles and may run on a fetch thread; copies,
 // renames and deletes process messages and belong to the GUI thread.
 
 #include "foundation/DirectoryListingSpace.h"
+
+class TSideFolderAt;
+struct TLocalPlace;
 
 class TFileSpaceWin : public TDirectoryListingSpace {
  public:
@@ -69,6 +75,10 @@ class TFileSpaceWin : public TDirectoryListingSpace {
                     QString& MD5) override;
 
  private:
+  // Opens the folder of Path; a refusal is logged.
+  bool OpenFolderOf(TSideFolderAt& At, const TLocalPlace& Place, const QString& Path) const;
+  // Logs the reason of a refusal to reach Path's folder (errno), when there is one.
+  void LogRefusal(const QString& Path) const;
   bool Copy(const QString& Source, const QString& SourceRoot, const QString& Target, const QString& TargetRoot,
             bool bFailIfExists, const FILETIME& FileTime, std::int64_t& FileSize, DWORD Attributes);
 };

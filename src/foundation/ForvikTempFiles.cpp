@@ -15,14 +15,16 @@ namespace {
 
 constexpr char kPrefix[] = ".~forvik-";
 constexpr char kSuffix[] = ".tmp";
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
 constexpr std::size_t kSuffixLength = sizeof kSuffix - 1;
+constexpr std::size_t kRandomLength = 8;
+constexpr std::size_t kNameLength = kPrefixLength + kRandomLength + kSuffixLength;
 
-QByteArray NewTempLeaf() {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  QByteArray leaf(kPrefix);
-  for (int i = 0; i < 8; ++i) leaf += kLetters[QRandomGenerator::global()->bounded(36)];
-  return leaf + kSuffix;
+bool IsRandomPart(const char* Part) {
+  for (std::size_t i = 0; i < kRandomLength; ++i)
+    if (!((Part[i] >= 'a' && Part[i] <= 'z') || (Part[i] >= '0' && Part[i] <= '9'))) return false;
+  return true;
 }
 
 void CloseKeepingErrno(int Fd) {
@@ -61,20 +63,25 @@ void RemoveIfLeftOver(int Dir, const char* Name) {
 }  // namespace
 
 bool IsForvikTempName(const char* Name) {
-  const std::size_t length = std::strlen(Name);
-  return length >= kPrefixLength + kSuffixLength && std::memcmp(Name, kPrefix, kPrefixLength) == 0 &&
-         std::memcmp(Name + length - kSuffixLength, kSuffix, kSuffixLength) == 0;
+  return std::strlen(Name) == kNameLength && std::memcmp(Name, kPrefix, kPrefixLength) == 0 &&
+         IsRandomPart(Name + kPrefixLength) &&
+         std::memcmp(Name + kPrefixLength + kRandomLength, kSuffix, kSuffixLength) == 0;
 }
 
 bool IsForvikTempName(const QString& Name) {
-  return Name.startsWith(QLatin1String(kPrefix)) && Name.endsWith(QLatin1String(kSuffix)) &&
-         std::size_t(Name.size()) >= kPrefixLength + kSuffixLength;
+  return std::size_t(Name.size()) == kNameLength && IsForvikTempName(Name.toLatin1().constData());
+}
+
+QByteArray NewForvikTempName() {
+  QByteArray name(kPrefix);
+  for (std::size_t i = 0; i < kRandomLength; ++i) name += kLetters[QRandomGenerator::global()->bounded(36)];
+  return name + kSuffix;
 }
 
 int CreateForvikTempFile(int Dir, const QByteArray& FolderPrefix, QByteArray& Name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const QByteArray name = FolderPrefix + NewTempLeaf();
-    const int fd = openat(Dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+    const QByteArray name = FolderPrefix + NewForvikTempName();
+    const int fd = openat(Dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return -1;
@@ -97,13 +104,25 @@ int CreateForvikTempFile(int Dir, const QByteArray& FolderPrefix, QByteArray& Na
 }
 
 void RemoveLeftoverTempFiles(const QByteArray& Folder) {
-  const int dir = OpenLongPath(Folder.isEmpty() ? QByteArray(".") : Folder, O_RDONLY | O_DIRECTORY);
+  const int dir = OpenLongPath(Folder.isEmpty() ? QByteArray(".") : Folder, O_PATH | O_DIRECTORY);
   if (dir < 0) return;
-  const int reader = fcntl(dir, F_DUPFD_CLOEXEC, 0);
-  if (reader < 0) {
-    close(dir);
-    return;
-  }
-  for (const QByteArray& name : TempNamesIn(reader)) RemoveIfLeftOver(dir, name.constData());
+  RemoveLeftoverTempFilesAt(dir);
   close(dir);
+}
+
+void RemoveLeftoverTempFilesAt(int Dir) {
+  const int reader = openat(Dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (reader < 0) return;
+  for (const QByteArray& name : TempNamesIn(reader)) RemoveIfLeftOver(Dir, name.constData());
+}
+
+TLockedTempFile::~TLockedTempFile() {
+  if (FFd >= 0) close(FFd);
+}
+
+bool TLockedTempFile::Create(const QByteArray& Target) {
+  FFd = CreateForvikTempFile(AT_FDCWD, Target.left(Target.lastIndexOf('/') + 1), FPath);
+  if (FFd < 0) return false;
+  fchmod(FFd, 0644);
+  return true;
 }

@@ -1,25 +1,51 @@
 #pragma once
-// Forvik's own temporary files: hidden names ".~forvik-" + 8 letters and digits + ".tmp", made
-// beside the file they are to replace and renamed over it once whole.
+// Forvik's own temporary files: hidden names ".~forvik-" + 8 lower-case letters and digits +
+// ".tmp", made beside the file they are to replace and renamed over it once whole. One routine
+// makes every such name (NewForvikTempName), and every local one is made with its lock
+// (CreateForvikTempFile).
 // - The writer holds an exclusive flock(2) on its temporary file from its creation until the
-//   rename, so that a file nobody holds locked is a leftover of a writer that was killed.
-// - Listings of every side leave such names out (IsForvikTempName), so a leftover is never
-//   taken for a file of the tree, and a later copy into its folder removes it.
+//   name is gone, so that a file nobody holds locked is a leftover of a writer that was killed.
+// - Only that exact pattern is Forvik's (IsForvikTempName): local listings leave such names out,
+//   so a leftover is never taken for a file of the tree, and a later copy into its folder
+//   removes it. Any other name, ".~forvik-notes.tmp" too, is a user's file.
 // Names are bytes; any thread.
 
 #include <QByteArray>
 #include <QString>
 
-// True for every name of the form ".~forvik-" ... ".tmp".
+// True for exactly the names NewForvikTempName makes.
 bool IsForvikTempName(const char* Name);
 bool IsForvikTempName(const QString& Name);
 
-// Creates a new temporary file (mode 0600, write only, close-on-exec) in the folder that
-// FolderPrefix ("" or a path ending in "/") names relative to Dir, takes its lock and returns
-// its descriptor, with Name set to FolderPrefix + the temporary name. -1 with errno set when no
-// file can be made.
+// A new temporary name (no folder), for a file to be written under it; on a remote side, where
+// no lock can be taken, its randomness alone keeps writers apart.
+QByteArray NewForvikTempName();
+
+// Creates a new temporary file (mode 0600, write only, close-on-exec, never through a link) in
+// the folder that FolderPrefix ("" or a path ending in "/") names relative to Dir, takes its lock
+// and returns its descriptor, with Name set to FolderPrefix + the temporary name. -1 with errno
+// set when no file can be made.
 int CreateForvikTempFile(int Dir, const QByteArray& FolderPrefix, QByteArray& Name);
 
-// Removes the temporary files in Folder that no running writer holds. Nothing else is touched;
-// a folder that cannot be read is left alone.
+// Removes the temporary files in Folder (or in the folder open as Dir, which stays open) that no
+// running writer holds. Nothing else is touched; a folder that cannot be read is left alone.
 void RemoveLeftoverTempFiles(const QByteArray& Folder);
+void RemoveLeftoverTempFilesAt(int Dir);
+
+// A temporary file beside Target for a writer that fills it by its name (another program or a
+// library), with its lock held until the object goes, after the rename or the removal. Mode 0644.
+class TLockedTempFile {
+ public:
+  TLockedTempFile() = default;
+  TLockedTempFile(const TLockedTempFile&) = delete;
+  TLockedTempFile& operator=(const TLockedTempFile&) = delete;
+  ~TLockedTempFile();
+
+  // False with errno set when no file can be made.
+  bool Create(const QByteArray& Target);
+  const QByteArray& Path() const { return FPath; }
+
+ private:
+  int FFd = -1;
+  QByteArray FPath;
+};

@@ -3,6 +3,7 @@
 #include "foundation/DirectoryListingSpace.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/ForvikTempFiles.h"
+#include "foundation/ListedFolders.h"
 #include "foundation/LocalPathAt.h"
 
 #include <cerrno>
@@ -117,6 +118,9 @@ struct TFd {
 bool ReadLocalDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries, const TDirLog& Log) {
   const TFd dir{OpenLongPath(Dir, O_RDONLY | O_DIRECTORY)};
   if (dir.Value < 0) return false;
+  struct stat st{};
+  if (fstat(dir.Value, &st) != 0) return false;
+  NoteListedFolder(TFolderKey::Of(Dir), {st.st_dev, st.st_ino});
   std::string names;
   names.reserve(4096);  // most folders' names at once
   std::size_t count = 0;

@@ -16,8 +16,8 @@
 // A directory is read whole, "." and ".." first (bare directory entries, DirectoryEntry, as every
 // walk of a listing skips them) and then the entries in the file system's order;
 // the read fails as a whole (false, errno set) when the directory cannot be opened or read or an
-// entry cannot be examined. Entries that vanish meanwhile are simply not listed. Paths of any
-// length (LocalPathAt.h). Any thread.
+// entry cannot be examined. A folder read notes its identity (ListedFolders.h). Entries that
+// vanish meanwhile are simply not listed. Paths of any length (LocalPathAt.h). Any thread.
 
 #include "foundation/WinTypes.h"
 

@@ -1,9 +1,11 @@
 #include "foundation/LocalFileCopy.h"
 
+#include "foundation/FileNameCodec.h"
 #include "foundation/FileOwnership.h"
 #include "foundation/FileSpace.h"
 #include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalPathAt.h"
+#include "foundation/SideFolderAt.h"
 #include "foundation/WrittenFileSystems.h"
 
 
@@ -48,9 +50,9 @@ bool WriteAllAt(int Fd, const char* Data, std::int64_t Count, off_t Offset) {
   return true;
 }
 
-QByteArray FolderOf(const QByteArray& Path) {
-  const qsizetype slash = Path.lastIndexOf('/');
-  return slash < 0 ? QByteArray() : Path.left(slash + 1);
+// The first copy of a command into the folder removes the leftovers there.
+void PrepareCopyIntoFolder(const TSideFolderAt& Folder) {
+  if (FirstCopyIntoFolder(Folder.FolderKey().Value())) RemoveLeftoverTempFilesAt(Folder.Dir());
 }
 
 // renameat2 without replacing; where the file system lacks the flag, a hard link (which never
@@ -90,19 +92,23 @@ class TChunkedCopy {
 
   void StopWhen(const std::atomic<bool>* Stopped) { FStopped = Stopped; }
 
-  bool Run(const QByteArray& Source, const QByteArray& Target, std::int64_t& Size) {
-    return OpenSource(Source) && OpenTarget(Target) && CreateTemp(Target) && CopyData(Size) && Finish();
+  bool Run(const QByteArray& Source, const QByteArray& Target, const TLocalRoots& Roots, std::int64_t& Size) {
+    return OpenSource(Source, Roots.Source) && OpenTarget(Target, Roots.Target) && CreateTemp() && CopyData(Size) &&
+           SourceUnchanged(Source) && Finish();
   }
 
  private:
-  bool OpenSource(const QByteArray& Source) {
-    // O_NONBLOCK: a FIFO must not hang the open; it is refused below.
-    FSource = OpenLongPath(Source, O_RDONLY | O_NONBLOCK);
+  bool OpenSource(const QByteArray& Source, const QByteArray& Root) {
+    TSideFolderAt folder;
+    if (!folder.Open(Root, Source)) return false;
+    // O_NONBLOCK: a FIFO must not hang the open; it is refused below. A link to a file is read
+    // as the file it is listed as.
+    FSource = openat(folder.Dir(), folder.Name(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     return FSource >= 0 && fstat(FSource, &FSourceStat) == 0 && S_ISREG(FSourceStat.st_mode);
   }
 
-  bool OpenTarget(const QByteArray& Target) {
-    if (!FTarget.Open(Target)) return false;
+  bool OpenTarget(const QByteArray& Target, const QByteArray& Root) {
+    if (!FTarget.Open(Root, Target)) return false;
     struct stat st{};
     if (fstatat(FTarget.Dir(), FTarget.Name(), &st, 0) != 0) return errno == ENOENT;
     const bool sameFile = st.st_dev == FSourceStat.st_dev && st.st_ino == FSourceStat.st_ino;
@@ -114,11 +120,26 @@ class TChunkedCopy {
     return true;
   }
 
-  bool CreateTemp(const QByteArray& Target) {
-    PrepareCopyInto(Target);
-    FTemp = CreateForvikTempFile(FTarget.Dir(), FTarget.Sibling(QByteArray()), FTempName);
+  bool CreateTemp() {
+    PrepareCopyIntoFolder(FTarget);
+    FTemp = CreateForvikTempFile(FTarget.Dir(), QByteArray(), FTempName);
     return FTemp >= 0;
   }
+
+  // The source as it was when opened: its size, modification and change times. A source
+  // written to while it was read fails the copy.
+  bool SourceUnchanged(const QByteArray& Source) {
+    struct stat now{};
+    if (fstat(FSource, &now) != 0) return false;
+    if (now.st_size == FSourceStat.st_size && SameTime(now.st_mtim, FSourceStat.st_mtim) &&
+        SameTime(now.st_ctim, FSourceStat.st_ctim))
+      return true;
+    if (FSpace) FSpace->Log(QStringLiteral("The source changed while it was copied: ") + DecodeFileName(Source));
+    errno = ESTALE;
+    return false;
+  }
+
+  static bool SameTime(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
 
   // One round's transfer of at most Wanted bytes at Offset into the temporary file: the bytes
   // moved, or -1 when the source could not be read. In-kernel (copy_file_range) where the file
@@ -210,10 +231,13 @@ class TChunkedCopy {
     if (!moded || futimens(FTemp, times) != 0) return false;
     NoteWrittenFileSystem(FTemp);
     // Closed before the rename, so that a write error a network file system reports only now
-    // still fails the copy; another run taking the unlocked file for a leftover then makes the
-    // rename fail, never a short file.
+    // still fails the copy; a second descriptor keeps the lock until the name is gone.
     const int temp = FTemp;
-    FTemp = -1;
+    FTemp = fcntl(temp, F_DUPFD_CLOEXEC, 0);
+    if (FTemp < 0) {
+      FTemp = temp;
+      return false;
+    }
     if (close(temp) != 0) return false;
     const bool placed = FFailIfExists
                             ? RenameNoReplace(FTarget.Dir(), FTempName.constData(), FTarget.Dir(), FTarget.Name())
@@ -229,7 +253,7 @@ class TChunkedCopy {
   DWORD FAttributes;
   int FSource = -1;
   struct stat FSourceStat{};
-  TPathAt FTarget;
+  TSideFolderAt FTarget;
   int FTemp = -1;
   QByteArray FTempName;
   bool FReplacing = false;
@@ -239,43 +263,49 @@ class TChunkedCopy {
 
 // A copy of the regular file From (as St describes it) under To, with From's time and write
 // permission; it replaces a file under To only with bReplace.
-bool CopyAsItIs(const QByteArray& From, const QByteArray& To, const struct stat& St, bool bReplace = false) {
+bool CopyAsItIs(const QByteArray& From, const QByteArray& To, const struct stat& St, const QByteArray& Root,
+                bool bReplace = false) {
   std::int64_t size = St.st_size;
   const FILETIME time = UnixTimeToFileTime(St.st_mtim.tv_sec, St.st_mtim.tv_nsec);
   const DWORD attributes = (St.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
-  return CopyLocalFile(nullptr, From, To, !bReplace, time, size, attributes);
+  return CopyLocalFile(nullptr, From, To, !bReplace, time, size, attributes, nullptr, {Root, Root});
 }
 
 }  // namespace
 
-void PrepareCopyInto(const QByteArray& Target) {
-  const QByteArray folder = FolderOf(Target);
-  if (FirstCopyIntoFolder(folder)) RemoveLeftoverTempFiles(folder);
+void PrepareCopyInto(const QByteArray& Root, const QByteArray& Target) {
+  TSideFolderAt target;
+  if (target.Open(Root, Target)) PrepareCopyIntoFolder(target);
 }
 
 bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
                    const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes,
-                   const std::atomic<bool>* Stopped) {
+                   const std::atomic<bool>* Stopped, const TLocalRoots& Roots) {
   try {
     TChunkedCopy copy(Space, bFailIfExists, LastWriteTime, Attributes);
     copy.StopWhen(Stopped);
-    return copy.Run(Source, Target, Size);
+    return copy.Run(Source, Target, Roots, Size);
   } catch (const std::exception&) {
     return false;  // out of memory: the copy's destructor has removed the temporary file
   }
 }
 
-bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To) {
-  TPathAt from, to;
-  if (!from.Open(From) || !to.Open(To)) return false;
-  if (RenameNoReplace(from.Dir(), from.Name(), to.Dir(), to.Name())) return true;
+bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To, const QByteArray& Root) {
+  TSideFolderAt from, to;
+  if (!from.Open(Root, From) || !to.Open(Root, To)) return false;
+  if (RenameNoReplace(from.Dir(), from.Name(), to.Dir(), to.Name())) {
+    // A folder keeps its identity under its new name.
+    ForgetListedFolder(from.Key());
+    to.NoteFolderMade();
+    return true;
+  }
   if (errno != EXDEV) return false;
   struct stat st{};
   if (fstatat(from.Dir(), from.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
     errno = EXDEV;
     return false;
   }
-  if (!CopyAsItIs(From, To, st)) return false;
+  if (!CopyAsItIs(From, To, st, Root)) return false;
   if (unlinkat(from.Dir(), from.Name(), 0) == 0) return true;
   const int saved = errno;
   unlinkat(to.Dir(), to.Name(), 0);
@@ -283,16 +313,16 @@ bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To) {
   return false;
 }
 
-bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace) {
-  TPathAt from, to;
-  if (!from.Open(From) || !to.Open(To)) return false;
+bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace, const QByteArray& Root) {
+  TSideFolderAt from, to;
+  if (!from.Open(Root, From) || !to.Open(Root, To)) return false;
   struct stat st{};
   if (fstatat(from.Dir(), from.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (!S_ISREG(st.st_mode)) {
     errno = EINVAL;
     return false;
   }
-  if (bReplace) return CopyAsItIs(From, To, st, true);
+  if (bReplace) return CopyAsItIs(From, To, st, Root, true);
   if (linkat(from.Dir(), from.Name(), to.Dir(), to.Name(), 0) == 0) {
     const int fd = openat(to.Dir(), to.Name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
@@ -302,7 +332,7 @@ bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace) 
     return true;
   }
   const bool cannotLink = errno == EXDEV || errno == EPERM || errno == EMLINK || errno == EOPNOTSUPP;
-  return cannotLink && CopyAsItIs(From, To, st);
+  return cannotLink && CopyAsItIs(From, To, st, Root);
 }
 
 timespec FileTimeToTimespec(const FILETIME& Time) {

@@ -14,10 +14,13 @@
 // - With fail-if-exists the last step is a rename that cannot replace (renameat2 NOREPLACE, else
 //   a hard link), so even a target that appears during the copy is never replaced.
 // - A target that is a symbolic link is replaced by the copied file; nothing is written through it.
-// - A source that changes during the copy is read to where it ends when the copy gets there (the
-//   size comes back as the bytes copied). The target takes the time it is given (the source's
-//   listed time), so a source changed meanwhile looks newer at the next comparison and is copied
-//   again; a copy never looks newer than the source it came from.
+// - A source that changed after it was listed and before the copy opened it is copied as it is
+//   then (the size comes back as the bytes copied). One written to while it is read (its size,
+//   modification or change time differ after the copy from when it was opened) fails the copy
+//   (errno ESTALE): the target keeps its old contents. The target takes the time it is given (the
+//   source's listed time), so a copy never looks newer than the source it came from.
+// - Both files are reached from their sides' roots (SideFolderAt.h): nothing is read or written
+//   through a link put in a folder's place, nor in a folder that changed since the scan.
 // Paths are local bytes of any length (LocalPathAt.h). Runs on the thread that owns Space; without
 // a Space, on any thread.
 
@@ -30,6 +33,13 @@
 #include <sys/types.h>
 
 class TFileSpace;
+
+// The side roots the source and the target lie below (SideFolderAt.h); empty: the path's own
+// folder as it names it.
+struct TLocalRoots {
+  QByteArray Source;
+  QByteArray Target;
+};
 
 // Copies Source to Target in chunks of at most 262144 bytes. Size goes in as the listed size and
 // comes back as the bytes copied. The target gets LastWriteTime (the access time is left alone;
@@ -44,25 +54,25 @@ class TFileSpace;
 // in a row. False on any failure, with the target as it was.
 bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
                    const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes,
-                   const std::atomic<bool>* Stopped = nullptr);
+                   const std::atomic<bool>* Stopped = nullptr, const TLocalRoots& Roots = {});
 
-// The first copy of a command into Target's folder removes there the leftovers of killed copies
-// that no running Forvik holds; later ones do nothing. Copies on several threads take this step
-// ahead, on one thread, for every folder they write to, so that it never meets a temporary file
-// another copy has just made.
-void PrepareCopyInto(const QByteArray& Target);
+// The first copy of a command into Target's folder (below Root) removes there the leftovers of
+// killed copies that no running Forvik holds; later ones do nothing. Copies on several threads
+// take this step ahead, on one thread, for every folder they write to.
+void PrepareCopyInto(const QByteArray& Root, const QByteArray& Target);
 
-// Renames From to To, never replacing an existing To. A file on another file system is copied
-// (keeping its time and mode) and then deleted; when the source cannot be deleted the copy is
-// removed again and the result is false. A directory across file systems fails (errno EXDEV).
-bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To);
+// Renames From to To (both below Root, SideFolderAt.h), never replacing an existing To. A file on
+// another file system is copied (keeping its time and mode) and then deleted; when the source
+// cannot be deleted the copy is removed again and the result is false. A directory across file
+// systems fails (errno EXDEV). A folder renamed keeps its listed identity (ListedFolders.h).
+bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To, const QByteArray& Root = {});
 
 // A copy of the file From under To that leaves From where it is, with From's time and write
 // permission. Without bReplace: a second name of the file (a hard link), or where the two cannot
 // share it (another file system, one without links) a copy through a temporary file; an
 // existing To is never replaced. With bReplace: always a copy, which replaces a file under To
-// (never a directory or a read-only file) in one rename.
-bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace);
+// (never a directory or a read-only file) in one rename. Both lie below Root (SideFolderAt.h).
+bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace, const QByteArray& Root = {});
 
 // A UTC FILETIME as the kernel's time (seconds and nanoseconds since 1970).
 timespec FileTimeToTimespec(const FILETIME& Time);

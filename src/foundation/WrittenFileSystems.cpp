@@ -13,7 +13,7 @@ namespace {
 struct TCommandWrites {
   std::mutex Guard;
   std::map<dev_t, int> FileSystems;  // device -> a descriptor on it, for syncfs
-  QSet<QByteArray> Folders;
+  QSet<std::uint64_t> Folders;
 };
 
 TCommandWrites& Writes() {
@@ -55,7 +55,7 @@ int WrittenFileSystemCount() {
   return int(writes.FileSystems.size());
 }
 
-bool FirstCopyIntoFolder(const QByteArray& Folder) {
+bool FirstCopyIntoFolder(std::uint64_t Folder) {
   TCommandWrites& writes = Writes();
   std::lock_guard guard(writes.Guard);
   if (writes.Folders.contains(Folder)) return false;

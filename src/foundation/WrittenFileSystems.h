@@ -6,7 +6,7 @@
 // under a real name (the copies are renamed into place whole).
 // Process-wide and safe on any thread.
 
-#include <QByteArray>
+#include <cstdint>
 
 // Notes the file system that holds the open file or folder Fd.
 void NoteWrittenFileSystem(int Fd);
@@ -19,6 +19,7 @@ bool SyncWrittenFileSystems(int& Error);
 // The number of file systems noted since the last flush.
 int WrittenFileSystemCount();
 
-// True on the first call for Folder since the last SyncWrittenFileSystems: the copy then
-// removes the leftover temporary files there (ForvikTempFiles.h), once per folder and command.
-bool FirstCopyIntoFolder(const QByteArray& Folder);
+// True on the first call for Folder (its TFolderKey value, ListedFolders.h) since the last
+// SyncWrittenFileSystems: the copy then removes the leftover temporary files there
+// (ForvikTempFiles.h), once per folder and command.
+bool FirstCopyIntoFolder(std::uint64_t Folder);

@@ -226,3 +226,33 @@ TEST_F(SyncTest, NothingToSynchronizeIsSaidOnlyWhenErrorsAreShown) {
   EXPECT_FALSE(MirrorLeftToRight(E, false));  // no node selected: nothing
   EXPECT_TRUE(E.Operations->isEmpty());
 }
+
+// Someone else removes a right-only folder while the mirror deletes: its file and folder fail
+// and are listed, the folder above it is removed, and no step meets a freed tree node.
+TEST_F(SyncTest, AFolderRemovedByAnotherDuringTheRunIsAListedFailure) {
+  File(*Left, QStringLiteral("x.txt"), "x");
+  for (const char* name : {"aaa/r1.txt", "aaa/r2.txt", "aaa/r3.txt", "zz_gone/sub/f.txt"})
+    File(*Right, QLatin1String(name), "right only");
+  Scan();
+  Select(QString());
+  const QString root = Right->Root();
+  bool removed = false;
+  E.OnOperation = [&](const QString& Op, const QString&) {
+    if (removed || Op != u"delete") return;
+    removed = true;
+    TFileSpaceMemory other(Right);
+    ASSERT_TRUE(other.DeleteFile(root + QStringLiteral("/zz_gone/sub/f.txt"), root));
+    ASSERT_TRUE(other.DeleteEmptyDir(root + QStringLiteral("/zz_gone/sub"), root));
+  };
+  MirrorLeftToRight(E, false);
+  EXPECT_TRUE(removed);
+  EXPECT_FALSE(DirExists(Right, QStringLiteral("aaa")));
+  EXPECT_FALSE(DirExists(Right, QStringLiteral("zz_gone")));
+  EXPECT_EQ(Contents(Right, QStringLiteral("x.txt")), "x");
+  const QString problems = E.gSynchronizationProblems.join(u'\n');
+  EXPECT_TRUE(problems.contains(QStringLiteral("Still not deleted:\r\n") +
+                                ToLocalPath(root + QStringLiteral("/zz_gone/sub/f.txt"))))
+      << problems.toStdString();
+  EXPECT_TRUE(problems.contains(QStringLiteral("directory not removed: ") + ToLocalPath(root + QStringLiteral("/zz_gone/sub"))))
+      << problems.toStdString();
+}

@@ -12,7 +12,9 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -424,4 +426,124 @@ TEST_F(FileSpaceWinTest, GetFileSystemNamesTheTypeOfTheMount) {
   EXPECT_EQ(Space.GetFileSystem(At("missing")), QStringLiteral("Unknown"));
   EXPECT_NE(Space.GetFileSystem(Root()), QStringLiteral("Unknown"));
   EXPECT_EQ(Space.Name(), QStringLiteral("Windows File Space"));
+}
+
+namespace {
+
+// Every name below Path with its contents (folders "<folder>" and their time), links not followed.
+std::map<QByteArray, QByteArray> TreeOf(const QByteArray& Path) {
+  std::map<QByteArray, QByteArray> tree;
+  for (const QByteArray& name : NamesIn(Path)) {
+    const QByteArray path = Path + '/' + name;
+    struct stat st{};
+    lstat(path.constData(), &st);
+    if (S_ISDIR(st.st_mode)) {
+      tree[name] = "<folder> " + QByteArray::number(qint64(st.st_mtim.tv_sec)) + "." +
+                   QByteArray::number(qint64(st.st_mtim.tv_nsec));
+      for (const auto& [below, what] : TreeOf(path)) tree[name + '/' + below] = what;
+    } else {
+      tree[name] = ReadBytes(path);
+    }
+  }
+  return tree;
+}
+
+}  // namespace
+
+// A folder of the side put aside after the scan, with a link to a folder outside the side or a
+// folder of another's making in its place: no change below it reaches either, each fails and
+// the log says why.
+TEST_F(FileSpaceWinTest, AFolderReplacedSinceTheScanTakesNoChange) {
+  const struct {
+    const char* Swap;
+    bool Link;
+    const char* Reason;
+  } swaps[] = {
+      {"a link to a folder outside", true, "runs through a symbolic link"},
+      {"another folder", false, "changed since the scan"},
+  };
+  for (const auto& swap : swaps) {
+    SCOPED_TRACE(swap.Swap);
+    const QByteArray side = Dir / "side", sub = Dir / "side/sub", outside = Dir / "outside";
+    RemoveTree(side);
+    RemoveTree(outside);
+    for (const QByteArray& folder : {sub, outside}) {
+      ASSERT_TRUE(WriteBytes(folder + "/a.txt", "a of " + folder));
+      ASSERT_TRUE(WriteBytes(folder + "/old.txt", "old of " + folder));
+      MakeDirs(folder + "/dir");
+      MakeDirs(folder + "/deep/er");
+    }
+    ASSERT_TRUE(WriteBytes(Dir / "source.txt", "new contents"));
+    const QString root = DecodeFileName(side);
+    for (const char* folder : {"", "/sub", "/sub/deep"}) {
+      bool listed = false;
+      List(root + QLatin1String(folder), &listed);
+      ASSERT_TRUE(listed) << folder;
+    }
+    ASSERT_EQ(rename(sub.constData(), (side + "/sub.moved").constData()), 0);
+    if (swap.Link) {
+      ASSERT_EQ(symlink(outside.constData(), sub.constData()), 0);
+    } else {
+      ASSERT_EQ(mkdir(sub.constData(), 0755), 0);
+      MakeDirs(sub + "/dir");
+      MakeDirs(sub + "/deep/er");
+      ASSERT_TRUE(WriteBytes(sub + "/a.txt", "a of the other folder"));
+    }
+    const auto outsideBefore = TreeOf(outside);
+    const auto putAsideBefore = TreeOf(side + "/sub.moved");
+    const auto inPlaceBefore = TreeOf(sub);
+
+    const QString in = root + QStringLiteral("/sub/");
+    const QString source = DecodeFileName(Dir / "source.txt");
+    const FILETIME time = SampleTime(3);
+    const struct {
+      const char* What;
+      std::function<bool()> Change;
+    } changes[] = {
+        {"delete a file", [&] { return Space.DeleteFile(in + "a.txt", root); }},
+        {"remove a folder", [&] { return Space.DeleteEmptyDir(in + "dir", root); }},
+        {"remove a folder a level deeper", [&] { return Space.DeleteEmptyDir(in + "deep/er", root); }},
+        {"make a folder", [&] { return Space.CreateEmptyDirectory(in + "made", root); }},
+        {"date a folder", [&] { return Space.DirectorySetTimeStampAndAttributes(in + "dir", root, time, time, 0x10); }},
+        {"rename a file", [&] {
+           std::int64_t size = 1;
+           DWORD attributes = 0x20;
+           return Space.RenameFileOrDir(in + "a.txt", root, in + "renamed.txt", size, time, time, attributes);
+         }},
+        {"replace a file", [&] {
+           std::int64_t size = 12;
+           FILETIME creation = time, written = time;
+           DWORD attributes = 0x20;
+           return Space.AddLocalFileToFileSpace(source, QString(), in + "old.txt", root, size, creation, written,
+                                                attributes, false);
+         }},
+        {"copy a new file", [&] {
+           std::int64_t size = 12;
+           FILETIME creation = time, written = time;
+           DWORD attributes = 0x20;
+           return Space.AddLocalFileToFileSpace(source, QString(), in + "new.txt", root, size, creation, written,
+                                                attributes, true);
+         }},
+        {"copy out of it", [&] {
+           std::int64_t size = 10;
+           FILETIME creation = time, written = time;
+           DWORD attributes = 0x20;
+           QString local = DecodeFileName(Dir / "fetched.txt"), localRoot;
+           return Space.GetLocalCopyOfFile(in + "a.txt", root, size, creation, written, attributes, local, localRoot,
+                                           true);
+         }},
+    };
+    for (const auto& change : changes) {
+      SCOPED_TRACE(change.What);
+      gLogLines.clear();
+      EXPECT_FALSE(change.Change());
+      const bool logged = std::any_of(gLogLines.begin(), gLogLines.end(),
+                                      [&](const QString& line) { return line.contains(QLatin1String(swap.Reason)); });
+      EXPECT_TRUE(logged || std::string(change.What) == "copy out of it");
+    }
+    EXPECT_EQ(TreeOf(outside), outsideBefore);
+    EXPECT_EQ(TreeOf(side + "/sub.moved"), putAsideBefore);
+    EXPECT_EQ(TreeOf(sub), inPlaceBefore);
+    EXPECT_FALSE(Exists(Dir / "fetched.txt"));
+  }
 }

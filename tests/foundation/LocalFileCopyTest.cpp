@@ -1,14 +1,19 @@
 #include "support/LocalTreeFixture.h"
 #include "ScopedEnv.h"
 #include "foundation/FileSpaceWin.h"
+#include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalDirReader.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/WrittenFileSystems.h"
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -119,32 +124,58 @@ TEST_F(LocalFileCopyTest, ReadsUntilAShortReadAndReturnsTheLengthFound) {
   }
 }
 
-TEST_F(LocalFileCopyTest, SourceChangingDuringTheCopyIsCopiedToWhereItEnds) {
-  // The target takes the listed time, so the changed source looks newer at the next comparison.
+TEST_F(LocalFileCopyTest, ASourceWrittenToDuringTheCopyFailsItAndTheTargetKeepsItsContents) {
+  // The source changes after the first round, through the buffer and in the kernel alike.
   const struct {
     const char* Change;
-    std::int64_t FinalSize;
-  } cases[] = {{"grows", 700000}, {"shrinks", 300000}};
+    std::int64_t Size;
+    std::int64_t ChangedTo;  // -1: rewritten in place at its size
+  } cases[] = {
+      {"grows", 600000, 700000},
+      {"shrinks", 600000, 300000},
+      {"is rewritten at its size", 600000, -1},
+      {"grows, copied in the kernel", 1 << 20, 5 << 19},
+      {"is rewritten at its size, copied in the kernel", 1 << 20, -1},
+  };
+  int seed = 40;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Change);
-    const QByteArray contents = Pattern(700000, 3);
-    ASSERT_TRUE(WriteBytes(Dir / "source", contents.left(600000)));
-    bool changed = false;
+    SetCopyReadFuncForTests(c.Size >= 262144 * 4 ? nullptr : &CountingRead);
     const QByteArray source = Dir / "source";
+    const QByteArray contents = Pattern(std::max<std::int64_t>(c.Size, c.ChangedTo), ++seed);
+    ASSERT_TRUE(WriteBytes(source, contents.left(c.Size)));
+    ASSERT_TRUE(WriteBytes(Dir / "copy", "old contents"));
+    bool changed = false;
     Space.SetProgressBar([&](int) {
       if (changed) return;
       changed = true;
-      if (c.FinalSize > 600000) {
+      if (c.ChangedTo > c.Size) {
         ASSERT_TRUE(WriteBytes(source, contents));
+      } else if (c.ChangedTo >= 0) {
+        ASSERT_EQ(truncate(source.constData(), c.ChangedTo), 0);
       } else {
-        ASSERT_EQ(truncate(source.constData(), c.FinalSize), 0);
+        // Same size, other first and last bytes: only the times tell.
+        QByteArray rewritten = contents.left(c.Size);
+        const qsizetype last = qsizetype(c.Size - 1);
+        rewritten[0] = char(~rewritten[0]);
+        rewritten[last] = char(~rewritten[last]);
+        const int fd = open(source.constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, rewritten.constData(), size_t(c.Size), 0), c.Size);
+        close(fd);
       }
     });
-    std::int64_t size = 600000;
+    std::int64_t size = c.Size;
+    EXPECT_FALSE(Copy("source", "copy", false, size));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(ReadBytes(Dir / "copy"), "old contents");
+    ExpectOnly({"copy", "source"});
+
+    // Copied again once it holds still, it arrives whole.
+    Space.SetProgressBar(nullptr);
+    size = c.Size;
     ASSERT_TRUE(Copy("source", "copy", false, size));
-    EXPECT_EQ(size, c.FinalSize);
-    EXPECT_EQ(ReadBytes(Dir / "copy"), contents.left(c.FinalSize));
-    EXPECT_EQ(LastWrite(Dir / "copy"), SampleTime(9));
+    EXPECT_EQ(ReadBytes(Dir / "copy"), ReadBytes(source));
   }
 }
 
@@ -411,39 +442,26 @@ TEST_F(LocalFileCopyTest, AReplacedFileKeepsItsModeOwnerAndGroupAndANewFileTakes
   }
 }
 
-TEST_F(LocalFileCopyTest, LargeFilesCopiedInTheKernelArriveWholeAlsoWhenTheSourceChanges) {
+TEST_F(LocalFileCopyTest, LargeFilesCopiedInTheKernelArriveWhole) {
   SetCopyReadFuncForTests(nullptr);  // the kernel's copy needs the real reads
   const struct {
     const char* Why;
-    std::int64_t Size, Listed, ChangedTo;
+    std::int64_t Size, Listed;
   } cases[] = {
-      {"exactly one chunk", 262144, 262144, -1},
-      {"chunks and a rest", 4 * 262144 + 17, 4 * 262144 + 17, -1},
-      {"grown since the listing", 3 << 20, 1 << 20, -1},
-      {"grows during the copy", 1 << 20, 1 << 20, 5 << 19},
-      {"shrinks during the copy", 1 << 20, 1 << 20, 300000},
+      {"exactly one chunk", 262144, 262144},
+      {"chunks and a rest", 4 * 262144 + 17, 4 * 262144 + 17},
+      {"grown since the listing", 3 << 20, 1 << 20},
+      {"shrunk since the listing", 300000, 1 << 20},
   };
   int seed = 20;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Why);
-    const std::int64_t finalSize = c.ChangedTo < 0 ? c.Size : c.ChangedTo;
-    const QByteArray contents = Pattern(std::max(c.Size, finalSize), ++seed);
-    const QByteArray source = Dir / "source";
-    ASSERT_TRUE(WriteBytes(source, contents.left(c.Size)));
-    bool changed = c.ChangedTo < 0;
-    Space.SetProgressBar([&](int) {
-      if (changed) return;
-      changed = true;
-      if (finalSize > c.Size) {
-        ASSERT_TRUE(WriteBytes(source, contents));
-      } else {
-        ASSERT_EQ(truncate(source.constData(), finalSize), 0);
-      }
-    });
+    const QByteArray contents = Pattern(c.Size, ++seed);
+    ASSERT_TRUE(WriteBytes(Dir / "source", contents));
     std::int64_t size = c.Listed;
     ASSERT_TRUE(Copy("source", "copy", false, size));
-    EXPECT_EQ(size, finalSize);
-    EXPECT_EQ(ReadBytes(Dir / "copy"), contents.left(finalSize));
+    EXPECT_EQ(size, c.Size);
+    EXPECT_EQ(ReadBytes(Dir / "copy"), contents);
   }
   ExpectOnly({"copy", "source"});
 }
@@ -524,4 +542,46 @@ TEST_F(LocalFileCopyTest, AKeptCopyLeavesTheFileInPlaceWithItsBytesAndTime) {
     EXPECT_EQ(ReadBytes(copy), "kept bytes");
   }
   if (!shmDir.isEmpty()) RemoveTree(shmDir);
+}
+
+// Two copies write into one folder while a clean-up of leftovers runs there again and again:
+// every copy arrives whole, the killed copy's leftover goes, a user's file with a like name stays.
+TEST_F(LocalFileCopyTest, TwoCopiesIntoOneFolderAndALeftoverCleanUpAtOnceLoseNoFile) {
+  SetCopyReadFuncForTests(nullptr);
+  constexpr int Files = 150;
+  MakeDirs(Dir / "into");
+  ASSERT_TRUE(WriteBytes(Dir / "into/.~forvik-notes.tmp", "a user's notes"));
+  QByteArray leftover;
+  const int killed = CreateForvikTempFile(AT_FDCWD, Dir / "into/", leftover);
+  ASSERT_GE(killed, 0);
+  close(killed);
+  for (const char* writer : {"a", "b"})
+    for (int i = 0; i < Files; ++i)
+      ASSERT_TRUE(WriteBytes(Dir / "from/" + writer + QByteArray::number(i), Pattern(1000 + i * 37, i)));
+  std::atomic<int> running{2};
+  std::atomic<int> failed{0};
+  const auto copyAll = [&](const QByteArray& Writer) {
+    for (int i = 0; i < Files; ++i) {
+      const QByteArray name = Writer + QByteArray::number(i);
+      std::int64_t size = 1000 + i * 37;
+      if (!CopyLocalFile(nullptr, Dir / "from/" + name, Dir / "into/" + name, false, SampleTime(1), size, 0x20))
+        ++failed;
+    }
+    --running;
+  };
+  std::thread a(copyAll, QByteArray("a")), b(copyAll, QByteArray("b"));
+  while (running.load() > 0) RemoveLeftoverTempFiles(Dir / "into");
+  a.join();
+  b.join();
+  EXPECT_EQ(failed.load(), 0);
+  std::vector<QByteArray> expected{".~forvik-notes.tmp"};
+  for (const char* writer : {"a", "b"})
+    for (int i = 0; i < Files; ++i) {
+      const QByteArray name = writer + QByteArray::number(i);
+      expected.push_back(name);
+      EXPECT_EQ(ReadBytes(Dir / "into/" + name), Pattern(1000 + i * 37, i)) << name.constData();
+    }
+  std::sort(expected.begin(), expected.end());
+  RemoveLeftoverTempFiles(Dir / "into");  // the leftover, should no copy have met it first
+  EXPECT_EQ(NamesIn(Dir / "into"), expected);
 }

@@ -126,22 +126,29 @@ TEST(ReplaceFile, TwoWritersAtOnceLeaveOneWholeFile) {
   EXPECT_EQ(NamesIn(dir.Path()), std::vector<QByteArray>{"Forvik.ini"});
 }
 
-TEST(ForvikTempFiles, TheNamesListingsLeaveOut) {
+TEST(ForvikTempFiles, OnlyTheNamesForvikMakesAreItsOwn) {
   const struct {
     const char* Name;
     bool Temp;
   } cases[] = {
-      {".~forvik-ab12cd34.tmp", true}, {".~forvik-.tmp", true},       {".~forvik-x.tmp.old", false},
-      {"~forvik-ab12cd34.tmp", false}, {".forvik-ab12cd34.tmp", false}, {"a.tmp", false},
+      {".~forvik-ab12cd34.tmp", true},   {".~forvik-00000000.tmp", true},   {".~forvik-.tmp", false},
+      {".~forvik-notes.tmp", false},     {".~forvik-mine.tmp", false},      {".~forvik-ab12cd345.tmp", false},
+      {".~forvik-ab12cd3.tmp", false},   {".~forvik-AB12cd34.tmp", false},  {".~forvik-ab12-d34.tmp", false},
+      {".~forvik-ab12cd34.tmp.old", false}, {"~forvik-ab12cd34.tmp", false}, {".forvik-ab12cd34.tmp", false},
+      {".~forvik-ab12cd34.TMP", false},  {"a.tmp", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(IsForvikTempName(c.Name), c.Temp);
     EXPECT_EQ(IsForvikTempName(QString::fromLatin1(c.Name)), c.Temp);
   }
+  for (int i = 0; i < 100; ++i) {
+    const QByteArray made = NewForvikTempName();
+    ASSERT_TRUE(IsForvikTempName(made.constData())) << made.constData();
+  }
 }
 
-TEST(ForvikTempFiles, LeftoversGoWhileFilesAWriterHoldsStay) {
+TEST(ForvikTempFiles, LeftoversGoWhileFilesAWriterHoldsAndUsersFilesStay) {
   TTestDir dir;
   QByteArray held, left;
   const int writer = CreateForvikTempFile(AT_FDCWD, dir.Path() + '/', held);
@@ -151,18 +158,21 @@ TEST(ForvikTempFiles, LeftoversGoWhileFilesAWriterHoldsStay) {
   close(killed);  // its lock goes with it, as with a writer that was killed
   ASSERT_TRUE(IsForvikTempName(held.mid(held.lastIndexOf('/') + 1).constData()));
   ASSERT_TRUE(WriteBytes(dir / "data.txt", "a file of the tree"));
-  ASSERT_TRUE(WriteBytes(dir / ".~forvik-old.tmp", "an older leftover, never locked"));
-  ASSERT_EQ(mkdir((dir / ".~forvik-dir.tmp").constData(), 0700), 0);
+  ASSERT_TRUE(WriteBytes(dir / ".~forvik-notes.tmp", "a user's file with a name like ours"));
+  ASSERT_TRUE(WriteBytes(dir / ".~forvik-0ld0ld00.tmp", "an older leftover, never locked"));
+  ASSERT_EQ(mkdir((dir / ".~forvik-d1rd1rd1.tmp").constData(), 0700), 0);
 
   RemoveLeftoverTempFiles(dir.Path());
-  std::vector<QByteArray> expected{".~forvik-dir.tmp", "data.txt", held.mid(held.lastIndexOf('/') + 1)};
+  std::vector<QByteArray> expected{".~forvik-d1rd1rd1.tmp", ".~forvik-notes.tmp", "data.txt",
+                                   held.mid(held.lastIndexOf('/') + 1)};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(NamesIn(dir.Path()), expected);
 
   // Once its writer is gone, its file is a leftover too.
   close(writer);
   RemoveLeftoverTempFiles(dir.Path());
-  EXPECT_EQ(NamesIn(dir.Path()), (std::vector<QByteArray>{".~forvik-dir.tmp", "data.txt"}));
+  EXPECT_EQ(NamesIn(dir.Path()),
+            (std::vector<QByteArray>{".~forvik-d1rd1rd1.tmp", ".~forvik-notes.tmp", "data.txt"}));
 }
 
 }  // namespace

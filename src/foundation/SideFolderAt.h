@@ -1,0 +1,47 @@
+#pragma once
+// The folder a local change is made in, opened from the side's root name by name, and the name
+// the change is made to in it, for the *at() calls:
+// - The root is opened as given (a root that is a link is the user's choice); every folder below
+//   it with O_NOFOLLOW, so no change is ever made through a symbolic link below the root, also
+//   not one put in a folder's place during the run (errno ELOOP).
+// - Each level that was listed (ListedFolders.h) must still be that folder: one put in its place
+//   since fails (errno ESTALE, "changed since the scan").
+// - A path that does not lie below Root (or an empty Root) opens its own parent folder as the
+//   path names it; so does the root itself.
+// Paths are local bytes of any length. Any thread.
+
+#include "foundation/ListedFolders.h"
+
+#include <QByteArray>
+#include <QString>
+
+class TSideFolderAt {
+ public:
+  TSideFolderAt() = default;
+  TSideFolderAt(const TSideFolderAt&) = delete;
+  TSideFolderAt& operator=(const TSideFolderAt&) = delete;
+  ~TSideFolderAt();
+
+  // False with errno set when the folder cannot be opened or is not the one listed.
+  bool Open(const QByteArray& Root, const QByteArray& Path);
+  int Dir() const { return FDir; }
+  const char* Name() const { return FName.constData(); }
+  // The key of the folder Path names, for a folder made, renamed or removed there.
+  TFolderKey Key() const;
+  // The key of the folder Dir() is.
+  TFolderKey FolderKey() const { return FFolderKey; }
+  // Notes the identity of the folder now under Name() (one just made or renamed there).
+  void NoteFolderMade() const;
+
+ private:
+  bool OpenBelow(const QByteArray& Root, const QList<QByteArray>& Names);
+  bool OpenParentAsNamed(const QByteArray& Path);
+
+  int FDir = -1;
+  QByteArray FName;
+  TFolderKey FFolderKey;  // the key of the folder Dir() is
+};
+
+// The words a refusal of TSideFolderAt::Open gives for errno: "changed since the scan" for
+// ESTALE, "runs through a symbolic link" for ELOOP, empty otherwise.
+QString SideFolderRefusal(int Error);
