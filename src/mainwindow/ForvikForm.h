@@ -195,7 +195,7 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   // The exit status of a run whose synchronization left something undone (an operation that
   // still failed after the retry, a directory not created or removed, a pair left out).
   static constexpr int SynchronizationFailedStatus = 3;
-  // SIGINT or SIGTERM in a run without a display: Stop, then the end with the failure status.
+  // SIGINT, SIGTERM or SIGHUP in a run without a display: Stop, then the end with the failure status.
   void StopBySignal();
   // Something the run was to do was left undone: a synchronization problem, or a signal's stop.
   bool WorkLeftUndone() const { return gbStoppedBySignal || !gSynchronizationProblems.isEmpty(); }

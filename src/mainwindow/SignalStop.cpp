@@ -33,4 +33,5 @@ void InstallSignalStop(TForvikForm& Form) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // the terminal of an unattended run went away
 }

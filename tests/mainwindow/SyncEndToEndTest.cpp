@@ -17,7 +17,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/inotify.h>
 #include <map>
 #include <set>
@@ -101,7 +104,7 @@ class SyncEndToEndTest : public TWindowTest {
   // The run's status and standard error; Status -1 when it crashed or had not ended by Limit.
   static TRun Finish(QProcess& Process, int LimitMs = int(GenerousWait.count())) {
     TRun run;
-    if (!Process.waitForFinished(LimitMs)) {
+    if (Process.state() != QProcess::NotRunning && !Process.waitForFinished(LimitMs)) {
       Process.kill();
       Process.waitForFinished();
       ADD_FAILURE() << "forvik did not end";
@@ -599,10 +602,10 @@ TEST_F(SyncEndToEndTest, AKillAtAnyMomentOfABackupRunLosesNothing) {
   }
 }
 
-// SIGINT and SIGTERM in a run without a display act as the Stop button. The program is stopped
-// (SIGSTOP) as it opens a file for the step under test, gets the signal there and goes on: the
-// step is dropped, no further step starts, the run ends at once with the failure status, and no
-// file of the target is half written.
+// SIGINT, SIGTERM and SIGHUP in a run without a display act as the Stop button. The program is
+// stopped (SIGSTOP) as it opens a file for the step under test, gets the signal there and goes on:
+// the step is dropped, no further step starts, the run ends at once with the failure status, and
+// no file of the target is half written.
 TEST_F(SyncEndToEndTest, ASignalStopsTheRunAsTheStopButtonDoes) {
   enum TStep { Copying, Comparing };
   const struct {
@@ -613,6 +616,7 @@ TEST_F(SyncEndToEndTest, ASignalStopsTheRunAsTheStopButtonDoes) {
   } cases[] = {
       {"SIGTERM during a copy", SIGTERM, {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, Copying},
       {"SIGINT during a copy", SIGINT, {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, Copying},
+      {"SIGHUP during a copy", SIGHUP, {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, Copying},
       {"SIGTERM during the first direction of a two-way run", SIGTERM, {QStringLiteral("-SYNCHRONIZE_TWO_WAY")}, Copying},
       {"SIGINT while contents are compared", SIGINT,
        {QStringLiteral("-CONTENT"), QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, Comparing},
@@ -666,4 +670,266 @@ TEST_F(SyncEndToEndTest, ASignalStopsTheRunAsTheStopButtonDoes) {
       EXPECT_LT(copied, BigFiles) << "the copies went on after the signal";
     }
   }
+}
+
+namespace {
+
+// Watches a folder for the first event of a kind (a name made or removed) and stops the process
+// there (SIGSTOP), so that the test changes the tree at that point of the run.
+class TEventStopper {
+ public:
+  TEventStopper(const QString& Folder, std::uint32_t Mask) : FFd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    EXPECT_GE(inotify_add_watch(FFd, QFile::encodeName(Folder).constData(), Mask), 0);
+  }
+  ~TEventStopper() { close(FFd); }
+  TEventStopper(const TEventStopper&) = delete;
+  TEventStopper& operator=(const TEventStopper&) = delete;
+
+  // True once Process is stopped after the first event; false when it ended first.
+  bool StopAtFirstEvent(QProcess& Process) {
+    const qint64 pid = Process.processId();
+    while (Process.state() == QProcess::Running) {
+      pollfd ready{FFd, POLLIN, 0};
+      if (poll(&ready, 1, 10) <= 0) {
+        Process.waitForFinished(0);
+        continue;
+      }
+      kill(pid_t(pid), SIGSTOP);
+      return WaitUntilStopped(Process);
+    }
+    return false;
+  }
+
+ private:
+  int FFd;
+};
+
+// Every name below Root, links not followed, with the bytes of its files.
+TFiles NamesAndBytes(const QString& Root) {
+  TFiles tree;
+  QDirIterator it(Root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile f(path);
+    tree[path.mid(Root.size() + 1)] =
+        it.fileInfo().isSymLink() ? "<link>" : it.fileInfo().isDir() ? "<folder>" : f.open(QIODevice::ReadOnly) ? f.readAll() : "<unreadable>";
+  }
+  return tree;
+}
+
+// The names whose presence or bytes differ between two trees, the first few of them; empty when
+// none does.
+std::string TreeDifference(const TFiles& A, const TFiles& B) {
+  QStringList names;
+  for (const auto& [name, bytes] : A)
+    if (!B.count(name) || B.at(name) != bytes) names.append(name);
+  for (const auto& [name, bytes] : B)
+    if (!A.count(name)) names.append(name);
+  if (names.size() > 10) names = names.mid(0, 10) + QStringList{QStringLiteral("...")};
+  return names.join(u' ').toStdString();
+}
+
+// Gives Path and everything below it to the user and group Id (links themselves, not followed).
+void GiveTree(const QString& Path, uid_t Id) {
+  ASSERT_EQ(lchown(QFile::encodeName(Path).constData(), Id, Id), 0);
+  QDirIterator it(Path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) ASSERT_EQ(lchown(QFile::encodeName(it.next()).constData(), Id, Id), 0);
+}
+
+constexpr uid_t Nobody = 65534;
+
+}  // namespace
+
+// Someone renames a folder of the target away and puts a link to a folder outside both trees in
+// its place, at the first deletion or the first file made in it. Nothing outside is deleted,
+// written or replaced, whether the run is root's or an unprivileged user's whose trees they are;
+// what the moved folder still held fails and gives the failure status.
+TEST_F(SyncEndToEndTest, AFolderSwappedForALinkDuringTheRunLeadsNowhereOutside) {
+  constexpr int Files = 3000;
+  const struct {
+    const char* What;
+    bool Deleting;
+    bool AsNobody;
+  } cases[] = {
+      {"at the first deletion, as root", true, false},
+      {"at the first file made, as root", false, false},
+      {"at the first deletion, as an unprivileged user", true, true},
+      {"at the first file made, as an unprivileged user", false, true},
+  };
+  if (geteuid() == 0) {
+    ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0777), 0);
+    for (const char* folder : {"bin", "home", "tmp", "xdg"})
+      ASSERT_EQ(chmod(QFile::encodeName(Folder(QLatin1String(folder))).constData(), 0777), 0);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.AsNobody && geteuid() != 0) continue;  // already unprivileged: the root cases cover it
+    const QString name = QString::fromLatin1(c.What).replace(u' ', u'-').remove(u',');
+    L = Folder(name + QStringLiteral("/L")).chopped(1);
+    R = Folder(name + QStringLiteral("/R")).chopped(1);
+    const QString outside = Folder(name + QStringLiteral("/OUTSIDE")).chopped(1);
+    Folder(name + QStringLiteral("/R/sub"));
+    WriteFile(L + "/x.txt", "x", T0);
+    const QByteArray block(4096, 'n');
+    for (int i = 0; i < Files; ++i) {
+      const QString file = QStringLiteral("/f%1.dat").arg(i, 4, 10, QLatin1Char('0'));
+      WriteFile(outside + file, "outside " + file.toUtf8(), T0);
+      if (c.Deleting) {
+        WriteFile(R + "/sub" + file, "right only", T0);
+      } else {
+        if (i == 0) Folder(name + QStringLiteral("/L/sub"));
+        WriteFile(L + "/sub" + file, block, T0 + 100);
+        WriteFile(R + "/sub" + file, "older", T0);
+      }
+    }
+    if (c.AsNobody) GiveTree(Dir.path() + u'/' + name, Nobody);
+    const TFiles outsideBefore = NamesAndBytes(outside);
+    const QStringList prefix = c.AsNobody ? QStringList{QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"),
+                                                        QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")}
+                                          : QStringList{};
+
+    TEventStopper stopper(R + "/sub", c.Deleting ? IN_DELETE : IN_CREATE);
+    QProcess process;
+    Start(process, {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, prefix);
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(stopper.StopAtFirstEvent(process)) << Finish(process).Err.toStdString();
+    ASSERT_EQ(rename(QFile::encodeName(R + "/sub").constData(), QFile::encodeName(R + "/sub.moved").constData()), 0);
+    ASSERT_EQ(symlink(QFile::encodeName(outside).constData(), QFile::encodeName(R + "/sub").constData()), 0);
+    kill(pid_t(process.processId()), SIGCONT);
+    const TRun run = Finish(process, 300000);
+
+    EXPECT_EQ(TreeDifference(NamesAndBytes(outside), outsideBefore), "");
+    EXPECT_TRUE(QFileInfo(R + "/sub").isSymLink());
+    const TFiles moved = NamesAndBytes(R + "/sub.moved");
+    for (const auto& [file, bytes] : moved)
+      EXPECT_TRUE(bytes == (c.Deleting ? "right only" : "older") || bytes == block) << file.toStdString();
+    // A deleting run cannot remove the folder, now a link, whatever else it did first.
+    const bool workLeft = c.Deleting || std::any_of(moved.begin(), moved.end(), [](const auto& f) {
+                            return f.second == "older";
+                          });
+    EXPECT_EQ(run.Status, workLeft ? 3 : 0) << run.Err.toStdString();
+    EXPECT_EQ(Read(R + "/x.txt"), "x");
+  }
+}
+
+// A source whose first and last MiB are rewritten while it is being copied: that copy fails and
+// the target never holds a state the source never had; the silent retry copies it again whole.
+// Every read of the source waits for the test's leave (fanotify): the rewrite comes after the
+// first read is allowed and before the second.
+TEST_F(SyncEndToEndTest, ASourceRewrittenDuringItsCopyArrivesWholeOrNotAtAll) {
+  constexpr int BigSize = 8 << 20;
+  constexpr int MiB = 1 << 20;
+  L = Folder(QStringLiteral("rewrite/L")).chopped(1);
+  R = Folder(QStringLiteral("rewrite/R")).chopped(1);
+  const QString big = L + QStringLiteral("/big.bin");
+  QByteArray bytes(BigSize, Qt::Uninitialized);
+  for (int k = 0; k < BigSize; ++k) bytes[k] = char((k * 13) ^ (k >> 10));
+  WriteFile(big, bytes, T0);
+  WriteFile(L + "/small.txt", "small", T0);
+  // Closing the gate lets every held read go on.
+  struct TGate {
+    int Fd = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+    ~TGate() { Close(); }
+    void Close() {
+      if (Fd >= 0) close(Fd);
+      Fd = -1;
+    }
+  } holder;
+  const int gate = holder.Fd;
+  if (gate < 0) GTEST_SKIP() << "reads cannot be held here (fanotify: " << strerror(errno) << ")";
+  ASSERT_EQ(fanotify_mark(gate, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, QFile::encodeName(big).constData()), 0);
+
+  QProcess process;
+  Start(process, {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")});
+  ASSERT_TRUE(process.waitForStarted());
+  int reads = 0;
+  while (process.state() == QProcess::Running) {
+    pollfd ready{gate, POLLIN, 0};
+    if (poll(&ready, 1, 10) <= 0) {
+      process.waitForFinished(0);
+      continue;
+    }
+    alignas(fanotify_event_metadata) char events[4096];
+    ssize_t got = read(gate, events, sizeof events);
+    for (auto* event = reinterpret_cast<fanotify_event_metadata*>(events); FAN_EVENT_OK(event, got);
+         event = FAN_EVENT_NEXT(event, got)) {
+      if (event->fd < 0) continue;
+      if (++reads == 2) {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(QByteArray(MiB, 'F')), MiB);
+        ASSERT_TRUE(file.seek(BigSize - MiB));
+        ASSERT_EQ(file.write(QByteArray(MiB, 'L')), MiB);
+      }
+      const fanotify_response allow{event->fd, FAN_ALLOW};
+      ASSERT_EQ(write(gate, &allow, sizeof allow), ssize_t(sizeof allow));
+      close(event->fd);
+    }
+  }
+  holder.Close();
+  const TRun run = Finish(process, 300000);
+  EXPECT_GE(reads, 2);
+  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+  EXPECT_EQ(TreeDifference(Files(R, true), Files(L, true)), "");
+  EXPECT_TRUE(Read(R + "/big.bin").startsWith(QByteArray(MiB, 'F')));
+}
+
+// Read-only targets that refuse the first attempt are forced by the silent retry, as the
+// failure list's force button does: each one so treated is named on standard error.
+TEST_F(SyncEndToEndTest, ReadOnlyTargetsForcedByTheSilentRetryAreNamed) {
+  L = Folder(QStringLiteral("readonly/L")).chopped(1);
+  R = Folder(QStringLiteral("readonly/R")).chopped(1);
+  WriteFile(L + "/ro.txt", "newer", T0 + 100);
+  WriteFile(R + "/ro.txt", "older", T0);
+  WriteFile(R + "/rodel.txt", "right only", T0);
+  WriteFile(R + "/plain.txt", "right only, writable", T0);
+  for (const char* file : {"/ro.txt", "/rodel.txt"}) ASSERT_EQ(chmod(QFile::encodeName(R + QLatin1String(file)).constData(), 0444), 0);
+  const TRun run = Forvik({QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")});
+  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+  EXPECT_EQ(Files(R, true), Files(L, true));
+  for (const char* file : {"/ro.txt", "/rodel.txt"})
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Read-only protection overridden: ") + R + QLatin1String(file)))
+        << run.Err.toStdString();
+  EXPECT_EQ(run.Err.count(QStringLiteral("Read-only protection overridden")), 2) << run.Err.toStdString();
+}
+
+// Only the temporary names Forvik makes, held by no running writer, are leftovers: a user's
+// files named like them are compared and copied like any other, a real leftover goes.
+TEST_F(SyncEndToEndTest, AUsersFileNamedLikeATemporaryFileIsAFileOfTheTree) {
+  L = Folder(QStringLiteral("tempnames/L")).chopped(1);
+  R = Folder(QStringLiteral("tempnames/R")).chopped(1);
+  WriteFile(L + "/.~forvik-mine.tmp", "mine", T0);
+  WriteFile(L + "/new.txt", "new", T0);
+  WriteFile(R + "/.~forvik-notes.tmp", "notes", T0);
+  WriteFile(R + "/.~forvik-0ld0ld00.tmp", "left over by a killed copy", T0);
+  const TRun run = Forvik({QStringLiteral("-COPY_LEFT_TO_RIGHT")});
+  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+  EXPECT_EQ(Read(R + "/.~forvik-mine.tmp"), "mine");
+  EXPECT_EQ(Read(R + "/.~forvik-notes.tmp"), "notes");
+  EXPECT_FALSE(QFile::exists(R + "/.~forvik-0ld0ld00.tmp"));
+  EXPECT_FALSE(QFile::exists(L + "/.~forvik-notes.tmp"));
+}
+
+// Two runs mirroring one pair at the same time: neither crashes, and the target ends as an image
+// of the source.
+TEST_F(SyncEndToEndTest, TwoInstancesOnOnePairEndWithCorrectTrees) {
+  L = Folder(QStringLiteral("twice/L")).chopped(1);
+  R = Folder(QStringLiteral("twice/R")).chopped(1);
+  for (int d = 0; d < 20; ++d) {
+    const QString dir = QStringLiteral("/d%1/e").arg(d);
+    QDir().mkpath(L + dir);
+    QDir().mkpath(R + QStringLiteral("/gone%1/sub").arg(d));
+    for (int f = 0; f < 50; ++f) {
+      WriteFile(L + dir + QStringLiteral("/f%1.txt").arg(f), QByteArray::number(d * 100 + f), T0 + 100);
+      WriteFile(R + QStringLiteral("/gone%1/sub/f%2.txt").arg(d).arg(f), "right only", T0);
+    }
+  }
+  QProcess first, second;
+  Start(first, {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")});
+  Start(second, {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")});
+  const TRun one = Finish(first, 300000), two = Finish(second, 300000);
+  for (const TRun& run : {one, two}) EXPECT_TRUE(run.Status == 0 || run.Status == 3) << run.Status << run.Err.toStdString();
+  EXPECT_EQ(TreeDifference(NamesAndBytes(R), NamesAndBytes(L)), "");
 }
