@@ -130,8 +130,8 @@ bool TForvikEngine::DeleteFileOnSide(const QString& Path, bool IsLeft) {
   if (auto* local = dynamic_cast<TFileSpaceWin*>(space))
     local->FSendDeletedFilesToRecycleBin = CurrentOptionsRecord->SendDeletedFilesToRecycleBin;
   const int before = hhProgressBar1.Position;
-  const bool deleted =
-      StepOrFailure(*this, Path, [&] { return space->DeleteFile(Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName); });
+  const bool deleted = StepOrFailure(
+      *this, Path, [&] { return space->DeleteFile(Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName); });
   if (hhProgressBar1.Position == before && !space->Abilities().ReportsOwnProgress)
     SetMainProgress(hhProgressBar1.Position + GaugeUnits(1.0, space->ProgressBarScaling()));
   return deleted;

@@ -247,8 +247,8 @@ bool TFileSpaceFtp::ReadFolder(const TWhere& Where, const QString& Dir, bool bUs
     const TFtpListLine kind = ParseFtpListLine(line, now, name, data);
     if (kind == TFtpListLine::Unparsed) {
       // An entry that cannot be read would look absent: the folder is not listed at all.
-      Log(QStringLiteral("No listing of ") + Where.Host + u'/' + Dir + QStringLiteral(": a line that cannot be read: ") +
-          DecodeFileName(line.trimmed()));
+      Log(QStringLiteral("No listing of ") + Where.Host + u'/' + Dir +
+          QStringLiteral(": a line that cannot be read: ") + DecodeFileName(line.trimmed()));
       return false;
     }
     if (kind != TFtpListLine::Entry || name == "." || name == "..") continue;

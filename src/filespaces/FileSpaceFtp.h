@@ -7,10 +7,10 @@
 //   style probe), read (downloads) and write (uploads, folders, renames, deletes).
 // - Every search lists the whole folder with LIST and matches names itself; a listing that did
 //   not complete (refused, dropped, timed out) or holds a line that cannot be read gives -1,
-//   never a part. A folder whose listing completed empty lists as one entry "." carrying its own time from its parent's listing
-//   (zeroed at the login folder); a name is found exactly first, else ignoring case. Entries
-//   carry the server's clock reading with TimeZoneOffset and the year repair applied
-//   (AdjustFtpListingTime). Listings asked for with bUseCache may come from this object's cache,
+//   never a part. A folder whose listing completed empty lists as one entry "." carrying its
+//   own time from its parent's listing (zeroed at the login folder); a name is found exactly
+//   first, else ignoring case. Entries carry the server's clock reading with TimeZoneOffset and
+//   the year repair applied (AdjustFtpListingTime). Listings asked for with bUseCache may come from this object's cache,
 //   which every write through the object drops.
 // - Names travel as bytes (undecodable bytes kept reversibly); ForceUTF8 decodes strictly and
 //   logs each mapping.

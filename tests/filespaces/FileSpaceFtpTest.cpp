@@ -157,7 +157,8 @@ TEST_F(FtpSpaceTest, LocalizedListingsAreReadWholeAndAnUnreadableLineFailsTheFol
   TFindHandle handle = 0;
   EXPECT_TRUE(List(At("garbage-folder/*.*"), &handle).empty());
   EXPECT_EQ(handle, INVALID_FIND_HANDLE);
-  EXPECT_TRUE(gLogLines.filter(QStringLiteral("this is no listing line")).size() == 1) << gLogLines.join(u'\n').toStdString();
+  EXPECT_EQ(gLogLines.filter(QStringLiteral("this is no listing line")).size(), 1)
+      << gLogLines.join(u'\n').toStdString();
 }
 
 TEST_F(FtpSpaceTest, NamesAreFoundExactlyFirstThenIgnoringCase) {

@@ -163,8 +163,8 @@ TFtpTestServer::TFtpTestServer(const TFtpTestServerOptions& Options) {
   FProcess->start(QStringLiteral("/usr/bin/python3"),
                   {QString::fromLocal8Bit(FBase + "/server.py"), QString::fromLocal8Bit(FRoot),
                    QLatin1String(Options.MsDosListing ? "msdos" : "unix"),
-                   QLatin1String(Options.ServerTimeZone.isEmpty() ? "0" : "1"), QLatin1String(Options.Threaded ? "1" : "0"),
-                   QString::fromUtf8(Options.MonthNames)});
+                   QLatin1String(Options.ServerTimeZone.isEmpty() ? "0" : "1"),
+                   QLatin1String(Options.Threaded ? "1" : "0"), QString::fromUtf8(Options.MonthNames)});
   if (!FProcess->waitForStarted(int(GenerousWait.count()))) return;
   const QDeadlineTimer deadline(GenerousWait);
   while (!FProcess->canReadLine() && FProcess->waitForReadyRead(int(deadline.remainingTime()))) {

@@ -4,15 +4,19 @@
 #include "ScriptedDialogs.h"
 #include "WindowFixture.h"
 
+#include "filespacesuite/FtpTestServer.h"
 #include "foundation/Registry.h"
+#include "foundation/Scramble.h"
 #include "mainwindow/FtpDetailsDlg.h"
 #include "settings/SettingsKeys.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <thread>
 
 namespace {
@@ -122,6 +126,36 @@ TEST_F(FtpDetailsDlgTest, AnFtpSideShowsItsHostAndTakesItsStoredOffset) {
     EXPECT_FALSE(dialog->RightDisplayMemo->isVisible());
     dialog->CancelBtn->click();
   }
+}
+
+// After a scan of an FTP side, the status panel's double click shows the side's transcript: the
+// commands sent and the server's replies, the password masked.
+TEST_F(FtpDetailsDlgTest, TheTranscriptOfAnFtpScanHoldsCommandsAndRepliesWithoutThePassword) {
+  QString why;
+  if (!TFtpTestServer::Available(&why)) GTEST_SKIP() << why.toStdString();
+  TFtpTestServer server;
+  ASSERT_TRUE(server.Running());
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  form.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+  form.GlobalLeftNodeName = form.GlobalLeftNodeNameBackslash = Folder(QStringLiteral("L")).chopped(1);
+  form.GlobalRightNodeName = form.GlobalRightNodeNameBackslash =
+      QStringLiteral("ftp://u:") + QString::fromLatin1(QUrl::toPercentEncoding(ScramblePassword(QStringLiteral("p")))) +
+      QStringLiteral("@127.0.0.1:%1").arg(server.Port());
+  form.ApplyLocationCredentials();
+  form.StartComparison(false);
+  DoubleClick(form.Ui.StatusPanelText);
+  TFtpDetailsDlg* dialog = form.FtpDetailsDlgWindow();
+  ASSERT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->RightLabel->text(), QStringLiteral("127.0.0.1"));
+  const auto transcript = [dialog] { return dialog->RightDisplayMemo->toPlainText(); };
+  EXPECT_TRUE(ServeEventsUntil([&] { return transcript().contains(QStringLiteral("226")); })) << transcript().toStdString();
+  const QStringList lines = transcript().split(u'\n');
+  for (const char* line : {"USER u", "PASS ****", "230 Login successful."})
+    EXPECT_TRUE(lines.contains(QLatin1String(line))) << line << "\n" << transcript().toStdString();
+  EXPECT_FALSE(lines.filter(QStringLiteral("LIST")).isEmpty());
+  EXPECT_FALSE(lines.contains(QStringLiteral("PASS p")));
+  dialog->OKBtn->click();
 }
 
 }  // namespace

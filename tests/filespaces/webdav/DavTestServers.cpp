@@ -216,10 +216,11 @@ std::unique_ptr<TDavTestServer> TDavTestServer::StartFaultProxy(const QString& R
                    QStringLiteral("--config"), QStringLiteral("/dev/null")});
   QElapsedTimer timer;
   timer.start();
-  while (upstream->waitForStarted(5000) && upstream->state() == QProcess::Running && !PortAccepts(ntohs(bound.sin_port)) &&
-         timer.elapsed() < 10000)
+  const std::uint16_t port = ntohs(bound.sin_port);
+  while (upstream->waitForStarted(int(GenerousWait.count())) && upstream->state() == QProcess::Running &&
+         !PortAccepts(port) && timer.elapsed() < GenerousWait.count())
     QThread::msleep(20);
-  if (!PortAccepts(ntohs(bound.sin_port))) {
+  if (!PortAccepts(port)) {
     Why = QStringLiteral("rclone did not listen on ") + address + QStringLiteral(": ") +
           QString::fromUtf8(upstream->readAll()).trimmed();
     return nullptr;
