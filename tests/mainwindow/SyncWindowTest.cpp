@@ -275,7 +275,7 @@ TEST_F(SyncWindowTest, TheConfirmationAndTheFailureListReopenWhereTheyWereLeft) 
     const char* Window;
     bool Confirm;
     QPoint Place;
-  } cases[] = {{"FileChangeConfirmationFormNew", true, {160, 70}}, {"NotCopiedForm", false, {60, 110}}};
+  } cases[] = {{"FileChangeConfirmationFormNew", true, {40, 70}}, {"NotCopiedForm", false, {60, 110}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Window);
     Form.CurrentOptionsRecord->ShowConfirmationDialog = c.Confirm;
