@@ -621,9 +621,11 @@ TEST_F(SyncEndToEndTest, ASignalStopsTheRunAsTheStopButtonDoes) {
       {"SIGINT while contents are compared", SIGINT,
        {QStringLiteral("-CONTENT"), QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, Comparing},
   };
-  // Files large enough that a copy or a digest takes many rounds of the event loop.
-  constexpr int BigFiles = 4;
-  constexpr int BigSize = 48 << 20;
+  // Files large enough that a copy or a digest takes many rounds of the event loop, and four times
+  // as many as there are copy-ahead workers, so that the copies already running when the signal
+  // arrives can never be all of them.
+  constexpr int BigFiles = 16;
+  constexpr int BigSize = 12 << 20;
   const QString bigName = QStringLiteral("big%1.bin");
   auto bigBytes = [&](int I) {
     QByteArray bytes(BigSize, Qt::Uninitialized);
