@@ -99,7 +99,7 @@ void TFileSpaceSftp::ReportFailure(const QString& Cause) {
 
 std::optional<QStringList> TFileSpaceSftp::Run(const QString& Location, const QString& Command,
                                                const std::function<bool()>& EachRound,
-                                               const TPsftpClient::TMoved& Moved) {
+                                               const TPsftpClient::TMoved& Moved, TRetry Retry) {
   QString path;
   TPsftpClient& client = Client(Location, path);
   if (!FLoginFailure.isEmpty()) {
@@ -107,6 +107,14 @@ std::optional<QStringList> TFileSpaceSftp::Run(const QString& Location, const QS
     return std::nullopt;
   }
   try {
+    try {
+      return client.Command(Command, EachRound, Moved);
+    } catch (const EPsftpLinkLost& e) {
+      if (Retry == TRetry::Never || Interrupting()) throw;
+      const QString again = e.Message + QStringLiteral(". Trying again on a fresh connection.");
+      ShowStatusText(FStatusPanel, again);
+      Log(again);
+    }
     return client.Command(Command, EachRound, Moved);
   } catch (const Exception& e) {
     ReportFailure(e.Message);
@@ -124,7 +132,7 @@ std::optional<QStringList> TFileSpaceSftp::Transfer(const QString& Location, con
         gauge.Reached(Moved());
         return !Interrupting();
       },
-      Moved);
+      Moved, TRetry::Once);
   if (Interrupting()) return std::nullopt;
   if (reply) gauge.Reached(Whole < 0 ? Moved() : Whole);
   return reply;
@@ -132,7 +140,8 @@ std::optional<QStringList> TFileSpaceSftp::Transfer(const QString& Location, con
 
 std::optional<std::vector<WIN32_FIND_DATAW>> TFileSpaceSftp::ReadFolder(const QString& Location, const QString& Path) {
   const std::optional<QStringList> reply =
-      Run(Location, Path.isEmpty() ? QStringLiteral("dir") : QStringLiteral("dir ") + PsftpQuoted(PsftpEscaped(Path)));
+      Run(Location, Path.isEmpty() ? QStringLiteral("dir") : QStringLiteral("dir ") + PsftpQuoted(PsftpEscaped(Path)),
+          {}, {}, TRetry::Once);
   if (!reply || reply->isEmpty() || !reply->first().startsWith(QStringLiteral("Listing directory "))) return std::nullopt;
   std::vector<WIN32_FIND_DATAW> entries;
   for (qsizetype i = 1; i < reply->size(); ++i) {

@@ -11,7 +11,8 @@
 //
 // A client failure (psftp missing, refused, gone, silent for the answer time-out) is logged
 // with the client's transcript and gives the operation's failure value: a listing that fails
-// is -1, never an empty folder.
+// is -1, never an empty folder. A listing or a transfer whose connection broke or stalled runs
+// once more on a fresh connection first.
 //
 // Transfers never leave part of a file under a real name: "get" writes a hidden file beside the
 // local target and "put" a hidden file beside the remote one, each renamed once it is whole. A
@@ -86,11 +87,13 @@ class TFileSpaceSftp : public TDirectoryListingSpace {
   // The client for Location's host (made on first use), and Location's path below the login
   // folder. Waits for a login begun by BeginLogin first.
   TPsftpClient& Client(const QString& Location, QString& Path);
-  // Runs one command; nullopt when the client failed (logged). EachRound and Moved as for
-  // TPsftpClient.
+  enum class TRetry { Once, Never };
+  // Runs one command; nullopt when the client failed (logged). With Retry Once, a command whose
+  // connection broke or stalled runs once more on a fresh one (a status line says so); only
+  // commands that may run twice ask for it. EachRound and Moved as for TPsftpClient.
   std::optional<QStringList> Run(const QString& Location, const QString& Command,
                                  const std::function<bool()>& EachRound = {},
-                                 const TPsftpClient::TMoved& Moved = {});
+                                 const TPsftpClient::TMoved& Moved = {}, TRetry Retry = TRetry::Never);
   // Runs a transfer command that stops with the space: nullopt when it failed or was stopped.
   // Moved tells the bytes moved so far, for the gauge and for the client's wait; the gauge ends
   // at Whole when the transfer succeeded (at what Moved tells when Whole is -1).

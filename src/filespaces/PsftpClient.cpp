@@ -44,6 +44,12 @@ void TPsftpClient::Fail(const QString& Cause) {
   throw Exception(Cause);
 }
 
+void TPsftpClient::FailLink(const QString& Cause) {
+  Note(Cause);
+  Stop();
+  throw EPsftpLinkLost(Cause);
+}
+
 void TPsftpClient::Send(const QByteArray& Bytes) {
   // A client that has gone must not take the program with it through SIGPIPE.
   sigset_t pipeSignal, previous;
@@ -65,7 +71,7 @@ void TPsftpClient::Send(const QByteArray& Bytes) {
     sigtimedwait(&pipeSignal, nullptr, &none);
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (broken) Fail(QStringLiteral("SFTP: psftp stopped taking commands"));
+  if (broken) FailLink(QStringLiteral("SFTP: psftp stopped taking commands"));
 }
 
 bool TPsftpClient::EndsWithLine(const QByteArray& Line) {
@@ -103,7 +109,7 @@ QString TPsftpClient::WaitFor(const QString& Prompt, const std::function<bool()>
     if (fatal >= 0) {
       const qsizetype end = FPending.indexOf('\n', fatal);
       Note(QString::fromUtf8(FPending));
-      Fail(QStringLiteral("SFTP: psftp: ") + QString::fromUtf8(FPending.mid(fatal, end < 0 ? -1 : end - fatal)).trimmed());
+      FailLink(QStringLiteral("SFTP: psftp: ") + QString::fromUtf8(FPending.mid(fatal, end < 0 ? -1 : end - fatal)).trimmed());
     }
     const QByteArray last = LastLine(FPending);
     if (last.startsWith("Store key in cache?") || last.startsWith("Update cached key?")) {
@@ -133,18 +139,18 @@ QString TPsftpClient::WaitFor(const QString& Prompt, const std::function<bool()>
       }
       if (n < 0 && errno == EINTR) continue;
       Note(QString::fromUtf8(FPending));
-      Fail(QStringLiteral("SFTP: psftp ended"));
+      FailLink(QStringLiteral("SFTP: psftp ended"));
     }
     if (Moved) {
       const std::int64_t now = Moved();
-      if (now > moved) {
+      if (now != moved) {  // a transfer run again starts over
         moved = now;
         lastSign = std::chrono::steady_clock::now();
       }
     }
     if (std::chrono::steady_clock::now() - lastSign > std::chrono::milliseconds(gAnswerTimeoutMs.load())) {
       Note(QString::fromUtf8(FPending));
-      Fail((Moved ? QStringLiteral("SFTP: psftp moved no byte and said nothing for %1 seconds")
+      FailLink((Moved ? QStringLiteral("SFTP: psftp moved no byte and said nothing for %1 seconds")
                   : QStringLiteral("SFTP: no answer from psftp for %1 seconds"))
                .arg(gAnswerTimeoutMs.load() / 1000.0));
     }

@@ -5,11 +5,11 @@
 // answered up to the prompt "psftp> ". Used by one thread at a time, without an event loop: the
 // waits poll the client's output in 50 ms rounds.
 //
-// No wait is unbounded. A wait ends with an Exception naming its cause when the client neither
-// says anything nor moves a byte of a transfer for the answer time-out (60 s), asks for the
-// password a second time (refused), asks about an unknown host key (never accepted on the
-// user's behalf), writes a line beginning "FATAL ERROR" or ends. The client is then stopped; the
-// next use starts it again.
+// No wait is unbounded. A wait ends with an Exception naming its cause when the client asks for
+// the password a second time (refused) or asks about an unknown host key (never accepted on the
+// user's behalf), and with an EPsftpLinkLost when it neither says anything nor moves a byte of a
+// transfer for the answer time-out (60 s), writes a line beginning "FATAL ERROR" or ends. The
+// client is then stopped; the next use starts it again, on a fresh connection.
 //
 // Replies are read as psftp writes them, so no name can pass for one: a prompt or a question
 // counts only as the last line of the output, with nothing more waiting to be read, and a fatal
@@ -21,6 +21,13 @@
 #include <functional>
 
 #include "filespaces/ChildProgram.h"
+#include "foundation/Exceptions.h"
+
+// The client's connection broke or stood still; a command may run again on a fresh one.
+class EPsftpLinkLost : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 class TPsftpClient {
  public:
@@ -58,6 +65,7 @@ class TPsftpClient {
   bool EndsWithLine(const QByteArray& Line);
   void Send(const QByteArray& Bytes);
   [[noreturn]] void Fail(const QString& Cause);
+  [[noreturn]] void FailLink(const QString& Cause);
   void Note(const QString& Text);
 
   QString FHost;

@@ -3,6 +3,7 @@
 
 #include "RarTestArchive.h"
 #include "SshdServer.h"
+#include "StallingRelay.h"
 #include "filespaces/FileSpaceRar.h"
 #include "filespaces/FileSpaceSftp.h"
 #include "filespaces/PsftpListing.h"
@@ -431,6 +432,78 @@ TEST_F(SftpSpace, FourFetchThreadsListTheTreeAsOneDoes) {
   EXPECT_EQ(shared, single) << shared.join(u'\n').toStdString() << "\n---\n" << single.join(u'\n').toStdString();
   EXPECT_TRUE(single.contains(QStringLiteral("/empty: ")));
   EXPECT_EQ(single.filter(QStringLiteral("/d2/e1: f10.txt 10 ")).size(), 1);
+}
+
+// psftp reaches sshd through a relay that stands still where the test says: a listing, and a
+// download and an upload stalled partway, each run again on a fresh connection and arrive whole;
+// when every connection stalls, the folder is not listable, within a bound far below a stall's;
+// and a space whose connection stands still ends without waiting for it.
+TEST_F(SftpSpace, AStalledListingOrTransferRunsAgainOnAFreshConnection) {
+  TStallingRelay relay(Server->Port());
+  ASSERT_TRUE(relay.Running());
+  ASSERT_TRUE(Server->TrustHostKey(relay.Port()));
+  // The connections of the space, numbered as the relay numbers them.
+  const int trusting = relay.Connections();
+  const auto nth = [trusting](int N) { return QByteArray::number(trusting + N); };
+  TPsftpClient::SetAnswerTimeoutForTests(2000);
+  Space->SetPort(Word(relay.Port()));
+  const QByteArray big = QByteArray(300000, 'b') + "end";
+  Server->PutFile(QStringLiteral("d/a.txt"), "first file", 1577934245);
+  Server->PutFile(QStringLiteral("d/big.bin"), big, 1577934245);
+  const QStringList listed{".", "..", "a.txt", "big.bin"};
+  EXPECT_EQ(Names(*Space, QStringLiteral("d/*.*")), listed);
+  EXPECT_EQ(relay.Connections(), trusting + 1);
+
+  relay.Freeze(nth(1));
+  EXPECT_EQ(Names(*Space, QStringLiteral("d/*.*")), listed);
+  EXPECT_EQ(relay.Connections(), trusting + 2);
+
+  relay.Freeze(nth(1) + ' ' + nth(2) + "<100000");
+  QTemporaryDir local;
+  QString target = local.filePath(QStringLiteral("big.bin")), localRoot;
+  std::int64_t size = big.size();
+  FILETIME created, written;
+  DWORD attributes = 0;
+  ASSERT_TRUE(Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("d/big.bin")), Server->Location(), size,
+                                        created, written, attributes, target, localRoot, true));
+  QFile fetched(target);
+  ASSERT_TRUE(fetched.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(fetched.readAll() == big);
+  EXPECT_EQ(relay.Connections(), trusting + 3);
+
+  relay.Freeze(nth(1) + ' ' + nth(2) + ' ' + nth(3) + ">100000");
+  const QString upload = local.filePath(QStringLiteral("up.bin"));
+  {
+    QFile f(upload);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(big);
+  }
+  size = big.size();
+  ASSERT_TRUE(Space->AddLocalFileToFileSpace(upload, local.path(), Server->Location(QStringLiteral("d/up.bin")),
+                                             Server->Location(), size, created, written, attributes, false));
+  QFile onServer(Server->Home() + QStringLiteral("/d/up.bin"));
+  ASSERT_TRUE(onServer.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(onServer.readAll() == big);
+  EXPECT_EQ(relay.Connections(), trusting + 4);
+  EXPECT_EQ(gLogged.filter(QStringLiteral("Trying again on a fresh connection")).size(), 3)
+      << gLogged.join(u'\n').toStdString();
+  EXPECT_EQ(QDir(Server->Home() + QStringLiteral("/d")).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"a.txt", "big.bin", "up.bin"}))
+      << "no temporary name is left";
+
+  relay.Freeze("all");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Names(*Space, QStringLiteral("d/*.*")), QStringList{"<not listed>"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+
+  // The end of a space whose connection stands still does not wait for the server's goodbye.
+  relay.Freeze(QByteArray());
+  EXPECT_EQ(Names(*Space, QStringLiteral("d/*.*")), listed + QStringList{"up.bin"});
+  relay.Freeze(QByteArray::number(relay.Connections()));
+  const auto ending = std::chrono::steady_clock::now();
+  Space.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(30));
+  TPsftpClient::SetAnswerTimeoutForTests(60000);
 }
 
 TEST_F(SftpSpace, AWrongPasswordFailsAtOnceAndSaysWhy) {

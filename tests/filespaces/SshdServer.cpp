@@ -65,7 +65,8 @@ TSshdServer::TSshdServer() {
     if (FError.isEmpty()) FError = QStringLiteral("sshd did not start");
     return;
   }
-  if (!TrustHostKey() && FError.isEmpty()) FError = QStringLiteral("psftp did not take the host key");
+  FHome = std::make_unique<ScopedEnv>("HOME", QFile::encodeName(FDir.path() + QStringLiteral("/putty-home")));
+  if (!TrustHostKey(FPort) && FError.isEmpty()) FError = QStringLiteral("psftp did not take the host key");
 }
 
 TSshdServer::~TSshdServer() {
@@ -126,11 +127,10 @@ bool TSshdServer::Start() {
   return FError.isEmpty();
 }
 
-bool TSshdServer::TrustHostKey() {
-  FHome = std::make_unique<ScopedEnv>("HOME", QFile::encodeName(FDir.path() + QStringLiteral("/putty-home")));
+bool TSshdServer::TrustHostKey(int Port) const {
   TChildProcess psftp;
   if (!SpawnInSession(FindProgramOnPath(QStringLiteral("psftp")),
-                      {"127.0.0.1", "-l", User, "-P", QString::number(FPort)}, QString(), true, psftp))
+                      {"127.0.0.1", "-l", User, "-P", QString::number(Port)}, QString(), true, psftp))
     return false;
   QByteArray output;
   bool answered = false;

@@ -28,12 +28,15 @@ class TSshdServer {
   // Makes a folder (parents made) owned by the user; the login folder itself when empty.
   void PutDir(const QString& Relative) const;
 
+  // Makes psftp trust the host key on Port of 127.0.0.1 (the server's own, or a relay's in front
+  // of it); false when psftp did not reach the key question or the password prompt.
+  bool TrustHostKey(int Port) const;
+
   static constexpr const char* User = "fvsftp";
   static constexpr const char* Password = "secret";
 
  private:
   bool Start();
-  bool TrustHostKey();
 
   QTemporaryDir FDir;
   pid_t FPid = -1;

@@ -10,7 +10,9 @@
 // - a status of 400 or more raises ELoginCredentialError with the status line;
 // - a status outside a verb's accepted codes makes the operation false;
 // - connection, resolution, TLS failures, a dropped transfer and StallSeconds without progress
-//   raise EDavClientError with the transport's text.
+//   raise EDavClientError with the transport's text. A PROPFIND, PROPPATCH, GET, PUT or OPTIONS
+//   whose connection broke or stalled first runs once more on a fresh connection (with a status
+//   line saying so); a transfer that keeps moving bytes has no time limit.
 // Credentials never appear in a URL, a status line of the transcript or an exception text.
 
 #include "filespaces/webdav/DavResourceManager.h"

@@ -4,7 +4,9 @@
 
 #include <curl/curl.h>
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QFileDevice>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -38,7 +40,7 @@ struct TTransfer {
   // Body bytes of a GET or PUT go to OnProgress; null for other verbs.
   const std::function<void(std::int64_t)>* OnProgress = nullptr;
   bool Sending = false;  // the body counted is the one sent (PUT)
-  curl_off_t Counted = 0;
+  curl_off_t Counted = 0;  // the most bytes reported, over every run of the request
 };
 
 size_t WriteBody(char* Data, size_t Size, size_t Count, void* User) {
@@ -86,6 +88,48 @@ int Progress(void* User, curl_off_t, curl_off_t Received, curl_off_t, curl_off_t
     transfer->Counted = moved;
   }
   return transfer->Abort && transfer->Abort->load() ? 1 : 0;
+}
+
+// A transport failure after which the request may run again: the connection broke or stalled.
+bool BrokenOrStalled(CURLcode Result) {
+  return Result == CURLE_OPERATION_TIMEDOUT || Result == CURLE_GOT_NOTHING || Result == CURLE_SEND_ERROR ||
+         Result == CURLE_RECV_ERROR || Result == CURLE_PARTIAL_FILE;
+}
+
+// Verbs whose second run leaves the server as one run does.
+bool Repeatable(TDAVcmd Cmd) {
+  return Cmd == davPROPFIND || Cmd == davPropPatch || Cmd == davGET || Cmd == davPUT || Cmd == davOPTIONS;
+}
+
+// Empties Device for a reply that comes again from its start; false when it cannot be.
+bool EmptyForAgain(QIODevice* Device) {
+  if (!Device) return true;
+  if (auto* file = qobject_cast<QFileDevice*>(Device)) return file->resize(0) && file->seek(0);
+  if (auto* buffer = qobject_cast<QBuffer*>(Device)) {
+    buffer->buffer().clear();
+    return buffer->seek(0);
+  }
+  return false;
+}
+
+// Readies Transfer to run its request again from the start; false when its body cannot be read
+// again or its reply not taken again.
+bool ReadyForAgain(TTransfer& Transfer) {
+  if (Transfer.WriteFailed || (Transfer.Body && (Transfer.Body->isSequential() || !Transfer.Body->seek(0))) ||
+      !EmptyForAgain(Transfer.Response))
+    return false;
+  Transfer.WriteDecision = -1;
+  Transfer.StatusLine.clear();
+  return true;
+}
+
+// Runs the request, adding the connections it opened to Connections.
+CURLcode Perform(CURL* Curl, long& Connections) {
+  const CURLcode result = curl_easy_perform(Curl);
+  long connects = 0;
+  curl_easy_getinfo(Curl, CURLINFO_NUM_CONNECTS, &connects);
+  Connections += connects;
+  return result;
 }
 
 // "dav://" turned into "https://" once, as the Destination header needs it.
@@ -198,11 +242,19 @@ void TIEDWebDav::SendDavRequest(TDAVcmd Cmd, const QString& Path, QIODevice* Con
   for (const QByteArray& line : headers) list = curl_slist_append(list, line.constData());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
 
-  const CURLcode result = curl_easy_perform(curl);
+  CURLcode result = Perform(curl, FConnectionsMade);
+  // A request that can run again does so once, on a fresh connection, when its connection broke
+  // or stalled.
+  if (BrokenOrStalled(result) && Repeatable(Cmd) && !(AbortFlag && AbortFlag->load()) && ReadyForAgain(transfer)) {
+    if (OnStatus)
+      OnStatus(esStatusText, QStringLiteral("No answer from ") + FHrefResMan->Host() + QStringLiteral(": ") +
+                                 QString::fromUtf8(error[0] ? error : curl_easy_strerror(result)) +
+                                 QStringLiteral(". Trying again on a fresh connection."));
+    error[0] = 0;
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    result = Perform(curl, FConnectionsMade);
+  }
   curl_slist_free_all(list);
-  long connects = 0;
-  curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
-  FConnectionsMade += connects;
   if (result != CURLE_OK) {
     if (transfer.WriteFailed) throw EDavClientError(QStringLiteral("The reply could not be written to its file"));
     if (result == CURLE_ABORTED_BY_CALLBACK) throw EDavClientError(QStringLiteral("Operation stopped"));

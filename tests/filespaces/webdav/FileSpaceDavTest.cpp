@@ -291,8 +291,9 @@ TEST_F(FileSpaceDavScripted, StoresUnderATemporaryNameThenMovesIt) {
   EXPECT_NE(requests[0]["path"], requests[4]["path"]);
 }
 
-// A connection cut in the middle of a PUT never reaches the real name: the temporary one is
-// removed (the server answers that it kept nothing of it) and the store fails loudly.
+// A connection cut in the middle of a PUT never reaches the real name: the PUT runs once more on a
+// fresh connection, then the temporary name is removed (the server answers that it kept nothing
+// of it) and the store fails loudly.
 TEST_F(FileSpaceDavScripted, ACutUploadLeavesNothingUnderTheRealName) {
   Serve({AnyPath("PUT", 201, "Created", QString(), QStringLiteral("drop_request"))});
   QTemporaryDir local;
@@ -305,12 +306,15 @@ TEST_F(FileSpaceDavScripted, ACutUploadLeavesNothingUnderTheRealName) {
                                              QString(), size, created, written, attributes, false),
                EDavClientError);
   const QList<QJsonObject> requests = Server->Requests();
-  ASSERT_EQ(requests.size(), 2);
-  EXPECT_EQ(requests[0]["method"].toString(), u"PUT");
-  EXPECT_TRUE(requests[0]["dropped"].toBool());
+  ASSERT_EQ(requests.size(), 3);
+  for (const int put : {0, 1}) {
+    EXPECT_EQ(requests[put]["method"].toString(), u"PUT");
+    EXPECT_TRUE(requests[put]["dropped"].toBool());
+    EXPECT_EQ(requests[put]["path"], requests[0]["path"]);
+  }
   EXPECT_TRUE(IsTemporaryUpload(requests[0]["path"].toString()));
-  EXPECT_EQ(requests[1]["method"].toString(), u"DELETE");
-  EXPECT_EQ(requests[1]["path"], requests[0]["path"]);
+  EXPECT_EQ(requests[2]["method"].toString(), u"DELETE");
+  EXPECT_EQ(requests[2]["path"], requests[0]["path"]);
   EXPECT_FALSE(Memo.Lines.join(u'\n').contains(QStringLiteral("Cannot remove")));
 }
 

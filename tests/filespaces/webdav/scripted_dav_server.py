@@ -8,8 +8,8 @@ SCRIPT is JSON: {"tls13_only": bool, "user": "u", "password": "p", "rules": [rul
 A rule matches "method" and "path" (either may be omitted) and answers "status" with "reason",
 "body" and "headers"; "action" may be "drop" (close without answering), "drop_body" (send half
 the body, then close), "drop_request" (close after reading half the request body, logged with
-"dropped": true) or "stall"
-(answer nothing for a minute). A rule with "times": N is used N times. A rule may instead match a
+"dropped": true), "stall" (answer nothing for a minute) or "stall_body" (send half the body, then
+nothing for a minute). A rule with "times": N is used N times. A rule may instead match a
 request whose "Destination" header ends in "destination" (a MOVE or COPY to that name).
 Unmatched: 404, or with "upstream": "host:port" in the script, the request is passed on to that
 plain-HTTP WebDAV server and its answer comes back (the server is then a proxy that injects faults).
@@ -94,12 +94,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(404, "Not Found", b"", {})
             return
         payload = rule.get("body", "").encode("utf-8")
-        if action == "drop_body":
+        if action in ("drop_body", "stall_body"):
             self.send_response(rule.get("status", 200), rule.get("reason"))
             self.send_header("Content-Length", str(len(payload)))
             self.end_headers()
             self.wfile.write(payload[: len(payload) // 2])
             self.wfile.flush()
+            if action == "stall_body":
+                time.sleep(60)
             self.close_now()
             return
         self.send(rule.get("status", 200), rule.get("reason"), payload, rule.get("headers", {}))
