@@ -11,6 +11,8 @@ packages=(
   # WebDAV test servers and their certificates
   apache2 rclone python3-cryptography
   python3-pyftpdlib
+  # a slow link for the transfer tests: a network namespace with tc on its loopback
+  iproute2
   # windows on a real X server under a window manager
   xvfb openbox xdotool x11-utils
 )

@@ -3,6 +3,7 @@
 #include "filespaces/FileSpaceFtp.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/MessageBoxes.h"
+#include "support/ThrottledLoopback.h"
 
 #include <QDateTime>
 #include <chrono>
@@ -353,6 +354,44 @@ TEST_F(FtpSpaceTest, AStalledRequestIsRetriedOnAFreshConnectionAndTheGoodbyeIsSh
   const auto start = std::chrono::steady_clock::now();
   Space.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// Over a loopback held to 1 Mbit/s, a download and an upload of 500 kB each take well over the
+// 2 s an operation may go without a moved byte, and succeed: only a transfer that stops fails.
+TEST(FtpThrottledLink, TransfersSlowerThanTheStallBoundSucceedEachWay) {
+  constexpr long StallSeconds = 2;
+  const QByteArray contents = QByteArray(500000, 'f') + "end";
+  QString why;
+  const bool ran = RunOnThrottledLoopback(1'000'000, [&] {
+    QString missing;
+    if (!TFtpTestServer::Available(&missing)) {
+      ADD_FAILURE() << missing.toStdString();
+      return;
+    }
+    TFtpTestServer server;
+    ASSERT_TRUE(server.Running());
+    const std::unique_ptr<TFileSpaceFtp> space = TFtpTestServer::NewSpace();
+    space->TimeoutSeconds = StallSeconds;
+    ASSERT_TRUE(WriteBytes(server.Root() + "/slow.bin", contents));
+    TTestDir local;
+    QString target = DecodeFileName(local / "slow.bin"), localRoot;
+    std::int64_t size = contents.size();
+    FILETIME created{}, written = SampleTime();
+    DWORD attributes = 0;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(space->GetLocalCopyOfFile(server.Location() + QStringLiteral("/slow.bin"), server.Location(), size,
+                                          created, written, attributes, target, localRoot, false));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(StallSeconds));
+    EXPECT_TRUE(ReadBytes(local / "slow.bin") == contents);
+
+    start = std::chrono::steady_clock::now();
+    size = contents.size();
+    EXPECT_TRUE(space->AddLocalFileToFileSpace(target, local.Location(), server.Location() + QStringLiteral("/up.bin"),
+                                               server.Location(), size, created, written, attributes, false));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(StallSeconds));
+    EXPECT_TRUE(ReadBytes(server.Root() + "/up.bin") == contents);
+  }, why);
+  if (!ran) GTEST_SKIP() << why.toStdString();
 }
 
 }  // namespace

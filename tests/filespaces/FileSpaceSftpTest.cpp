@@ -13,6 +13,7 @@
 #include "foundation/FetchCoordinator.h"
 #include "foundation/NameFilters.h"
 #include "foundation/ScopedEnv.h"
+#include "support/ThrottledLoopback.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
@@ -512,6 +513,50 @@ TEST_F(SftpSpace, AWrongPasswordFailsAtOnceAndSaysWhy) {
   EXPECT_FALSE(wrong->DirectoryExists(Server->Location(), Server->Location()));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_TRUE(gLogged.join(u'\n').contains(QStringLiteral("access denied"))) << gLogged.join(u'\n').toStdString();
+}
+
+// Over a loopback held to 1 Mbit/s, a download and an upload of 500 kB each take well over the
+// 2 s the client may go without a moved byte, and succeed: silence while bytes move is no stall.
+TEST(SftpThrottledLink, TransfersSlowerThanTheStallBoundSucceedEachWay) {
+  constexpr int StallMs = 2000;
+  const QByteArray contents = QByteArray(500000, 's') + "end";
+  gLogged.clear();
+  QString why;
+  const bool ran = RunOnThrottledLoopback(1'000'000, [&] {
+    TSshdServer server;
+    ASSERT_TRUE(server.Running()) << server.Error().toStdString();
+    TPsftpClient::SetAnswerTimeoutForTests(StallMs);
+    TFileSpaceSftp space;
+    space.SetUserName(QLatin1String(TSshdServer::User));
+    space.SetPassword(QLatin1String(TSshdServer::Password));
+    space.SetPort(Word(server.Port()));
+    space.SetLoggingProc(RecordLog);
+    server.PutFile(QStringLiteral("slow.bin"), contents, 1577934245);
+    QTemporaryDir local;
+    QString target = local.filePath(QStringLiteral("slow.bin")), localRoot;
+    std::int64_t size = contents.size();
+    FILETIME created, written;
+    DWORD attributes = 0;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(space.GetLocalCopyOfFile(server.Location(QStringLiteral("slow.bin")), server.Location(), size, created,
+                                         written, attributes, target, localRoot, true))
+        << gLogged.join(u'\n').toStdString();
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(StallMs));
+    QFile fetched(target);
+    EXPECT_TRUE(fetched.open(QIODevice::ReadOnly) && fetched.readAll() == contents);
+
+    start = std::chrono::steady_clock::now();
+    size = contents.size();
+    EXPECT_TRUE(space.AddLocalFileToFileSpace(target, local.path(), server.Location(QStringLiteral("up.bin")),
+                                              server.Location(), size, created, written, attributes, false))
+        << gLogged.join(u'\n').toStdString();
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(StallMs));
+    QFile stored(server.Home() + QStringLiteral("/up.bin"));
+    EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll() == contents);
+    EXPECT_TRUE(gLogged.filter(QStringLiteral("Trying again")).isEmpty()) << gLogged.join(u'\n').toStdString();
+  }, why);
+  TPsftpClient::SetAnswerTimeoutForTests(60000);
+  if (!ran) GTEST_SKIP() << why.toStdString();
 }
 
 // A stand-in psftp written as a shell script.

@@ -1,12 +1,14 @@
 // The WebDAV space against rclone behind the TLS fault proxy, which makes chosen requests stand
 // still: a request whose connection stalls once runs again on a fresh connection; one that stalls
-// each time fails within its bound, leaving nothing behind.
+// each time fails within its bound, leaving nothing behind. Over a slow link, a transfer that
+// keeps moving outlasts the bound and succeeds.
 
 #include "DavTestServers.h"
 #include "filespaces/FileSpaceDav.h"
 #include "foundation/ForvikTempFiles.h"
 #include "foundation/ScopedEnv.h"
 #include "support/PutFile.h"
+#include "support/ThrottledLoopback.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,6 +138,45 @@ TEST_F(DavStalls, RequestsThatChangeTheServerRunOnce) {
   for (const QJsonObject& request : Server->Requests()) mkcols += request["method"].toString() == u"MKCOL";
   EXPECT_EQ(mkcols, 1);
   EXPECT_EQ(Retries(), 0);
+}
+
+// Over a loopback held to 1 Mbit/s, a download and an upload of 500 kB each take well over the
+// 2 s a request may go without a moved byte, and succeed.
+TEST(DavThrottledLink, TransfersSlowerThanTheStallBoundSucceedEachWay) {
+  const QByteArray contents = QByteArray(500000, 'w') + "end";
+  const ScopedEnv ca("SSL_CERT_FILE", TDavTestCertificates::Get().Cert().toLocal8Bit());
+  QString why;
+  const bool ran = RunOnThrottledLoopback(1'000'000, [&] {
+    QTemporaryDir served, local;
+    PutFile(served.path() + QStringLiteral("/tree/slow.bin"), contents);
+    QString refused;
+    const std::unique_ptr<TDavTestServer> server =
+        TDavTestServer::StartServing(TDavTestServer::Rclone, served.path(), Password, refused);
+    ASSERT_TRUE(server) << refused.toStdString();
+    TFileSpaceDav space;
+    space.SetUserName(QStringLiteral("u"));
+    space.SetPassword(Password);
+    space.RemoteManager().StallSeconds = StallSeconds;
+    const QString target = local.filePath(QStringLiteral("slow.bin"));
+    std::int64_t size = contents.size();
+    FILETIME created, written;
+    DWORD attributes = 0;
+    QString name = target, root;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(space.GetLocalCopyOfFile(Root + QStringLiteral("/slow.bin"), Root, size, created, written, attributes,
+                                         name, root, false));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(StallSeconds));
+    QFile fetched(target);
+    EXPECT_TRUE(fetched.open(QIODevice::ReadOnly) && fetched.readAll() == contents);
+
+    start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(space.AddLocalFileToFileSpace(target, local.path(), Root + QStringLiteral("/up.bin"), Root, size,
+                                              created, written, attributes, false));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(StallSeconds));
+    QFile stored(served.path() + QStringLiteral("/tree/up.bin"));
+    EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll() == contents);
+  }, why);
+  if (!ran) GTEST_SKIP() << why.toStdString();
 }
 
 }  // namespace
