@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -639,8 +640,14 @@ QByteArray SlowTransferScript(const QByteArray& Control) {
 }
 
 TEST(SftpClientTransfers, ATransferThatMovesNeverTimesOutAndOneThatStopsFails) {
-  constexpr int TimeoutMs = 4000;
-  TPsftpClient::SetAnswerTimeoutForTests(TimeoutMs);
+  // The time-out of a moving transfer, and of one that stops after its first chunk. Each applies
+  // once the program has seen the first chunk; until then the long one does, so a slow start of
+  // the stand-in never counts.
+  constexpr int MovingTimeoutMs = 8000;
+  constexpr int StoppedTimeoutMs = 1000;
+  // A moving link is fed one chunk a progress check: at 50 ms a round, far fewer than this.
+  constexpr int MostChunks = 2000;
+  TPsftpClient::SetAnswerTimeoutForTests(60000);
   // A stand-in that has gone makes a write into the FIFO fail, not end the test program.
   sigset_t pipeSignal;
   sigemptyset(&pipeSignal);
@@ -662,13 +669,21 @@ TEST(SftpClientTransfers, ATransferThatMovesNeverTimesOutAndOneThatStopsFails) {
     if (!get) {
       QFile f(QString::fromLocal8Bit(local));
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(QByteArray(6000, 'p'));
+      f.write(QByteArray(1000 * MostChunks, 'p'));
     }
     TPsftpClient client(QStringLiteral("h"), QStringLiteral("u"), QString(), 22);
+    // Every call comes from the program's own progress check; the test paces the link by what
+    // that check has seen.
+    std::atomic<std::int64_t> seen{-1};
     const TPsftpClient::TMoved moved = [&]() -> std::int64_t {
-      if (!get) return ChildFileOffset(client.Pid(), local);
-      struct stat st {};
-      return stat(local.constData(), &st) == 0 ? std::int64_t(st.st_size) : -1;
+      std::int64_t now = -1;
+      if (!get) {
+        now = ChildFileOffset(client.Pid(), local);
+      } else if (struct stat st {}; stat(local.constData(), &st) == 0) {
+        now = st.st_size;
+      }
+      seen = std::max(seen.load(), now);
+      return now;
     };
     const QString command = get ? QStringLiteral("get \"remote.bin\" \"%1\"").arg(QString::fromLocal8Bit(local))
                                 : QStringLiteral("put \"%1\" \"remote.bin\"").arg(QString::fromLocal8Bit(local));
@@ -694,19 +709,34 @@ TEST(SftpClientTransfers, ATransferThatMovesNeverTimesOutAndOneThatStopsFails) {
       transfer.join();
       FAIL() << "the transfer never began: " << failure.toStdString();
     }
-    const auto movedAtLeast = [&](std::int64_t Bytes) {
-      return WaitUntil([&] { return moved() >= Bytes || ended; }) && moved() >= Bytes;
-    };
-    const int chunks = c.Moving ? 6 : 1;
-    for (int i = 1; i <= chunks; ++i) {
+    const auto feedAndSee = [&](int Chunk) {
       EXPECT_EQ(write(writer, "x\n", 2), 2);
-      EXPECT_TRUE(movedAtLeast(1000 * i));
-      // The link's own pace: a quarter of the time-out per chunk, the whole well beyond it.
-      if (c.Moving) std::this_thread::sleep_for(std::chrono::milliseconds(TimeoutMs / 4));
+      return WaitUntil([&] { return seen >= 1000 * Chunk || ended; }) && seen >= 1000 * Chunk;
+    };
+    const bool began = feedAndSee(1);
+    EXPECT_TRUE(began) << "the program never saw the first chunk";
+    if (began) {
+      const int timeoutMs = c.Moving ? MovingTimeoutMs : StoppedTimeoutMs;
+      TPsftpClient::SetAnswerTimeoutForTests(timeoutMs);
+      // A moving link gets each chunk after the check that saw the one before, until the whole
+      // has lasted beyond the time-out.
+      const auto begun = std::chrono::steady_clock::now();
+      for (int chunk = 2; c.Moving && !ended &&
+                          std::chrono::steady_clock::now() - begun <= std::chrono::milliseconds(timeoutMs);
+           ++chunk) {
+        if (chunk > MostChunks || !feedAndSee(chunk)) {
+          ADD_FAILURE() << "the link stopped at chunk " << chunk;
+          break;
+        }
+      }
     }
-    if (c.Moving) close(writer);
+    // Closing the FIFO ends the stand-in's transfer: a stopped one is left open until the program
+    // has given up.
+    const bool stopped = !c.Moving && began;
+    if (!stopped) close(writer);
     transfer.join();
-    if (!c.Moving) close(writer);
+    if (stopped) close(writer);
+    TPsftpClient::SetAnswerTimeoutForTests(60000);
     if (c.Moving) {
       EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
       EXPECT_TRUE(reply.join(u'\n').contains(QStringLiteral(" => "))) << reply.join(u'\n').toStdString();
@@ -718,7 +748,6 @@ TEST(SftpClientTransfers, ATransferThatMovesNeverTimesOutAndOneThatStopsFails) {
   while (sigtimedwait(&pipeSignal, nullptr, &none) > 0) {
   }
   pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
-  TPsftpClient::SetAnswerTimeoutForTests(60000);
 }
 
 // A login begun ahead (as a scan does for its further threads) is the one the first command
