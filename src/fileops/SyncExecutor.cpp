@@ -163,7 +163,7 @@ bool TSynchronization::Backup(TExtCopyMoveInfo& Op) {
   }
   std::int64_t size = Op.Size;
   const bool moved =
-      FReplacedByCopy.contains(Op.SourceFile) && IsLocalSide(E, left)
+      FReplacedByCopy.contains(Op.SourceFile)
           ? KeepBackup(Op)
           : E.RenameFileOrDirOnSide(Op.SourceFile, Op.TargetFile, left, size, Op.CreationTime, Op.FileTime, Op.Attr);
   if (moved) ++E.giFilesMoved;
@@ -172,11 +172,20 @@ bool TSynchronization::Backup(TExtCopyMoveInfo& Op) {
   return moved;
 }
 
-// The backup of a local file that a copy then replaces is made beside it, so that the file is
-// never away: the copy's rename replaces it in one step.
+// The backup of a file that a copy then replaces is made beside it, so that the file is never
+// away: the copy then replaces it whole. On a local side a hard link or a local copy; on the
+// other kinds a copy through the side's own space, stored under the backup's name only once whole.
 bool TSynchronization::KeepBackup(const TExtCopyMoveInfo& Op) {
   const bool left = Op.Position == ptLeft;
   TFileSpace* space = (left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get();
+  if (!IsLocalSpace(space)) {
+    std::int64_t size = Op.Size;
+    FILETIME creation = Op.CreationTime;
+    FILETIME written = Op.FileTime;
+    DWORD attributes = Op.Attr & CopiedAttributeMask;
+    return E.CopyFileAcrossSpaces(Op.SourceFile, Op.TargetFile, true, left, size, creation, written, attributes, false,
+                                  true);
+  }
   ProcessMessages();
   space->Snooze();
   const QString& root = left ? E.GlobalLeftNodeName : E.GlobalRightNodeName;

@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <ctime>
 #include <fcntl.h>
@@ -177,7 +178,8 @@ TEST_F(RemoteEndToEnd, ACutArchiveMirroredOntoAFolderDeletesNothingAndFails) {
 }
 
 // A copy whose source cannot be read fails on its forced retry as well; the target's older copy,
-// the only file there, stays where it is, and so does the archive that holds it.
+// the only file there, stays where it is, and so does the archive that holds it. With a backup,
+// the backup is made beside it and holds its bytes too: the target is never taken away for it.
 TEST_F(RemoteEndToEnd, AFailedCopyLeavesTheOldTargetAndItsArchiveInPlace) {
   if (geteuid() == 0) {
     // Root reads any file: the runs drop the capabilities that let it.
@@ -213,16 +215,18 @@ TEST_F(RemoteEndToEnd, AFailedCopyLeavesTheOldTargetAndItsArchiveInPlace) {
     QString Location;
     std::function<bool()> Ready;
     std::function<void()> Plant;
-    std::function<QStringList()> Held;  // "name contents" of every file the target holds
+    std::function<QStringList()> Held;  // "path contents" of every file the target holds
   };
   const QByteArray old = "old contents";
   const auto onDisk = [](const QString& Folder) {
     QStringList held;
-    for (const QString& name : QDir(Folder).entryList(QDir::Files | QDir::Hidden)) {
-      QFile f(Folder + u'/' + name);
+    QDirIterator it(Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile f(it.next());
       f.open(QIODevice::ReadOnly);
-      held.append(name + u' ' + QString::fromUtf8(f.readAll()));
+      held.append(f.fileName().mid(Folder.size() + 1) + u' ' + QString::fromUtf8(f.readAll()));
     }
+    held.sort();
     return held;
   };
   const std::vector<Target> targets{
@@ -233,8 +237,9 @@ TEST_F(RemoteEndToEnd, AFailedCopyLeavesTheOldTargetAndItsArchiveInPlace) {
        },
        [&] {
          QStringList held;
-         if (QFile::exists(zip))
-           for (const QByteArray& name : MemberNames(QFile::encodeName(zip))) held.append(QString::fromUtf8(name) + u' ' + QString::number(old.size()));
+         for (const auto& [name, data] : MemberContents(QFile::encodeName(zip)))
+           held.append(QString::fromUtf8(name) + u' ' + QString::fromUtf8(data));
+         held.sort();
          return held;
        }},
       {"RAR", rar, [] { return true; },
@@ -245,7 +250,9 @@ TEST_F(RemoteEndToEnd, AFailedCopyLeavesTheOldTargetAndItsArchiveInPlace) {
        [&] {
          ForgetRarCatalogue(rar);
          QStringList held;
-         for (const TRarMember& m : RarCatalogueOf(rar)->Members) held.append(m.Path + u' ' + QString::number(m.Size));
+         for (const TRarMember& m : RarCatalogueOf(rar)->Members)
+           if (!m.Directory) held.append(m.Path + u' ' + QString::number(m.Size));
+         held.sort();
          return held;
        }},
       {"SFTP",
@@ -265,7 +272,8 @@ TEST_F(RemoteEndToEnd, AFailedCopyLeavesTheOldTargetAndItsArchiveInPlace) {
        [&] { return ftp.Running(); },
        [&] {
          const QString root = QString::fromLocal8Bit(ftp.Root());
-         for (const QString& name : QDir(root).entryList(QDir::Files | QDir::Hidden)) QFile::remove(root + u'/' + name);
+         for (const QFileInfo& entry : QDir(root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+           entry.isDir() ? void(QDir(entry.filePath()).removeRecursively()) : void(QFile::remove(entry.filePath()));
          QFile f(root + QStringLiteral("/only.txt"));
          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
          f.write(old);
@@ -281,17 +289,29 @@ TEST_F(RemoteEndToEnd, AFailedCopyLeavesTheOldTargetAndItsArchiveInPlace) {
       ADD_FAILURE() << "the " << target.Kind << " server did not start";
       continue;
     }
-    for (const char* command : {"-COPY_LEFT_TO_RIGHT", "-SYNCHRONIZE_LEFT_TO_RIGHT"}) {
-      SCOPED_TRACE(command);
+    for (const QStringList& command : {QStringList{QStringLiteral("-COPY_LEFT_TO_RIGHT")},
+                                       QStringList{QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")},
+                                       QStringList{QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"), QStringLiteral("-BACKUP")}}) {
+      const bool backup = command.contains(QStringLiteral("-BACKUP"));
+      SCOPED_TRACE(command.join(u' ').toStdString());
       target.Plant();
       const QStringList before = target.Held();
       ASSERT_EQ(before.size(), 1) << before.join(u',').toStdString();
       QString err;
       // The home that trusts the sshd's host key.
-      const int status = Run({source, target.Location, QLatin1String(command), QStringLiteral("-NOGUI")},
+      const int status = Run(QStringList{source, target.Location} + command + QStringList{QStringLiteral("-NOGUI")},
                              QString::fromLocal8Bit(qgetenv("HOME")), err);
       EXPECT_EQ(status, 3) << err.toStdString();
-      EXPECT_EQ(target.Held(), before) << err.toStdString();
+      QStringList held = target.Held();
+      if (backup) {
+        // The backup in the dated folder holds what the target held (for RAR: as many bytes).
+        static const QRegularExpression backupName(QStringLiteral("^Obsolete/\\d{4}-\\d{2}-\\d{2}/(only\\.txt .*)$"));
+        const qsizetype at = held.indexOf(backupName);
+        ASSERT_GE(at, 0) << "no backup: " << held.join(u',').toStdString() << "\n" << err.toStdString();
+        EXPECT_EQ(backupName.match(held.at(at)).captured(1).toStdString(), before.first().toStdString());
+        held.removeAt(at);
+      }
+      EXPECT_EQ(held.join(u',').toStdString(), before.join(u',').toStdString()) << err.toStdString();
     }
   }
   chmod(QFile::encodeName(unreadable).constData(), 0644);

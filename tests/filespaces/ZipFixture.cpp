@@ -63,6 +63,25 @@ std::vector<QByteArray> MemberNames(const QByteArray& Path) {
   return names;
 }
 
+std::vector<std::pair<QByteArray, QByteArray>> MemberContents(const QByteArray& Path) {
+  std::vector<std::pair<QByteArray, QByteArray>> members;
+  int error = 0;
+  zip_t* z = zip_open(Path.constData(), ZIP_RDONLY, &error);
+  if (!z) return members;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    zip_stat_t st;
+    QByteArray name(zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_RAW));
+    if (name.endsWith('/') || zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0) continue;
+    QByteArray data(qsizetype(st.size), Qt::Uninitialized);
+    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+    const zip_int64_t read = f ? zip_fread(f, data.data(), st.size) : -1;
+    if (f) zip_fclose(f);
+    members.emplace_back(name, read == zip_int64_t(st.size) ? data : QByteArray("(unreadable)"));
+  }
+  zip_discard(z);
+  return members;
+}
+
 bool MemberAttributes(const QByteArray& Path, const QByteArray& Name, std::uint8_t& Host, std::uint32_t& External) {
   int error = 0;
   zip_t* z = zip_open(Path.constData(), ZIP_RDONLY, &error);

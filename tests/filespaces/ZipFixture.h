@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct TTestMember {
@@ -27,5 +28,7 @@ bool AddToTestZip(const QByteArray& Path, const std::vector<TTestMember>& Member
 QByteArray DigestBlock(const QByteArray& HexDigest);
 // The names of the archive's members in archive order, as libzip reads them.
 std::vector<QByteArray> MemberNames(const QByteArray& Path);
+// Every file member's name with its bytes, in archive order; empty when the archive cannot be read.
+std::vector<std::pair<QByteArray, QByteArray>> MemberContents(const QByteArray& Path);
 // The host and external attributes libzip reads for the member Name.
 bool MemberAttributes(const QByteArray& Path, const QByteArray& Name, std::uint8_t& Host, std::uint32_t& External);
