@@ -1,6 +1,7 @@
 #include "fileops/CopyAhead.h"
 
 #include "foundation/LocalFileCopy.h"
+#include "foundation/StopSignal.h"
 
 #include <QSet>
 #include <algorithm>
@@ -25,7 +26,7 @@ TCopyAhead::~TCopyAhead() {
 
 void TCopyAhead::Work() {
   std::unique_lock lock(FGuard);
-  while (!FStopped && FNext < FJobs.size()) {
+  while (!StoppedHere() && FNext < FJobs.size()) {
     if (FHeld || FNext >= FTaken + MaxAhead) {
       FChanged.wait(lock);
       continue;
@@ -44,6 +45,15 @@ void TCopyAhead::Work() {
   }
 }
 
+bool TCopyAhead::StoppedHere() {
+  if (!FStopped && StopSignalled()) {
+    FStopped = true;
+    FGiveUp = true;
+    FChanged.notify_all();
+  }
+  return FStopped;
+}
+
 bool TCopyAhead::Started(std::size_t Index) const {
   const std::lock_guard lock(FGuard);
   return FStates.at(Index) != TState::Waiting;
@@ -53,7 +63,7 @@ bool TCopyAhead::Result(std::size_t Index, std::int64_t& Size, const std::functi
   std::unique_lock lock(FGuard);
   const auto ended = [&] {
     const TState state = FStates.at(Index);
-    return state == TState::Copied || state == TState::Failed || (state == TState::Waiting && FStopped);
+    return state == TState::Copied || state == TState::Failed || (state == TState::Waiting && StoppedHere());
   };
   while (!ended()) {
     if (FChanged.wait_for(lock, std::chrono::milliseconds(WaitSliceMs)) != std::cv_status::timeout) continue;

@@ -10,6 +10,8 @@
 //   MaxAhead jobs beyond the last result taken; Stop starts no further job and makes the running
 //   ones give up within a round (failing, each target as it was). The destructor stops and
 //   waits for them.
+// - A stop signal (StopSignal.h) stops them as Stop does, without the calling thread: the running
+//   copies give up at their next block, and no job starts after it.
 // - While held (a pause), no further job starts; the running ones end their file.
 // - Before a worker starts, every target folder has had the first-copy step (PrepareCopyInto)
 //   on the calling thread.
@@ -58,6 +60,8 @@ class TCopyAhead {
  private:
   enum class TState : std::uint8_t { Waiting, Running, Copied, Failed };
   void Work();
+  // FStopped, set first when a stop signal came; called with FGuard held.
+  bool StoppedHere();
 
   std::vector<TCopyJob> FJobs;
   std::vector<TState> FStates;

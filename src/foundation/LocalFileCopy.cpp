@@ -6,6 +6,7 @@
 #include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalPathAt.h"
 #include "foundation/SideFolderAt.h"
+#include "foundation/StopSignal.h"
 #include "foundation/WrittenFileSystems.h"
 
 
@@ -202,7 +203,7 @@ class TChunkedCopy {
         FSpace->Snooze();
         if (FSpace->Interrupting()) return false;
       }
-      if (FStopped && FStopped->load()) return false;
+      if ((FStopped && FStopped->load()) || StopSignalled()) return false;
       if (panel && now - lastDisplay > 1000) {
         panel->SetCaption(baseText + SpeedText(copied, now - start));
         panel->Repaint();

@@ -49,7 +49,7 @@ struct TLocalRoots {
 // away; without it the owner write bit is set. Space, when given, supplies
 // the status panel (transfer speed), the progress sink, pause and stop; without it the copy
 // reports nothing, and stops (failing, the target as it was) only once Stopped, when given, is
-// set. A read that keeps failing is retried after each round
+// set. Any copy stops so after a block once a stop signal came (StopSignal.h). A read that keeps failing is retried after each round
 // (the user's stop ends it); in a run without a display the copy gives up after 10 failed reads
 // in a row. False on any failure, with the target as it was.
 bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,

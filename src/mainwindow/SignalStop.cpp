@@ -1,5 +1,6 @@
 #include "mainwindow/SignalStop.h"
 
+#include "foundation/StopSignal.h"
 #include "mainwindow/ForvikForm.h"
 
 #include <QSocketNotifier>
@@ -11,9 +12,11 @@ namespace {
 
 int gSignalPipe[2] = {-1, -1};
 
+// The byte first: a copy that fails for the noted stop finds the GUI thread's notice waiting.
 void OnSignal(int) {
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = write(gSignalPipe[1], &byte, 1);
+  NoteStopSignal();  // the copies on other threads stop at their next block
 }
 
 }  // namespace

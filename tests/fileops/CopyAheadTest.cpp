@@ -4,12 +4,18 @@
 
 #include "compare/TestEngine.h"
 #include "fileops/CopyAhead.h"
+#include "foundation/LocalFileCopy.h"
+#include "foundation/StopSignal.h"
 #include "support/PutFile.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -103,4 +109,78 @@ TEST_F(CopyAheadTest, AStopLeavesTheFirstJobsBegunAndNothingOfTheOthersNorOfTheR
       EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
     }
   }
+}
+
+namespace {
+
+// A read that holds every caller until Release: the copies stand in the middle of a file.
+struct THeldReads {
+  static inline std::mutex Guard;
+  static inline std::condition_variable Changed;
+  static inline int Waiting = 0;
+  static inline bool Released = false;
+
+  static ssize_t Read(int Fd, void* Buffer, size_t Count, off_t Offset) {
+    std::unique_lock lock(Guard);
+    ++Waiting;
+    Changed.notify_all();
+    Changed.wait(lock, [] { return Released; });
+    return pread(Fd, Buffer, Count, Offset);
+  }
+  static int WaitingNow() {
+    const std::lock_guard lock(Guard);
+    return Waiting;
+  }
+  static void Release() {
+    const std::lock_guard lock(Guard);
+    Released = true;
+    Changed.notify_all();
+  }
+};
+
+struct TSeamsBack {
+  ~TSeamsBack() {
+    THeldReads::Release();
+    SetCopyReadFuncForTests(nullptr);
+    ForgetStopSignalForTests();
+  }
+};
+
+}  // namespace
+
+// A stop signal reaches the workers themselves: with the calling thread doing nothing but wait
+// (it never calls Stop), the copies standing in a read give up after that block, no further job
+// starts, every result comes, and no target nor temporary file is left.
+TEST_F(CopyAheadTest, AStopSignalEndsTheCopiesWithoutTheCallingThread) {
+  constexpr int Threads = 2;
+  constexpr int Count = 6;
+  const QByteArray bytes(3 * 262144, 'x');  // several blocks
+  std::vector<TCopyJob> jobs;
+  ASSERT_TRUE(QDir().mkpath(Dir.filePath("R")));
+  for (int i = 0; i < Count; ++i) {
+    PutFile(Dir.filePath(QStringLiteral("L/%1").arg(i)), bytes);
+    jobs.push_back(Job(QStringLiteral("L/%1").arg(i), QStringLiteral("R/%1").arg(i)));
+  }
+  const TSeamsBack seamsBack;
+  ForgetStopSignalForTests();
+  SetCopyReadFuncForTests(&THeldReads::Read);
+  TCopyAhead ahead(std::move(jobs), Threads);
+  ASSERT_TRUE(WaitUntil([] { return THeldReads::WaitingNow() == Threads; })) << "the workers never read";
+  NoteStopSignal();
+  THeldReads::Release();
+  // Past the bound, the test stops them itself, so that a fault fails instead of hanging.
+  const auto bound = std::chrono::steady_clock::now() + GenerousWait;
+  const auto wait = [&] {
+    if (std::chrono::steady_clock::now() < bound) return;
+    ADD_FAILURE() << "the workers went on after the signal";
+    ahead.Stop();
+  };
+  for (int i = 0; i < Count; ++i) {
+    SCOPED_TRACE(i);
+    std::int64_t size = 0;
+    EXPECT_FALSE(ahead.Result(std::size_t(i), size, wait));
+    EXPECT_EQ(ahead.Started(std::size_t(i)), i < Threads);
+  }
+  EXPECT_EQ(THeldReads::WaitingNow(), Threads) << "a copy read on after the signal";
+  EXPECT_EQ(Names("R"), QStringList());
 }
