@@ -17,12 +17,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// What few files have: contents given as bytes, a digest, a read failure.
+// What few files have: contents given as bytes, a digest, a read failure, an entry that
+// listings cannot read.
 struct TMemoryFileExtra {
   QByteArray Bytes;
   bool HasBytes = false;
   QString MD5;
   bool ReadFails = false;
+  bool Unreadable = false;
 };
 
 class TMemoryFolder;
@@ -262,6 +264,7 @@ WIN32_FIND_DATAW Describe(const TMemoryNode& Node, const QString& Name) {
 }
 
 QString MD5Of(const TMemoryNode& Node) { return Node.Extra ? Node.Extra->MD5 : QString(); }
+bool Unreadable(const TMemoryNode& Node) { return Node.Extra && Node.Extra->Unreadable; }
 
 // --- Generated trees ---
 
@@ -445,6 +448,16 @@ bool TMemoryTree::SetReadFails(const QString& FilePath, bool Fails) {
   return true;
 }
 
+bool TMemoryTree::SetEntryUnreadable(const QString& FilePath, bool Unreadable) {
+  const auto parts = SplitRelative(FilePath);
+  if (!parts) return false;
+  std::unique_lock lock(FMutex);
+  TMemoryNode* node = NodeAt(*FTop, *parts, parts->size());
+  if (!node || node->Folder) return false;
+  ExtraOf(*node).Unreadable = Unreadable;
+  return true;
+}
+
 bool TMemoryTree::GenerateTree(const QString& Path, std::int64_t Directories, std::int64_t Files, std::uint64_t Seed) {
   const auto parts = SplitRelative(Path);
   if (!parts || Directories < 0 || Files < 0) return false;
@@ -503,14 +516,16 @@ bool TFileSpaceMemory::ReadWholeDirectory(const QString& Dir, const QString& /*R
   if (!dir || !dir->Folder || dir->Folder->ListingFails) return false;
   Listing.Entries.push_back(Describe(*dir, QStringLiteral(".")));
   Listing.Entries.push_back(Describe(*parent, QStringLiteral("..")));
-  dir->Folder->ForEach([&Listing](const TMemoryNode& Entry) {
+  bool whole = true;
+  dir->Folder->ForEach([&Listing, &whole](const TMemoryNode& Entry) {
+    whole = whole && !Unreadable(Entry);
     const QString md5 = MD5Of(Entry);
     // Digests are rare: the list of them is made only once one turns up.
     if (!md5.isEmpty() && Listing.MD5s.empty()) Listing.MD5s.resize(Listing.Entries.size());
     if (!Listing.MD5s.empty()) Listing.MD5s.push_back(md5);
     Listing.Entries.push_back(Describe(Entry, Entry.Name));
   });
-  return true;
+  return whole;
 }
 
 bool TFileSpaceMemory::ReadOneEntry(const QString& Path, const QString& /*RootDir*/, bool /*bUseCache*/,
@@ -519,7 +534,7 @@ bool TFileSpaceMemory::ReadOneEntry(const QString& Path, const QString& /*RootDi
   if (!parts) return false;
   std::shared_lock lock(FTree->FMutex);
   const TMemoryNode* node = NodeAt(*FTree->FTop, *parts, parts->size());
-  if (!node) return false;
+  if (!node || Unreadable(*node)) return false;
   Entry = Describe(*node, node->Name);
   MD5 = MD5Of(*node);
   return true;

@@ -15,8 +15,8 @@
 //   (GenerateMemoryContents), so a generated file of any size costs no memory for its contents.
 // - Listings ("dir/*.*" or "dir/*") give "." and ".." first, then the entries in the order they
 //   were made: not sorted by name, as on many real file systems. An empty folder still gives a
-//   handle; a folder marked by SetListingFails gives -1 although DirectoryExists is true. Any
-//   other path is looked up as one entry. MD5 is the scripted digest of a file entry, else empty.
+//   handle; a folder marked by SetListingFails, or holding an entry marked by SetEntryUnreadable,
+//   gives -1 although DirectoryExists is true. Any other path is looked up as one entry. MD5 is the scripted digest of a file entry, else empty.
 //   Handles and the whole-listing rule come from TDirectoryListingSpace.
 // - A rename never replaces an existing entry; a store with bFailIfExists never replaces one; a
 //   stored file enters the tree only whole. A fetch into a local file writes a temporary file
@@ -85,6 +85,9 @@ class TMemoryTree {
   bool SetListingFails(const QString& DirPath, bool Fails = true);
   // The existing file is listed as usual but cannot be fetched (GetLocalCopyOfFile fails).
   bool SetReadFails(const QString& FilePath, bool Fails = true);
+  // The existing file is an entry that cannot be read: the listing of its folder fails as a
+  // whole (-1, never a list without it), and so does looking it up.
+  bool SetEntryUnreadable(const QString& FilePath, bool Unreadable = true);
   // Fills the directory Path, which must be missing or empty, with Directories directories at
   // varying depths and Files files spread evenly over Path and those directories: generated
   // contents of 0 to 4096 bytes, whole-second times in 2020 to 2022, attributes 0x20, unsorted

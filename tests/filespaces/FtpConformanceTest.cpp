@@ -30,6 +30,11 @@ class FtpHarness : public FileSpaceHarness {
     SetLastWrite(path, LastWrite);
   }
   void PutDir(const QString& RelativePath) override { MakeDirs(OnServer(RelativePath)); }
+  // The server lists it as a line that is no listing line.
+  bool PutUnreadableEntry(const QString& RelativeFolder) override {
+    PutFile(RelativeFolder + QStringLiteral("/unreadable-entry"), "x", SampleTime());
+    return true;
+  }
 
  private:
   QByteArray OnServer(const QString& RelativePath) const {

@@ -472,9 +472,13 @@ TEST_P(FileSpaceFaults, AListingBrokenByAnUnreadableEntryIsNotListable) {
   for (const char* name : {"d/1", "d/2", "d/3"}) Harness->PutFile(name, name, SampleTime());
   if (!Harness->PutUnreadableEntry("d")) GTEST_SKIP() << "the kind has no entry that its listing cannot read";
   Faulty();
-  bool listed = true;
-  const auto entries = List("d", &listed);
-  EXPECT_FALSE(listed) << "listed without the unreadable entry: " << entries.size() << " entries";
+  std::map<QString, WIN32_FIND_DATAW> entries;
+  EXPECT_TRUE(Refused([&] {
+    bool listed = true;
+    entries = List("d", &listed);
+    return listed;
+  })) << "listed without the unreadable entry: "
+      << entries.size() << " entries";
   EXPECT_TRUE(entries.empty());
 }
 

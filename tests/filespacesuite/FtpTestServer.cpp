@@ -85,6 +85,10 @@ class TestFS(AbstractedFS):
                 stalled_once.add(basedir)
         if os.path.basename(basedir).startswith('garbage-'):
             yield b'this is no listing line\r\n'
+        for name in listing:
+            if name.startswith('unreadable-'):
+                yield b'this is no listing line for ' + name.encode('utf8', 'surrogateescape') + b'\r\n'
+        listing = [name for name in listing if not name.startswith('unreadable-')]
         lines = self.dos_list(basedir, listing) if style == 'msdos' else super().format_list(basedir, listing, ignore_err)
         for n, line in enumerate(lines):
             if stalls and n == 1:

@@ -8,7 +8,8 @@
 // - a folder whose name begins "cut-" breaks its LIST off after the first line;
 // - a file whose name begins "cut-" breaks its download off halfway, and every upload into a
 //   folder whose name begins "cut-" breaks off after 1000 bytes;
-// - a folder whose name begins "garbage-" has a line that is no listing line first in its LIST;
+// - a folder whose name begins "garbage-" has a line that is no listing line first in its LIST,
+//   and an entry whose name begins "unreadable-" is listed as such a line;
 // - "stall-" instead of "cut-" makes the connection (the whole server when it is not threaded)
 //   stand still at that point, and a folder named "stall-reply" stalls it before the reply to
 //   its LIST. A folder whose name begins "stall-once-" stalls its first LIST only, and while

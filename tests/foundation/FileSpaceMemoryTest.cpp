@@ -19,6 +19,10 @@ class MemoryHarness : public FileSpaceHarness {
     ASSERT_TRUE(FTree->AddFile(RelativePath, Contents, {.LastWriteTime = LastWrite}));
   }
   void PutDir(const QString& RelativePath) override { ASSERT_TRUE(FTree->AddDirectory(RelativePath)); }
+  bool PutUnreadableEntry(const QString& RelativeFolder) override {
+    const QString path = RelativeFolder + QStringLiteral("/unreadable");
+    return FTree->AddFile(path, "x") && FTree->SetEntryUnreadable(path);
+  }
 
  private:
   std::shared_ptr<TMemoryTree> FTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://conformance"));

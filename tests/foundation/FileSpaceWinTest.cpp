@@ -33,9 +33,25 @@ class LocalHarness : public FileSpaceHarness {
     SetLastWrite(path, LastWrite);
   }
   void PutDir(const QString& RelativePath) override { MakeDirs(FDir / EncodeFileName(RelativePath)); }
+  // The folder can be read but not searched, so that none of its entries can be examined; as
+  // root, permissions bind on this thread until the harness ends.
+  bool PutUnreadableEntry(const QString& RelativeFolder) override {
+    const QByteArray folder = FDir / EncodeFileName(RelativeFolder);
+    PutFile(RelativeFolder + QStringLiteral("/unreadable"), "x", SampleTime());
+    FBinding = std::make_unique<TPermissionsBindOnThisThread>();
+    if (!FBinding->Bound() || chmod(folder.constData(), 0444) != 0) return false;
+    FUnsearchable = folder;
+    return true;
+  }
+  ~LocalHarness() override {
+    FBinding.reset();
+    if (!FUnsearchable.isEmpty()) chmod(FUnsearchable.constData(), 0755);
+  }
 
  private:
   TTestDir FDir;
+  std::unique_ptr<TPermissionsBindOnThisThread> FBinding;
+  QByteArray FUnsearchable;
 };
 
 std::vector<QString> gLogLines;

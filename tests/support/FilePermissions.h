@@ -12,3 +12,19 @@
 // True where the test body should run: a user other than root, or the child without the two
 // capabilities. As root, runs the current test in that child first and returns false.
 bool PermissionsBind();
+
+// While it lives, permissions bind on the thread that made it: a root thread loses the two
+// capabilities from its effective set (they stay permitted and come back at its end); other
+// threads and users are not touched. Bound() tells whether permissions now bind here.
+class TPermissionsBindOnThisThread {
+ public:
+  TPermissionsBindOnThisThread();
+  ~TPermissionsBindOnThisThread();
+  TPermissionsBindOnThisThread(const TPermissionsBindOnThisThread&) = delete;
+  TPermissionsBindOnThisThread& operator=(const TPermissionsBindOnThisThread&) = delete;
+  bool Bound() const { return FBound; }
+
+ private:
+  bool FDropped = false;
+  bool FBound = false;
+};

@@ -40,6 +40,16 @@ QByteArray TimePatchBody(const QString& Modified, const QString& Created, const 
   return body.toUtf8();
 }
 
+// Whether Reply ends with the end tag of a multistatus element (any prefix, white space after it).
+bool EndsItsMultistatus(const QByteArray& Reply) {
+  const QByteArray tail = Reply.trimmed();
+  const qsizetype open = tail.lastIndexOf("</");
+  if (open < 0 || !tail.endsWith('>')) return false;
+  QByteArray name = tail.mid(open + 2, tail.size() - open - 3).trimmed().toLower();
+  name = name.mid(name.lastIndexOf(':') + 1);
+  return name == "multistatus";
+}
+
 // Folder + "/" + Name, without doubling a "/" the folder ends in.
 QString JoinPath(const QString& Folder, const QString& Name) {
   return Folder.endsWith(u'/') ? Folder + Name : Folder + u'/' + Name;
@@ -65,7 +75,13 @@ void TIEDWebDav::ParseWbdavResponse() {
   FXML.Root()->Nodes().Clear();
   FXML.LoadFromStream(&FResponse);
   TIEDXMLNode* multistatus = FXML.Root()->Search(QStringLiteral("MULTISTATUS"), 10, schPartial);
-  if (!multistatus || !multistatus->HasChild()) return;
+  if (!multistatus) return;
+  // A reply cut short would list fewer resources than the folder holds.
+  if (!EndsItsMultistatus(FResponse.data())) {
+    FXML.Root()->Nodes().Clear();
+    throw EDavClientError(QStringLiteral("The server's listing ends before its end"));
+  }
+  if (!multistatus->HasChild()) return;
   for (int i = 0; i < multistatus->Nodes().Count(); ++i) {
     TIEDXMLNode* child = multistatus->Nodes().NodeItems(i);
     if (!child->IsSame(QStringLiteral("RESPONSE"), 0)) continue;

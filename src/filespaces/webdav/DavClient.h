@@ -35,6 +35,7 @@ class TIEDWebDav : public TRemoteResourceManager {
   // PROPFIND (Depth 1, allprop) of the URL object's DocumentPathUniq; accepted 207.
   bool LoadResourceList() override;
   // The multistatus in the response -> resources; nothing without a MULTISTATUS element.
+  // Raises EDavClientError when the reply ends before the multistatus element does.
   void ParseWbdavResponse() override;
   // GET of URLEncode(RemoteName) into the file LocalName (made anew); accepted 200.
   bool DownloadByName(const QString& RemoteName, const QString& LocalName, bool CheckOut);

@@ -182,9 +182,7 @@ TEST_F(DavClient, MalformedReplies) {
               Multistatus({DavResponse(QStringLiteral("/date/"), true, QString(), QStringLiteral("Thu, 31 Feb 2020 03:04:05 GMT"))})),
          Rule("PROPFIND", "/status/", 207, "Multi-Status",
               Multistatus({DavResponse(QStringLiteral("/status/"), true, QString(), QString(), QStringLiteral("HTTP/1.1 OK"))}))});
-  ListDir(QStringLiteral("/broken/"));
-  ASSERT_EQ(Client.ResourcesCount(), 1);
-  EXPECT_EQ(Client.Resources(0)->DisplayName(), u"..");
+  EXPECT_THROW(ListDir(QStringLiteral("/broken/")), EDavClientError) << "a listing cut short is no listing";
   ListDir(QStringLiteral("/none/"));
   EXPECT_EQ(Client.ResourcesCount(), 0);
   ListDir(QStringLiteral("/other/"));

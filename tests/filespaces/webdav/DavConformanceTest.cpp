@@ -46,6 +46,16 @@ class DavHarness : public FileSpaceHarness {
     MakeDirs(OnDisk(RelativePath));
     if (Server) Server->GiveFolderToServer();
   }
+  // The fault proxy, in front of rclone over the same folder, takes the server's place and gives
+  // the entry a date that no calendar has in every listing.
+  bool PutUnreadableEntry(const QString& RelativeFolder) override {
+    PutFile(RelativeFolder + QStringLiteral("/unreadable-entry"), "x", SampleTime());
+    Server.reset();
+    QString why;
+    Server = TDavTestServer::StartFaultProxy(Served.path(), Password, "[]", why);
+    EXPECT_TRUE(Server) << why.toStdString();
+    return Server != nullptr;
+  }
 
  private:
   QByteArray OnDisk(const QString& RelativePath) const {

@@ -12,13 +12,16 @@ the body, then close), "drop_request" (close after reading half the request body
 nothing for a minute). A rule with "times": N is used N times. A rule may instead match a
 request whose "Destination" header ends in "destination" (a MOVE or COPY to that name).
 Unmatched: 404, or with "upstream": "host:port" in the script, the request is passed on to that
-plain-HTTP WebDAV server and its answer comes back (the server is then a proxy that injects faults).
+plain-HTTP WebDAV server and its answer comes back (the server is then a proxy that injects faults);
+in a PROPFIND reply passed on, each resource whose name begins "unreadable-" gets a date that no
+calendar has.
 Each request is appended to LOG as one JSON line. "ready" is printed once listening.
 """
 import base64
 import http.client
 import http.server
 import json
+import re
 import socket
 import ssl
 import sys
@@ -30,6 +33,15 @@ port = int(sys.argv[5]) if len(sys.argv) > 5 else 443
 with open(script_file) as f:
     script = json.load(f)
 lock = threading.Lock()
+
+
+def break_unreadable(payload):
+    def broken(match):
+        block = match.group(0)
+        if not re.search(rb"<(?:[A-Za-z0-9]+:)?href>[^<]*/unreadable-[^<]*</", block):
+            return block
+        return re.sub(rb"(<(?:[A-Za-z0-9]+:)?getlastmodified>)[^<]*", rb"\1Thu, 31 Feb 2020 03:04:05 GMT", block)
+    return re.sub(rb"<((?:[A-Za-z0-9]+:)?)response>.*?</\1response>", broken, payload, flags=re.S | re.I)
 
 
 def take_rule(method, path, destination):
@@ -114,6 +126,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         upstream.request(self.command, self.path, body=body, headers=headers)
         reply = upstream.getresponse()
         payload = reply.read()
+        if self.command == "PROPFIND":
+            payload = break_unreadable(payload)
         passed = {name: value for name, value in reply.getheaders()
                   if name.lower() not in ("content-length", "transfer-encoding", "connection")}
         self.send(reply.status, reply.reason, payload, passed)
