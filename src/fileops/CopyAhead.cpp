@@ -86,6 +86,7 @@ void TCopyAhead::Stop() {
 
 void TCopyAhead::Hold(bool Held) {
   const std::lock_guard lock(FGuard);
+  if (FHeld == Held) return;
   FHeld = Held;
   FChanged.notify_all();
 }

@@ -25,11 +25,11 @@ bool IsLocalSide(const TForvikEngine& E, bool Left) {
 
 }  // namespace
 
+// The status line, painted a few times a second at most (SetStatusTextThrottled), not per file.
 void TSynchronization::StepText(const QString& Text) {
   E.SetStatusTextThrottled(Text);
   E.ShowProgressInTrayTip(Text);
   E.Log(Text);
-  E.StatusPanelText->Repaint();
 }
 
 bool TSynchronization::TargetRunsThroughLink(const QString& Path, bool IsLeft) {

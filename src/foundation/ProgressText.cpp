@@ -13,8 +13,6 @@ constexpr double MSecsPerDay = 86'400'000.0;
 constexpr TDateTime HalfSecond = 0.5 / 86'400.0;
 constexpr std::int64_t MSecsPerHour = 3'600'000;
 
-TDateTime UtcNow() { return FileTimeToDateTime(CurrentFileTimeUtc()); }
-
 // "nn:ss " with its "00:" dropped, and seconds alone written "45 s ".
 QString MinutesAndSeconds(std::int64_t MSecs) {
   QString text = QString::asprintf("%02d:%02d ", int(MSecs / 60'000), int(MSecs / 1000 % 60));
@@ -29,9 +27,11 @@ QString MinutesAndSeconds(std::int64_t MSecs) {
 
 }  // namespace
 
+TDateTime ProgressClockNow() { return FileTimeToDateTime(CurrentFileTimeUtc()); }
+
 void RestartProgressEstimate() {
   gRemainingText.clear();
-  gProgressStartTime = UtcNow();
+  gProgressStartTime = ProgressClockNow();
 }
 
 QString RemainingTimeEstimate(TDateTime Remaining) {
@@ -48,7 +48,7 @@ QString RemainingTimeEstimate(TDateTime Remaining) {
 }
 
 QString GaugeRemainingText(int Min, int Max, int Progress) {
-  const TDateTime now = UtcNow();
+  const TDateTime now = ProgressClockNow();
   const TDateTime sinceLast = now - gRemainingTextTime;
   const std::int64_t done = std::int64_t(Progress) - Min;
   // A clock set back is not "less than half a second": the text is recomputed.

@@ -14,6 +14,9 @@ extern TDateTime gProgressStartTime;  // when the current run started (a gauge s
 extern TDateTime gRemainingTextTime;  // when gRemainingText was last computed
 extern QString gRemainingText;        // the last remaining-time text
 
+// Now on the clock the estimates use (days, UTC).
+TDateTime ProgressClockNow();
+
 // Starts a new run: empties gRemainingText and sets gProgressStartTime to now.
 void RestartProgressEstimate();
 

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <algorithm>
 
 void TForvikForm::ShowStatusBarPanels() {
   for (int i = 0; i < Ui.StatusBarPanels.size(); ++i) Ui.StatusBarPanels[i]->setText(StatusBar1.Panels[std::size_t(i)].Text);
@@ -24,8 +25,9 @@ void TForvikForm::ShowStatusBarPanels() {
 
 void TForvikForm::ShowMainProgress() {
   Ui.hhProgressBar1->setRange(hhProgressBar1.Min, hhProgressBar1.Max);
+  // Kept as it is shown: within the range.
+  hhProgressBar1.Position = std::clamp(hhProgressBar1.Position, Ui.hhProgressBar1->minimum(), Ui.hhProgressBar1->maximum());
   SetGaugeProgress(Ui.hhProgressBar1, hhProgressBar1.Position);
-  hhProgressBar1.Position = Ui.hhProgressBar1->value();
   UpdateTaskbarProgress();
 }
 

@@ -1,6 +1,7 @@
 #include "TestApplication.h"
 
 #include "mainwindow/GaugeProgress.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -67,6 +68,29 @@ TEST_F(GaugeProgressTest, WritesTheTextIntoEveryLabelBesideTheGauge) {
 
   SetGaugeProgress(nullptr, 5);
   EXPECT_EQ(GaugeRemainingText(nullptr), gRemainingText);
+}
+
+// Values that come faster than ten a second are shown as they can be: the first at once, the
+// ones after it within the interval together with the next events, the last always, and the end
+// of the range at once.
+TEST_F(GaugeProgressTest, ValuesInQuickSuccessionAreShownCoalescedAndTheLastAlways) {
+  SetGaugeProgress(gauge, 0);
+  At(1);
+  SetGaugeProgress(gauge, 100);
+  EXPECT_EQ(gauge->value(), 100);
+  EXPECT_TRUE(label1->text().startsWith(QStringLiteral("10% ("))) << label1->text().toStdString();
+  for (int value = 101; value <= 400; ++value) SetGaugeProgress(gauge, value);  // the clock stands still
+  EXPECT_EQ(gauge->value(), 100);
+  EXPECT_TRUE(label1->text().startsWith(QStringLiteral("10% ("))) << label1->text().toStdString();
+  EXPECT_TRUE(ServeEventsUntil([&] { return gauge->value() == 400; }));
+  EXPECT_TRUE(label1->text().startsWith(QStringLiteral("40% ("))) << label1->text().toStdString();
+  EXPECT_EQ(label2->text(), label1->text());
+  SetGaugeProgress(gauge, 1000);
+  EXPECT_EQ(gauge->value(), 1000);
+  EXPECT_TRUE(label1->text().startsWith(QStringLiteral("100% ("))) << label1->text().toStdString();
+  At(2);  // a tenth of a second and more later: at once again
+  SetGaugeProgress(gauge, 500);
+  EXPECT_EQ(gauge->value(), 500);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "WindowFixture.h"
 #include "support/FilePermissions.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,8 +27,8 @@ TEST_F(StatusViewTest, TheGaugeWritesItsOwnLabelsOnly) {
   form.SetStatusText(QStringLiteral("Scanning"));
   form.hhProgressBar1.Max = 1000;
   form.SetMainProgress(0);
-  form.SetMainProgress(500);
-  EXPECT_EQ(form.Ui.hhProgressBar1->value(), 500);
+  form.SetMainProgress(500);  // right after the 0: shown with the next events
+  EXPECT_TRUE(ServeEventsUntil([&] { return form.Ui.hhProgressBar1->value() == 500; }));
   EXPECT_TRUE(form.Ui.LabelProgressBar->text().startsWith(QStringLiteral("50%"))) << form.Ui.LabelProgressBar->text().toStdString();
   for (QLabel* outline : form.Ui.LabelProgressBarOutline) EXPECT_EQ(outline->text(), form.Ui.LabelProgressBar->text());
   EXPECT_EQ(form.Ui.StatusPanelText->text(), QStringLiteral(" Scanning"));
