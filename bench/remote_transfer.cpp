@@ -13,6 +13,7 @@
 #include "filespaces/FileSpaceFtp.h"
 #include "filespaces/FileSpaceSftp.h"
 #include "filespacesuite/FtpTestServer.h"
+#include "foundation/Exceptions.h"
 #include "foundation/ForvikTempFiles.h"
 
 #include <QDir>
@@ -87,10 +88,16 @@ struct TKind {
   bool OwnedByTestUser = false;  // a planted file goes to the SFTP server's user
 };
 
+// Seconds Step took; -1 when it failed or raised.
 double Timed(const std::function<bool()>& Step) {
   QElapsedTimer timer;
   timer.start();
-  return Step() ? timer.nsecsElapsed() / 1e9 : -1;
+  try {
+    return Step() ? timer.nsecsElapsed() / 1e9 : -1;
+  } catch (const Exception& e) {
+    std::printf("  %s\n", qPrintable(e.Message));
+    return -1;
+  }
 }
 
 struct TBest {
