@@ -12,4 +12,4 @@ FORVIK_BUILD_DIR=$build_dir FORVIK_CMAKE_ARGS="-DFORVIK_SANITIZE=thread ${FORVIK
   FORVIK_WERROR=${FORVIK_WERROR:-ON} scripts/build.sh --target forvik_foundation_tests forvik_compare_tests
 cd "$build_dir"
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
-ctest --output-on-failure -j "$(nproc)" --timeout 600 -L '^(foundation|compare)$' -E '^(GeneratedPair\.|DigestPool\.(ResultsTakenInOrder|AStopLeavesNoThread)|ContentOnDisk\.AStopWhileThePoolReads)' "$@"
+ctest --output-on-failure -j "$(nproc)" --timeout 600 -L '^(foundation|compare)$' -E '^(GeneratedPair\.|DigestPool\.(ResultsTakenInOrder|AStopLeavesNoThread)|ContentOnDisk\.(AStopWhileThePoolReads|FilesOfLaterFoldersAreReadAhead))' "$@"

@@ -197,7 +197,7 @@ void TForvikEngine::PrepareContentOfPairs(TPairMerge& Merge, const TSortStringLi
 // Only what can change the result is read, and only a local side's files go to the pool: a
 // remote or archive side gives its digests through its file space.
 void TForvikEngine::QueueDigestsOfPair(TPairMerge& Merge, const TClWin32FindData* A, const TClWin32FindData* B) {
-  if (FHaltNow || DiffersBeforeContent(A, B) || SizesDiffer(A->Win32FindData, B->Win32FindData)) return;
+  if (FHaltNow || !PairNeedsDigests(A, B)) return;
   const bool self = SelfComparison();
   for (const bool isLeft : {true, false}) {
     const TClWin32FindData* entry = isLeft ? A : B;
@@ -253,6 +253,10 @@ bool TForvikEngine::DiffersBeforeContent(const TClWin32FindData* A, const TClWin
       (a.dwFileAttributes & CompareAttributeMask) != (b.dwFileAttributes & CompareAttributeMask))
     return true;
   return (gCompareMode & coTimeStamp) && EntryTimesDiffer(A, B);
+}
+
+bool TForvikEngine::PairNeedsDigests(const TClWin32FindData* A, const TClWin32FindData* B) const {
+  return !DiffersBeforeContent(A, B) && !SizesDiffer(A->Win32FindData, B->Win32FindData);
 }
 
 bool TForvikEngine::EntriesDiffer(TPairMerge& Merge, TClWin32FindData* A, TClWin32FindData* B) {

@@ -1,7 +1,9 @@
 // Content digests of files on any side: MD5 of a local file, or of a local copy a file space makes;
-// digests of local files read ahead on the pool and taken in the comparison's order.
+// digests of local files read ahead on the pool, across folders while a walk runs, and taken in
+// the comparison's order.
 
 #include "compare/ForvikEngine.h"
+#include "compare/SidePaths.h"
 #include "foundation/LocalFileDigest.h"
 #include "foundation/LocalPathAt.h"
 
@@ -37,11 +39,46 @@ QString TForvikEngine::FileMD5(const QString& FileName, std::int64_t Size) {
   return DigestLocalFile(*path, Size, goOn).value_or(QString());
 }
 
+TDigestPool& TForvikEngine::DigestPool() {
+  if (!FDigestPool) FDigestPool = std::make_unique<TDigestPool>(FHaltNow);
+  return *FDigestPool;
+}
+
 std::shared_ptr<TDigestJob> TForvikEngine::QueueDigest(const QString& FileName, std::int64_t Size) {
   std::optional<QByteArray> path = LocalPathBytes(FileName, FileName);
   if (!path) return nullptr;
-  if (!FDigestPool) FDigestPool = std::make_unique<TDigestPool>(FHaltNow);
-  return FDigestPool->Submit(std::move(*path), Size);
+  if (FDigestReadAhead)
+    if (std::shared_ptr<TDigestJob> job = FDigestReadAhead->Take(*path, Size)) return job;
+  return DigestPool().Submit(std::move(*path), Size);
+}
+
+// The read ahead goes through the two trees as the walk does and queues what classifying their
+// pairs will read; it takes the roots and the rules in force now.
+TForvikEngine::TDigestReadAheadRun::TDigestReadAheadRun(TForvikEngine& E) : Engine(E) {
+  if (!(Engine.gCompareMode & coContent) || Engine.FHaltNow || Engine.FDigestUsers == 0) return;
+  if (Engine.SideKind(true) != TFileSpaceKind::Local || Engine.SideKind(false) != TFileSpaceKind::Local) return;
+  const QString roots[] = {Engine.GlobalLeftNodeName, Engine.GlobalRightNodeName};
+  TReadAheadRules rules;
+  rules.FolderPath = [roots](bool IsLeft, const QString& TreePath) {
+    const QString& root = roots[IsLeft ? 0 : 1];
+    return LocalPathBytes(SidePath(root, TreePath), root);
+  };
+  rules.FilePath = [roots](bool IsLeft, const QString& TreePath, const QString& Name) {
+    const QString fileName = JoinPath(SidePath(roots[IsLeft ? 0 : 1], TreePath), Name);
+    return LocalPathBytes(fileName, fileName);
+  };
+  const TForvikEngine& engine = Engine;
+  rules.WalksInto = [&engine](const WIN32_FIND_DATAW& Data) { return engine.WalksInto(Data); };
+  rules.NeedsDigests = [&engine](const WIN32_FIND_DATAW& Left, const WIN32_FIND_DATAW& Right) {
+    TClWin32FindData a;
+    TClWin32FindData b;
+    a.Win32FindData = Left;
+    b.Win32FindData = Right;
+    return engine.PairNeedsDigests(&a, &b);
+  };
+  rules.Compare = Engine.gNameCompare;
+  rules.OneSide = Engine.SelfComparison();
+  Engine.FDigestReadAhead = std::make_unique<TDigestReadAhead>(Engine.DigestPool(), Engine.FHaltNow, std::move(rules));
 }
 
 QString TForvikEngine::AwaitDigest(TDigestJob& Job, const QString& FileName) {

@@ -21,6 +21,7 @@
 #include "compare/ResultTreeData.h"
 #include "compare/ResultViewState.h"
 #include "foundation/DigestPool.h"
+#include "foundation/DigestReadAhead.h"
 #include "foundation/DirectoryMonitor.h"
 #include "foundation/EntryMasks.h"
 #include "foundation/FetchThread.h"
@@ -245,6 +246,8 @@ class TForvikEngine {
   bool CollectFilesAtDirectory(TFileSpace* FileSpace, const QString& Path, TSortStringList*& FileList,
                                TSortStringList* SubDirList, bool IsLeft);
   bool DirectoryPassesFilters(const QString& Name) const;
+  // A listed folder entry that the walk enters.
+  bool WalksInto(const WIN32_FIND_DATAW& Data) const;
   bool FindNextIncludedSubdir(TFileSpace* FileSpace, TFindHandle hFindFile, WIN32_FIND_DATAW& FindData,
                               QString& MD5) const;
   // A new subdirectory list: sorted by the entry lists' rule, duplicates ignored, owning.
@@ -1189,6 +1192,20 @@ class TForvikEngine {
   // its progress while a worker reads; a job no worker has begun is read here.
   QString AwaitDigest(TDigestJob& Job, const QString& FileName);
   void CancelDigest(TDigestJob& Job);
+  TDigestPool& DigestPool();
   int FDigestUsers = 0;
   std::unique_ptr<TDigestPool> FDigestPool;
+  // Digests queued across folders ahead of a walk of whole trees, while a TDigestReadAheadRun is
+  // held: contents compared and both sides local.
+  struct TDigestReadAheadRun {
+    TForvikEngine& Engine;
+    explicit TDigestReadAheadRun(TForvikEngine& E);
+    TDigestReadAheadRun(const TDigestReadAheadRun&) = delete;
+    TDigestReadAheadRun& operator=(const TDigestReadAheadRun&) = delete;
+    ~TDigestReadAheadRun() { Engine.FDigestReadAhead.reset(); }
+  };
+  std::unique_ptr<TDigestReadAhead> FDigestReadAhead;
+  // Both files of a pair need their digests: no other criterion tells them apart, and their
+  // lengths are equal.
+  bool PairNeedsDigests(const TClWin32FindData* A, const TClWin32FindData* B) const;
 };

@@ -36,11 +36,14 @@ bool TForvikEngine::DirectoryPassesFilters(const QString& Name) const {
          !Matches(Name, CurrentOptionsRecord->DirectoryFilters);
 }
 
+bool TForvikEngine::WalksInto(const WIN32_FIND_DATAW& Data) const {
+  return Data.isDirectory() && !IsSkippedEntry(Data) && DirectoryPassesFilters(Data.cFileName);
+}
+
 bool TForvikEngine::FindNextIncludedSubdir(TFileSpace* FileSpace, TFindHandle hFindFile, WIN32_FIND_DATAW& FindData,
                                            QString& MD5) const {
   do {
-    if (FindData.isDirectory() && !IsSkippedEntry(FindData) && DirectoryPassesFilters(FindData.cFileName))
-      return true;
+    if (WalksInto(FindData)) return true;
   } while (FileSpace->FileNameFindNext(hFindFile, FindData, MD5));
   return false;
 }
@@ -81,7 +84,7 @@ bool TForvikEngine::CollectFilesAtDirectory(TFileSpace* FileSpace, const QString
     if (!data.isDirectory()) {
       FileList->AppendForBulk(NameKey(name), entry);
       added.push_back(entry);
-    } else if (SubDirList && !entry->IsMaskedByName) {
+    } else if (SubDirList && WalksInto(data)) {
       SubDirList->AppendForBulk(NameKey(name), entry);
     } else {
       delete entry;

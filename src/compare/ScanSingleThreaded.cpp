@@ -89,6 +89,9 @@ void TForvikEngine::ScanDriverSteps() {
   SetCursor(TCursor::crHourGlass);
   TreeView1.ChangeHandlersAttached = false;
 
+  // Digests are read ahead from the listing of the roots to the end of the walk.
+  auto digests = std::make_unique<TDigestUse>(*this);
+  auto readAhead = std::make_unique<TDigestReadAheadRun>(*this);
   std::unique_ptr<TSortStringList> dirsLeft;
   std::unique_ptr<TSortStringList> dirsRight;
   TTreeNode* root = nullptr;
@@ -118,6 +121,8 @@ void TForvikEngine::ScanDriverSteps() {
   GlobalFtpRightServerType = FtpListingStyleOf(false);
 
   const DirectoryStatus status = ProcessMemDir(QString(), root, !secondStage, dirsLeft.get(), dirsRight.get(), 0);
+  readAhead.reset();
+  digests.reset();
   SetMainProgress(0);
   dirsLeft.reset();
   dirsRight.reset();

@@ -82,6 +82,7 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
     return 0;
   }
 
+  if (FDigestReadAhead) FDigestReadAhead->Reached(Path);
   DirectoryStatus status = NodePresenceStatus(Node) | CompareFilesInDirectory(Path, Node, true, nullptr);
   // A side that could not be listed lists no subdirectories: that is no reason for one-sided bits.
   const bool leftKnown = !Node->Data->NotListableLeft;

@@ -1,6 +1,7 @@
 #include "foundation/DigestPool.h"
 
 #include <algorithm>
+#include <sched.h>
 
 TDigestPool::TDigestPool(const std::atomic<bool>& Stop, int Threads) : FStop(Stop), FMaxThreads(std::max(1, Threads)) {}
 
@@ -14,7 +15,13 @@ TDigestPool::~TDigestPool() {
   for (std::thread& thread : FThreads) thread.join();
 }
 
-int TDigestPool::DefaultThreads() { return std::clamp(int(std::thread::hardware_concurrency()), 1, 8); }
+// The cores this process may run on (taskset, cgroups' cpusets), not all the machine's.
+int TDigestPool::DefaultThreads() {
+  cpu_set_t cores;
+  const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores)
+                                                                      : int(std::thread::hardware_concurrency());
+  return std::clamp(count, 1, 8);
+}
 
 std::shared_ptr<TDigestJob> TDigestPool::Submit(QByteArray Path, std::int64_t Size) {
   auto job = std::make_shared<TDigestJob>(std::move(Path), Size);

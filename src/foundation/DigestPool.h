@@ -1,8 +1,8 @@
 #pragma once
 // Digests of local files made ahead on worker threads: one per core, at most eight, started as
-// jobs arrive and all joined when the pool goes. The thread that submits the jobs takes their
-// results in its own order: it waits for a job a worker has begun, or claims one that no worker
-// has begun and reads it itself. Submit, Claim, WaitFor and Cancel: that one thread only.
+// jobs arrive and all joined when the pool goes. One thread takes the results in its own order:
+// it waits for a job a worker has begun, or claims one that no worker has begun and reads it
+// itself. Claim and WaitFor: that thread only; Submit and Cancel: any thread, while the pool lives.
 
 #include "foundation/LocalFileDigest.h"
 
@@ -40,7 +40,7 @@ class TDigestPool {
   // Queued jobs are dropped, running reads end at their next block, every thread is joined.
   ~TDigestPool();
 
-  // One per core, at most eight.
+  // One per core the process may use, at most eight.
   static int DefaultThreads();
 
   std::shared_ptr<TDigestJob> Submit(QByteArray Path, std::int64_t Size);

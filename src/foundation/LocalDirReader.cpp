@@ -113,19 +113,19 @@ struct TFd {
   }
 };
 
-}  // namespace
-
-bool ReadLocalDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries, const TDirLog& Log) {
+bool ReadDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries, const TDirLog& Log, bool Listing) {
   const TFd dir{OpenLongPath(Dir, O_RDONLY | O_DIRECTORY)};
   if (dir.Value < 0) return false;
-  struct stat st{};
-  if (fstat(dir.Value, &st) != 0) return false;
-  NoteListedFolder(TFolderKey::Of(Dir), {st.st_dev, st.st_ino});
+  if (Listing) {
+    struct stat st{};
+    if (fstat(dir.Value, &st) != 0) return false;
+    NoteListedFolder(TFolderKey::Of(Dir), {st.st_dev, st.st_ino});
+  }
   std::string names;
   names.reserve(4096);  // most folders' names at once
   std::size_t count = 0;
   if (!ReadNames(dir.Value, names, count)) return false;
-  if (gDirReadHook) gDirReadHook();
+  if (Listing && gDirReadHook) gDirReadHook();
 
   Entries.clear();
   Entries.reserve(count + 2);
@@ -150,6 +150,16 @@ bool ReadLocalDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& En
     name += length + 1;
   }
   return true;
+}
+
+}  // namespace
+
+bool ReadLocalDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries, const TDirLog& Log) {
+  return ReadDirectory(Dir, Entries, Log, true);
+}
+
+bool ReadLocalDirectoryAhead(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries) {
+  return ReadDirectory(Dir, Entries, [](const QString&) {}, false);
 }
 
 bool ReadLocalEntry(const QByteArray& Path, WIN32_FIND_DATAW& Entry, const TDirLog& Log) {

@@ -28,6 +28,8 @@
 using TDirLog = std::function<void(const QString& Line)>;
 
 bool ReadLocalDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries, const TDirLog& Log);
+// The same entries for a look ahead that leaves no trace: no identity noted, no log line, no hook.
+bool ReadLocalDirectoryAhead(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries);
 // The entry that Path names (its last name as cFileName); false when there is none to list.
 bool ReadLocalEntry(const QByteArray& Path, WIN32_FIND_DATAW& Entry, const TDirLog& Log);
 

@@ -1,7 +1,8 @@
 // Comparison by content on the local disk: the summary of a generated pair with late differences
 // is the one the comparison gave when it hashed every file in turn on its own thread; each file
-// is read at most once and a pair of unequal lengths not at all; FIFOs are never opened; a stop
-// while the pool reads leaves no thread and no digest of a part read; 100,000 empty files.
+// is read at most once and a pair of unequal lengths not at all, also when later folders are
+// read ahead; FIFOs are never opened; a stop while the pool reads leaves no thread and no digest
+// of a part read; 100,000 empty files.
 
 #include "TestEngine.h"
 #include "foundation/LocalFileDigest.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <chrono>
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -82,7 +85,24 @@ class ReadWatch {
   }
   // Read runs per file since the last call; the events of finished calls are all queued.
   std::map<QString, int> Reads() {
-    std::map<QString, int> reads;
+    Drain();
+    return std::exchange(FReads, {});
+  }
+  // Waits at most Bound for File to be read and closed; the reads stay for Reads.
+  bool WaitForRead(const QString& File, std::chrono::seconds Bound) {
+    const auto end = std::chrono::steady_clock::now() + Bound;
+    for (;;) {
+      Drain();
+      if (FReads[File] > 0 && !FInRun[File]) return true;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd fd{FFd, POLLIN, 0};
+      poll(&fd, 1, int(left.count()));
+    }
+  }
+
+ private:
+  void Drain() {
     alignas(inotify_event) char buffer[64 * 1024];
     for (ssize_t got; (got = read(FFd, buffer, sizeof buffer)) > 0;) {
       for (char* p = buffer; p < buffer + got;) {
@@ -91,20 +111,19 @@ class ReadWatch {
         if (event->len == 0 || (event->mask & IN_ISDIR)) continue;  // a folder listed
         const QString path = FFolders[event->wd] + u'/' + QFile::decodeName(event->name);
         if (event->mask & IN_ACCESS) {
-          if (!FInRun[path]) ++reads[path];
+          if (!FInRun[path]) ++FReads[path];
           FInRun[path] = true;
         } else {
           FInRun[path] = false;
         }
       }
     }
-    return reads;
   }
 
- private:
   int FFd;
   std::map<int, QString> FFolders;
   std::map<QString, bool> FInRun;
+  std::map<QString, int> FReads;
 };
 
 }  // namespace
@@ -172,35 +191,84 @@ TEST_F(ContentOnDisk, EachFileIsReadOnceAndOnlyWhenItsContentsCanDecide) {
 
 // Listings leave FIFOs and devices out; one that takes a listed file's place before its digest
 // is made is never opened for reading (nobody would ever write to it): the pair differs by
-// content and the scan ends. The files are swapped once the sub-folder is listed.
+// content and the classification ends. The files are swapped after the tree is listed.
 TEST_F(ContentOnDisk, AFifoOrDeviceInAListedFilesPlaceIsNeverOpened) {
   for (const char* name : {"a", "sub/pipe", "sub/zero"})
     for (const char* side : {"L/", "R/"}) Put(QLatin1String(side) + QLatin1String(name), "same");
-  bool swapped = false;
-  E.OnProcessMessages = [&] {
-    if (swapped || E.TreeView1.Items.Count() < 2) return;
-    swapped = true;
-    for (const char* side : {"L", "R"}) {
-      const QByteArray folder = QFile::encodeName(Dir.filePath(QLatin1String(side) + QStringLiteral("/sub")));
-      ASSERT_EQ(unlink(folder + "/pipe"), 0);
-      ASSERT_EQ(mkfifo(folder + "/pipe", 0600), 0);
-      ASSERT_EQ(unlink(folder + "/zero"), 0);
-      if (mknod(folder + "/zero", S_IFCHR | 0600, makedev(1, 5)) != 0) {
-        ASSERT_EQ(symlink("/dev/zero", folder + "/zero"), 0);
-      }
+  Scan(coSize);
+  for (const char* side : {"L", "R"}) {
+    const QByteArray folder = QFile::encodeName(Dir.filePath(QLatin1String(side) + QStringLiteral("/sub")));
+    ASSERT_EQ(unlink(folder + "/pipe"), 0);
+    ASSERT_EQ(mkfifo(folder + "/pipe", 0600), 0);
+    ASSERT_EQ(unlink(folder + "/zero"), 0);
+    if (mknod(folder + "/zero", S_IFCHR | 0600, makedev(1, 5)) != 0) {
+      ASSERT_EQ(symlink("/dev/zero", folder + "/zero"), 0);
     }
-  };
-  Scan(coContent);
-  ASSERT_TRUE(swapped);
-  EXPECT_EQ(DumpTree(E), QStringLiteral("Root 6\n"
-                                        "  a: Clean\n"
-                                        "  sub 6\n"
-                                        "    pipe: Something Different\n"
-                                        "    zero: Something Different\n"));
+  }
+  E.gCompareMode = coContent;
+  std::map<QString, TCompareStatus> statuses;
+  E.VisitNameStatuses(QStringLiteral("/sub"), nullptr,
+                      [&](const TClWin32FindData* A, const TClWin32FindData*, TCompareStatus Status) {
+                        statuses[A->Win32FindData.cFileName] = Status;
+                      });
+  const std::map<QString, TCompareStatus> expected = {{QStringLiteral("pipe"), csSomethingDifferent},
+                                                      {QStringLiteral("zero"), csSomethingDifferent}};
+  EXPECT_EQ(statuses, expected);
   for (const char* side : {"L", "R"}) {
     const QByteArray pipe = QFile::encodeName(Dir.filePath(QLatin1String(side) + QStringLiteral("/sub/pipe")));
     EXPECT_EQ(open(pipe.constData(), O_WRONLY | O_NONBLOCK), -1);
     EXPECT_EQ(errno, ENXIO) << "a reader holds the FIFO open";
+  }
+}
+
+// While the comparison waits at its first folder, the files of the pairs of later folders are
+// read; the comparison then takes those digests and reads no file again, nor one whose pair
+// differs in length. A stop at that point ends the reads and leaves no thread.
+TEST_F(ContentOnDisk, FilesOfLaterFoldersAreReadAheadOnceAndAStopEndsTheReading) {
+  const QByteArray body(100 * 1024, 'x');
+  QByteArray late = body;
+  late.back() = 'y';
+  for (const char* folder : {"a/", "m/", "z/deep/"})
+    for (const char* side : {"L/", "R/"}) Put(QLatin1String(side) + QLatin1String(folder) + QStringLiteral("same"), body);
+  Put(QStringLiteral("L/m/longer"), body);
+  Put(QStringLiteral("R/m/longer"), body + 'z');
+  Put(QStringLiteral("L/z/deep/late"), body);
+  Put(QStringLiteral("R/z/deep/late"), late);
+  const QStringList folders = {QStringLiteral("a"), QStringLiteral("m"), QStringLiteral("z/deep")};
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "whole");
+    const int before = ThreadsOfProcess();
+    ReadWatch watch;
+    for (const char* side : {"L/", "R/"})
+      for (const QString& folder : folders) ASSERT_TRUE(watch.Watch(Dir.filePath(QLatin1String(side) + folder)));
+    const QString last = Dir.filePath(QStringLiteral("R/z/deep/late"));
+    bool waited = false;
+    bool readAhead = false;
+    E.OnProcessMessages = [&] {
+      if (waited || E.TreeView1.Items.Count() == 0) return;  // the roots are listed: the walk begins
+      waited = true;
+      readAhead = watch.WaitForRead(last, std::chrono::seconds(120));
+      if (stop) E.FHaltNow = true;
+    };
+    const QByteArray summary = Scan(coContent);
+    E.OnProcessMessages = nullptr;
+    ASSERT_TRUE(readAhead) << "the last folder's files were not read while the walk stood at its start";
+    EXPECT_EQ(ThreadsOfProcess(), before);
+    std::map<QString, int> reads = watch.Reads();
+    if (stop) {
+      for (const auto& [file, runs] : reads) EXPECT_EQ(runs, 1) << file.toStdString();
+      continue;
+    }
+    std::map<QString, int> expected;
+    for (const char* side : {"L/", "R/"}) {
+      for (const QString& folder : folders) expected[Dir.filePath(QLatin1String(side) + folder + QStringLiteral("/same"))] = 1;
+      expected[Dir.filePath(QLatin1String(side) + QStringLiteral("z/deep/late"))] = 1;
+    }
+    EXPECT_EQ(reads, expected);
+    EXPECT_TRUE(summary.contains("Same:       \t                   3\r\n")) << summary.toStdString();
+    const QString tree = DumpTree(E);
+    EXPECT_TRUE(tree.contains(QStringLiteral("late: Something Different"))) << tree.toStdString();
+    EXPECT_TRUE(tree.contains(QStringLiteral("longer: Something Different"))) << tree.toStdString();
   }
 }
 
