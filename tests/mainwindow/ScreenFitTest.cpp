@@ -100,9 +100,12 @@ class ScreenFitUnderWindowManager : public testing::Test {
 
   // The id of the visible window whose title matches Title, once the window manager framed it.
   QString FramedWindow(const QString& Title) {
-    const QString id = RunTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", Title}, Env).section(u'\n', 0, 0);
-    EXPECT_FALSE(id.isEmpty()) << "no window " << Title.toStdString();
+    // A search fails with an X error when another window goes away while it runs: search again.
     QDeadlineTimer deadline(60000);
+    QString id;
+    while (id.isEmpty() && !deadline.hasExpired())
+      id = RunTool("xdotool", {"search", "--onlyvisible", "--name", Title}, Env).section(u'\n', 0, 0);
+    EXPECT_FALSE(id.isEmpty()) << "no window " << Title.toStdString();
     while (!id.isEmpty() && !deadline.hasExpired() &&
            !RunTool("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}, Env).contains(u'='))
       ;
