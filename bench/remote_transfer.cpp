@@ -109,32 +109,37 @@ struct TBest {
   }
 };
 
-void Round(const TKind& Kind, const QString& Source, const QString& Work, double MiB, TBest& Best) {
+// Plants the file every round downloads, once.
+bool Plant(const TKind& Kind, const QString& Source) {
   const QString served = Kind.ServedFolder + QStringLiteral("/down.bin");
-  QFile::remove(served);
-  if (!QFile::copy(Source, served)) {
-    std::printf("%s: the file could not be planted in %s\n", Kind.Name, qPrintable(Kind.ServedFolder));
-    return;
-  }
+  if (!QFile::copy(Source, served)) return false;
   if (const passwd* user = getpwnam(TSshdServer::User); user && Kind.OwnedByTestUser)
-    if (chown(QFile::encodeName(served).constData(), user->pw_uid, user->pw_gid) != 0) return;
+    return chown(QFile::encodeName(served).constData(), user->pw_uid, user->pw_gid) == 0;
+  return true;
+}
+
+void Round(int Number, const TKind& Kind, const QString& Source, const QString& Work, double MiB, TBest& Best) {
   const auto line = [&](const char* What, double Seconds, const QString& Made, const QString& Original) {
     const bool same = Seconds > 0 && SameFiles(Made, Original);
     const QString label = QStringLiteral("%1 %2").arg(QLatin1String(Kind.Name), QLatin1String(What));
     std::printf("  %-28s %8.2f s  %8.1f MiB/s%s\n", qPrintable(label), Seconds, Seconds > 0 ? MiB / Seconds : -1.0,
                 same ? "" : "  (FAILED or differs)");
     if (same) Best.Note(label, Seconds);
-    QFile::remove(Made);
   };
-  // Every step has names of its own: a server may keep what it last knew of a name.
+  // Every upload has a name of its own (a server may keep what it last knew of a name, and the
+  // uploads stay until the servers' folders go); each download goes once checked.
   const QString local = Work + QStringLiteral("/got.bin");
+  const QString forvikUp = QStringLiteral("up-forvik-%1.bin").arg(Number);
+  const QString rcloneUp = QStringLiteral("up-rclone-%1.bin").arg(Number);
   line("Forvik download", Timed([&] { return Kind.SpaceGet(QStringLiteral("down.bin"), local); }), local, Source);
-  line("Forvik upload", Timed([&] { return Kind.SpacePut(Source, QStringLiteral("up-forvik.bin")); }),
-       Kind.ServedFolder + QStringLiteral("/up-forvik.bin"), Source);
+  QFile::remove(local);
+  line("Forvik upload", Timed([&] { return Kind.SpacePut(Source, forvikUp); }), Kind.ServedFolder + u'/' + forvikUp,
+       Source);
   line("rclone download", RcloneCopy(Kind.RcloneFlags, Kind.RclonePrefix + QStringLiteral("down.bin"), local), local,
        Source);
-  line("rclone upload", RcloneCopy(Kind.RcloneFlags, Source, Kind.RclonePrefix + QStringLiteral("up-rclone.bin")),
-       Kind.ServedFolder + QStringLiteral("/up-rclone.bin"), Source);
+  QFile::remove(local);
+  line("rclone upload", RcloneCopy(Kind.RcloneFlags, Source, Kind.RclonePrefix + rcloneUp),
+       Kind.ServedFolder + u'/' + rcloneUp, Source);
 }
 
 template <class Space>
@@ -240,10 +245,12 @@ int main(int argc, char** argv) {
     std::printf("WebDAV: %s\n", qPrintable(why));
   }
 
+  for (const TKind& kind : kinds)
+    if (!Plant(kind, source)) std::printf("%s: the file could not be planted in %s\n", kind.Name, qPrintable(kind.ServedFolder));
   TBest best;
   for (int run = 1; run <= runs; ++run) {
     std::printf("round %d, %lld MiB each way\n", run, static_cast<long long>(mbytes));
-    for (const TKind& kind : kinds) Round(kind, source, work.path(), mib, best);
+    for (const TKind& kind : kinds) Round(run, kind, source, work.path(), mib, best);
   }
   std::printf("best of %d rounds:\n", runs);
   for (const auto& [label, seconds] : best.Seconds)
