@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <map>
 
@@ -21,7 +22,11 @@ class GeneratedPair : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) return;
-    Dir = new QTemporaryDir;
+    // 200,000 files take minutes to delete on a disk mounted with discard while other work runs:
+    // the pair goes into memory where there is room for it.
+    const QStorageInfo memory(QStringLiteral("/dev/shm"));
+    const bool inMemory = memory.isValid() && memory.bytesAvailable() > 4LL << 30;
+    Dir = inMemory ? new QTemporaryDir(QStringLiteral("/dev/shm/forvik-pair-XXXXXX")) : new QTemporaryDir;
     const QString script = QStringLiteral(FORVIK_SOURCE_DIR "/bench/trees/mktrees.sh");
     if (const int status = RunAndWait(QStringLiteral("/bin/sh"), {script, Dir->path(), QStringLiteral("100000")})) {
       Failure = QStringLiteral("mktrees.sh failed with status %1").arg(status);
