@@ -248,7 +248,7 @@ void TForvikEngine::ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* 
 bool TForvikEngine::DiffersBeforeContent(const TClWin32FindData* A, const TClWin32FindData* B) const {
   const WIN32_FIND_DATAW& a = A->Win32FindData;
   const WIN32_FIND_DATAW& b = B->Win32FindData;
-  if ((gCompareMode & coSize) && SizesDiffer(a, b)) return true;
+  if ((gCompareMode & coSize) && SizesDiffer(a, b) && !TextSizesMatch(A, B)) return true;
   if ((gCompareMode & coAttribute) &&
       (a.dwFileAttributes & CompareAttributeMask) != (b.dwFileAttributes & CompareAttributeMask))
     return true;
@@ -257,6 +257,14 @@ bool TForvikEngine::DiffersBeforeContent(const TClWin32FindData* A, const TClWin
 
 bool TForvikEngine::PairNeedsDigests(const TClWin32FindData* A, const TClWin32FindData* B) const {
   return !DiffersBeforeContent(A, B) && !SizesDiffer(A->Win32FindData, B->Win32FindData);
+}
+
+// A file that travels in a text mode to or from either side may have had its line ends changed
+// on purpose: its size tells nothing while the times count as equal.
+bool TForvikEngine::TextSizesMatch(const TClWin32FindData* A, const TClWin32FindData* B) const {
+  const QString& name = A->Win32FindData.cFileName;
+  const auto asText = [&name](const TFileSpaceArray& Spaces) { return Spaces[0] && Spaces[0]->TransfersAsText(name); };
+  return (asText(FLeftFileSpace) || asText(FRightFileSpace)) && !EntryTimesDiffer(A, B);
 }
 
 bool TForvikEngine::EntriesDiffer(TPairMerge& Merge, TClWin32FindData* A, TClWin32FindData* B) {

@@ -1097,6 +1097,7 @@ class TForvikEngine {
   void ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index, const QString& Key, bool IsLeft);
   // Size, attributes and time stamp, as far as they are criteria.
   bool DiffersBeforeContent(const TClWin32FindData* A, const TClWin32FindData* B) const;
+  bool TextSizesMatch(const TClWin32FindData* A, const TClWin32FindData* B) const;
   bool EntriesDiffer(TPairMerge& Merge, TClWin32FindData* A, TClWin32FindData* B);
   // The digests of a pair that classifying it will read, queued on the pool (local sides only).
   void QueueDigestsOfPair(TPairMerge& Merge, const TClWin32FindData* A, const TClWin32FindData* B);

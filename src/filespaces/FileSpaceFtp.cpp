@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -215,7 +216,7 @@ QByteArray TFileSpaceFtp::EncodeName(const QString& Name) const {
   return bytes;
 }
 
-bool TFileSpaceFtp::IsAscii(const QString& Path) const { return MatchesMaskList(LeafOf(Path), AsciiTransfer); }
+bool TFileSpaceFtp::TransfersAsText(const QString& FileName) const { return MatchesMaskList(FileName, AsciiTransfer); }
 
 bool TFileSpaceFtp::ReadFolder(const TWhere& Where, const QString& Dir, bool bUseCache,
                                std::vector<WIN32_FIND_DATAW>& Entries) {
@@ -399,27 +400,35 @@ bool TFileSpaceFtp::Download(const TWhere& Where, bool Binary, std::int64_t Size
     const TFtpServer server = ServerFor(Where);
     const QByteArray path = EncodeName(Where.Path);
     const int fd = target.Fd();
-    const TFtpResult result = Run(
-        skRead, Where,
-        [&](TFtpSession& Session) {
-          received = 0;
-          if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return TFtpResult::Stopped;
-          return Session.Download(server, path, !Binary, [&](const char* Data, std::size_t Count) {
-            for (std::size_t done = 0; done < Count;) {
-              const ssize_t wrote = write(fd, Data + done, Count - done);
-              if (wrote < 0 && errno == EINTR) continue;
-              if (wrote <= 0) return false;
-              done += std::size_t(wrote);
-            }
-            received += std::int64_t(Count);
-            ShowRate(rate, std::int64_t(Count));
-            ReportProgress(double(Count));
-            ProcessMessages();
-            Snooze();
-            return !Interrupting();
-          });
-        },
-        TRetry::Once, QStringLiteral("Not able to read: ") + Where.Path + QStringLiteral(". Trying to reconnect."));
+    bool metNul = false;
+    const auto transfer = [&](TFtpSession& Session) {
+      received = 0;
+      if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return TFtpResult::Stopped;
+      return Session.Download(server, path, !Binary, [&](const char* Data, std::size_t Count) {
+        if (!Binary && std::memchr(Data, 0, Count)) {
+          metNul = true;
+          return false;
+        }
+        for (std::size_t done = 0; done < Count;) {
+          const ssize_t wrote = write(fd, Data + done, Count - done);
+          if (wrote < 0 && errno == EINTR) continue;
+          if (wrote <= 0) return false;
+          done += std::size_t(wrote);
+        }
+        received += std::int64_t(Count);
+        ShowRate(rate, std::int64_t(Count));
+        ReportProgress(double(Count));
+        ProcessMessages();
+        Snooze();
+        return !Interrupting();
+      });
+    };
+    const QString retryStatus = QStringLiteral("Not able to read: ") + Where.Path + QStringLiteral(". Trying to reconnect.");
+    TFtpResult result = Run(skRead, Where, transfer, TRetry::Once, retryStatus);
+    if (result == TFtpResult::Stopped && metNul && !Interrupting()) {
+      Binary = true;
+      result = Run(skRead, Where, transfer, TRetry::Once, retryStatus);
+    }
     if (result != TFtpResult::Ok) {
       ShowFtpStatus(QStringLiteral("Download of ") + Where.Path + QStringLiteral(" failed"), true, skRead);
       return false;
@@ -450,7 +459,7 @@ bool TFileSpaceFtp::GetLocalCopyOfFile(const QString& FullPathName, const QStrin
     const qsizetype slash = LocalName.lastIndexOf(u'/');
     if (slash >= 0) LocalName = LocalName.left(slash) + SanitizeFileName(LocalName.mid(slash));
   }
-  const bool binary = !IsAscii(where.Path);
+  const bool binary = !TransfersAsText(LeafOf(where.Path));
   std::int64_t size = FileSize;
   if (size == 0) {
     WIN32_FIND_DATAW entry;
@@ -491,8 +500,9 @@ bool TFileSpaceFtp::Upload(const TWhere& Where, bool Binary, const QString& Loca
   const QByteArray part = EncodeName(TemporaryNameBeside(Where.Path));
   bool started = false;
   bool readFailed = false;
+  bool metNul = false;
   TRate rate{FLastStatus};
-  const TFtpResult result = Run(skWrite, Where, [&](TFtpSession& Session) {
+  const auto transfer = [&](TFtpSession& Session) {
     if (lseek(fd, 0, SEEK_SET) != 0) return TFtpResult::Stopped;
     return Session.Upload(
         server, part, !Binary,
@@ -507,12 +517,21 @@ bool TFileSpaceFtp::Upload(const TWhere& Where, bool Binary, const QString& Loca
             readFailed = true;
             return -1;
           }
+          if (!Binary && std::memchr(Buffer, 0, std::size_t(got))) {
+            metNul = true;
+            return -1;
+          }
           ShowRate(rate, got);
           ReportProgress(double(got));
           return got;
         },
         started);
-  });
+  };
+  TFtpResult result = Run(skWrite, Where, transfer);
+  if (result == TFtpResult::Stopped && metNul && !Interrupting()) {
+    Binary = true;
+    result = Run(skWrite, Where, transfer);
+  }
   close(fd);
   WroteThrough();
   const auto replace = [&](TFtpSession& Session) {
@@ -570,7 +589,7 @@ bool TFileSpaceFtp::AddLocalFileToFileSpace(const QString& LocalName, const QStr
     }
   }
   ShowFtpStatus(QStringLiteral("Uploading ") + LocalName, false);
-  const bool done = Upload(where, !IsAscii(where.Path), LocalName);
+  const bool done = Upload(where, !TransfersAsText(LeafOf(where.Path)), LocalName);
   if (done) ReportProgress(0.0, 1);
   if (done && Latency >= 10000.0) MeasureClock(RemoteName);
   ShowFtpStatus(QStringLiteral("Ready"), true, skWrite);

@@ -14,7 +14,9 @@
 //   which every write through the object drops.
 // - Names travel as bytes (undecodable bytes kept reversibly); ForceUTF8 decodes strictly and
 //   logs each mapping.
-// - Files matching AsciiTransfer go in ASCII mode: CR LF on the wire, LF on disk.
+// - Files matching AsciiTransfer go in ASCII mode: CR LF on the wire, LF on disk. A transfer in
+//   ASCII mode that meets a NUL byte stops and runs again in binary mode, before the file
+//   replaces anything, so a binary-looking file arrives byte for byte.
 // - A download is complete only when the server's success reply ends it and, in binary mode,
 //   all bytes of a known size came; it goes into a temporary file beside LocalName that only a
 //   complete download renames into place, whose last-write time is then FileTime taken as local
@@ -59,6 +61,8 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
   }
 
   void Assign(const TFileSpace& Source) override;
+  // A name that matches AsciiTransfer.
+  bool TransfersAsText(const QString& FileName) const override;
 
   bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;
   // Creates every missing level; false for the login folder or a folder that exists.
@@ -127,7 +131,6 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
   bool FindIn(const TWhere& Where, const QString& Dir, const QString& Name, bool bUseCache, WIN32_FIND_DATAW& Entry);
   QString DecodeName(const QByteArray& Bytes) const;
   QByteArray EncodeName(const QString& Name) const;
-  bool IsAscii(const QString& Path) const;
   // The transfer rate shown after the status caption of the transfer, once a second at most.
   struct TRate {
     QString Caption;

@@ -68,6 +68,9 @@ class TFileSpace : public TObject {
   // What the space can do (FileSpaceAbilities.h); fixed for the object's life. Here the
   // generic kind with the defaults.
   virtual TFileSpaceAbilities Abilities() const { return {}; }
+  // Whether a file of this name (no folder) travels in a text mode that may change its line ends,
+  // and so its size, on the way to or from the space. False here.
+  virtual bool TransfersAsText(const QString& /*FileName*/) const { return false; }
   // Copies Memo, StatusPanel and CompareFunc from Source, nothing else.
   virtual void Assign(const TFileSpace& Source);
   // A space that logs in to a server starts logging in for Location on a thread of its own, so

@@ -8,6 +8,7 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QUrl>
 #include <functional>
 
@@ -206,6 +207,70 @@ TEST_F(FtpCommandLine, ASynchronizationDeletesCreatesFoldersAndCopiesToTheServer
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), "L2/sub/s.dat");
   }
+}
+
+// Files that match the text-transfer masks ("*.txt") go in ASCII mode, so their line ends may
+// change on the way; such a copy counts as equal by size while the times do, and a mirror
+// settles. A "*.txt" file that holds a NUL byte goes in binary mode both ways and arrives byte for
+// byte. Sizes still count for other files, and for text files whose times differ.
+TEST_F(FtpCommandLine, TextFilesSettleAfterTheirLineEndsChangeAndBinaryLookingOnesArriveWhole) {
+  const QDateTime time(QDate(2022, 4, 4), QTime(4, 4), QTimeZone::utc());
+  const QString served = QString::fromLocal8Bit(Server->Root()) + QStringLiteral("/T/");
+  const auto serve = [&](const char* Name, const QByteArray& Bytes, const QDateTime& Time) {
+    QFile file(served + QLatin1String(Name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(Bytes), Bytes.size());
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(file.setFileTime(Time, QFileDevice::FileModificationTime));
+  };
+  const auto read = [](const QString& Name) {
+    QFile file(Name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+  };
+  // A run with Switch (none: a comparison alone), and its summary.
+  const auto run = [&](const char* Switch) {
+    QStringList args = {Path("T"), Location("p") + QStringLiteral("T"), QStringLiteral("-TIMESTAMP"),
+                        QStringLiteral("-SIZE"), QStringLiteral("-SUMMARY=") + Path("out.txt"),
+                        QStringLiteral("-QUIT_WHEN_CLEAN"), QStringLiteral("-NOGUI")};
+    if (*Switch) args.append(QLatin1String(Switch));
+    EXPECT_EQ(RunForvik(args), 0) << Switch << Err.toStdString();
+    return SummaryLines("out.txt");
+  };
+  const QByteArray binaryLooking("x\0y\xff\r\nz\r\n\rend", 13);
+  ASSERT_TRUE(QDir().mkpath(served) && QDir().mkpath(Path("T")));
+  serve("crlf.txt", "one\r\ntwo\r\n", time);
+  serve("cr.txt", "a\rb\rc", time);
+  serve("nul.txt", binaryLooking, time);
+
+  run("-SYNCHRONIZE_RIGHT_TO_LEFT");
+  EXPECT_EQ(read(Path("T/crlf.txt")), "one\ntwo\n") << "text files still travel in ASCII mode";
+  EXPECT_EQ(read(Path("T/nul.txt")), binaryLooking);
+
+  Put("T/size.bin", "abc", time);
+  serve("size.bin", "abcd", time);
+  Put("T/newer.txt", "old", time);
+  serve("newer.txt", "newer!", time.addDays(2));
+  const QStringList second = run("");
+  for (const char* name : {"crlf.txt", "cr.txt", "nul.txt"}) EXPECT_EQ(StatusOf(second, name), "Clean") << name;
+  EXPECT_EQ(StatusOf(second, "size.bin"), "Something Different");
+  EXPECT_EQ(StatusOf(second, "newer.txt"), "Right Newer");
+
+  const QByteArray upBytes("q\0\xff\r\n", 5);
+  Put("T/up.txt", upBytes, time);
+  run("-COPY_LEFT_TO_RIGHT");
+  EXPECT_EQ(read(served + QStringLiteral("up.txt")), upBytes);
+  // The transfer type in force, per connection, at the upload that was renamed onto up.txt.
+  QHash<QByteArray, QByteArray> type, storedWith;
+  QByteArray upType;
+  for (const QByteArray& line : Server->Log().split('\n')) {
+    const qsizetype arrow = line.indexOf("<- ");
+    if (arrow < 0) continue;
+    const QByteArray connection = line.left(arrow), command = line.mid(arrow + 3).trimmed();
+    if (command.startsWith("TYPE ")) type[connection] = command.mid(5);
+    if (command.startsWith("STOR ")) storedWith[connection] = type.value(connection);
+    if (command == "RNTO /T/up.txt") upType = storedWith.value(connection);
+  }
+  EXPECT_EQ(upType, "I") << Server->Log().toStdString();
 }
 
 TEST_F(FtpCommandLine, AWrongPasswordSaysSoAndEndsAtOnce) {
