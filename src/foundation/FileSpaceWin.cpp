@@ -38,8 +38,8 @@ bool StatAt(const QByteArray& Path, struct stat& St, int Flags) {
   return at.Open(Path) && fstatat(at.Dir(), at.Name(), &St, Flags) == 0;
 }
 
-// unlink, refusing a directory and, as Windows does, a read-only file.
-bool DeleteLocalFile(const QByteArray& Root, const QByteArray& Path) {
+// unlink, or a move into the trash, refusing a directory and, as Windows does, a read-only file.
+bool DeleteLocalFile(const QByteArray& Root, const QByteArray& Path, bool ToTrash) {
   TSideFolderAt at;
   if (!at.Open(Root, Path)) return false;
   struct stat st{};
@@ -47,12 +47,7 @@ bool DeleteLocalFile(const QByteArray& Root, const QByteArray& Path) {
     errno = EACCES;
     return false;
   }
-  return unlinkat(at.Dir(), at.Name(), 0) == 0;
-}
-
-bool IsDirectoryNoFollow(const QByteArray& Path) {
-  struct stat st{};
-  return StatAt(Path, st, AT_SYMLINK_NOFOLLOW) && S_ISDIR(st.st_mode);
+  return ToTrash ? TrashAt(at.Dir(), at.Name(), Path) : unlinkat(at.Dir(), at.Name(), 0) == 0;
 }
 
 }  // namespace
@@ -178,10 +173,7 @@ bool TFileSpaceWin::RenameFileOrDir(const QString& lpExistingFileName, const QSt
 bool TFileSpaceWin::DeleteFile(const QString& lpExistingFileName, const QString& RootDir) {
   if (Interrupting()) return false;
   const TLocalPlace place = PlaceOf(lpExistingFileName, RootDir);
-  bool deleted = false;
-  if (place && FSendDeletedFilesToRecycleBin)
-    deleted = !IsDirectoryNoFollow(*place.Path) && DeleteToRecycleBin(DecodeFileName(*place.Path));
-  else if (place) deleted = DeleteLocalFile(*place.Root, *place.Path);
+  const bool deleted = place && DeleteLocalFile(*place.Root, *place.Path, FSendDeletedFilesToRecycleBin);
   if (!deleted) LogRefusal(lpExistingFileName);
   if (FStatusPanel) FStatusPanel->Repaint();
   return deleted;

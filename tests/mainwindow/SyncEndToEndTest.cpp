@@ -745,21 +745,26 @@ constexpr uid_t Nobody = 65534;
 }  // namespace
 
 // Someone renames a folder of the target away and puts a link to a folder outside both trees in
-// its place, at the first deletion or the first file made in it. Nothing outside is deleted,
-// written or replaced, whether the run is root's or an unprivileged user's whose trees they are;
-// what the moved folder still held fails and gives the failure status.
+// its place, at the first deletion (into the trash too) or the first file made in it. Nothing
+// outside is deleted, written, replaced or put into the trash, whether the run is root's or an
+// unprivileged user's whose trees they are; what the moved folder still held fails and gives the
+// failure status, and a file trashed is one of the moved folder's.
 TEST_F(SyncEndToEndTest, AFolderSwappedForALinkDuringTheRunLeadsNowhereOutside) {
   constexpr int Files = 3000;
   const struct {
     const char* What;
     bool Deleting;
     bool AsNobody;
+    bool ToTrash = false;
   } cases[] = {
       {"at the first deletion, as root", true, false},
+      {"at the first deletion into the trash, as root", true, false, true},
       {"at the first file made, as root", false, false},
       {"at the first deletion, as an unprivileged user", true, true},
+      {"at the first deletion into the trash, as an unprivileged user", true, true, true},
       {"at the first file made, as an unprivileged user", false, true},
   };
+  const QString trash = Folder(QStringLiteral("xdg/Trash/files")).chopped(1);
   if (geteuid() == 0) {
     ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0777), 0);
     for (const char* folder : {"bin", "home", "tmp", "xdg"})
@@ -787,12 +792,18 @@ TEST_F(SyncEndToEndTest, AFolderSwappedForALinkDuringTheRunLeadsNowhereOutside) 
       }
     }
     if (c.AsNobody) GiveTree(Dir.path() + u'/' + name, Nobody);
+    ASSERT_TRUE(QDir(trash).removeRecursively() && QDir().mkpath(trash));
+    if (c.AsNobody) GiveTree(Folder(QStringLiteral("xdg")), Nobody);
+    TRegistry settings(Folder(QStringLiteral("bin")) + QStringLiteral("Forvik.ini"));
+    settings.OpenKey(ForvikKey, true);
+    settings.WriteString(QStringLiteral("SendDeletedFilesToRecycleBin"), QLatin1String(c.ToTrash ? "Yes" : "No"));
+    settings.UpdateFile();
     const TFiles outsideBefore = NamesAndBytes(outside);
     const QStringList prefix = c.AsNobody ? QStringList{QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"),
                                                         QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")}
                                           : QStringList{};
 
-    TEventStopper stopper(R + "/sub", c.Deleting ? IN_DELETE : IN_CREATE);
+    TEventStopper stopper(R + "/sub", c.ToTrash ? IN_MOVED_FROM : c.Deleting ? IN_DELETE : IN_CREATE);
     QProcess process;
     Start(process, {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, prefix);
     ASSERT_TRUE(process.waitForStarted());
@@ -813,6 +824,12 @@ TEST_F(SyncEndToEndTest, AFolderSwappedForALinkDuringTheRunLeadsNowhereOutside) 
                           });
     EXPECT_EQ(run.Status, workLeft ? 3 : 0) << run.Err.toStdString();
     EXPECT_EQ(Read(R + "/x.txt"), "x");
+    const TFiles trashed = NamesAndBytes(trash);
+    for (const auto& [file, bytes] : trashed) EXPECT_EQ(bytes, "right only") << file.toStdString();
+    if (c.ToTrash) {
+      EXPECT_EQ(moved.size() + trashed.size(), std::size_t(Files)) << "every file is in the moved folder or the trash";
+      EXPECT_FALSE(trashed.empty()) << "the first file went into the trash";
+    }
   }
 }
 
