@@ -14,6 +14,18 @@
 
 namespace {
 
+// The commands in a test server's log, in order, each with the client address and port of the
+// connection it came on.
+QList<std::pair<QByteArray, QByteArray>> CommandsIn(const QByteArray& Log) {
+  QList<std::pair<QByteArray, QByteArray>> commands;
+  for (const QByteArray& line : Log.split('\n')) {
+    const qsizetype arrow = line.indexOf("<- "), stamp = line.indexOf("] ");
+    if (arrow < 0 || stamp < 0 || stamp > arrow) continue;
+    commands.append({line.mid(stamp + 2, arrow - stamp - 2).trimmed(), line.mid(arrow + 3).trimmed()});
+  }
+  return commands;
+}
+
 class FtpCommandLine : public TUnattendedRun {
  protected:
   void SetUp() override {
@@ -176,18 +188,25 @@ TEST_F(FtpCommandLine, TheServersStoredSettingsAreInForceInCommandLineAndProfile
 }
 
 // A target that loses a file and gains files and a folder: the deletion, the folder and the
-// copies all happen, in active mode (the default) and in passive mode.
+// copies all happen, in active mode (the default) and in passive mode, also on a server that
+// serves every connection from one thread. The folder is made on the connection that made the
+// deletion: none was given up for want of an answer in between.
 TEST_F(FtpCommandLine, ASynchronizationDeletesCreatesFoldersAndCopiesToTheServer) {
   const QDateTime time(QDate(2022, 3, 3), QTime(3, 3, 4), QTimeZone::utc());
   for (const char* name : {"L2/one.bin", "L2/two.bin", "L2/three.bin", "L2/sub/s.dat"}) Put(name, name, time);
-  for (const bool passive : {false, true}) {
-    SCOPED_TRACE(passive ? "passive" : "active");
+  const struct {
+    const char* What;
+    bool Passive;
+    bool Threaded;
+  } cases[] = {{"active", false, true}, {"passive", true, true}, {"passive, one server thread", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
     TRegistry registry(Path("bin/Forvik.ini"));
     registry.SetRootKey(HKEY_CURRENT_USER);
     registry.OpenKey(QStringLiteral("\\SOFTWARE\\Zendrel\\Forvik\\FTP Servers\\Passive"), true);
-    registry.WriteBool(QStringLiteral("127.0.0.1"), passive);
+    registry.WriteBool(QStringLiteral("127.0.0.1"), c.Passive);
     registry.UpdateFile();
-    StartServer({});
+    StartServer({.Threaded = c.Threaded});
     const QString target = QString::fromLocal8Bit(Server->Root()) + QStringLiteral("/R2");
     ASSERT_TRUE(QDir().mkpath(target));
     QFile gone(target + QStringLiteral("/gone.txt"));
@@ -206,6 +225,13 @@ TEST_F(FtpCommandLine, ASynchronizationDeletesCreatesFoldersAndCopiesToTheServer
     QFile copied(target + QStringLiteral("/sub/s.dat"));
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), "L2/sub/s.dat");
+    QByteArray deletedOn, madeOn;
+    for (const auto& [connection, command] : CommandsIn(Server->Log())) {
+      if (command == "DELE /R2/gone.txt") deletedOn = connection;
+      if (command == "MKD /R2/sub") madeOn = connection;
+    }
+    EXPECT_FALSE(deletedOn.isEmpty());
+    EXPECT_EQ(madeOn, deletedOn) << Server->Log().toStdString();
   }
 }
 
@@ -262,10 +288,7 @@ TEST_F(FtpCommandLine, TextFilesSettleAfterTheirLineEndsChangeAndBinaryLookingOn
   // The transfer type in force, per connection, at the upload that was renamed onto up.txt.
   QHash<QByteArray, QByteArray> type, storedWith;
   QByteArray upType;
-  for (const QByteArray& line : Server->Log().split('\n')) {
-    const qsizetype arrow = line.indexOf("<- ");
-    if (arrow < 0) continue;
-    const QByteArray connection = line.left(arrow), command = line.mid(arrow + 3).trimmed();
+  for (const auto& [connection, command] : CommandsIn(Server->Log())) {
     if (command.startsWith("TYPE ")) type[connection] = command.mid(5);
     if (command.startsWith("STOR ")) storedWith[connection] = type.value(connection);
     if (command == "RNTO /T/up.txt") upType = storedWith.value(connection);
