@@ -1,8 +1,8 @@
 #pragma once
-// Tests of the trash. GLib reads $HOME and $XDG_DATA_HOME once per process and keeps them, so such
-// a test runs its body in a fresh copy of the test program (the "threadsafe" death-test style
-// re-executes it), with a throw-away home that holds both the trash ($XDG_DATA_HOME is
-// home/data) and the files to delete (one file system, so the home trash takes them). Failed
+// Tests of the trash, which is found from $HOME and $XDG_DATA_HOME: such a test runs its body in a
+// fresh copy of the test program (the "threadsafe" death-test style re-executes it), so that no
+// other test sees them changed, with a throw-away home that holds both the trash ($XDG_DATA_HOME
+// is home/data) and the files to delete (one file system, so the home trash takes them). Failed
 // checks reach the test's output through stderr; the copy exits 0 when every check passed.
 //
 //   TEST(Suite, Case) {
