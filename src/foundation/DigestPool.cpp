@@ -43,7 +43,11 @@ bool TDigestPool::Claim(TDigestJob& Job) {
 
 bool TDigestPool::WaitFor(const TDigestJob& Job, std::chrono::milliseconds Bound) {
   std::unique_lock lock(FMutex);
-  return FFinished.wait_for(lock, Bound, [&Job] { return Job.State == TDigestJob::TState::Finished; });
+  FAwaited = &Job;
+  const bool finished =
+      FFinished.wait_for(lock, Bound, [&Job] { return Job.State == TDigestJob::TState::Finished; });
+  FAwaited = nullptr;
+  return finished;
 }
 
 void TDigestPool::Cancel(TDigestJob& Job) {
@@ -71,6 +75,6 @@ void TDigestPool::Work() {
     lock.lock();
     job->Digest = std::move(digest);
     job->State = TDigestJob::TState::Finished;
-    FFinished.notify_all();
+    if (job.get() == FAwaited) FFinished.notify_all();
   }
 }

@@ -59,7 +59,8 @@ class TDigestPool {
   std::atomic<bool> FClosing{false};
   std::mutex FMutex;
   std::condition_variable FWork;      // a job was queued, or the pool closes
-  std::condition_variable FFinished;  // a job finished
+  std::condition_variable FFinished;  // the awaited job finished
+  const TDigestJob* FAwaited = nullptr;
   std::deque<std::shared_ptr<TDigestJob>> FQueue;
   std::vector<std::thread> FThreads;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,40 @@ struct TFd {
 struct TMdCtxFree {
   void operator()(EVP_MD_CTX* Ctx) const { EVP_MD_CTX_free(Ctx); }
 };
+
+// A block buffer and a digest context. Each thread keeps one, and MD5 is looked up once: many
+// small files then cost no allocation and no look-up each. A digest begun while the thread's own
+// is under way (from a Continue call) gets one of its own.
+struct TDigestState {
+  std::unique_ptr<char[]> Buffer{new char[DigestBlockSize]};
+  std::unique_ptr<EVP_MD_CTX, TMdCtxFree> Context{EVP_MD_CTX_new()};
+  bool InUse = false;
+};
+
+class TDigestStateUse {
+ public:
+  TDigestStateUse() {
+    thread_local TDigestState kept;
+    FState = kept.InUse ? &FOwn.emplace() : &kept;
+    FState->InUse = true;
+  }
+  TDigestStateUse(const TDigestStateUse&) = delete;
+  TDigestStateUse& operator=(const TDigestStateUse&) = delete;
+  ~TDigestStateUse() { FState->InUse = false; }
+  TDigestState& operator*() const { return *FState; }
+
+ private:
+  std::optional<TDigestState> FOwn;
+  TDigestState* FState;
+};
+
+const EVP_MD* Md5() {
+  static const EVP_MD* const md = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return fetched ? fetched : EVP_md5();
+  }();
+  return md;
+}
 
 bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
 
@@ -64,24 +99,25 @@ std::optional<QString> DigestLocalFile(const QByteArray& Path, std::int64_t Size
   const TFd file(OpenRegularFile(Path));
   if (file.Fd < 0) return std::nullopt;
   posix_fadvise(file.Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  const std::unique_ptr<EVP_MD_CTX, TMdCtxFree> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return std::nullopt;
-  const std::unique_ptr<char[]> buffer(new char[DigestBlockSize]);
+  const TDigestStateUse state;
+  EVP_MD_CTX* const ctx = (*state).Context.get();
+  if (!ctx || EVP_DigestInit_ex(ctx, Md5(), nullptr) != 1) return std::nullopt;
+  char* const buffer = (*state).Buffer.get();
   std::int64_t total = 0;
   // One byte past the size is asked for at the end: it must not be there.
   for (;;) {
     const std::int64_t wanted = std::min<std::int64_t>(DigestBlockSize, Size - total + 1);
-    const ssize_t got = read(file.Fd, buffer.get(), std::size_t(wanted));
+    const ssize_t got = read(file.Fd, buffer, std::size_t(wanted));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::nullopt;
     if (got == 0) break;
     total += got;
     if (total > Size) return std::nullopt;
-    if (EVP_DigestUpdate(ctx.get(), buffer.get(), std::size_t(got)) != 1) return std::nullopt;
+    if (EVP_DigestUpdate(ctx, buffer, std::size_t(got)) != 1) return std::nullopt;
     if (Continue && !Continue(total)) return std::nullopt;
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned length = 0;
-  if (total != Size || EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return std::nullopt;
+  if (total != Size || EVP_DigestFinal_ex(ctx, digest, &length) != 1) return std::nullopt;
   return HexText(digest, length);
 }

@@ -142,6 +142,25 @@ TEST_F(LocalFileDigest, AStopEndsTheReadAtTheNextBlock) {
   EXPECT_EQ(seen, (std::vector<std::int64_t>{DigestBlockSize, 2 * DigestBlockSize}));
 }
 
+// A digest made from another's progress call (the window processing messages meanwhile), and one
+// after a read that ended early, are each the file's own.
+TEST_F(LocalFileDigest, ADigestBegunDuringAnotherOrAfterOneStoppedIsItsOwn) {
+  const QString outer = File("outer");
+  const QString inner = File("inner");
+  WriteRandom(outer, 3 * DigestBlockSize + 7);
+  WriteRandom(inner, DigestBlockSize + 3);
+  std::vector<std::optional<QString>> inside;
+  const std::optional<QString> digest = Digest(outer, 3 * DigestBlockSize + 7, [&](std::int64_t) {
+    inside.push_back(Digest(inner, DigestBlockSize + 3));
+    return true;
+  });
+  EXPECT_EQ(digest, QtDigest(outer));
+  ASSERT_EQ(inside.size(), 4u);
+  for (const std::optional<QString>& each : inside) EXPECT_EQ(each, QtDigest(inner));
+  EXPECT_FALSE(Digest(outer, 3 * DigestBlockSize + 7, [](std::int64_t) { return false; }));
+  EXPECT_EQ(Digest(inner, DigestBlockSize + 3), QtDigest(inner));
+}
+
 TEST_F(LocalFileDigest, WhatCannotBeReadGivesNoDigest) {
   WriteRandom(File("locked"), 100);
   ASSERT_EQ(chmod(PathOf(File("locked")).constData(), 0), 0);
