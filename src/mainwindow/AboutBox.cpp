@@ -2,6 +2,7 @@
 
 #include "foundation/ProgramVersion.h"
 #include "foundation/SettingsFolder.h"
+#include "mainwindow/DesignScale.h"
 #include "mainwindow/ImageLists.h"
 #include "mainwindow/StatusColourRecolour.h"
 #include "mainwindow/WindowPlacement.h"
@@ -17,6 +18,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,19 +69,21 @@ void SetColour(QLabel* Label, const QColor& Colour) {
 TAboutBox::TAboutBox(QWidget* Owner) : QDialog(Owner), FMainIcon(BuildMainIcon()) {
   setObjectName(QStringLiteral("AboutBox"));
   setWindowTitle(QStringLiteral("About"));
-  setFixedSize(294, 436);
   setAutoFillBackground(true);
   QPalette white = palette();
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
+  // The design's width grows with the font; the texts wrap within it.
+  const int width = ScaledPixels(294, DesignScale(font()));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(8, 8, 8, 8);
   column->setSpacing(3);
+  const int panelWidth = width - 16;
 
-  // The top area: the bouncing icon moves freely inside it, the pictures sit in its corners.
+  // The top area: the bouncing icon moves freely in a band of its own at the top, with the
+  // three pictures in the band's other corners; the name and the version stand below the band.
   Panel1 = new QWidget(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFixedHeight(104);
   // The program icon and three status pictures (left only, identical, right only), enlarged
   // without smoothing so that their status colours stay exact for the colour schemes.
   const QList<QImage> statuses = BuildImageList1();
@@ -89,10 +94,16 @@ TAboutBox::TAboutBox(QWidget* Owner) : QDialog(Owner), FMainIcon(BuildMainIcon()
     label->setGeometry(X, Y, 32, 33);
     return label;
   };
-  Image1 = picture("Image1", statuses.value(1), 278 - 16 - 32, 8);
-  Image2 = picture("Image2", statuses.value(5), 8, 104 - 33 - 2);
-  Image3 = picture("Image3", statuses.value(4), 278 - 16 - 32, 104 - 33 - 2);
+  const int lowerRow = 8 + 33 + 16;
+  Image1 = picture("Image1", statuses.value(1), panelWidth - 16 - 32, 8);
+  Image2 = picture("Image2", statuses.value(5), 8, lowerRow);
+  Image3 = picture("Image3", statuses.value(4), panelWidth - 16 - 32, lowerRow);
   ProgramIcon = picture("ProgramIcon", FMainIcon, 8, 8);
+  // The icon turns back before its bottom passes the lower pictures' bottom by 10.
+  const int band = Image3->y() + Image3->height() + 10;
+  auto* titles = new QVBoxLayout(Panel1);
+  titles->setContentsMargins(0, band, 0, 0);
+  titles->setSpacing(2);
   ProductName = new QLabel(QStringLiteral("Forvik"), Panel1);
   ProductName->setObjectName(QStringLiteral("ProductName"));
   QFont bold = ProductName->font();
@@ -100,11 +111,12 @@ TAboutBox::TAboutBox(QWidget* Owner) : QDialog(Owner), FMainIcon(BuildMainIcon()
   bold.setPointSize(bold.pointSize() + 6);
   ProductName->setFont(bold);
   ProductName->setAlignment(Qt::AlignCenter);
-  ProductName->setGeometry(48, 22, 278 - 96, 30);
+  titles->addWidget(ProductName);
   lblVersion = new QLabel(QStringLiteral("Version ") + ProgramVersion() + QStringLiteral(" (x64) ") + BuildTag(), Panel1);
   lblVersion->setObjectName(QStringLiteral("lblVersion"));
   lblVersion->setAlignment(Qt::AlignCenter);
-  lblVersion->setGeometry(0, 56, 278, 18);
+  lblVersion->setWordWrap(true);
+  titles->addWidget(lblVersion);
   column->addWidget(Panel1);
 
   auto text = [this, column](const QString& Name, const QString& Caption, const QColor& Colour,
@@ -156,6 +168,9 @@ TAboutBox::TAboutBox(QWidget* Owner) : QDialog(Owner), FMainIcon(BuildMainIcon()
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   column->addWidget(ok, 0, Qt::AlignHCenter);
+
+  // As high as the design, or as the texts need at the width.
+  setFixedSize(width, std::max(436, column->totalHeightForWidth(width)));
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -1,9 +1,11 @@
 #pragma once
 // TAboutBox: Help > About. The program's name and version, a disclaimer, clickable web, mail and
-// credit lines, eight program icons in a row, and the program icon bouncing inside the top panel:
+// credit lines, eight program icons in a row, and the program icon bouncing in a band of the top
+// panel above the name and the version:
 // every bounce moves three pictures (ProgramIcon, Image1, Image3) on to the next colour scheme.
 // One instance for the run; the icon's position, its directions and FColorScheme persist between
-// showings; the position of the box is kept in "Forvik.ini", its size is its own.
+// showings; the position of the box is kept in "Forvik.ini". Its size is its own: 294 x 436 at
+// the design font, wider with a larger font, higher when its wrapped texts need it.
 // GUI thread only.
 
 #include <QDialog>

@@ -10,6 +10,7 @@
 #include "mainwindow/ForvikForm.h"
 #include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
+#include "mainwindow/ModalDialogs.h"
 #include "mainwindow/ResultTreeModel.h"
 #include "mainwindow/StatusColourRecolour.h"
 
@@ -427,4 +428,4 @@ TAboutBox* TForvikForm::AboutBox() {
   return FForms.AboutBox;
 }
 
-void TForvikForm::HelpAbout1Click() { AboutBox()->exec(); }
+void TForvikForm::HelpAbout1Click() { ExecModal(AboutBox()); }

@@ -1,11 +1,13 @@
 // At the desktop's font and at one half larger, the dialogs show every caption whole at their
 // design sizes: the select-directories dialog's tabs, the list headers of the profile editor and
 // of the converters dialog; the options dialog gives its width to the edits, not to the labels.
+// The about box holds its texts whole, apart from the icon bouncing above them, within 1024x768.
 
 #include "ScriptedDialogs.h"
 #include "WindowFixture.h"
 
 #include "foundation/Registry.h"
+#include "mainwindow/AboutBox.h"
 #include "mainwindow/BinaryToAsciiConvertersFrm.h"
 #include "mainwindow/EditProfilesForm.h"
 #include "mainwindow/MenuItem.h"
@@ -89,6 +91,49 @@ TEST_F(CaptionsWholeTest, TabsHeadersAndEditsAtTheDefaultAndALargerFont) {
       o.BitBtn2->click();
     });
     form.findChild<QAction*>("FilePreferences1")->trigger();
+  }
+  QApplication::setFont(defaultFont);
+}
+
+TEST_F(CaptionsWholeTest, TheAboutBoxShowsItsTextsWholeAndTheIconBouncesClearOfThem) {
+  const QFont defaultFont = QApplication::font();
+  for (const double grown : {1.0, 1.5}) {
+    SCOPED_TRACE(std::to_string(grown) + " times the font");
+    QFont font = defaultFont;
+    font.setPointSizeF(defaultFont.pointSizeF() * grown);
+    QApplication::setFont(font);
+    TInteractiveForm form({}, true);
+    ShowStarted(form);
+    dialogs.Expect([](QDialog* Dialog) {
+      auto& box = *static_cast<TAboutBox*>(Dialog);
+      EXPECT_GE(box.width(), 294);
+      EXPECT_GE(box.height(), 436);
+      EXPECT_LE(box.width(), 1024);
+      EXPECT_LE(box.height(), 768 - 40) << "room for a title bar on a screen of 768";
+      QList<QLabel*> texts = box.Labels;
+      texts << box.ProductName << box.lblVersion << box.Comments2;
+      for (QLabel* text : texts) {
+        EXPECT_FALSE(text->text().isEmpty());
+        for (const QString& word : text->text().split(u' '))
+          EXPECT_GE(text->contentsRect().width(), text->fontMetrics().horizontalAdvance(word))
+              << text->objectName().toStdString() << ": \"" << word.toStdString() << "\" wider than the label";
+      }
+      ExpectNothingClipped(&box);
+      // The icon's whole round trip: up and down, left and right, and never over a text.
+      const auto onScreen = [&box](const QWidget* W) { return QRect(W->mapTo(&box, QPoint(0, 0)), W->size()); };
+      QRect travelled;
+      for (int tick = 0; tick < 400; ++tick) {
+        box.Timer1Timer();
+        const QRect icon = onScreen(box.ProgramIcon);
+        travelled |= icon;
+        for (QLabel* text : texts)
+          ASSERT_FALSE(icon.intersects(onScreen(text))) << "icon over " << text->objectName().toStdString();
+      }
+      EXPECT_GT(travelled.width(), box.Panel1->width() - 20);
+      EXPECT_GT(travelled.height(), 2 * box.ProgramIcon->height());
+      box.findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+    });
+    form.findChild<QAction*>("HelpAbout1")->trigger();
   }
   QApplication::setFont(defaultFont);
 }

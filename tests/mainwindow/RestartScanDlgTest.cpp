@@ -12,28 +12,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QPushButton>
 
 namespace {
 
 class RestartScanDlgTest : public TWindowTest {};
-
-
-// Every visible control of Window whole inside its parent, and as large as its text needs.
-void ExpectNothingClipped(QWidget* Window) {
-  for (QWidget* w : Window->findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(Window) || w->isWindow()) continue;
-    const std::string name = w->objectName().toStdString() + " (" + w->metaObject()->className() + ")";
-    EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << name << " outside its parent";
-    if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
-      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
-    } else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)) {
-      EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
-      EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
-    }
-  }
-}
 
 TEST_F(RestartScanDlgTest, EachUseShowsItsPanelsWithEveryTextWholeAtTheDefaultAndALargerFont) {
   struct TCase {

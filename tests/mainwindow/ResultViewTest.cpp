@@ -324,7 +324,9 @@ TEST_F(ResultViewTest, TheAboutBoxShowsNameVersionAndItsIconsOnce) {
   EXPECT_EQ(box.ProductName->text(), QStringLiteral("Forvik"));
   EXPECT_TRUE(box.lblVersion->text().startsWith(QStringLiteral("Version ")));
   EXPECT_TRUE(box.lblVersion->text().contains(QStringLiteral(" (x64) ")));
-  EXPECT_EQ(box.size(), QSize(294, 436));
+  // The design's 294 x 436, as wide as the font needs.
+  EXPECT_EQ(box.width(), ScaledPixels(294, DesignScale(box.font())));
+  EXPECT_GE(box.height(), 436);
   box.FillIconPanel();
   box.FillIconPanel();
   EXPECT_EQ(box.FlowPanel->findChildren<QLabel*>().size(), 8);

@@ -7,10 +7,12 @@
 #include "mainwindow/MessageBoxView.h"
 #include "support/WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QWidget>
 #include <QWindow>
 #include <sys/time.h>
@@ -107,4 +109,18 @@ void ShowStarted(TForvikForm& Form) {
   ShowActive(&Form);
   ServeEventsUntil([&Form] { return Form.StartupFinished(); });
   ASSERT_TRUE(Form.StartupFinished());
+}
+
+void ExpectNothingClipped(QWidget* Window) {
+  for (QWidget* w : Window->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(Window) || w->isWindow()) continue;
+    const std::string name = w->objectName().toStdString() + " (" + w->metaObject()->className() + ")";
+    EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << name << " outside its parent";
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+    } else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)) {
+      EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
+      EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
+    }
+  }
 }

@@ -91,3 +91,5 @@ void TypeKeys(QWidget* Widget, const QString& Text);
 void ShowActive(QWidget* Form);
 // Shows Form active and lets its start-up run.
 void ShowStarted(TForvikForm& Form);
+// Every visible control of Window whole inside its parent, and as large as its text needs.
+void ExpectNothingClipped(QWidget* Window);
