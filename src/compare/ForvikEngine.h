@@ -677,6 +677,9 @@ class TForvikEngine {
   // locations with their per-server FTP values, the smart-select box) and the recent location
   // pairs; every other value of the key stays. False as SaveSettings.
   bool SaveLocations(const QString& ProfileName);
+  // Writes only "ScanMode" (gCompareMode and the "Multi-threaded" box) under ProfileName's key;
+  // every other value stays. False as SaveSettings.
+  bool SaveScanMode(const QString& ProfileName);
   // Writes Global under the root key and, with a name and a Profile record, Profile's values that
   // differ from Global under the profile key (equal ones are deleted there). False as SaveSettings.
   bool SaveOptions(const QString& ProfileName, const TOptionsRecord& Global, const TOptionsRecord* Profile);

@@ -223,7 +223,7 @@ bool TForvikEngine::ChangeProfileScanMode(TProfileRow& Row, bool B) {
     if (!ok) return;
     bool multiThreaded = false;
     ReadCompareMode(gCompareMode, multiThreaded);
-    SaveSettings(Row.Caption);
+    SaveScanMode(Row.Caption);
     Row.ScanMode = ReadProfileRow(Row.Caption).ScanMode;
   });
   return ok;

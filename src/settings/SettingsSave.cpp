@@ -227,6 +227,14 @@ bool TForvikEngine::SaveLocations(const QString& ProfileName) {
   return ReportSaveFailure(failure);
 }
 
+bool TForvikEngine::SaveScanMode(const QString& ProfileName) {
+  const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
+    reg.OpenKey(ProfileKeyOf(ProfileName), true);
+    reg.WriteString(QStringLiteral("ScanMode"), FormatScanMode(gCompareMode, RestartScanDlg.CheckBoxMultiThreaded.Checked));
+  });
+  return ReportSaveFailure(failure);
+}
+
 bool TForvikEngine::ReportSaveFailure(const QString& Failure) {
   if (Failure.isEmpty()) return true;
   Log(QStringLiteral("Settings not saved: ") + Failure);

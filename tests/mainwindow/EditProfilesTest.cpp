@@ -5,12 +5,14 @@
 #include "ScriptedDialogs.h"
 #include "WindowFixture.h"
 
+#include "foundation/IniFile.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/Registry.h"
 #include "mainwindow/EditProfilesForm.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/SelDirs.h"
 #include "settings/SettingsKeys.h"
+#include "support/QStringPrint.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,12 +22,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTreeWidget>
 
 namespace {
-
-inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
-
 
 class EditProfilesTest : public TWindowTest {
  protected:
@@ -281,6 +281,62 @@ TEST_F(EditProfilesTest, ScanModeOfAListedProfileIsAskedInItsOwnDialog) {
     EXPECT_EQ(E.FListView->currentItem()->text(3), "By Size only");
     E.BitBtnCancel->click();
   });
+}
+
+// The scan mode of a listed profile is the one value it stores: the profile's view, switches and
+// column widths stay as they were, and the main window keeps its own mode, splitter and result.
+TEST_F(EditProfilesTest, ScanModeStoresOnlyTheListedProfilesScanMode) {
+  WriteFile(L + "/a.txt", "left", 1600000000);
+  StoreProfile("Listed", {{"NameLeft", L}, {"NameRight", R}, {"ScanMode", "TimeStampSize"}, {"SplitterPos", "123"},
+                          {"Editor", "my-editor"}});
+  StoreProfile("Listed\\ListViewColumns", {{"Column00", "33"}});
+  {
+    TRegistry reg(SettingsFileName());
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    reg.OpenKey(ProfileKeyOf("Listed"), true);
+    for (const char* name : {"ShowNormal", "ShowLeftOnly", "CheckBoxCopyToOtherDir"}) reg.WriteBool(name, false);
+    for (const char* name : {"HideOldFiles", "CheckBoxBackup", "DisplayFileAttributes"}) reg.WriteBool(name, true);
+    reg.UpdateFile();
+  }
+  // The lines of a profile's sections, its "ScanMode" apart.
+  const auto storedLines = [](const QString& Key) {
+    QStringList lines;
+    for (const TIniLine& line : TMemIniFile(SettingsFileName()).SectionLines("HKEY_CURRENT_USER" + Key))
+      if (!line.Name.contains("ScanMode")) lines << line.Name + u'=' + line.Value;
+    return lines;
+  };
+  const QString key = ProfileKeyOf("Listed");
+  const QStringList profileBefore = storedLines(key);
+  const QStringList columnsBefore = storedLines(key + "\\ListViewColumns");
+  TInteractiveForm form({L, R}, true);
+  ShowStarted(form);
+  ASSERT_EQ(ListedNames(form), QStringList{"a.txt"});
+  const int treeRows = form.TreeView1.Items.Count();
+  const QList<int> splitter = form.Ui.Splitter1->sizes();
+  const QString modeShown = form.Ui.CompareTreesDefault1->Action()->text();
+  const auto compareMode = form.gCompareMode;
+  OpenEditor(form, [&](TEditProfilesForm& E) {
+    Select(E, "Listed");
+    dialogs.Expect([&](QDialog* Dialog) {
+      Child<QAbstractButton>(Dialog, "CheckBoxAttribute")->click();
+      Child<QPushButton>(Dialog, "BitBtn1")->click();
+    });
+    E.ButtonChangeScanMode->click();
+    EXPECT_EQ(E.FListView->currentItem()->text(3), "By Time Stamp, Attribute and Size");
+    E.BitBtnOk->click();
+  });
+  TRegistry reg(SettingsFileName());
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  ASSERT_TRUE(reg.OpenKey(key, false));
+  EXPECT_EQ(reg.ReadString("ScanMode"), "TimeStampAttributeSize");
+  EXPECT_EQ(storedLines(key), profileBefore);
+  EXPECT_EQ(storedLines(key + "\\ListViewColumns"), columnsBefore);
+  EXPECT_TRUE(form.GlobalProfileName.isEmpty());
+  EXPECT_EQ(form.gCompareMode, compareMode);
+  EXPECT_EQ(form.Ui.CompareTreesDefault1->Action()->text(), modeShown);
+  EXPECT_EQ(form.Ui.Splitter1->sizes(), splitter);
+  EXPECT_EQ(form.TreeView1.Items.Count(), treeRows);
+  EXPECT_EQ(ListedNames(form), QStringList{"a.txt"});
 }
 
 TEST_F(EditProfilesTest, ADoubleClickSelectsTheProfileAndCompares) {
