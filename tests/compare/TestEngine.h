@@ -6,6 +6,7 @@
 
 #include "compare/ForvikEngine.h"
 #include "foundation/FileSpaceMemory.h"
+#include "support/QStringPrint.h"
 
 #include <QString>
 #include <deque>
@@ -13,8 +14,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
 
 struct TScriptedBox {
   QString TextPart;  // the box's text must contain it

@@ -10,6 +10,7 @@
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/OptionsForm.h"
 #include "settings/SettingsKeys.h"
+#include "support/QStringPrint.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,8 +24,6 @@
 #include <QTabWidget>
 
 namespace {
-
-inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
 
 class OptionsFormTest : public TWindowTest {
  protected:

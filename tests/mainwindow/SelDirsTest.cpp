@@ -13,6 +13,8 @@
 #include "mainwindow/SelDirs.h"
 #include "mainwindow/SystemTreeView.h"
 #include "settings/SettingsKeys.h"
+#include "support/QStringPrint.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QCompleter>
 #include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QFileSystemModel>
@@ -34,9 +37,6 @@
 #include <QUrl>
 
 namespace {
-
-inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
-
 
 class SelDirsTest : public TWindowTest {
  protected:
@@ -433,6 +433,11 @@ class SelDirsKeyboardTest : public SelDirsTest {
     PressKey(&D, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(D.ComboText(Side), Text);
   }
+  // Text typed into the side's box and applied with Enter.
+  static void EnterTyped(TSelDirs& D, int Side, const QString& Text) {
+    TypeInto(D, Side, Text);
+    PressKey(&D, Qt::Key_Return);
+  }
   static QWidget* Focused() { return QApplication::focusWidget(); }
 };
 
@@ -503,52 +508,85 @@ TEST_F(SelDirsKeyboardTest, EnterAppliesATypedLocationAndASecondEnterPressesOk) 
       form,
       [&](TSelDirs& D) {
         Activate(D);
-        TypeInto(D, 0, L);
-        PressKey(&D, Qt::Key_Return);
-        TypeInto(D, 1, R + "/gone");
-        PressKey(&D, Qt::Key_Return);
+        EnterTyped(D, 0, L);
+        EnterTyped(D, 1, R + "/gone");
         ASSERT_TRUE(D.isVisible());
         EXPECT_TRUE(boxes.Shown.empty());
         PressKey(&D, Qt::Key_Return);  // OK, refused
         ASSERT_TRUE(D.isVisible());
         EXPECT_EQ(boxes.Shown.size(), 1u);
-        TypeInto(D, 1, R);
-        PressKey(&D, Qt::Key_Return);
+        EnterTyped(D, 1, R);
         PressKey(&D, Qt::Key_Return);
       });
   EXPECT_EQ(form.GlobalLeftNodeName, L);
   EXPECT_EQ(form.GlobalRightNodeName, R);
 }
 
+// Escape while a list is open closes only that list, the next one undoes the edit, the last one
+// cancels. The lists: the drop-down list of recent locations, opened after a location was applied,
+// and the folder completions that come up while a folder's name is typed.
 TEST_F(SelDirsKeyboardTest, EscapeClosesTheOpenListThenPutsTheTextBackThenCancels) {
-  TInteractiveForm form({}, true);
-  ShowStarted(form);
-  OpenDialog(
-      form,
-      [&](TSelDirs& D) {
-        Activate(D);
-        TypeInto(D, 0, L);
-        PressKey(&D, Qt::Key_Return);
-        // The drop-down list of recent locations.
-        D.Side[0].ComboBox->showPopup();
-        ASSERT_TRUE(D.Side[0].ComboBox->view()->isVisible());
-        PressKey(&D, Qt::Key_Escape);
-        EXPECT_FALSE(D.Side[0].ComboBox->view()->isVisible());
-        ASSERT_TRUE(D.isVisible());
-        // An edit begun after it.
-        Activate(D);  // the offscreen platform gives no activation back when a pop-up closes
-        EXPECT_EQ(Focused(), D.Side[0].ComboBox);
-        PressKey(&D, Qt::Key_End);
-        TypeKeys(&D, "/subf");
-        EXPECT_EQ(D.ComboText(0), L + "/subf");
-        PressKey(&D, Qt::Key_Escape);  // the edit undone
-        ASSERT_TRUE(D.isVisible());
-        EXPECT_EQ(D.ComboText(0), L);
-        PressKey(&D, Qt::Key_Escape);  // Cancel
-        EXPECT_FALSE(D.isVisible());
-      },
-      false);
-  EXPECT_TRUE(form.GlobalLeftNodeName.isEmpty());
+  struct TCase {
+    const char* List;
+    std::function<QWidget*(TSelDirs&)> Open;  // opens the list in the left box and gives it
+    QString AfterList;                         // the box when the list has closed
+    QString TypedAfter;                        // typed at the end of the box then
+    QString Before;                            // the box once the edit is undone
+  };
+  const TCase cases[] = {
+      {"recent locations",
+       [&](TSelDirs& D) -> QWidget* {
+         EnterTyped(D, 0, L);
+         D.Side[0].ComboBox->showPopup();
+         return D.Side[0].ComboBox->view();
+       },
+       L, "/subf", L},
+      {"folder completions",
+       [&](TSelDirs& D) -> QWidget* {
+         NoSlash(Folder("left/subfolder"));
+         TRecentComboBox* box = D.Side[0].ComboBox;
+         box->setFocus(Qt::MouseFocusReason);
+         QWidget* completions = box->completer()->popup();
+         // Key by key, as each folder's listing arrives, the list shows the folders that match.
+         for (const QChar c : L + "/sub") {
+           TypeKeys(&D, QString(c));
+           EXPECT_TRUE(ServeEventsUntil([&] { return completions->isVisible(); }))
+               << "no completions for " << box->currentText().toStdString();
+         }
+         EXPECT_EQ(box->completer()->completionCount(), 1);
+         EXPECT_EQ(box->completer()->currentCompletion(), L + "/subfolder");
+         return completions;
+       },
+       L + "/sub", "", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.List);
+    TInteractiveForm form({}, true);
+    ShowStarted(form);
+    OpenDialog(
+        form,
+        [&](TSelDirs& D) {
+          Activate(D);
+          QWidget* list = c.Open(D);
+          ASSERT_TRUE(list->isVisible());
+          PressKey(&D, Qt::Key_Escape);
+          EXPECT_FALSE(list->isVisible());
+          ASSERT_TRUE(D.isVisible());
+          EXPECT_EQ(D.ComboText(0), c.AfterList);
+          Activate(D);  // the offscreen platform gives no activation back when a pop-up closes
+          EXPECT_EQ(Focused(), D.Side[0].ComboBox);
+          PressKey(&D, Qt::Key_End);
+          TypeKeys(&D, c.TypedAfter);
+          EXPECT_EQ(D.ComboText(0), c.AfterList + c.TypedAfter);
+          PressKey(&D, Qt::Key_Escape);  // the edit undone
+          ASSERT_TRUE(D.isVisible());
+          EXPECT_EQ(D.ComboText(0), c.Before);
+          PressKey(&D, Qt::Key_Escape);  // Cancel
+          EXPECT_FALSE(D.isVisible());
+        },
+        false);
+    EXPECT_TRUE(form.GlobalLeftNodeName.isEmpty());
+  }
 }
 
 // A mouse button pressed and released at Point of the tree's viewport.

@@ -10,6 +10,7 @@
 #include "mainwindow/SelSnapshotForm.h"
 #include "mainwindow/SystemTreeView.h"
 #include "settings/SettingsKeys.h"
+#include "support/QStringPrint.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,8 +22,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
 
 class SelSnapshotFormTest : public TWindowTest {
  protected:

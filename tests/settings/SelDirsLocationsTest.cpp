@@ -5,6 +5,7 @@
 #include "settings/SelDirsLocations.h"
 
 #include "foundation/ScopedEnv.h"
+#include "support/QStringPrint.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
 
 TEST(SelDirsLocations, RemoteLocationsComeBackAsTyped) {
   const QString users[] = {"u", "a@b", "DOMAIN\\user", "a:b", ""};

@@ -5,6 +5,7 @@
 // dialogs that are not the subject answered from the test.
 
 #include "compare/ForvikEngine.h"
+#include "support/QStringPrint.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -14,8 +15,6 @@
 #include <functional>
 #include <optional>
 #include <ostream>
-
-inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
 
 class TSettingsTestEngine : public TForvikEngine {
  public:
