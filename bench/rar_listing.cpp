@@ -35,9 +35,11 @@ int main(int argc, char** argv) {
   {
     std::vector<TRarFixtureEntry> entries;
     entries.reserve(std::size_t(members + folders));
-    for (int f = 0; f < folders; ++f) entries.push_back({"d" + std::to_string(f), std::nullopt});
+    // Appended, not "d" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal plus a string.
+    const auto folder = [](int F) { return std::string("d").append(std::to_string(F)); };
+    for (int f = 0; f < folders; ++f) entries.push_back({folder(f), std::nullopt});
     for (int i = 0; i < members; ++i)
-      entries.push_back({"d" + std::to_string(i % folders) + "/file" + std::to_string(i) + ".txt", std::string("x")});
+      entries.push_back({folder(i % folders) + "/file" + std::to_string(i) + ".txt", std::string("x")});
     if (!WriteFixtureFile(archive.toStdString(), RarFixture5(entries))) return 1;
   }
   const long peakBefore = PeakKiB();

@@ -18,26 +18,6 @@
 
 namespace {
 
-QString KindName(TFileSpaceKind Kind) {
-  switch (Kind) {
-    case TFileSpaceKind::Ftp:
-      return QStringLiteral("FTP");
-    case TFileSpaceKind::Dav:
-      return QStringLiteral("WebDAV");
-    case TFileSpaceKind::Sftp:
-      return QStringLiteral("SFTP");
-    case TFileSpaceKind::Zip:
-      return QStringLiteral("ZIP");
-    case TFileSpaceKind::Rar:
-      return QStringLiteral("RAR");
-    case TFileSpaceKind::Generic:
-    case TFileSpaceKind::Local:
-    case TFileSpaceKind::Memory:
-      break;
-  }
-  return QStringLiteral("Local");
-}
-
 const char* const RemotePrefixes[] = {"ftp://", "dav://", "sftp://"};
 
 QString RemotePrefixOf(const QString& Root) {
@@ -54,23 +34,9 @@ void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
   // Remote and archive spaces keep their copies in the per-run work folder below the scratch folder.
   if (kind != TFileSpaceKind::Local && GetWorkTempDirectory().isEmpty())
     SetWorkTempDirectory(CurrentOptionsRecord->ScratchFolder);
-  bool complete = true;
   for (auto& space : spaces) {
     space.reset();
     space = NewFileSpace(kind, IsLeft);
-    complete = complete && space;
-  }
-  if (!complete) {
-    for (auto& space : spaces) space.reset();
-    // The root may still carry credentials: it is not repeated here.
-    const QString text = QStringLiteral("The ") + QLatin1String(IsLeft ? "left" : "right") +
-                         QStringLiteral(" side cannot be compared: ") + KindName(kind) +
-                         QStringLiteral(" locations are not supported yet.");
-    Log(text);
-    MessageBox(text, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
-    return;
-  }
-  for (auto& space : spaces) {
     space->SetStatusPanel(StatusPanelText);
     space->SetProgressBar([this](int Delta) { FileSpaceProgress(Delta); });
     space->SetLoggingProc(FileSpaceLog);

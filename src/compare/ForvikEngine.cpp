@@ -102,7 +102,6 @@ std::unique_ptr<TFileSpace> TForvikEngine::NewFileSpace(TFileSpaceKind Kind, boo
   if (Kind == TFileSpaceKind::Dav) return NewDavFileSpace(IsLeft);
   if (Kind == TFileSpaceKind::Zip) return std::make_unique<TFileSpaceZip>();
   if (Kind == TFileSpaceKind::Ftp) return std::make_unique<TFileSpaceFtp>();
-  if (Kind != TFileSpaceKind::Local) return nullptr;
   auto space = std::make_unique<TFileSpaceWin>();
   space->FSendDeletedFilesToRecycleBin = CurrentOptionsRecord->SendDeletedFilesToRecycleBin;
   return space;

@@ -13,8 +13,8 @@
 //   the engine before the node goes (ClearResults, destruction).
 // - A side that exists but cannot be listed is never taken as absent: its pair is marked not
 //   listable (dsNotListable, image 28) over the whole subtree, and its names get no status.
-// - Item 0 of FLeftFileSpace / FRightFileSpace serves the GUI thread; a side whose location kind
-//   has no file space here holds nulls and no scan runs on it.
+// - Item 0 of FLeftFileSpace / FRightFileSpace serves the GUI thread; until CreateFileSpaces has
+//   made a side's spaces it holds nulls and no scan runs on it.
 // GUI thread only, except gBusyState and FHaltNow (atomics, read by worker threads).
 
 #include "compare/EngineControls.h"
@@ -971,7 +971,6 @@ class TForvikEngine {
   // A snapshot shows its one location on the left: the right directory label is emptied.
   virtual void ClearRightDirLabel() {}
   // The time-zone offset (hours) an FTP file space has measured; nullopt for every other space.
-  // There is no FTP file space yet.
   virtual std::optional<int> FtpTimeZoneOffsetOf(const TFileSpace* Space) const;
 
   // ---- Hooks of the file commands; the window overrides them.
@@ -1011,10 +1010,10 @@ class TForvikEngine {
   // The options dialog (its profile page when the third argument is set); after OK,
   // ApplyOptionsForm. Without a window nothing is shown and the records stay as they are.
   virtual void ShowOptionsForm(bool, bool, bool) {}
-  // The select-directories dialog; true for OK. It does not exist yet: Cancel.
+  // The select-directories dialog; true for OK. Without a window: Cancel.
   virtual bool ShowSelectDirectoriesDialog(bool) { return false; }
-  // The profile editor over Rows; true for OK, Rows as the editor left them. It does not exist
-  // yet: Cancel.
+  // The profile editor over Rows; true for OK, Rows as the editor left them. Without a window:
+  // Cancel.
   virtual bool ShowEditProfilesForm(std::vector<TProfileRow>&) { return false; }
   // Raises the shown main window before a command-line scan.
   virtual void BringToFront() {}
@@ -1065,9 +1064,9 @@ class TForvikEngine {
   // FtpDetailsDlg's sides changed: the window lays itself out again.
   virtual void FtpDetailsDlgChanged() {}
 
-  // ---- Seams of later work
-  // The file space of one kind for one side. Local, SFTP and RAR have theirs; the other remote and
-  // archive kinds have none yet and give null, which CreateFileSpaces reports.
+  // ---- File spaces and the command line's synchronization
+  // The file space of one kind for one side, with the side's settings; a local one for a kind no
+  // location names.
   virtual std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind Kind, bool IsLeft);
   // An SFTP space with the side's user, password and port.
   std::unique_ptr<TFileSpace> NewSftpSpace(bool IsLeft) const;

@@ -21,5 +21,5 @@ QString FileTimeToLocalText(const FILETIME& FileTime);
 // Local time in the user's short date and long time format.
 QString FileTimeToLocalDateTimeStr(const FILETIME& FileTime);
 
-// The description's CompareFileTime: -1, 0 or 1.
+// Orders two file times: -1, 0 or 1.
 int CompareFileTime(const FILETIME& A, const FILETIME& B);

@@ -4,10 +4,10 @@
 // to convert; "%q" is a new unique target file; "%pp." followed by an extension is a target named
 // after the file (its name up to the first dot) with that extension; "%q" wins over "%pp.".
 // The template is split into argv elements by the launcher's rule before the paths are put in,
-// so every path stays one element whatever blanks, quotes or "\" it holds. The call has the
-// arguments the description gives ("%q": the text up to and with the target, the rest; "%pp.":
-// the text before, the target, the text after), each split into its elements; an argument with
-// no text is one empty element, which the launcher drops.
+// so every path stays one element whatever blanks, quotes or "\" it holds. The call has these
+// arguments ("%q": the text up to and with the target, the rest; "%pp.": the text before, the
+// target, the text after), each split into its elements; an argument with no text is one empty
+// element, which the launcher drops.
 
 #include <QString>
 #include <QStringList>

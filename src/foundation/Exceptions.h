@@ -1,5 +1,5 @@
 #pragma once
-// The exception classes that the description's routines raise at their named edges.
+// The exception classes Forvik's routines raise where a step fails.
 
 #include <QString>
 #include <stdexcept>

@@ -92,5 +92,5 @@ FILETIME CurrentFileTimeUtc();
 void SetClockOverrideForTests(std::int64_t unixSeconds);  // 0 restores the real clock
 void SetClockOverrideForTests(const FILETIME& utc);       // to the 100 ns; NullFileTime restores
 
-// Rounds halves to even, as the description's Round does.
+// Rounds to the nearest integer, halves to even.
 std::int64_t Round(double x);

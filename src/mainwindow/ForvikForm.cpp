@@ -118,8 +118,6 @@ TForvikForm::TForvikForm(const QStringList& Params, bool ShowMainForm) : ShowMai
   StatusPanelText = FStatusPanel.get();
   setWindowIcon(QIcon(QPixmap::fromImage(Ui.MainIcon)));
 
-  // The drag source of the file list, the list's own control and the directory monitors' set-up
-  // come with the views and the refresh command that later work builds.
   SetMainProgress(0);
   RestoreWindowPos(this, GetSettingsDir() + QStringLiteral("Forvik.ini"));
   if (windowState() & Qt::WindowMaximized) {
@@ -467,15 +465,11 @@ QToolButton* TForvikForm::NewToolButton(QToolBar* Bar, const QString& Name, int 
   button->setObjectName(Name);
   button->setIcon(QIcon(QPixmap::fromImage(Ui.ImageList1.value(Image))));
   button->setAutoRaise(true);
-  // A button whose command does not exist yet promises nothing.
-  const QString hint = Handler ? Hint : QStringLiteral("Not available yet");
-  button->setToolTip(hint);
-  button->setStatusTip(hint);
-  button->setProperty("built", bool(Handler));
-  if (Handler)
-    QObject::connect(button, &QToolButton::clicked, this, [this, Handler, file = IsFileCommand(Name)] {
-      file ? RunFileCommand(Handler) : RunCommand(Handler);
-    });
+  button->setToolTip(Hint);
+  button->setStatusTip(Hint);
+  QObject::connect(button, &QToolButton::clicked, this, [this, Handler, file = IsFileCommand(Name)] {
+    file ? RunFileCommand(Handler) : RunCommand(Handler);
+  });
   button->setEnabled(false);
   Bar->addWidget(button);
   return button;
@@ -483,8 +477,7 @@ QToolButton* TForvikForm::NewToolButton(QToolBar* Bar, const QString& Name, int 
 
 void TForvikForm::ShowEngineControls() {
   auto show = [](QWidget* Widget, const TControlState& State) {
-    if (!Widget->property("built").isValid() || Widget->property("built").toBool())
-      Widget->setEnabled(State.Enabled);
+    Widget->setEnabled(State.Enabled);
     Widget->setVisible(State.Visible);
   };
   Ui.ButtonStartScan->setText(ButtonStartScan.Caption);
@@ -533,7 +526,7 @@ void TForvikForm::ShowToolbarButtons() {
       {Ui.TBShowRightOnly, gTBShowRightOnlyEnabled},
       {Ui.TBShowRightNewer, gTBShowRightNewerEnabled}};
   for (auto [button, enabled] : buttons) {
-    button->setEnabled(enabled && button->property("built").toBool());
+    button->setEnabled(enabled);
     button->repaint();
   }
 }

@@ -7,8 +7,8 @@
 // already uses the plain name (TreeView1, ButtonStartScan, StatusBar1, ...).
 //
 // What holds:
-// - A command acts only when it exists: menu items and buttons of commands that later work
-//   provides have no handler and stay disabled (MenuItem.h).
+// - A command acts only through its handler: a menu item or button without one stays disabled
+//   (MenuItem.h).
 // - Startup runs once: from the first showing, or from the first idle moment of a run without
 //   the window ("NOGUI"). FormDestroy runs once, after the event loop has ended.
 // - Runs without a display (and hidden runs that no tray could bring back) end when their

@@ -1,6 +1,6 @@
 // The menus of the main window: the main menu, the file list's and the tree's pop-up menus and
-// the tray menu, with every item's caption, shortcut and initial state. Items whose command
-// later work provides have no handler yet and stay disabled (MenuItem.h).
+// the tray menu, with every item's caption, shortcut and initial state. An item without a handler
+// stays disabled (MenuItem.h).
 
 #include "mainwindow/ForvikForm.h"
 #include "mainwindow/KesSortListView.h"

@@ -5,8 +5,8 @@
 // - Its state is a TMenuItemState: the engine's own for items the engine writes, else the item's.
 //   After a change of the state, Refresh shows it (children included).
 // - An item acts (menu click or shortcut) only while it is effectively enabled: enabled, with a
-//   handler or a submenu, and every parent item enabled. So an item whose command does not exist
-//   yet (no handler) stays disabled, and disabling a top-level item silences its items' keys.
+//   handler or a submenu, and every parent item enabled. So an item without a handler stays
+//   disabled, and disabling a top-level item silences its items' keys.
 // - A hidden item that is effectively enabled still acts on its shortcut (a QAction that is
 //   hidden would not): a QShortcut on the same context widget stands in while it is hidden.
 // - A caption of "-" makes a separator.

@@ -198,7 +198,6 @@ void TForvikForm::ListCommandsChanged() {
       {Ui.TBExploreLeft, &ToolButtonHints.TBExploreLeft},
       {Ui.TBExploreRight, &ToolButtonHints.TBExploreRight}};
   for (auto [button, hint] : hints) {
-    if (!button->property("built").toBool()) continue;
     button->setToolTip(*hint);
     button->setStatusTip(*hint);
   }

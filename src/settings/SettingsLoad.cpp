@@ -165,13 +165,8 @@ void TForvikEngine::LoadSettings(const QString& ProfileName, TOptionsRecord& Opt
     GlobalInitials = reg.ReadString(QStringLiteral("Initials"));
   }
   if (LoadRoots) {
-    // The file spaces are made anew when a scan starts; a side whose kind has none yet gets none
-    // here without a message, which that scan start gives.
-    for (const bool isLeft : {true, false}) {
-      const QString& root = isLeft ? GlobalLeftNodeName : GlobalRightNodeName;
-      const TFileSpaceKind kind = FileSpaceKindOf(root);
-      if (kind == TFileSpaceKind::Local || NewFileSpace(kind, isLeft)) CreateFileSpaces(root, isLeft);
-    }
+    // The file spaces are made anew when a scan starts.
+    for (const bool isLeft : {true, false}) CreateFileSpaces(isLeft ? GlobalLeftNodeName : GlobalRightNodeName, isLeft);
   }
   ApplyOptionDefaults(Options);
   GlobalFtpAscii = QStringLiteral("*.txt");

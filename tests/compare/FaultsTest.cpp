@@ -21,7 +21,6 @@ class TFaultyEngine : public TTestEngine {
  protected:
   std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind Kind, bool IsLeft) override {
     std::unique_ptr<TFileSpace> inner = TTestEngine::NewFileSpace(Kind, IsLeft);
-    if (!inner) return nullptr;
     auto faulty = std::make_unique<TFaultySpace>(std::move(inner));
     if (Arm) Arm(*faulty, IsLeft);
     return faulty;

@@ -128,11 +128,6 @@ TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
       EXPECT_EQ(space->StatusPanel(), engine.StatusPanelText);
     }
   }
-  // A kind without a file space is refused as a whole side.
-  engine.NoRemoteSpaces = true;
-  engine.ExpectBox(QStringLiteral("FTP locations are not supported yet."));
-  engine.CreateFileSpaces(QStringLiteral("ftp://host/x"), false);
-  for (const auto& space : engine.FRightFileSpace) EXPECT_FALSE(space);
 }
 
 TEST(CreateFileSpaces, WebDavSidesCarryTheLocationsCredentialsAndTranscript) {

@@ -235,18 +235,19 @@ TEST_F(Scan, ComparingATreeWithItselfWarnsAndRuns) {
   EXPECT_EQ(DumpTree(E), QStringLiteral("Root 5\n  f.txt: Clean\n"));
 }
 
-TEST_F(Scan, LocationsWithoutAFileSpaceStartNoScan) {
-  E.NoRemoteSpaces = true;
-  E.GlobalRightNodeNameBackslash = QStringLiteral("ftp://host/dir");
-  E.UpdateNodeNames();
-  E.ExpectBox(QStringLiteral("FTP locations are not supported yet."));
-  RunScan();
-  EXPECT_EQ(E.TreeView1.Items.Count(), 0);
-  EXPECT_TRUE(E.ButtonStartScan.Enabled);
-  EXPECT_FALSE(E.FRightFileSpace[0]);
-  // Called directly, as the command line does, the scan refuses too.
-  E.CompareTreesSingleThreaded();
-  EXPECT_EQ(E.TreeView1.Items.Count(), 0);
+TEST_F(Scan, AScanCalledBeforeTheSidesHaveFileSpacesListsNothing) {
+  Both(QStringLiteral("f.txt"));
+  ASSERT_FALSE(E.FRightFileSpace[0]);
+  for (const bool multiThreaded : {false, true}) {
+    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = multiThreaded;
+    if (multiThreaded) {
+      E.CompareTreesMultiThreaded();
+    } else {
+      E.CompareTreesSingleThreaded();
+    }
+    EXPECT_EQ(E.TreeView1.Items.Count(), 0) << multiThreaded;
+    EXPECT_EQ(E.gBusyState, bsIdle);
+  }
 }
 
 TEST_F(Scan, CommandLineSynchronizationMasks) {

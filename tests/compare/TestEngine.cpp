@@ -51,7 +51,6 @@ void TTestEngine::FocusTreeView() {
 std::unique_ptr<TFileSpace> TTestEngine::NewFileSpace(TFileSpaceKind Kind, bool IsLeft) {
   const std::shared_ptr<TMemoryTree>& tree = IsLeft ? LeftTree : RightTree;
   if (tree && Kind == TFileSpaceKind::Local) return std::make_unique<TFileSpaceMemory>(tree);
-  if (NoRemoteSpaces && Kind != TFileSpaceKind::Local) return nullptr;
   return TForvikEngine::NewFileSpace(Kind, IsLeft);
 }
 

@@ -37,8 +37,6 @@ class TTestEngine : public TForvikEngine {
 
   // Sides on in-memory trees (null: the default file spaces, on disk).
   std::shared_ptr<TMemoryTree> LeftTree;
-  // Remote and archive kinds get no file space, as a kind without one would.
-  bool NoRemoteSpaces = false;
   std::shared_ptr<TMemoryTree> RightTree;
   // Roots and both sides' file spaces and comparers in place, as a scan start makes them.
   void UseRoots(const QString& Left, const QString& Right);
