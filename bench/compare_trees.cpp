@@ -14,8 +14,8 @@
 
 #include "compare/ForvikEngine.h"
 #include "foundation/FetchCoordinator.h"
-#include "foundation/FileSpaceMemory.h"
 #include "foundation/NodePaths.h"
+#include "support/FileSpaceMemory.h"
 
 #include <QDir>
 #include <QFile>

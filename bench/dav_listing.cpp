@@ -10,8 +10,8 @@
 //
 //   dav_listing [OUTDIR [RUNS]]
 
-#include "../tests/filespaces/webdav/DavTestServers.h"
 #include "filespaces/FileSpaceDav.h"
+#include "filespaces/webdav/DavTestServers.h"
 #include "foundation/FetchCoordinator.h"
 #include "foundation/NameFilters.h"
 

@@ -10,9 +10,9 @@
 // all rows of that pair.
 
 #include "compare/ForvikEngine.h"
-#include "foundation/FileSpaceMemory.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
+#include "support/FileSpaceMemory.h"
 
 #include <chrono>
 #include <cstdio>

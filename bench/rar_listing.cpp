@@ -4,10 +4,10 @@
 //
 //   rar_listing [MEMBERS [FOLDERS [RUNS]]]      (defaults: 100000 5000 3)
 
-#include "../tests/filespaces/RarFixture.h"
+#include "ListEverything.h"
 #include "filespaces/FileSpaceRar.h"
 #include "filespaces/RarCatalogue.h"
-#include "ListEverything.h"
+#include "filespaces/RarFixture.h"
 #include "foundation/FetchCoordinator.h"
 
 #include <QTemporaryDir>

@@ -7,11 +7,11 @@
 //
 //   remote_transfer [MBYTES [RUNS]]      (defaults 100, 3)
 
-#include "../tests/filespaces/SshdServer.h"
-#include "../tests/filespaces/webdav/DavTestServers.h"
 #include "filespaces/FileSpaceDav.h"
 #include "filespaces/FileSpaceFtp.h"
 #include "filespaces/FileSpaceSftp.h"
+#include "filespaces/SshdServer.h"
+#include "filespaces/webdav/DavTestServers.h"
 #include "filespacesuite/FtpTestServer.h"
 #include "foundation/Exceptions.h"
 #include "foundation/ForvikTempFiles.h"

@@ -6,10 +6,10 @@
 //
 //   sftp_listing [FILES [FOLDERS [RUNS]]]      (defaults: 10000 500 3)
 
-#include "../tests/filespaces/SshdServer.h"
+#include "ListEverything.h"
 #include "filespaces/ChildProgram.h"
 #include "filespaces/FileSpaceSftp.h"
-#include "ListEverything.h"
+#include "filespaces/SshdServer.h"
 #include "foundation/FetchCoordinator.h"
 
 #include <QByteArray>

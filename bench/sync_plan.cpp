@@ -6,7 +6,7 @@
 //   sync_plan [FILES [DIRECTORIES]]
 
 #include "compare/ForvikEngine.h"
-#include "foundation/FileSpaceMemory.h"
+#include "support/FileSpaceMemory.h"
 
 #include <chrono>
 #include <cstdio>

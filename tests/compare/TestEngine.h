@@ -5,7 +5,7 @@
 // hand and to dump a result tree.
 
 #include "compare/ForvikEngine.h"
-#include "foundation/FileSpaceMemory.h"
+#include "support/FileSpaceMemory.h"
 #include "support/QStringPrint.h"
 
 #include <QString>

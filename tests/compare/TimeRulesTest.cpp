@@ -2,8 +2,8 @@
 
 #include "TestEngine.h"
 #include "compare/TimeRules.h"
-#include "foundation/FileSpaceMemory.h"
 #include "foundation/ScopedEnv.h"
+#include "support/FileSpaceMemory.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "filespacesuite/FileSpaceConformance.h"
-#include "support/LocalTreeFixture.h"
 #include "foundation/FileNameCodec.h"
-#include "foundation/FileSpaceMemory.h"
+#include "support/FileSpaceMemory.h"
+#include "support/LocalTreeFixture.h"
 
 #include <algorithm>
 #include <atomic>

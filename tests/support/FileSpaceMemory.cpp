@@ -1,4 +1,4 @@
-#include "foundation/FileSpaceMemory.h"
+#include "support/FileSpaceMemory.h"
 
 #include "foundation/FileNameCodec.h"
 #include "foundation/ForvikTempFiles.h"
