@@ -92,10 +92,15 @@ class ScreenFitUnderWindowManager : public testing::Test {
     WindowManager.setProcessEnvironment(Env);
     WindowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
     // The window manager announces itself on the root window.
-    while (!deadline.hasExpired() &&
-           !RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, Env).contains(QStringLiteral("window id")))
-      ASSERT_NE(WindowManager.state(), QProcess::NotRunning) << "openbox ended";
-    ASSERT_FALSE(deadline.hasExpired()) << "openbox never came up";
+    QDeadlineTimer managed(120000);
+    QString announced;
+    while (!managed.hasExpired() && !announced.contains(QStringLiteral("window id"))) {
+      ASSERT_NE(WindowManager.state(), QProcess::NotRunning)
+          << "openbox ended: " << WindowManager.readAllStandardError().toStdString();
+      announced = RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, Env);
+    }
+    ASSERT_FALSE(managed.hasExpired()) << "openbox never came up on " << Env.value("DISPLAY").toStdString() << ": "
+                                       << WindowManager.readAllStandardError().toStdString();
   }
 
   // The id of the visible window whose title matches Title, once the window manager framed it.
