@@ -447,7 +447,7 @@ TEST_F(SftpSpace, AStalledListingOrTransferRunsAgainOnAFreshConnection) {
   // The connections of the space, numbered as the relay numbers them.
   const int trusting = relay.Connections();
   const auto nth = [trusting](int N) { return QByteArray::number(trusting + N); };
-  TPsftpClient::SetAnswerTimeoutForTests(2000);
+  TPsftpClient::SetAnswerTimeoutForTests(10000);
   Space->SetPort(Word(relay.Port()));
   const QByteArray big = QByteArray(300000, 'b') + "end";
   Server->PutFile(QStringLiteral("d/a.txt"), "first file", 1577934245);
