@@ -68,8 +68,8 @@ struct TScanResult {
 TScanResult Scan(TBenchEngine& Engine, const QString& Left, const QString& Right, TCompareSet Mode, bool Rows,
                  bool MultiThreaded = false) {
   Engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = MultiThreaded;
-  Engine.GlobalLeftNodeNameBackslash = Left;
-  Engine.GlobalRightNodeNameBackslash = Right;
+  Engine.Side(true).TypedRoot = Left;
+  Engine.Side(false).TypedRoot = Right;
   Engine.UpdateNodeNames();
   Engine.gCompareMode = Mode;
   TScanResult result;
@@ -266,11 +266,11 @@ void TreeBuild(long Entries) {
     TFetchScan scan(filters);
     scan.Start(sides[0], sides[1]);
     scan.WaitFor();
-    engine.gCollectedLeft = std::move(scan.Collected(ptLeft));
-    engine.gCollectedRight = std::move(scan.Collected(ptRight));
+    engine.Side(true).Collected = std::move(scan.Collected(ptLeft));
+    engine.Side(false).Collected = std::move(scan.Collected(ptRight));
   }
-  std::printf("  listed in %.2f s: %zu + %zu records\n", Since(start), engine.gCollectedLeft.size(),
-              engine.gCollectedRight.size());
+  std::printf("  listed in %.2f s: %zu + %zu records\n", Since(start), engine.Side(true).Collected.size(),
+              engine.Side(false).Collected.size());
   start = Clock::now();
   engine.AddCollectedNodesToTreeView();
   const double seconds = Since(start);

@@ -39,11 +39,11 @@ double Since(Clock::time_point Start) { return std::chrono::duration<double>(Clo
 class TBenchEngine : public TForvikEngine {
  public:
   void UseRoots(const QString& Left, const QString& Right) {
-    GlobalLeftNodeNameBackslash = Left;
-    GlobalRightNodeNameBackslash = Right;
+    Side(true).TypedRoot = Left;
+    Side(false).TypedRoot = Right;
     UpdateNodeNames();
-    CreateFileSpaces(GlobalLeftNodeName, true);
-    CreateFileSpaces(GlobalRightNodeName, false);
+    CreateFileSpaces(Side(true).Root, true);
+    CreateFileSpaces(Side(false).Root, false);
     ClearResults(true);
   }
 

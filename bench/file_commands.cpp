@@ -93,8 +93,8 @@ void RunCase(const TCase& Case, int Rows) {
   }
   E.Left->AddDirectory(QStringLiteral("pair"));
   E.Right->AddDirectory(QStringLiteral("pair"));
-  E.GlobalLeftNodeNameBackslash = E.Left->Root();
-  E.GlobalRightNodeNameBackslash = E.Right->Root();
+  E.Side(true).TypedRoot = E.Left->Root();
+  E.Side(false).TypedRoot = E.Right->Root();
   E.UpdateNodeNames();
   E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   E.CurrentOptionsRecord->ShowConfirmationDialog = true;

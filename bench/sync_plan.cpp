@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
   E.Left->GenerateTree(QString(), dirs, files, 1);
   E.Right->GenerateTree(QString(), dirs, files, 1);
   std::printf("generated %lld files in %lld directories per side: %.2f s\n", (long long)files, (long long)dirs, Seconds(t));
-  E.GlobalLeftNodeNameBackslash = E.Left->Root();
-  E.GlobalRightNodeNameBackslash = E.Right->Root();
+  E.Side(true).TypedRoot = E.Left->Root();
+  E.Side(false).TypedRoot = E.Right->Root();
   E.UpdateNodeNames();
   E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   t = Clock::now();

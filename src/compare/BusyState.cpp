@@ -22,8 +22,8 @@ void TForvikEngine::LeaveBusyState() {
   tbFullCollapse.Enabled = true;
   tbFullSyncToLeft.Enabled = true;
   gBusyState = bsIdle;
-  if (FLeftFileSpace[0]) FLeftFileSpace[0]->InterruptHandled();
-  if (FRightFileSpace[0]) FRightFileSpace[0]->InterruptHandled();
+  if (Side(true).FileSpace[0]) Side(true).FileSpace[0]->InterruptHandled();
+  if (Side(false).FileSpace[0]) Side(false).FileSpace[0]->InterruptHandled();
   ButtonStartScan.Caption = QStringLiteral("&Start Scan");
   ButtonStartScan.Enabled = true;
   PauseBitBtn.Visible = true;

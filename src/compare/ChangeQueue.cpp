@@ -41,7 +41,7 @@ void QueueCopies(TSortStringList& Queue, const TSortStringList& Modifications) {
 
 void TForvikEngine::CreateDirectoryMonitors() {
   for (const bool isLeft : {true, false}) {
-    TDirectoryMonitor& monitor = isLeft ? DirectoryMonitorLeft : DirectoryMonitorRight;
+    TDirectoryMonitor& monitor = Side(isLeft).Monitor;
     monitor.OnWatchedTreeChange = [this, isLeft](TObject* Sender, const TSortStringList& Modifications) {
       if (isLeft) DirectoryMonitorLeftWatchedTreeChange(Sender, Modifications);
       else DirectoryMonitorRightWatchedTreeChange(Sender, Modifications);
@@ -58,11 +58,11 @@ void TForvikEngine::CreateDirectoryMonitors() {
 }
 
 void TForvikEngine::DirectoryMonitorLeftWatchedTreeChange(TObject*, const TSortStringList& Modifications) {
-  QueueCopies(FModificationsLeft, Modifications);
+  QueueCopies(Side(true).Modifications, Modifications);
 }
 
 void TForvikEngine::DirectoryMonitorRightWatchedTreeChange(TObject*, const TSortStringList& Modifications) {
-  QueueCopies(FModificationsRight, Modifications);
+  QueueCopies(Side(false).Modifications, Modifications);
 }
 
 void TForvikEngine::DirectoryMonitorLeftScanProgress(const QString& RootNode, int ScanCount) {
@@ -80,7 +80,7 @@ void TForvikEngine::DirectoryMonitorRightScanProgress(const QString& RootNode, i
 }
 
 TTreeNode* TForvikEngine::ApplyModifications() {
-  if (FModificationsLeft.Count() == 0 && FModificationsRight.Count() == 0) return nullptr;
+  if (Side(true).Modifications.Count() == 0 && Side(false).Modifications.Count() == 0) return nullptr;
   const TTreeBusyGuard busy(*this);  // a comparison by content digests, and digesting processes messages
   const bool bFtp = FtpComparison();
   const bool hadSelection = TreeView1.Selected;
@@ -89,7 +89,7 @@ TTreeNode* TForvikEngine::ApplyModifications() {
   giSameCount = giMaskedCount = giLeftOnlyCount = giLeftNewerCount = giRightOnlyCount = giRightNewerCount = 0;
   TreeBeginUpdate();
   for (const bool isLeft : {true, false}) {
-    const TSortStringList& queue = isLeft ? FModificationsLeft : FModificationsRight;
+    const TSortStringList& queue = Side(isLeft).Modifications;
     for (int i = 0; i < queue.Count(); ++i)
       ApplyModification(isLeft, queue.Strings(i), *static_cast<const TModificationInfo*>(queue.Objects(i)), touched);
   }
@@ -124,8 +124,8 @@ TTreeNode* TForvikEngine::ApplyModifications() {
     }
   }
   TreeEndUpdate();
-  FModificationsLeft.Clear();
-  FModificationsRight.Clear();
+  Side(true).Modifications.Clear();
+  Side(false).Modifications.Clear();
   // Looked up again: a later removal may have taken it with an ancestor.
   return touched.empty() ? nullptr : FindNodeByPath(TreeView1.Items, touched.rbegin()->first, bFtp, nullptr);
 }
@@ -133,7 +133,7 @@ TTreeNode* TForvikEngine::ApplyModifications() {
 void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TModificationInfo& Info,
                                       std::map<QString, TTreeNode*>& Touched) {
   const bool bFtp = FtpComparison();
-  QString rel = PathBelowRoot(IsLeft ? GlobalLeftNodeName : GlobalRightNodeName, Path);
+  QString rel = PathBelowRoot(Side(IsLeft).Root, Path);
   if (rel.isEmpty()) return;  // not below this side's root: nothing of the tree
   const QString name = rel.mid(rel.lastIndexOf(u'/') + 1);
   const TTypeOfModification type = Info.TypeOfModification;
@@ -234,13 +234,13 @@ void TForvikEngine::DropFileSource1AfterDrop(TDragResult DragResult, const QStri
   bool inShownFolder = false;
   for (const QString& path : DraggedFiles) {
     for (const bool isLeft : {true, false}) {
-      const QString& root = isLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+      const QString& root = Side(isLeft).Root;
       if (ExtractUrlDirKeepRoot(path) == SidePath(root, shownPath)) inShownFolder = true;
       if (PathBelowRoot(root, path).isEmpty()) continue;
       auto* info = new TModificationInfo;
       info->TypeOfModification = TOM_Removed;
       info->Win32FindData.cFileName = ExtractUrlFileName(path).left(259);
-      (isLeft ? FModificationsLeft : FModificationsRight).AddObject(path, info);
+      Side(isLeft).Modifications.AddObject(path, info);
     }
   }
   ApplyModifications();

@@ -166,8 +166,8 @@ DirectoryStatus TForvikEngine::MergeEntryLists(TPairMerge& merge) {
 void TForvikEngine::PrepareContentOfPairs(TPairMerge& Merge, const TSortStringList* Left,
                                           const TSortStringList* Right) {
   if (!Left || !Right) return;
-  const QString leftDir = SidePath(GlobalLeftNodeName, Merge.Path);
-  const QString rightDir = SidePath(GlobalRightNodeName, Merge.Path);
+  const QString leftDir = SidePath(Side(true).Root, Merge.Path);
+  const QString rightDir = SidePath(Side(false).Root, Merge.Path);
   int q = 0;
   int r = 0;
   while (q < Left->Count() && r < Right->Count()) {
@@ -182,10 +182,10 @@ void TForvikEngine::PrepareContentOfPairs(TPairMerge& Merge, const TSortStringLi
       const TClWin32FindData* leftEntry = EntryAt(*Left, q);
       const TClWin32FindData* rightEntry = EntryAt(*Right, r);
       const WIN32_FIND_DATAW& data = leftEntry->Win32FindData;
-      FLeftFileSpace[0]->PrepareCopyOfFile(JoinPath(leftDir, data.cFileName), GlobalLeftNodeName, data.fileSize(),
+      Side(true).FileSpace[0]->PrepareCopyOfFile(JoinPath(leftDir, data.cFileName), Side(true).Root, data.fileSize(),
                                            data.ftLastWriteTime, data.dwFileAttributes);
       const WIN32_FIND_DATAW& other = rightEntry->Win32FindData;
-      FRightFileSpace[0]->PrepareCopyOfFile(JoinPath(rightDir, other.cFileName), GlobalRightNodeName,
+      Side(false).FileSpace[0]->PrepareCopyOfFile(JoinPath(rightDir, other.cFileName), Side(false).Root,
                                             other.fileSize(), other.ftLastWriteTime, other.dwFileAttributes);
       QueueDigestsOfPair(Merge, leftEntry, rightEntry);
       ++q;
@@ -204,7 +204,7 @@ void TForvikEngine::QueueDigestsOfPair(TPairMerge& Merge, const TClWin32FindData
     if (!entry->FContentsReadable || !entry->FMD5.isEmpty() || (self && !isLeft)) continue;
     if (SideKind(isLeft) != TFileSpaceKind::Local) continue;
     const WIN32_FIND_DATAW& data = entry->Win32FindData;
-    const QString fileName = JoinPath(SidePath(isLeft ? GlobalLeftNodeName : GlobalRightNodeName, Merge.Path),
+    const QString fileName = JoinPath(SidePath(Side(isLeft).Root, Merge.Path),
                                       data.cFileName);
     if (std::shared_ptr<TDigestJob> job = QueueDigest(fileName, data.fileSize())) Merge.Digests[entry] = std::move(job);
   }
@@ -213,16 +213,16 @@ void TForvikEngine::QueueDigestsOfPair(TPairMerge& Merge, const TClWin32FindData
 QString TForvikEngine::EntryDigest(TPairMerge& Merge, const TClWin32FindData* Entry, bool IsLeft) {
   const WIN32_FIND_DATAW& data = Entry->Win32FindData;
   const QString fileName =
-      JoinPath(SidePath(IsLeft ? GlobalLeftNodeName : GlobalRightNodeName, Merge.Path), data.cFileName);
+      JoinPath(SidePath(Side(IsLeft).Root, Merge.Path), data.cFileName);
   if (const std::shared_ptr<TDigestJob> job = Merge.TakeDigest(Entry)) return AwaitDigest(*job, fileName);
   QString digest;
-  FileMD5OnSpace(digest, (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get(), fileName, data.fileSize(),
+  FileMD5OnSpace(digest, Side(IsLeft).FileSpace[0].get(), fileName, data.fileSize(),
                  data.ftCreationTime, data.ftLastWriteTime, data.dwFileAttributes, IsLeft);
   return digest;
 }
 
 // A tree compared with itself: each file is read once, for the left side.
-bool TForvikEngine::SelfComparison() const { return gNameCompare(GlobalLeftNodeName, GlobalRightNodeName) == 0; }
+bool TForvikEngine::SelfComparison() const { return gNameCompare(Side(true).Root, Side(false).Root) == 0; }
 
 void TForvikEngine::ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index,
                                      const QString& Key, bool IsLeft) {
@@ -264,7 +264,7 @@ bool TForvikEngine::PairNeedsDigests(const TClWin32FindData* A, const TClWin32Fi
 bool TForvikEngine::TextSizesMatch(const TClWin32FindData* A, const TClWin32FindData* B) const {
   const QString& name = A->Win32FindData.cFileName;
   const auto asText = [&name](const TFileSpaceArray& Spaces) { return Spaces[0] && Spaces[0]->TransfersAsText(name); };
-  return (asText(FLeftFileSpace) || asText(FRightFileSpace)) && !EntryTimesDiffer(A, B);
+  return (asText(Side(true).FileSpace) || asText(Side(false).FileSpace)) && !EntryTimesDiffer(A, B);
 }
 
 bool TForvikEngine::EntriesDiffer(TPairMerge& Merge, TClWin32FindData* A, TClWin32FindData* B) {

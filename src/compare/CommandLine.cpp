@@ -150,7 +150,7 @@ void TForvikEngine::ReadLocationParameters() {
       }
     }
     Root.clear();
-    TFileSpace* space = (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
+    TFileSpace* space = Side(IsLeft).FileSpace[0].get();
     const QString folder = ExtractUrlDir(resolved);
     if (space && !folder.isEmpty() && space->DirectoryExists(folder, folder) && FileExists(Param)) {
       Root = folder;
@@ -167,27 +167,27 @@ void TForvikEngine::ReadLocationParameters() {
       // would store it under that name at exit and make it the profile of the next start.
       const QString name = PrefixedParameterValue(param);
       if (ProfileExists(name) && SelectProfile(name)) {
-        CreateFileSpaces(GlobalLeftNodeName, true);
-        CreateFileSpaces(GlobalRightNodeName, false);
+        CreateFileSpaces(Side(true).Root, true);
+        CreateFileSpaces(Side(false).Root, false);
       }
     } else if (IsUrlLocation(param)) {
-      GlobalLeftNodeNameBackslash = param;
+      Side(true).TypedRoot = param;
       CreateFileSpaces(param, true);  // the scan below starts without a scan start of its own
     } else {
-      takeLocal(param, true, GlobalLeftNodeNameBackslash);
+      takeLocal(param, true, Side(true).TypedRoot);
     }
   }
   if (params.size() >= 2 && !params[1].isEmpty() && GlobalProfileName.isEmpty()) {
     if (IsUrlLocation(params[1])) {
-      GlobalRightNodeNameBackslash = params[1];
+      Side(false).TypedRoot = params[1];
       CreateFileSpaces(params[1], false);
     } else {
-      takeLocal(params[1], false, GlobalRightNodeNameBackslash);
+      takeLocal(params[1], false, Side(false).TypedRoot);
     }
   }
   // One trailing delimiter goes, except on archive roots; a local root keeps "/" alone, and "\"
   // is part of a local name.
-  for (QString* root : {&GlobalLeftNodeNameBackslash, &GlobalRightNodeNameBackslash}) {
+  for (QString* root : {&Side(true).TypedRoot, &Side(false).TypedRoot}) {
     if (root->isEmpty() || root->startsWith(QLatin1String("zip://")) || root->startsWith(QLatin1String("rar://")))
       continue;
     const bool url = IsUrlLocation(*root);
@@ -229,7 +229,7 @@ TCommandLineOutcome TForvikEngine::StartFromCommandLine() {
     return TCommandLineOutcome::Invalid;
   }
   const bool request = params.size() >= 2 || (profileParam && !GlobalProfileName.isEmpty());
-  if (request && !GlobalLeftNodeName.isEmpty() && !GlobalRightNodeName.isEmpty()) {
+  if (request && !Side(true).Root.isEmpty() && !Side(false).Root.isEmpty()) {
     if (MainFormShowing()) {
       BringToFront();
       ProcessPendingMessages();
@@ -274,10 +274,10 @@ TCommandLineOutcome TForvikEngine::StartFromCommandLine() {
                MB_OK | MB_ICONERROR);
     return TCommandLineOutcome::Invalid;
   }
-  const QString typedLeft = GlobalLeftNodeNameBackslash.toUpper();
+  const QString typedLeft = Side(true).TypedRoot.toUpper();
   // A right location that names nothing usable is as invalid as a left one.
   const bool rightUnusable = params.size() >= 2 && !params[1].isEmpty() && !IsKnownSwitch(params[1]) &&
-                             GlobalRightNodeNameBackslash.isEmpty();
+                             Side(false).TypedRoot.isEmpty();
   if (typedLeft.isEmpty() || !params[0].toUpper().contains(typedLeft) || rightUnusable) {
     MessageBox(QStringLiteral("Invalid command line specified: \r\n") + CommandLineText(CommandLineProgram, params),
                QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);

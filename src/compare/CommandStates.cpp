@@ -58,8 +58,8 @@ void TForvikEngine::UpdateStatusBar() {
   StatusBar1.Panels[3].Text = text;
 
   // Toolbar flags and hints: the copy, delete and show flags are only ever set here.
-  const QString leftDir = SidePath(GlobalLeftNodeNameBackslash, NodePath(TreeView1.Selected, u'/'));
-  const QString rightDir = SidePath(GlobalRightNodeNameBackslash, NodePath(TreeView1.Selected, u'/'));
+  const QString leftDir = SidePath(Side(true).TypedRoot, NodePath(TreeView1.Selected, u'/'));
+  const QString rightDir = SidePath(Side(false).TypedRoot, NodePath(TreeView1.Selected, u'/'));
   gTBShowNormalEnabled = true;
   if (raw[1] + giLeftOnlyCount + rest[1] > 0) gTBShowLeftOnlyEnabled = true;
   if (raw[2] + giLeftNewerCount + rest[2] > 0) gTBShowLeftNewerEnabled = true;
@@ -212,7 +212,7 @@ QString TForvikEngine::UpdateRevkeepLines(const std::array<int, 17>& Sel, bool H
     }
     Box.Visible = !Box.Items.isEmpty();
   };
-  update(RevkeepRightFileListBox, Sel[4] == 1 || Sel[2] == 1 || Sel[3] == 1 || Sel[6] == 1, GlobalRightNodeName, RightDir);
-  update(RevkeepLeftFileListBox, Sel[1] == 1 || Sel[2] == 1 || Sel[3] == 1 || Sel[6] == 1, GlobalLeftNodeName, LeftDir);
+  update(RevkeepRightFileListBox, Sel[4] == 1 || Sel[2] == 1 || Sel[3] == 1 || Sel[6] == 1, Side(false).Root, RightDir);
+  update(RevkeepLeftFileListBox, Sel[1] == 1 || Sel[2] == 1 || Sel[3] == 1 || Sel[6] == 1, Side(true).Root, LeftDir);
   return failure;
 }

@@ -37,14 +37,14 @@ struct TCopySides {
 TCopySides SidesOf(TForvikEngine& E, const QString& Source, bool bFromLeft, bool bBackup) {
   TCopySides sides{bFromLeft,
                    bBackup ? bFromLeft : !bFromLeft,
-                   (bFromLeft ? E.FLeftFileSpace : E.FRightFileSpace)[0].get(),
+                   E.Side(bFromLeft).FileSpace[0].get(),
                    nullptr,
-                   bFromLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName,
+                   E.Side(bFromLeft).Root,
                    QString(),
                    QString(),
                    QString()};
-  sides.TargetSpace = (sides.TargetIsLeft ? E.FLeftFileSpace : E.FRightFileSpace)[0].get();
-  sides.TargetRoot = sides.TargetIsLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+  sides.TargetSpace = E.Side(sides.TargetIsLeft).FileSpace[0].get();
+  sides.TargetRoot = E.Side(sides.TargetIsLeft).Root;
   const QString work = GetWorkTempDirectory();
   if (bBackup && !work.isEmpty() && Source.startsWith(work)) {
     sides.SourceRoot = work;
@@ -219,7 +219,7 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
 
     if (to.Kind == TFileSpaceKind::Ftp) {
       const std::optional<int> offset = FtpTimeZoneOffsetOf(target);
-      int& stored = sides.TargetIsLeft ? GlobalFtpLeftTimeZoneOffset : GlobalFtpRightTimeZoneOffset;
+      int& stored = Side(sides.TargetIsLeft).Ftp.TimeZoneOffset;
       if (offset && *offset != stored &&
           MessageBox(QStringLiteral("The time zone of the FTP server seems ") + QString::number(std::abs(*offset)) +
                          QStringLiteral(" hours ") + QLatin1String(*offset < 0 ? "ahead" : "behind") +

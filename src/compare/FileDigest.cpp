@@ -57,7 +57,7 @@ std::shared_ptr<TDigestJob> TForvikEngine::QueueDigest(const QString& FileName, 
 TForvikEngine::TDigestReadAheadRun::TDigestReadAheadRun(TForvikEngine& E) : Engine(E) {
   if (!(Engine.gCompareMode & coContent) || Engine.FHaltNow || Engine.FDigestUsers == 0) return;
   if (Engine.SideKind(true) != TFileSpaceKind::Local || Engine.SideKind(false) != TFileSpaceKind::Local) return;
-  const QString roots[] = {Engine.GlobalLeftNodeName, Engine.GlobalRightNodeName};
+  const QString roots[] = {Engine.Side(true).Root, Engine.Side(false).Root};
   TReadAheadRules rules;
   rules.FolderPath = [roots](bool IsLeft, const QString& TreePath) {
     const QString& root = roots[IsLeft ? 0 : 1];
@@ -102,7 +102,7 @@ QString TForvikEngine::FileMD5Local(const QString& LocalName, std::int64_t Size)
 void TForvikEngine::FileMD5OnSpace(QString& MD5, TFileSpace* FileSpace, const QString& Path, std::int64_t Size,
                                    const FILETIME& CreationTime, const FILETIME& FileTime, DWORD Attributes,
                                    bool IsLeft) {
-  const QString& root = IsLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+  const QString& root = Side(IsLeft).Root;
   QString localName;
   QString localRoot;
   std::int64_t size = Size;

@@ -29,7 +29,7 @@ QString RemotePrefixOf(const QString& Root) {
 }  // namespace
 
 void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
-  TFileSpaceArray& spaces = IsLeft ? FLeftFileSpace : FRightFileSpace;
+  TFileSpaceArray& spaces = Side(IsLeft).FileSpace;
   const TFileSpaceKind kind = FileSpaceKindOf(RootName);
   // Remote and archive spaces keep their copies in the per-run work folder below the scratch folder.
   if (kind != TFileSpaceKind::Local && GetWorkTempDirectory().isEmpty())
@@ -50,7 +50,7 @@ void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
 void TForvikEngine::ApplyLocationCredentials() {
   bool anyMemoVisible = false;
   for (const bool isLeft : {true, false}) {
-    QString& working = isLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+    QString& working = Side(isLeft).Root;
     TControlState& label = isLeft ? FtpDetailsDlg.LeftLabel : FtpDetailsDlg.RightLabel;
     TMemoState& memo = isLeft ? FtpDetailsDlg.LeftDisplayMemo : FtpDetailsDlg.RightDisplayMemo;
     TControlState& stateLabel = isLeft ? FtpDetailsDlg.StateLabelLeft : FtpDetailsDlg.StateLabelRight;
@@ -70,15 +70,15 @@ void TForvikEngine::ApplyLocationCredentials() {
       const QString authority = working.mid(prefix.size()).section(u'/', 0, 0);
       const bool takenOff = !authority.contains(u'@') && !authority.contains(u':') && label.Caption == host;
       if (!takenOff) {
-        (isLeft ? GlobalInetLeftUserName : GlobalInetRightUserName) = user;
-        (isLeft ? GlobalInetLeftPasswd : GlobalInetRightPasswd) = UnscramblePassword(password);
-        (isLeft ? GlobalLeftPort : GlobalRightPort) = port;
+        Side(isLeft).UserName = user;
+        Side(isLeft).Password = UnscramblePassword(password);
+        Side(isLeft).Port = port;
       }
       working = prefix + host + (path.isEmpty() ? QString() : u'/' + path);
-      (isLeft ? GlobalLeftNodeNameBackslash : GlobalRightNodeNameBackslash) = working;
+      Side(isLeft).TypedRoot = working;
       if (prefix == u"ftp://") ApplyFtpServerSettings(host, isLeft);
       // Spaces made before the side's credentials and server settings were known are made again.
-      if ((isLeft ? FLeftFileSpace : FRightFileSpace)[0]) CreateFileSpaces(working, isLeft);
+      if (Side(isLeft).FileSpace[0]) CreateFileSpaces(working, isLeft);
       const bool sftp = prefix == u"sftp://";
       label.Caption = host;
       memo.Visible = !sftp;
@@ -109,13 +109,13 @@ void TForvikEngine::ApplyFtpServerSettings(const QString& Host, bool IsLeft) {
   } catch (const EInOutError& e) {
     Log(QStringLiteral("FTP server settings of ") + Host + QStringLiteral(" not read: ") + e.Message);
   }
-  (IsLeft ? GlobalFtpLeftTimeZoneOffset : GlobalFtpRightTimeZoneOffset) = offset;
-  (IsLeft ? GlobalFtpLeftPassiveMode : GlobalFtpRightPassiveMode) = passive;
-  (IsLeft ? GlobalFtpLeftForceUTF8 : GlobalFtpRightForceUTF8) = forceUtf8;
+  Side(IsLeft).Ftp.TimeZoneOffset = offset;
+  Side(IsLeft).Ftp.PassiveMode = passive;
+  Side(IsLeft).Ftp.ForceUTF8 = forceUtf8;
 }
 
 // Local roots are POSIX paths: a "\" in them is part of a name, never a separator to rewrite.
 void TForvikEngine::UpdateNodeNames() {
-  GlobalLeftNodeName = GlobalLeftNodeNameBackslash;
-  GlobalRightNodeName = GlobalRightNodeNameBackslash;
+  Side(true).Root = Side(true).TypedRoot;
+  Side(false).Root = Side(false).TypedRoot;
 }

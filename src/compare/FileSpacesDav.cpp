@@ -22,13 +22,13 @@ void TForvikEngine::SetDavCredentials(const QString& RootName, bool IsLeft) {
   std::uint16_t port = 0;
   SplitUrl(RootName, scheme, host, path, user, password, port);
   if (user.isEmpty()) {
-    user = IsLeft ? GlobalInetLeftUserName : GlobalInetRightUserName;
-    password = IsLeft ? GlobalInetLeftPasswd : GlobalInetRightPasswd;
-    port = IsLeft ? GlobalLeftPort : GlobalRightPort;
+    user = Side(IsLeft).UserName;
+    password = Side(IsLeft).Password;
+    port = Side(IsLeft).Port;
   } else {
     password = UnscramblePassword(password);
   }
-  for (auto& space : IsLeft ? FLeftFileSpace : FRightFileSpace)
+  for (auto& space : Side(IsLeft).FileSpace)
     if (auto* dav = dynamic_cast<TFileSpaceDav*>(space.get())) {
       dav->SetUserName(user);
       dav->SetPassword(password);

@@ -105,8 +105,8 @@ void TForvikEngine::WriteFileSummary() {
   QByteArray out;
   out.reserve(ReservedBytesPerLine * qsizetype(TreeView1.Items.Count() + 1) * 20);
   try {
-    AppendLine(out, QStringLiteral("File summary for ") + u'"' + GlobalLeftNodeNameBackslash + QStringLiteral("\" vs. \"") +
-                        GlobalRightNodeNameBackslash + u'"');
+    AppendLine(out, QStringLiteral("File summary for ") + u'"' + Side(true).TypedRoot + QStringLiteral("\" vs. \"") +
+                        Side(false).TypedRoot + u'"');
     WriteSummaryDirectories(out);
   } catch (...) {
     restore();

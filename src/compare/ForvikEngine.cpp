@@ -14,8 +14,6 @@ TForvikEngine::TForvikEngine() : StatusPanelText(&FDefaultStatusPanel) {
   // Until settings are loaded, the options have their defaults (every name passes the filters).
   ApplyOptionDefaults(GlobalOptionsRecord);
   ApplyOptionDefaults(ProfileOptionsRecord);
-  FModificationsLeft.OwnsObjects = true;
-  FModificationsRight.OwnsObjects = true;
   CreateDirectoryMonitors();
 }
 
@@ -55,12 +53,12 @@ int CompareTreeNodesFtp(const TTreeNode* Node1, const TTreeNode* Node2) {
 }
 
 TFileSpaceKind TForvikEngine::SideKind(bool IsLeft) const {
-  const std::unique_ptr<TFileSpace>& space = (IsLeft ? FLeftFileSpace : FRightFileSpace)[0];
+  const std::unique_ptr<TFileSpace>& space = Side(IsLeft).FileSpace[0];
   return space ? space->Abilities().Kind : TFileSpaceKind::Local;
 }
 
 bool TForvikEngine::FtpComparison() const {
-  return GlobalLeftNodeName.startsWith(QLatin1String("ftp")) || GlobalRightNodeName.startsWith(QLatin1String("ftp"));
+  return Side(true).Root.startsWith(QLatin1String("ftp")) || Side(false).Root.startsWith(QLatin1String("ftp"));
 }
 
 void TForvikEngine::SetTreeNodeCompare(bool bFtp) { FTreeNodeCompare = bFtp ? CompareTreeNodesFtp : CompareTreeNodes; }
@@ -116,8 +114,8 @@ std::unique_ptr<TFileSpace> TForvikEngine::NewSftpSpace(bool IsLeft) const {
 void TForvikEngine::ApplySftpCredentials(TFileSpace* Space, bool IsLeft) const {
   auto* sftp = dynamic_cast<TFileSpaceSftp*>(Space);
   if (!sftp) return;
-  sftp->SetUserName(IsLeft ? GlobalInetLeftUserName : GlobalInetRightUserName);
-  sftp->SetPassword(IsLeft ? GlobalInetLeftPasswd : GlobalInetRightPasswd);
-  const std::uint16_t port = IsLeft ? GlobalLeftPort : GlobalRightPort;
+  sftp->SetUserName(Side(IsLeft).UserName);
+  sftp->SetPassword(Side(IsLeft).Password);
+  const std::uint16_t port = Side(IsLeft).Port;
   sftp->SetPort(port ? port : 22);
 }

@@ -13,13 +13,14 @@
 //   the engine before the node goes (ClearResults, destruction).
 // - A side that exists but cannot be listed is never taken as absent: its pair is marked not
 //   listable (dsNotListable, image 28) over the whole subtree, and its names get no status.
-// - Item 0 of FLeftFileSpace / FRightFileSpace serves the GUI thread; until CreateFileSpaces has
-//   made a side's spaces it holds nulls and no scan runs on it.
+// - Item 0 of a side's FileSpace serves the GUI thread; until CreateFileSpaces has made a side's
+//   spaces it holds nulls and no scan runs on it.
 // GUI thread only, except gBusyState and FHaltNow (atomics, read by worker threads).
 
 #include "compare/EngineControls.h"
 #include "compare/ResultTreeData.h"
 #include "compare/ResultViewState.h"
+#include "compare/Side.h"
 #include "foundation/DigestPool.h"
 #include "foundation/DigestReadAhead.h"
 #include "foundation/DirectoryMonitor.h"
@@ -81,39 +82,23 @@ TFileSpaceKind FileSpaceKindOf(const QString& RootName);
 // Name comparer of FTP comparisons: SanitizeFileName on both names, then the entry lists' rule.
 int CompareNamesFtp(const QString& a, const QString& b);
 
-using TFileSpaceArray = std::array<std::unique_ptr<TFileSpace>, 5>;
 using TTreeNodeCompare = int (*)(const TTreeNode* Node1, const TTreeNode* Node2);
 int CompareTreeNodes(const TTreeNode* Node1, const TTreeNode* Node2);
 int CompareTreeNodesFtp(const TTreeNode* Node1, const TTreeNode* Node2);
 
 class TForvikEngine {
+  // Declared first, so that the sides outlive everything that works on their spaces.
+  std::array<TSide, 2> FSides;
+
  public:
   TForvikEngine();
   TForvikEngine(const TForvikEngine&) = delete;
   TForvikEngine& operator=(const TForvikEngine&) = delete;
   virtual ~TForvikEngine();
 
-  // ---- Locations and the sides' file spaces
-  QString GlobalLeftNodeNameBackslash;  // as typed and shown
-  QString GlobalRightNodeNameBackslash;
-  QString GlobalLeftNodeName;  // the working root: "/" separators, no credentials
-  QString GlobalRightNodeName;
-  QString GlobalInetLeftUserName;
-  QString GlobalInetLeftPasswd;  // plain text, in memory only
-  QString GlobalInetRightUserName;
-  QString GlobalInetRightPasswd;
-  std::uint16_t GlobalLeftPort = 0;
-  std::uint16_t GlobalRightPort = 0;
-  int GlobalFtpLeftTimeZoneOffset = 0;  // hours
-  int GlobalFtpRightTimeZoneOffset = 0;
-  bool GlobalFtpLeftPassiveMode = false;
-  bool GlobalFtpRightPassiveMode = false;
-  bool GlobalFtpLeftForceUTF8 = false;
-  bool GlobalFtpRightForceUTF8 = false;
-  QString GlobalFtpLeftServerType;  // "UNIX" or "MS-DOS" for FTP sides, else empty
-  QString GlobalFtpRightServerType;
-  TFileSpaceArray FLeftFileSpace;
-  TFileSpaceArray FRightFileSpace;
+  // ---- The two sides: locations, credentials, file spaces, monitors, change queues, listings
+  TSide& Side(bool IsLeft) { return FSides[IsLeft ? 0 : 1]; }
+  const TSide& Side(bool IsLeft) const { return FSides[IsLeft ? 0 : 1]; }
 
   // ---- Options and criteria
   TOptionsRecord GlobalOptionsRecord;
@@ -156,9 +141,6 @@ class TForvikEngine {
   std::uint64_t giTotalsDirsLeftOnly = 0;
   std::uint64_t giTotalsDirsSame = 0;
   std::uint64_t giTotalsDirsRightOnly = 0;
-  // Queued monitor changes (TModificationInfo records, owned).
-  TSortStringList FModificationsLeft;
-  TSortStringList FModificationsRight;
 
   // ---- Temporary files and folders the converters to text make; made empty at start-up, deleted
   //      (folders only when empty) when the main window goes.
@@ -229,8 +211,6 @@ class TForvikEngine {
   TTimerState Timer1;
   TRestartScanDlgState RestartScanDlg;
   TFtpDetailsDlgState FtpDetailsDlg;
-  TDirectoryMonitor DirectoryMonitorLeft;
-  TDirectoryMonitor DirectoryMonitorRight;
 
   // ---- Result tree data (ForvikEngine.cpp)
   // Sets both image indexes from Status; enables ViewNextChange1 unless the image is 5. True
@@ -366,10 +346,6 @@ class TForvikEngine {
   // the Stop button works and no event loop is needed. Where there is one, the ticks and ends are
   // also posted to it, so that any other message loop on the stack keeps the scan going.
   int FNumThreads = 4;
-  // The records the fetch threads handed over, filled when the last thread has ended; the tree
-  // build empties them.
-  TDiskInfoList gCollectedLeft;
-  TDiskInfoList gCollectedRight;
   // For tests: a side's first thread waits until every further thread has taken work.
   bool ForceFetchWorkSharing = false;
   void CompareTreesMultiThreaded();
@@ -377,7 +353,7 @@ class TForvikEngine {
   void ShowProgress10Dirs();
 
   // ---- Tree build from collected listings (TreeBuild.cpp)
-  // Sorts gCollectedLeft and gCollectedRight together by path (gNameCompare on each component,
+  // Sorts both sides' Collected records together by path (gNameCompare on each component,
   // parents first) and builds the tree in one pass; the nodes take over the records' file lists
   // and both sides' attributes, times and creation times. A side with records of a directory but
   // no listing among them, or a side not listable at the parent, is not listable there; no record
@@ -387,7 +363,7 @@ class TForvikEngine {
   void CollectedListToTreeView(TDiskInfoList& List);
 
   // ---- Change queue and refresh command (ChangeQueue.cpp, RefreshCommand.cpp)
-  // Monitor batches and drag moves are queued per side (FModificationsLeft/Right, in arrival
+  // Monitor batches and drag moves are queued per side (its Modifications, in arrival
   // order) and applied to the entry lists and the tree by ApplyModifications, which the refresh
   // command and its timer tick run when no tree busy guard is held.
   void CreateDirectoryMonitors();

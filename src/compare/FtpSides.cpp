@@ -13,28 +13,28 @@ void TForvikEngine::ConfigureFtpSpace(TFileSpace& Space, const QString& RootName
   std::uint16_t port = 0;
   SplitUrl(RootName, scheme, host, path, user, password, port);
   if (user.isEmpty()) {
-    user = IsLeft ? GlobalInetLeftUserName : GlobalInetRightUserName;
-    password = IsLeft ? GlobalInetLeftPasswd : GlobalInetRightPasswd;
-    port = IsLeft ? GlobalLeftPort : GlobalRightPort;
+    user = Side(IsLeft).UserName;
+    password = Side(IsLeft).Password;
+    port = Side(IsLeft).Port;
   } else {
     password = UnscramblePassword(password);
   }
   ftp->UserName = user;
   ftp->Password = password;
   if (port != 0) ftp->Port = port;
-  ftp->TimeZoneOffset = IsLeft ? GlobalFtpLeftTimeZoneOffset : GlobalFtpRightTimeZoneOffset;
-  ftp->PassiveMode = IsLeft ? GlobalFtpLeftPassiveMode : GlobalFtpRightPassiveMode;
-  ftp->ForceUTF8 = IsLeft ? GlobalFtpLeftForceUTF8 : GlobalFtpRightForceUTF8;
+  ftp->TimeZoneOffset = Side(IsLeft).Ftp.TimeZoneOffset;
+  ftp->PassiveMode = Side(IsLeft).Ftp.PassiveMode;
+  ftp->ForceUTF8 = Side(IsLeft).Ftp.ForceUTF8;
   ftp->Proxy = CurrentOptionsRecord->Proxy;
   // Seconds without progress before a connection counts as broken: set by tests that stall a server.
   if (const int stall = qEnvironmentVariableIntValue("FORVIK_STALL_SECONDS"); stall > 0) ftp->TimeoutSeconds = stall;
 }
 
 QString TForvikEngine::FtpListingStyleOf(bool IsLeft) {
-  auto* ftp = dynamic_cast<TFileSpaceFtp*>((IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get());
+  auto* ftp = dynamic_cast<TFileSpaceFtp*>(Side(IsLeft).FileSpace[0].get());
   if (!ftp) return {};
   // The probe connects to "ftp://" + its argument: the side's host (and port), not its path.
-  QString host = (IsLeft ? GlobalLeftNodeName : GlobalRightNodeName).mid(6);
+  QString host = Side(IsLeft).Root.mid(6);
   host = host.left(host.indexOf(u'/'));
   return ftp->GetServerDirectoryListingStyle(host);
 }

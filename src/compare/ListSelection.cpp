@@ -158,10 +158,10 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
     StatusPanelText->Repaint();
   }
 
-  const QString& searchedRoot = mode.SearchLeft ? GlobalLeftNodeName : GlobalRightNodeName;
-  const QString& comparedRoot = mode.CompareLeft ? GlobalLeftNodeName : GlobalRightNodeName;
-  TFileSpace* searchedSpace = (mode.SearchLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
-  TFileSpace* comparedSpace = (mode.CompareLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
+  const QString& searchedRoot = Side(mode.SearchLeft).Root;
+  const QString& comparedRoot = Side(mode.CompareLeft).Root;
+  TFileSpace* searchedSpace = Side(mode.SearchLeft).FileSpace[0].get();
+  TFileSpace* comparedSpace = Side(mode.CompareLeft).FileSpace[0].get();
   const bool ignoreDst = CurrentOptionsRecord->IgnoreDaylightSavingDifferences;
   // A missing digest is made once and kept in the row; a side that gives none is unreadable.
   const auto digest = [&](const TRowSide& Side, TFileSpace* Space, const QString& Path) {
@@ -187,7 +187,7 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
     return true;
   };
 
-  const QString& shownRoot = mode.SearchLeft ? GlobalLeftNodeNameBackslash : GlobalRightNodeNameBackslash;
+  const QString& shownRoot = Side(mode.SearchLeft).TypedRoot;
   for (int i = 0; i < rows; ++i) {
     CompareData* row = ListViewItems[std::size_t(i)];
     if (!takesPart(row)) continue;
@@ -233,7 +233,7 @@ QStringList TForvikEngine::ListViewDragFiles() const {
       default:
         continue;
     }
-    const QString& root = left ? GlobalLeftNodeName : GlobalRightNodeName;
+    const QString& root = Side(left).Root;
     if (FileSpaceKindOf(root) != TFileSpaceKind::Local) continue;
     files << JoinPath(SidePath(root, path), row->Name);
   }

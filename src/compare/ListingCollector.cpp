@@ -55,7 +55,7 @@ bool TForvikEngine::CollectFilesAtDirectory(TFileSpace* FileSpace, const QString
   ShowProgressInTrayTip(status);
   Log(status);
 
-  const QString& root = IsLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+  const QString& root = Side(IsLeft).Root;
   WIN32_FIND_DATAW data;
   QString md5;
   const TFindHandle handle = FileSpace->FileNameFindFirst(JoinPath(Path, QStringLiteral("*.*")), root, data, md5, false);

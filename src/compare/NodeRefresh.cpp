@@ -24,8 +24,8 @@ void TForvikEngine::RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringL
     for (const bool isLeft : {true, false}) {
       TSortStringList*& files = isLeft ? info->FilesLeft : info->FilesRight;
       if (files) files->Clear();
-      const bool listable = CollectFilesAtDirectory((isLeft ? FLeftFileSpace : FRightFileSpace)[0].get(),
-                                                    SidePath(isLeft ? GlobalLeftNodeName : GlobalRightNodeName, path),
+      const bool listable = CollectFilesAtDirectory(Side(isLeft).FileSpace[0].get(),
+                                                    SidePath(Side(isLeft).Root, path),
                                                     files, isLeft ? SubDirsLeft : SubDirsRight, isLeft);
       (isLeft ? info->NotListableLeft : info->NotListableRight) = !listable;
       ShowProgress();

@@ -22,7 +22,7 @@ QStringList TForvikEngine::NotListableFolders() const {
     pending.pop_back();
     for (const bool isLeft : {true, false})
       if (NotListableOn(node, isLeft) && !NotListableOn(node->Parent(), isLeft))
-        folders << SidePath(isLeft ? GlobalLeftNodeName : GlobalRightNodeName, NodePath(node, u'/'));
+        folders << SidePath(Side(isLeft).Root, NodePath(node, u'/'));
     for (const TTreeNode* child = node->getFirstChild(); child; child = child->getNextSibling()) pending.push_back(child);
   }
   folders.sort();

@@ -34,8 +34,8 @@ void TForvikEngine::ViewRefresh1Click(const void* Sender) {
   RefreshTimer.Enabled = false;
   TTreeNode* shown = TreeView1.Selected ? TreeView1.Selected : TreeView1.Items.GetFirstNode();
   const QString shownPath = NodePath(shown, u'/');
-  const bool fullRefresh = !OptionsMonitoringThread1.Checked || !DirectoryMonitorLeft.Enabled() ||
-                           !DirectoryMonitorRight.Enabled() || SideKind(true) == TFileSpaceKind::Ftp ||
+  const bool fullRefresh = !OptionsMonitoringThread1.Checked || !Side(true).Monitor.Enabled() ||
+                           !Side(false).Monitor.Enabled() || SideKind(true) == TFileSpaceKind::Ftp ||
                            SideKind(false) == TFileSpaceKind::Ftp;
   if (fullRefresh && Sender != &RefreshTimer) {
     const std::unique_ptr<TSortStringList> dirsLeft(NewSubDirList());
@@ -51,9 +51,9 @@ void TForvikEngine::ViewRefresh1Click(const void* Sender) {
     }
   }
 
-  const bool hit = TouchesFolder(FModificationsLeft, GlobalLeftNodeName, shownPath) ||
-                   TouchesFolder(FModificationsRight, GlobalRightNodeName, shownPath);
-  if (gWriteLogFile && (FModificationsLeft.Count() > 0 || FModificationsRight.Count() > 0))
+  const bool hit = TouchesFolder(Side(true).Modifications, Side(true).Root, shownPath) ||
+                   TouchesFolder(Side(false).Modifications, Side(false).Root, shownPath);
+  if (gWriteLogFile && (Side(true).Modifications.Count() > 0 || Side(false).Modifications.Count() > 0))
     DebugDumpModifications1Click();
   // Compared by path: the shown node may have gone with the rescan above.
   const auto showsShownNode = [&] { return TreeView1.Selected && NodePath(TreeView1.Selected, u'/') == shownPath; };

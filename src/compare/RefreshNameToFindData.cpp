@@ -52,8 +52,8 @@ void TForvikEngine::RemoveListEntry(TSortStringList* List, int Index) {
 void TForvikEngine::RefreshNameToWin32FindData(bool bFromLeft, const QString& Source, const QString& Target,
                                                TActionPurpose Purpose, TTreeNode* SourceNode, TTreeNode* TargetNode) {
   const bool targetIsLeft = Purpose == apBackup ? bFromLeft : !bFromLeft;
-  const QString sourcePath = TreePathOf(bFromLeft ? GlobalLeftNodeName : GlobalRightNodeName, Source);
-  const QString targetPath = TreePathOf(targetIsLeft ? GlobalLeftNodeName : GlobalRightNodeName, Target);
+  const QString sourcePath = TreePathOf(Side(bFromLeft).Root, Source);
+  const QString targetPath = TreePathOf(Side(targetIsLeft).Root, Target);
   const bool bFtp = FtpComparison();
   const QString sourceDir = ExtractUrlDir(sourcePath);
   const QString targetDir = ExtractUrlDir(targetPath);

@@ -69,8 +69,8 @@ void TForvikEngine::RunCommandLineSynchronization(TWhere SourceSide, DirectorySt
 void TForvikEngine::CommandLineQuit() {
   const bool withConfirmation = FindCmdLineSwitch(CommandLineParams, QStringLiteral("QUIT_WITH_CONFIRMATION"));
   if (!withConfirmation && !FindCmdLineSwitch(CommandLineParams, QStringLiteral("QUIT_WHEN_CLEAN"))) return;
-  FModificationsLeft.Clear();
-  FModificationsRight.Clear();
+  Side(true).Modifications.Clear();
+  Side(false).Modifications.Clear();
   if (withConfirmation)
     MessageBox(QStringLiteral("synchronization completed:\r\n\r\nFiles copied: ") + QString::number(giFilesCopied) +
                    QStringLiteral("\r\nFiles deleted: ") + QString::number(giFilesDeleted) +

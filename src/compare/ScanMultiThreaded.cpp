@@ -52,12 +52,12 @@ void TForvikEngine::CompareTreesMultiThreaded() {
   hhProgressBar1.Min = 0;
   hhProgressBar1.Max = 100;
   EnterBusyState(bsScanning);
-  Log(QStringLiteral("Starting multithreaded comparison between ") + GlobalLeftNodeName + QStringLiteral(" and ") +
-      GlobalRightNodeName);
-  FNumThreads = IsArchiveRoot(GlobalLeftNodeName) || IsArchiveRoot(GlobalRightNodeName) ? 1 : 4;
+  Log(QStringLiteral("Starting multithreaded comparison between ") + Side(true).Root + QStringLiteral(" and ") +
+      Side(false).Root);
+  FNumThreads = IsArchiveRoot(Side(true).Root) || IsArchiveRoot(Side(false).Root) ? 1 : 4;
 
-  if (!FLeftFileSpace[0]->DirectoryExists(GlobalLeftNodeName, GlobalLeftNodeName) ||
-      !FRightFileSpace[0]->DirectoryExists(GlobalRightNodeName, GlobalRightNodeName)) {
+  if (!Side(true).FileSpace[0]->DirectoryExists(Side(true).Root, Side(true).Root) ||
+      !Side(false).FileSpace[0]->DirectoryExists(Side(false).Root, Side(false).Root)) {
     LeaveBusyState();
     MessageBox(QStringLiteral("One of the trees is not found!"), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     ShowFolderCountPanel();
@@ -83,8 +83,8 @@ void TForvikEngine::CompareTreesMultiThreaded() {
   TFetchSide sides[2];
   for (const bool isLeft : {true, false}) {
     TFetchSide& side = sides[isLeft ? 0 : 1];
-    TFileSpaceArray& spaces = isLeft ? FLeftFileSpace : FRightFileSpace;
-    side.Root = isLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+    TFileSpaceArray& spaces = Side(isLeft).FileSpace;
+    side.Root = Side(isLeft).Root;
     for (int k = 1; k <= FNumThreads; ++k) {
       // These items serve fetch threads: nothing of the window may be reached through them.
       spaces[std::size_t(k)]->SetStatusPanel(nullptr);
@@ -128,8 +128,8 @@ void TForvikEngine::FetchLauncherReady() {
     FHaltNow = true;
   }
   if (!FHaltNow) {
-    gCollectedLeft = std::move(scan.Collected(ptLeft));
-    gCollectedRight = std::move(scan.Collected(ptRight));
+    Side(true).Collected = std::move(scan.Collected(ptLeft));
+    Side(false).Collected = std::move(scan.Collected(ptRight));
   }
   SetMainProgress(0);
   if (!FHaltNow) {
@@ -139,21 +139,21 @@ void TForvikEngine::FetchLauncherReady() {
     TSortStringList queuedLeft;
     TSortStringList queuedRight;
     queuedLeft.OwnsObjects = queuedRight.OwnsObjects = true;
-    MoveQueuedRecords(FModificationsLeft, queuedLeft);
-    MoveQueuedRecords(FModificationsRight, queuedRight);
+    MoveQueuedRecords(Side(true).Modifications, queuedLeft);
+    MoveQueuedRecords(Side(false).Modifications, queuedRight);
     CompareTreesSingleThreaded();
-    MoveQueuedRecords(FModificationsLeft, queuedLeft);
-    MoveQueuedRecords(FModificationsRight, queuedRight);
-    MoveQueuedRecords(queuedLeft, FModificationsLeft);
-    MoveQueuedRecords(queuedRight, FModificationsRight);
+    MoveQueuedRecords(Side(true).Modifications, queuedLeft);
+    MoveQueuedRecords(Side(false).Modifications, queuedRight);
+    MoveQueuedRecords(queuedLeft, Side(true).Modifications);
+    MoveQueuedRecords(queuedRight, Side(false).Modifications);
   } else {
     FScanStopped = true;
     gScanStartTaken = false;
   }
-  gCollectedLeft.clear();
-  gCollectedRight.clear();
+  Side(true).Collected.clear();
+  Side(false).Collected.clear();
   FHaltNow = false;
-  for (TFileSpaceArray* side : {&FLeftFileSpace, &FRightFileSpace})
+  for (TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
     for (std::size_t k = 1; k < side->size(); ++k) (*side)[k].reset();
   LeaveBusyState();
 }

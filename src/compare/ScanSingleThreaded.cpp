@@ -21,7 +21,7 @@ QString TimeText(TDateTime Time) {
 }  // namespace
 
 bool TForvikEngine::FileSpacesReady() const {
-  for (const TFileSpaceArray* side : {&FLeftFileSpace, &FRightFileSpace})
+  for (const TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
     for (const auto& space : *side)
       if (!space) return false;
   return true;
@@ -47,8 +47,8 @@ void TForvikEngine::CompareTreesSingleThreaded() {
 
 void TForvikEngine::ScanDriverSteps() {
   if (gWriteLogFile) {
-    Log(QStringLiteral("Starting singlethreaded comparison between ") + GlobalLeftNodeName + QStringLiteral(" and ") +
-        GlobalRightNodeName);
+    Log(QStringLiteral("Starting singlethreaded comparison between ") + Side(true).Root + QStringLiteral(" and ") +
+        Side(false).Root);
     Log(QStringLiteral("Settings:"));
     Log(QStringLiteral("  File filters: ") + FilterText(CurrentOptionsRecord->FileFilters.Filter));
     Log(QStringLiteral("  Dir filters: ") + FilterText(CurrentOptionsRecord->DirectoryFilters.Filter));
@@ -74,8 +74,8 @@ void TForvikEngine::ScanDriverSteps() {
   SetStatusText(QStringLiteral("Creating thread to watch the tree..."));
   if (OptionsMonitoringThread1.Checked) {
     const QString masks = FilterText(CurrentOptionsRecord->DirectoryFilters.Filter);
-    for (auto [monitor, root] : {std::pair{&DirectoryMonitorLeft, &GlobalLeftNodeName},
-                                 std::pair{&DirectoryMonitorRight, &GlobalRightNodeName}}) {
+    for (auto [monitor, root] : {std::pair{&Side(true).Monitor, &Side(true).Root},
+                                 std::pair{&Side(false).Monitor, &Side(false).Root}}) {
       monitor->SetDirectoryName(ToLocalPath(*root));
       monitor->SetDirMasks(masks);
       try {
@@ -117,8 +117,8 @@ void TForvikEngine::ScanDriverSteps() {
     TreeSelectionChanged();
     SetCursor(TCursor::crHourGlass);
   }
-  GlobalFtpLeftServerType = FtpListingStyleOf(true);
-  GlobalFtpRightServerType = FtpListingStyleOf(false);
+  Side(true).Ftp.ServerType = FtpListingStyleOf(true);
+  Side(false).Ftp.ServerType = FtpListingStyleOf(false);
 
   const DirectoryStatus status = ProcessMemDir(QString(), root, !secondStage, dirsLeft.get(), dirsRight.get(), 0);
   readAhead.reset();
@@ -154,12 +154,12 @@ void TForvikEngine::ScanDriverSteps() {
 bool TForvikEngine::ListRootPair(TBothDirInfo* Pair, TSortStringList* DirsLeft, TSortStringList* DirsRight) {
   ProcessPendingMessages();
   for (const bool isLeft : {true, false}) {
-    const QString& rootName = isLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+    const QString& rootName = Side(isLeft).Root;
     TSortStringList*& files = isLeft ? Pair->FilesLeft : Pair->FilesRight;
     // An empty root names nothing; listing it would list "/".
     const bool listable =
         rootName.isEmpty() ||
-        CollectFilesAtDirectory((isLeft ? FLeftFileSpace : FRightFileSpace)[0].get(), rootName, files,
+        CollectFilesAtDirectory(Side(isLeft).FileSpace[0].get(), rootName, files,
                                 isLeft ? DirsLeft : DirsRight, isLeft);
     ShowProgress();
     if (files) continue;

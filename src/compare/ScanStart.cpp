@@ -28,7 +28,7 @@ void TForvikEngine::ButtonStartScanClick() {
       gPreviousBusyState = gBusyState;
       gBusyState = bsInterrupting;
       gbStopRequested = true;
-      for (TFileSpaceArray* side : {&FLeftFileSpace, &FRightFileSpace})
+      for (TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
         if ((*side)[0]) (*side)[0]->InterruptCurrentAction();
       ButtonStartScan.Caption = QStringLiteral("&Start Scan");
       PlayBitBtn.Visible = false;
@@ -93,17 +93,17 @@ bool TForvikEngine::StartComparison(bool WarnIfSame) {
     Log(QStringLiteral("No scan started: the result tree is busy"));
     return false;
   }
-  if (GlobalLeftNodeName.isEmpty() && GlobalRightNodeName.isEmpty()) {
+  if (Side(true).Root.isEmpty() && Side(false).Root.isEmpty()) {
     FileSelectDirectories1Click();
     return false;
   }
   SetCursor(TCursor::crHourGlass);
   ClearResults(true);
-  if (WarnIfSame && GlobalLeftNodeName.toUpper() == GlobalRightNodeName.toUpper())
-    MessageBox(QStringLiteral("You are comparing \r\n") + GlobalLeftNodeNameBackslash + QStringLiteral(" with itself!"),
+  if (WarnIfSame && Side(true).Root.toUpper() == Side(false).Root.toUpper())
+    MessageBox(QStringLiteral("You are comparing \r\n") + Side(true).TypedRoot + QStringLiteral(" with itself!"),
                QStringLiteral("Forvik"), MB_OK);
-  CreateFileSpaces(GlobalLeftNodeName, true);
-  CreateFileSpaces(GlobalRightNodeName, false);
+  CreateFileSpaces(Side(true).Root, true);
+  CreateFileSpaces(Side(false).Root, false);
   if (!FileSpacesReady()) {
     SetCursor(TCursor::crDefault);
     SetStatusText(QStringLiteral("Ready"));
@@ -116,8 +116,8 @@ bool TForvikEngine::StartComparison(bool WarnIfSame) {
 
 void TForvikEngine::ClearResults(bool ClearTree) {
   Timer1.Enabled = false;
-  FModificationsLeft.Clear();
-  FModificationsRight.Clear();
+  Side(true).Modifications.Clear();
+  Side(false).Modifications.Clear();
   if (ClearTree) {
     TreeBeginUpdate();
     TreeView1.Selected = nullptr;
@@ -129,11 +129,11 @@ void TForvikEngine::ClearResults(bool ClearTree) {
     const auto local = [](const std::unique_ptr<TFileSpace>& Space) {
       return Space && Space->Abilities().Kind == TFileSpaceKind::Local;
     };
-    const bool bothLocal = local(FLeftFileSpace[0]) && local(FRightFileSpace[0]);
+    const bool bothLocal = local(Side(true).FileSpace[0]) && local(Side(false).FileSpace[0]);
     CurrentOptionsRecord->FilterZeroSizeOnDisk = bothLocal && GlobalFilterZeroSizeOnDisk;
   }
-  const bool namesMaker = GlobalLeftNodeName.toUpper().contains(QLatin1String("ZENDREL")) ||
-                          GlobalRightNodeName.toUpper().contains(QLatin1String("ZENDREL"));
+  const bool namesMaker = Side(true).Root.toUpper().contains(QLatin1String("ZENDREL")) ||
+                          Side(false).Root.toUpper().contains(QLatin1String("ZENDREL"));
   if (namesMaker && gsRevkeepProg.isEmpty())
     FindFileOnDrives({QStringLiteral("\\Zendrel\\Util\\Revkeep\\Revkeep.exe")}, gsRevkeepProg, false, u'C', u'Z',
                      DriveRoots.isEmpty() ? FixedDriveRoots() : DriveRoots);
@@ -159,14 +159,14 @@ void TForvikEngine::PauseBitBtnClick() {
   PauseBitBtn.Visible = false;
   PlayBitBtn.Visible = true;
   gBusyState = bsPaused;
-  for (TFileSpaceArray* side : {&FLeftFileSpace, &FRightFileSpace})
+  for (TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
     if ((*side)[0]) (*side)[0]->PauseCurrentAction();
 }
 
 void TForvikEngine::PlayBitBtnClick() {
   gBusyState = gPreviousBusyState;
   gPreviousBusyState = bsIdle;
-  for (TFileSpaceArray* side : {&FLeftFileSpace, &FRightFileSpace})
+  for (TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
     if ((*side)[0]) (*side)[0]->FinishedPause();
   PlayBitBtn.Visible = false;
   PauseBitBtn.Visible = true;

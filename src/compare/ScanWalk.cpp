@@ -142,7 +142,7 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
       info->CreationLeft = data.ftCreationTime;
       info->TimeLeft = data.ftLastWriteTime;
       info->NotListableLeft = !CollectFilesAtDirectory(
-          FLeftFileSpace[0].get(), JoinPath(SidePath(GlobalLeftNodeName, Path), name), info->FilesLeft,
+          Side(true).FileSpace[0].get(), JoinPath(SidePath(Side(true).Root, Path), name), info->FilesLeft,
           ChildDirsLeft, true);
       ShowProgress();
     }
@@ -152,7 +152,7 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
       info->CreationRight = data.ftCreationTime;
       info->TimeRight = data.ftLastWriteTime;
       info->NotListableRight = !CollectFilesAtDirectory(
-          FRightFileSpace[0].get(), JoinPath(SidePath(GlobalRightNodeName, Path), data.cFileName),
+          Side(false).FileSpace[0].get(), JoinPath(SidePath(Side(false).Root, Path), data.cFileName),
           info->FilesRight, ChildDirsRight, false);
       ShowProgress();
     }

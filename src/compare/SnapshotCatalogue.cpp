@@ -59,10 +59,10 @@ bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, 
     MessageBox(text, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     return false;
   }
-  const QString keptLeft = GlobalLeftNodeName;
-  const QString keptLeftTyped = GlobalLeftNodeNameBackslash;
-  const QString keptRight = GlobalRightNodeName;
-  const QString keptRightTyped = GlobalRightNodeNameBackslash;
+  const QString keptLeft = Side(true).Root;
+  const QString keptLeftTyped = Side(true).TypedRoot;
+  const QString keptRight = Side(false).Root;
+  const QString keptRightTyped = Side(false).TypedRoot;
   const TCompareSet keptMode = gCompareMode;
   TCheckBoxState& multiThreaded = RestartScanDlg.CheckBoxMultiThreaded;
   const bool keptMultiThreaded = multiThreaded.Checked;
@@ -71,10 +71,10 @@ bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, 
   bool keptFlags[std::size(flags)];
   for (std::size_t i = 0; i < std::size(flags); ++i) keptFlags[i] = *flags[i];
 
-  GlobalLeftNodeNameBackslash = WithoutDriveBackslash(Dir);
-  GlobalLeftNodeName = GlobalLeftNodeNameBackslash;
-  GlobalRightNodeNameBackslash = GlobalLeftNodeNameBackslash;
-  GlobalRightNodeName = GlobalLeftNodeName;
+  Side(true).TypedRoot = WithoutDriveBackslash(Dir);
+  Side(true).Root = Side(true).TypedRoot;
+  Side(false).TypedRoot = Side(true).TypedRoot;
+  Side(false).Root = Side(true).Root;
   UpdateDirLabels();
   ClearRightDirLabel();
   UpdateWindowCaption();
@@ -107,10 +107,10 @@ bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, 
   for (std::size_t i = 0; i < std::size(flags); ++i) *flags[i] = keptFlags[i];
   multiThreaded.Checked = keptMultiThreaded;
   gCompareMode = keptMode;
-  GlobalLeftNodeName = keptLeft;
-  GlobalLeftNodeNameBackslash = keptLeftTyped;
-  GlobalRightNodeName = keptRight;
-  GlobalRightNodeNameBackslash = keptRightTyped;
+  Side(true).Root = keptLeft;
+  Side(true).TypedRoot = keptLeftTyped;
+  Side(false).Root = keptRight;
+  Side(false).TypedRoot = keptRightTyped;
   UpdateDirLabels();
   UpdateWindowCaption();
 

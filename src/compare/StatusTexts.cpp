@@ -78,18 +78,18 @@ void TForvikEngine::ShowProgressInTrayTip(const QString& Text) {
 // root's drive (" + tmp" when the work folder lies on it too), the right root's drive when it is
 // another one, and "tmp" for a work folder on a third drive.
 QString TForvikEngine::FreeSpaceText() {
-  const QString left = DriveOf(GlobalLeftNodeName);
-  const QString right = DriveOf(GlobalRightNodeName);
+  const QString left = DriveOf(Side(true).Root);
+  const QString right = DriveOf(Side(false).Root);
   const QString work = GetWorkTempDirectory();
   const QString workDrive = DriveOf(work);
   QString text;
   if (!left.isEmpty()) {
     text += left + (workDrive == left ? QLatin1String(" + tmp: ") : QLatin1String(": ")) +
-            ByteAmountText(DriveFreeBytes(GlobalLeftNodeName)) + QLatin1String(", ");
+            ByteAmountText(DriveFreeBytes(Side(true).Root)) + QLatin1String(", ");
   }
   if (!right.isEmpty() && right != left) {
     text += right + (workDrive == right ? QLatin1String(" + tmp: ") : QLatin1String(": ")) +
-            ByteAmountText(DriveFreeBytes(GlobalRightNodeName)) + QLatin1String(", ");
+            ByteAmountText(DriveFreeBytes(Side(false).Root)) + QLatin1String(", ");
   }
   if (!workDrive.isEmpty() && workDrive != left && workDrive != right)
     text += QLatin1String("tmp: ") + ByteAmountText(DriveFreeBytes(work)) + QLatin1String(", ");
@@ -99,10 +99,10 @@ QString TForvikEngine::FreeSpaceText() {
 
 QString TForvikEngine::FileSystemText() {
   QString text;
-  if (auto* left = dynamic_cast<TFileSpaceWin*>(FLeftFileSpace[0].get()))
-    text += left->GetFileSystem(GlobalLeftNodeName) + u'/';
-  if (auto* right = dynamic_cast<TFileSpaceWin*>(FRightFileSpace[0].get()))
-    text += right->GetFileSystem(GlobalRightNodeName);
+  if (auto* left = dynamic_cast<TFileSpaceWin*>(Side(true).FileSpace[0].get()))
+    text += left->GetFileSystem(Side(true).Root) + u'/';
+  if (auto* right = dynamic_cast<TFileSpaceWin*>(Side(false).FileSpace[0].get()))
+    text += right->GetFileSystem(Side(false).Root);
   if (text.endsWith(u'/')) text.chop(1);
   return text;
 }

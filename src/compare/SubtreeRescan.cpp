@@ -44,8 +44,8 @@ void TForvikEngine::RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDi
   if (FHaltNow) return;  // a stopped walk met only part of the subtree: nothing is taken as gone
 
   const bool present = !UseDirLists ||
-                       FLeftFileSpace[0]->DirectoryExists(SidePath(GlobalLeftNodeName, path), GlobalLeftNodeName) ||
-                       FRightFileSpace[0]->DirectoryExists(SidePath(GlobalRightNodeName, path), GlobalRightNodeName);
+                       Side(true).FileSpace[0]->DirectoryExists(SidePath(Side(true).Root, path), Side(true).Root) ||
+                       Side(false).FileSpace[0]->DirectoryExists(SidePath(Side(false).Root, path), Side(false).Root);
   if (present) MarkNodePresent(Node);
   SortChildNodes(Node);
 

@@ -70,8 +70,8 @@ bool TForvikEngine::FindDataTimesDiffer(const WIN32_FIND_DATAW& LeftFindData,
   const bool sftp = leftKind == TFileSpaceKind::Sftp || rightKind == TFileSpaceKind::Sftp;
   if (leftFtp || rightFtp || sftp) {
     QString style = QStringLiteral("MS-DOS");
-    if (sftp || (leftFtp && GlobalFtpLeftServerType.toUpper() == u"UNIX") ||
-        (rightFtp && GlobalFtpRightServerType.toUpper() == u"UNIX"))
+    if (sftp || (leftFtp && Side(true).Ftp.ServerType.toUpper() == u"UNIX") ||
+        (rightFtp && Side(false).Ftp.ServerType.toUpper() == u"UNIX"))
       style = QStringLiteral("UNIX");
     if (sftp) {
       // psftp's times are read as local clock readings: its days begin at local midnight.

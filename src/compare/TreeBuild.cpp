@@ -168,15 +168,15 @@ void TForvikEngine::AddCollectedNodesToTreeView() {
   SetStatusText(sorting);
   ShowProgressInTrayTip(gLastStatusText);
   StatusPanelText->Repaint();
-  for (auto& record : gCollectedRight) gCollectedLeft.push_back(std::move(record));
-  gCollectedRight.clear();
-  SortCollectedByPath(gCollectedLeft, gNameCompare, FtpComparison(), [this, &sorting] {
+  for (auto& record : Side(false).Collected) Side(true).Collected.push_back(std::move(record));
+  Side(false).Collected.clear();
+  SortCollectedByPath(Side(true).Collected, gNameCompare, FtpComparison(), [this, &sorting] {
     sorting += u'.';
     if (sorting.size() > 100) sorting = QStringLiteral("Sorting all directory listings");
     SetStatusTextThrottled(sorting);
   });
-  CollectedListToTreeView(gCollectedLeft);
-  gCollectedLeft.clear();  // the records go; their file lists belong to the tree now
+  CollectedListToTreeView(Side(true).Collected);
+  Side(true).Collected.clear();  // the records go; their file lists belong to the tree now
   Log(QStringLiteral("AddCollectedNodesToTreeView(): ============================="));
 }
 

@@ -60,8 +60,8 @@ void TForvikEngine::Properties1Click() {
   const CompareData* item = ListViewItems[std::size_t(row)];
   const QString path = NodePath(TreeView1.Selected, u'/');
   QStringList files;
-  if (item->SizeLeft >= 0) files << JoinPath(SidePath(GlobalLeftNodeNameBackslash, path), item->Name);
-  if (item->SizeRight >= 0) files << JoinPath(SidePath(GlobalRightNodeNameBackslash, path), item->Name);
+  if (item->SizeLeft >= 0) files << JoinPath(SidePath(Side(true).TypedRoot, path), item->Name);
+  if (item->SizeRight >= 0) files << JoinPath(SidePath(Side(false).TypedRoot, path), item->Name);
   if (files.isEmpty() || ShowItemProperties(files)) return;
   MessageBox(QStringLiteral("The desktop offers no properties window (no file manager answers on D-Bus) for:\r\n") +
                  files.join(QStringLiteral("\r\n")),
@@ -85,6 +85,6 @@ void TForvikEngine::DebugDumpModifications1Click() {
     }
     Log(QStringLiteral("======"));
   };
-  dump(QStringLiteral("Modifications LEFT"), FModificationsLeft);
-  dump(QStringLiteral("Modifications RIGHT"), FModificationsRight);
+  dump(QStringLiteral("Modifications LEFT"), Side(true).Modifications);
+  dump(QStringLiteral("Modifications RIGHT"), Side(false).Modifications);
 }

@@ -70,8 +70,8 @@ class TCopyCommandRun {
   void StoreBackups(bool Left);
   void Failed(TExtCopyMoveInfo& Info, bool& PassEnded);
   void Finish();
-  QString RootOf(bool Left) const { return Left ? E.GlobalLeftNodeName : E.GlobalRightNodeName; }
-  TFileSpace* SpaceOf(bool Left) const { return (Left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get(); }
+  QString RootOf(bool Left) const { return E.Side(Left).Root; }
+  TFileSpace* SpaceOf(bool Left) const { return E.Side(Left).FileSpace[0].get(); }
   bool LocalSide(bool Left) const { return IsLocalSpace(SpaceOf(Left)); }
 
   TForvikEngine& E;

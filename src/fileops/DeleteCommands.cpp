@@ -61,8 +61,8 @@ class TDeleteCommandRun {
   bool Confirmed();
   void DeleteAll();
   void Finish();
-  QString RootOf(bool Left) const { return Left ? E.GlobalLeftNodeName : E.GlobalRightNodeName; }
-  bool LocalSide(bool Left) const { return IsLocalSpace((Left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get()); }
+  QString RootOf(bool Left) const { return E.Side(Left).Root; }
+  bool LocalSide(bool Left) const { return IsLocalSpace(E.Side(Left).FileSpace[0].get()); }
 
   TForvikEngine& E;
   const TDeleteCommand FSender;

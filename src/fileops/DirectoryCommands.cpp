@@ -45,7 +45,7 @@ void TForvikEngine::TreeViewNewdirectoryClick(bool Left) {
   NewDirForm.Caption = QStringLiteral("Enter name for the new directory");
   NewDirForm.Label = QStringLiteral("New Directory Name:");
   NewDirForm.Text.clear();
-  const QString& root = Left ? GlobalLeftNodeName : GlobalRightNodeName;
+  const QString& root = Side(Left).Root;
   std::vector<QString> paths;
   for (std::size_t j = 0; j < nodes.size(); ++j) {
     if (j == 0 && ShowNewDirForm() != mrOk) return;
@@ -96,8 +96,8 @@ class TDirectoryRenameRun {
   void Merge(TTreeNode* Existing, bool Left);
   void ListAgain(TTreeNode* Node);
   void ListParentAgain();
-  QString RootOf(bool Left) const { return Left ? E.GlobalLeftNodeName : E.GlobalRightNodeName; }
-  TFileSpace* SpaceOf(bool Left) const { return (Left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get(); }
+  QString RootOf(bool Left) const { return E.Side(Left).Root; }
+  TFileSpace* SpaceOf(bool Left) const { return E.Side(Left).FileSpace[0].get(); }
   TSortStringList*& ListOf(TTreeNode* Node, bool Left) const {
     return Left ? Node->Data->FilesLeft : Node->Data->FilesRight;
   }
@@ -175,7 +175,7 @@ bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
     time = Pass.Left ? parent->Data->TimeLeft : parent->Data->TimeRight;
     attributes = Pass.Left ? parent->Data->AttrLeft : parent->Data->AttrRight;
   }
-  (Pass.Left ? E.DirectoryMonitorLeft : E.DirectoryMonitorRight).StopWatching(Pass.Source);
+  E.Side(Pass.Left).Monitor.StopWatching(Pass.Source);
   if (!Pass.Below) E.ForceDirectoriesOnSide(ExtractUrlDir(Pass.Target), Pass.Left);
   else if (!parent || !parent->Data || !ListOf(parent, Pass.Left))
     E.FindOrCreateNodesForPath(Pass.Left, SpaceOf(Pass.Left), root, SidePath(root, ExtractUrlDir(*Pass.Below)));

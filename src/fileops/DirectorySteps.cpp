@@ -11,7 +11,7 @@
 namespace {
 
 QString SidePath(const TForvikEngine& E, TPositionType Side, const TTreeNode* Node) {
-  return (Side == ptLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName) + NodePath(Node, u'/');
+  return E.Side(Side == ptLeft).Root + NodePath(Node, u'/');
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ QString TForvikEngine::RemoveDirectories(std::vector<TTreeNode*>& List, const QS
     SetStatusTextThrottled(QStringLiteral("Removing Directory ") + ToLocalPath(path) + QStringLiteral("..."));
     ShowProgressInTrayTip(gLastStatusText);
     StatusPanelText->Repaint();
-    (left ? DirectoryMonitorLeft : DirectoryMonitorRight).StopWatching(path);
+    this->Side(left).Monitor.StopWatching(path);
     const bool kept = RemainingDirs.contains(path.toUpper());
     if (kept || !DeleteEmptyDirOnSide(path, left)) {
       if (!kept) failed += ToLocalPath(path) + QStringLiteral("\r\n");
@@ -65,7 +65,7 @@ QString TForvikEngine::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
                                                    bool SetTimes) {
   QString failed;
   const bool left = Side == ptLeft;
-  const QString& root = left ? GlobalLeftNodeName : GlobalRightNodeName;
+  const QString& root = this->Side(left).Root;
   if (SetTimes) {
     for (auto it = List.rbegin(); it != List.rend(); ++it) {
       const TTreeNode* node = *it;
@@ -81,7 +81,7 @@ QString TForvikEngine::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
     return failed;
   }
   QSet<QString> plainFolders;
-  const bool local = IsLocalSpace((left ? FLeftFileSpace : FRightFileSpace)[0].get());
+  const bool local = IsLocalSpace(this->Side(left).FileSpace[0].get());
   for (std::size_t i = 0; i < List.size(); ++i) {
     TTreeNode* node = List[i];
     const QString path = SidePath(*this, Side, node);
@@ -92,7 +92,7 @@ QString TForvikEngine::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
     // as created.
     const bool created = !(local && LocalPathRunsThroughLink(path, root, plainFolders)) &&
                          (CreateEmptyDirectoryOnSide(path, left) ||
-                          (left ? FLeftFileSpace : FRightFileSpace)[0]->DirectoryExists(path, root));
+                          this->Side(left).FileSpace[0]->DirectoryExists(path, root));
     if (!created) {
       failed += path + QStringLiteral("\r\n");
       if (gBusyState == bsInterrupting) break;

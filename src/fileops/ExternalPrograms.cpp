@@ -83,12 +83,12 @@ bool IsDefaultFileManager(const QString& Explorer) {
 }  // namespace
 
 QString TForvikEngine::SideRowPath(bool IsLeft, const QString& Name) const {
-  return JoinPath(SidePath(IsLeft ? GlobalLeftNodeName : GlobalRightNodeName, NodePath(TreeView1.Selected, u'/')), Name);
+  return JoinPath(SidePath(Side(IsLeft).Root, NodePath(TreeView1.Selected, u'/')), Name);
 }
 
 bool TForvikEngine::FetchRowFile(bool IsLeft, const CompareData& Row, QString& LocalName) {
   const QString full = SideRowPath(IsLeft, Row.Name);
-  const QString root = IsLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+  const QString root = Side(IsLeft).Root;
   std::int64_t size = IsLeft ? Row.SizeLeft : Row.SizeRight;
   FILETIME creation = IsLeft ? Row.CreationLeft : Row.CreationRight;
   FILETIME time = IsLeft ? Row.TimeLeft : Row.TimeRight;
@@ -98,8 +98,8 @@ bool TForvikEngine::FetchRowFile(bool IsLeft, const CompareData& Row, QString& L
 
 bool TForvikEngine::FetchFile(bool IsLeft, const QString& FullPath, std::int64_t Size, FILETIME CreationTime,
                               FILETIME FileTime, DWORD Attributes, QString& LocalName) {
-  const QString root = IsLeft ? GlobalLeftNodeName : GlobalRightNodeName;
-  TFileSpace* space = (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
+  const QString root = Side(IsLeft).Root;
+  TFileSpace* space = Side(IsLeft).FileSpace[0].get();
   hhProgressBar1.Max = int(std::min<std::int64_t>(Size + 1, INT32_MAX));
   SetMainProgress(0);
   QString local;
@@ -208,15 +208,15 @@ void TForvikEngine::ExploreTargets(int Side, const QString& LeftTarget, const QS
 }
 
 bool TForvikEngine::SideHasDirectory(bool IsLeft, const QString& Dir) {
-  TFileSpace* space = (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
-  return space && space->DirectoryExists(Dir, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName);
+  TFileSpace* space = Side(IsLeft).FileSpace[0].get();
+  return space && space->DirectoryExists(Dir, Side(IsLeft).Root);
 }
 
 void TForvikEngine::ExploreNode(TTreeNode* Node, int Side) {
   if (!Node) return;
   const QString path = NodePath(Node, u'/');
-  const QString left = SidePath(GlobalLeftNodeName, path);
-  const QString right = SidePath(GlobalRightNodeName, path);
+  const QString left = SidePath(this->Side(true).Root, path);
+  const QString right = SidePath(this->Side(false).Root, path);
   const bool onLeft = Side != ExploreRight && SideHasDirectory(true, left);
   const bool onRight = Side != ExploreLeft && SideHasDirectory(false, right);
   if ((Side == ExploreLeft && onLeft) || (Side == ExploreRight && onRight) || (Side == ExploreBoth && onLeft && onRight))
@@ -226,8 +226,8 @@ void TForvikEngine::ExploreNode(TTreeNode* Node, int Side) {
 void TForvikEngine::ExploreListItem(int Row, int Side) {
   if (Row < 0 || Row >= int(ListViewItems.size()) || !TreeView1.Selected) return;
   const QString path = NodePath(TreeView1.Selected, u'/');
-  const bool onLeft = Side != ExploreRight && SideHasDirectory(true, SidePath(GlobalLeftNodeName, path));
-  const bool onRight = Side != ExploreLeft && SideHasDirectory(false, SidePath(GlobalRightNodeName, path));
+  const bool onLeft = Side != ExploreRight && SideHasDirectory(true, SidePath(this->Side(true).Root, path));
+  const bool onRight = Side != ExploreLeft && SideHasDirectory(false, SidePath(this->Side(false).Root, path));
   if ((Side == ExploreLeft && onLeft) || (Side == ExploreRight && onRight) || (Side == ExploreBoth && onLeft && onRight)) {
     const QString& name = ListViewItems[std::size_t(Row)]->Name;
     ExploreTargets(Side, SideRowPath(true, name), SideRowPath(false, name));
@@ -258,7 +258,7 @@ void TForvikEngine::TreeView1WindiffClick() {
   for (TTreeNode* node : TreeViewSelections()) {
     const QString path = NodePath(node, u'/');
     RunProgram(CurrentOptionsRecord->Windiff, QString(),
-               {ToLocalPath(SidePath(GlobalLeftNodeName, path)), ToLocalPath(SidePath(GlobalRightNodeName, path))}, true,
+               {ToLocalPath(SidePath(Side(true).Root, path)), ToLocalPath(SidePath(Side(false).Root, path))}, true,
                false, true);
   }
 }

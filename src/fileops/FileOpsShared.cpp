@@ -24,7 +24,7 @@ void TForvikEngine::SetProgressRange(std::int64_t Total) {
   } else {
     hhProgressBar1.Max = int(std::max<std::int64_t>(Total, 0));
   }
-  for (TFileSpaceArray* side : {&FLeftFileSpace, &FRightFileSpace})
+  for (TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
     if ((*side)[0]) (*side)[0]->SetProgressBarScaling(scaling);
   SetMainProgress(0);
 }
@@ -37,7 +37,7 @@ TTreeNode* TForvikEngine::QueueDirAdded(const QString& Path, bool IsLeft, TTreeN
     TObject* Object;
   };
   std::vector<THeld> held[2];
-  TSortStringList* queues[2] = {&FModificationsLeft, &FModificationsRight};
+  TSortStringList* queues[2] = {&Side(true).Modifications, &Side(false).Modifications};
   for (int q = 0; q < 2; ++q) {
     for (int i = 0; i < queues[q]->Count(); ++i) {
       held[q].push_back({queues[q]->Strings(i), queues[q]->Objects(i)});
@@ -51,7 +51,7 @@ TTreeNode* TForvikEngine::QueueDirAdded(const QString& Path, bool IsLeft, TTreeN
   info->ParentNode = ParentNode;
   info->Win32FindData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
   info->Win32FindData.cFileName = QStringLiteral(".");
-  (IsLeft ? FModificationsLeft : FModificationsRight).AddObject(Path, info);
+  Side(IsLeft).Modifications.AddObject(Path, info);
   TTreeNode* node = ApplyModifications();
   for (int q = 0; q < 2; ++q)
     for (const THeld& item : held[q]) queues[q]->AddObject(item.Key, item.Object);
@@ -74,7 +74,7 @@ QString TForvikEngine::NormalizeLocalPath(const QString& Path) {
 }
 
 QString TForvikEngine::NormalizeSidePath(const QString& Path, bool IsLeft) const {
-  if (IsLocalSpace((IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get())) return NormalizeLocalPath(Path);
+  if (IsLocalSpace(Side(IsLeft).FileSpace[0].get())) return NormalizeLocalPath(Path);
   const qsizetype scheme = Path.indexOf(QLatin1String("://"));
   const qsizetype path = scheme < 0 ? 0 : Path.indexOf(u'/', scheme + 3);
   if (path < 0) return Path;

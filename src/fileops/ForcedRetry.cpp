@@ -41,11 +41,11 @@ QString FreeBackupName(const QString& Path, const std::function<bool(const QStri
 }  // namespace
 
 bool TForvikEngine::NameTakenOnSide(const QString& Path, bool IsLeft) {
-  TFileSpace* space = (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
+  TFileSpace* space = Side(IsLeft).FileSpace[0].get();
   WIN32_FIND_DATAW data;
   QString md5;
   const TFindHandle handle =
-      space->FileNameFindFirstSingleFileOnly(Path, IsLeft ? GlobalLeftNodeName : GlobalRightNodeName, data, md5, false);
+      space->FileNameFindFirstSingleFileOnly(Path, Side(IsLeft).Root, data, md5, false);
   if (handle == INVALID_FIND_HANDLE) return false;
   space->FileNameFindClose(handle);
   return true;
@@ -73,8 +73,8 @@ void TForvikEngine::DoForcedOperations(bool Silent) {
   bool deleteFailed = false;
   std::vector<std::size_t> handled;
   QSet<QString> plainFolders;
-  auto rootOf = [this](bool IsLeft) -> const QString& { return IsLeft ? GlobalLeftNodeName : GlobalRightNodeName; };
-  auto spaceOf = [this](bool IsLeft) { return (IsLeft ? FLeftFileSpace : FRightFileSpace)[0].get(); };
+  auto rootOf = [this](bool IsLeft) -> const QString& { return Side(IsLeft).Root; };
+  auto spaceOf = [this](bool IsLeft) { return Side(IsLeft).FileSpace[0].get(); };
 
   for (const TNotCopiedEntry& entry : NotCopiedForm.Entries) {
     const TExtCopyMoveInfo& info = *entry.Info;

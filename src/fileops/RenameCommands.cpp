@@ -53,8 +53,8 @@ class TRenameCommandRun {
   void RenameItem(std::size_t Index);
   void RefreshLastTarget();
   void Finish();
-  QString RootOf(bool Left) const { return Left ? E.GlobalLeftNodeName : E.GlobalRightNodeName; }
-  TFileSpace* SpaceOf(bool Left) const { return (Left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get(); }
+  QString RootOf(bool Left) const { return E.Side(Left).Root; }
+  TFileSpace* SpaceOf(bool Left) const { return E.Side(Left).FileSpace[0].get(); }
 
   TForvikEngine& E;
   const bool FIsRename;
@@ -184,8 +184,8 @@ bool TForvikEngine::FillRenameConfirmationList(const QString& Dir, bool BothSide
       const bool left = pass == 0 && (row.ImageIndex == csLeftOnly || row.ImageIndex == csClean ||
                                       row.ImageIndex == csLeftOnlyMasked || row.ImageIndex == csCleanMasked);
       if (typed.isEmpty()) continue;
-      const QString& root = left ? GlobalLeftNodeName : GlobalRightNodeName;
-      const TNameRules rules = NameRulesOf((left ? FLeftFileSpace : FRightFileSpace)[0].get());
+      const QString& root = Side(left).Root;
+      const TNameRules rules = NameRulesOf(Side(left).FileSpace[0].get());
       const bool absolute = typed.startsWith(u'/') || (rules == TNameRules::Other && typed.startsWith(u'\\'));
       QString d = IsRename ? typed : typed + row.Name;
       if (rules == TNameRules::Other) d.replace(u'\\', u'/');

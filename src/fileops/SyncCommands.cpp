@@ -28,8 +28,8 @@ void TForvikEngine::TreeViewDeleteDirClick(bool DeleteLeft) {
   TTreeNode* node = TreeView1.Selected;
   if (!node) return;
   const QString path = NodePath(node, u'/');
-  TFileSpace* space = (DeleteLeft ? FLeftFileSpace : FRightFileSpace)[0].get();
-  const QString& root = DeleteLeft ? GlobalLeftNodeName : GlobalRightNodeName;
+  TFileSpace* space = Side(DeleteLeft).FileSpace[0].get();
+  const QString& root = Side(DeleteLeft).Root;
   if (!space || !space->DirectoryExists(root + path, root)) return;
   bool masked = false;
   if (FiltersMaskFiles(*CurrentOptionsRecord)) {
@@ -64,9 +64,10 @@ void TForvikEngine::TreeViewCopyDirClick() {
   if (selection.empty()) return;
   TTreeNode* node = selection.front();
   const QString path = NodePath(node, u'/');
-  const bool leftExists = FLeftFileSpace[0] && FLeftFileSpace[0]->DirectoryExists(GlobalLeftNodeName + path, GlobalLeftNodeName);
+  const bool leftExists =
+      Side(true).FileSpace[0] && Side(true).FileSpace[0]->DirectoryExists(Side(true).Root + path, Side(true).Root);
   const bool rightExists =
-      FRightFileSpace[0] && FRightFileSpace[0]->DirectoryExists(GlobalRightNodeName + path, GlobalRightNodeName);
+      Side(false).FileSpace[0] && Side(false).FileSpace[0]->DirectoryExists(Side(false).Root + path, Side(false).Root);
   TWhere source;
   if (leftExists && (!rightExists || IsEffectivelyLeftOnly(node))) source = LeftSide;
   else if (rightExists && (!leftExists || IsEffectivelyRightOnly(node))) source = RightSide;

@@ -20,7 +20,7 @@ constexpr DWORD CopiedAttributeMask = 0x2837;
 constexpr int CopyAheadThreads = 4;
 
 bool IsLocalSide(const TForvikEngine& E, bool Left) {
-  return IsLocalSpace((Left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get());
+  return IsLocalSpace(E.Side(Left).FileSpace[0].get());
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ void TSynchronization::StepText(const QString& Text) {
 }
 
 bool TSynchronization::TargetRunsThroughLink(const QString& Path, bool IsLeft) {
-  const QString& root = IsLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+  const QString& root = E.Side(IsLeft).Root;
   if (!IsLocalSide(E, IsLeft) || !LocalPathRunsThroughLink(Path, root, FPlainFolders)) return false;
   E.Log(QStringLiteral("Refused, the path runs through a symbolic link: ") + ToLocalPath(Path));
   return true;
@@ -72,7 +72,7 @@ void TSynchronization::Execute() {
   E.CreateDirectoriesOrSetTimes(FDirsToCreateLeft, ptLeft, true);
   RefreshFtpDirectories();
   if (!E.FlushWrittenFileSystems()) Report(QStringLiteral("the copied files could not be flushed to disk"));
-  const QString& deleteRoot = FDeleteSide == ptLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+  const QString& deleteRoot = E.Side(FDeleteSide == ptLeft).Root;
   for (const TTreeNode* node : FDirsToDelete) {
     const QString path = deleteRoot + NodePath(node, u'/');
     if (!FRemainingDirs.contains(path.toUpper())) Report(QStringLiteral("directory not removed: ") + ToLocalPath(path));
@@ -110,7 +110,7 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
   if (done) {
     op.bSucceeded = true;
     E.Log(QStringLiteral("Before Refresh(NameToWin32FindData)()"));
-    const QString& positionRoot = op.Position == ptLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+    const QString& positionRoot = E.Side(op.Position == ptLeft).Root;
     if (E.SideKind(op.Position == ptLeft) == TFileSpaceKind::Ftp)
       FFtpRefresh.insert(op.SourceFile.isEmpty() ? QString() : ExtractUrlDir(StripPrefix(positionRoot, op.SourceFile)));
     if (!op.SourceFile.isEmpty()) E.ApplyFinishedOperation(&op);
@@ -131,8 +131,8 @@ void TSynchronization::EnsureDayFolder(TExtCopyMoveInfo& Op) {
     return;
   }
   const bool left = Op.Position == ptLeft;
-  TFileSpace* space = (left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get();
-  const QString& root = left ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+  TFileSpace* space = E.Side(left).FileSpace[0].get();
+  const QString& root = E.Side(left).Root;
   const QString dayPath = QStringLiteral("/Obsolete/") + FDay;
   if (space->DirectoryExists(Op.TargetDir, root)) {
     Op.TargetNode = FindNodeByPath(E.TreeView1.Items, dayPath, false, Op.SourceNode);
@@ -177,7 +177,7 @@ bool TSynchronization::Backup(TExtCopyMoveInfo& Op) {
 // other kinds a copy through the side's own space, stored under the backup's name only once whole.
 bool TSynchronization::KeepBackup(const TExtCopyMoveInfo& Op) {
   const bool left = Op.Position == ptLeft;
-  TFileSpace* space = (left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get();
+  TFileSpace* space = E.Side(left).FileSpace[0].get();
   if (!IsLocalSpace(space)) {
     std::int64_t size = Op.Size;
     FILETIME creation = Op.CreationTime;
@@ -188,7 +188,7 @@ bool TSynchronization::KeepBackup(const TExtCopyMoveInfo& Op) {
   }
   ProcessMessages();
   space->Snooze();
-  const QString& root = left ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+  const QString& root = E.Side(left).Root;
   const bool kept = !space->Interrupting() && KeepLocalBackup(Op.SourceFile, Op.TargetFile, root);
   space->ReportProgress(double(Op.Size) + 1.0);
   return kept;
@@ -211,7 +211,7 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
            QStringLiteral("..."));
   if (FCopyAhead && FAheadJob[Index] >= 0) return CopiedAhead(Op, std::size_t(FAheadJob[Index]));
   const bool fromLeft = Op.Position == ptLeft;
-  const QString& targetRoot = fromLeft ? E.GlobalRightNodeName : E.GlobalLeftNodeName;
+  const QString& targetRoot = E.Side(!fromLeft).Root;
   if (TargetRunsThroughLink(Op.TargetFile, !fromLeft)) return false;
   if (E.CurrentOptionsRecord->IgnoreTargetAttributes && IsLocalSide(E, !fromLeft))
     E.ClearTargetProtection(Op.TargetFile, targetRoot, !FShowErrors);
@@ -240,8 +240,8 @@ void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
     return;
   std::vector<TCopyJob> jobs;
   FAheadJob.assign(FOperations.size(), -1);
-  const QByteArray leftRoot = LocalPathBytes(E.GlobalLeftNodeName, E.GlobalLeftNodeName).value_or(QByteArray());
-  const QByteArray rightRoot = LocalPathBytes(E.GlobalRightNodeName, E.GlobalRightNodeName).value_or(QByteArray());
+  const QByteArray leftRoot = LocalPathBytes(E.Side(true).Root, E.Side(true).Root).value_or(QByteArray());
+  const QByteArray rightRoot = LocalPathBytes(E.Side(false).Root, E.Side(false).Root).value_or(QByteArray());
   const QByteArray sourceRoots[2] = {rightRoot, leftRoot};  // by "from the left"
   const QByteArray targetRoots[2] = {leftRoot, rightRoot};
   for (std::size_t i = FirstCopy; i < FOperations.size(); ++i) {
@@ -249,8 +249,8 @@ void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
     if (op.Purpose == apBackup || op.SourceFile.isEmpty() || op.Status == 9 || FFailedBackups.contains(op.TargetFile))
       continue;
     const bool fromLeft = op.Position == ptLeft;
-    const QString& sourceRoot = fromLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
-    const QString& targetRoot = fromLeft ? E.GlobalRightNodeName : E.GlobalLeftNodeName;
+    const QString& sourceRoot = E.Side(fromLeft).Root;
+    const QString& targetRoot = E.Side(!fromLeft).Root;
     if (LocalPathRunsThroughLink(op.TargetFile, targetRoot, FPlainFolders)) continue;
     const std::optional<QByteArray> source = LocalPathBytes(op.SourceFile, sourceRoot);
     const std::optional<QByteArray> target = LocalPathBytes(op.TargetFile, targetRoot);
@@ -279,7 +279,7 @@ bool TSynchronization::CopiedAhead(TExtCopyMoveInfo& Op, std::size_t Job) {
   });
   Op.Size = size;
   const bool fromLeft = Op.Position == ptLeft;
-  (fromLeft ? E.FRightFileSpace : E.FLeftFileSpace)[0]->ReportProgress(double(size), 1);
+  E.Side(!fromLeft).FileSpace[0]->ReportProgress(double(size), 1);
   ProcessMessages();
   if (copied) ++E.giFilesCopied;
   return copied;
@@ -308,8 +308,8 @@ void TSynchronization::CreatePlannedDirectories() {
     for (const bool left : {true, false}) {
       std::vector<TTreeNode*>& list = left ? FDirsToCreateLeft : FDirsToCreateRight;
       if (list.empty()) continue;
-      TFileSpace* space = (left ? E.FLeftFileSpace : E.FRightFileSpace)[0].get();
-      const QString& root = left ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
+      TFileSpace* space = E.Side(left).FileSpace[0].get();
+      const QString& root = E.Side(left).Root;
       for (TTreeNode* n = selected->Parent(); n && !(n->Data && n->Data->NotListable()); n = n->Parent()) {
         if (space->DirectoryExists(root + NodePath(n, u'/'), root)) break;
         list.insert(list.begin(), n);

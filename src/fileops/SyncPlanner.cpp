@@ -122,7 +122,7 @@ bool TSynchronization::LeftOut(TTreeNode* Node) {
   for (const TTreeNode* n = Node; n; n = n->Parent()) {
     if (!n->Data || !n->Data->NotListable()) continue;
     const QString line = QStringLiteral("PerformSynchronization: left out (not listable): ") +
-                         ToLocalPath(NodePath(n, u'/').isEmpty() ? E.GlobalLeftNodeName : NodePath(n, u'/'));
+                         ToLocalPath(NodePath(n, u'/').isEmpty() ? E.Side(true).Root : NodePath(n, u'/'));
     if (n == Node) {
       E.Log(line);
       Report(QStringLiteral("left out (not listable): ") + (NodePath(n, u'/').isEmpty() ? QStringLiteral("/") : NodePath(n, u'/')));
@@ -184,8 +184,8 @@ void TSynchronization::PlanDirectories() {
   }
   TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
   form.LeftToRight = FSourceSide != RightSide;
-  form.PrefixLeftSide = E.GlobalLeftNodeName;
-  form.PrefixRightSide = E.GlobalRightNodeName;
+  form.PrefixLeftSide = E.Side(true).Root;
+  form.PrefixRightSide = E.Side(false).Root;
   form.DirsToCreateLeft = &FDirsToCreateLeft;
   form.DirsToCreateRight = &FDirsToCreateRight;
   form.DirsToDelete = &FDirsToDelete;
@@ -212,8 +212,8 @@ void TSynchronization::PlanFiles(bool FromLeft) {
   backups.assign(FOperations.begin(), FOperations.begin() + FBackupCount);
   deletions.assign(FOperations.begin() + FBackupCount, FOperations.begin() + FBackupCount + FDeleteCount);
   copies.assign(FOperations.begin() + FBackupCount + FDeleteCount, FOperations.end());
-  const QString& sourceRoot = FromLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName;
-  const QString& targetRoot = FromLeft ? E.GlobalRightNodeName : E.GlobalLeftNodeName;
+  const QString& sourceRoot = E.Side(FromLeft).Root;
+  const QString& targetRoot = E.Side(!FromLeft).Root;
   const TPositionType sourcePos = FromLeft ? ptLeft : ptRight;
   const TPositionType targetPos = FromLeft ? ptRight : ptLeft;
   for (const CompareData* rowPtr : FRows) {

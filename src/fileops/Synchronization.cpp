@@ -159,9 +159,9 @@ void TForvikEngine::PrepareCopyOfAllFiles(const std::vector<TExtCopyMoveInfo*>& 
   for (const TExtCopyMoveInfo* op : CopyInfoList) {
     if (op->SourceFile.isEmpty()) continue;
     const bool left = op->Position == ptLeft;
-    FLeftFileSpace[0]->PrepareCopyOfFile(left ? op->SourceFile : op->TargetFile, GlobalLeftNodeName, op->Size,
+    Side(true).FileSpace[0]->PrepareCopyOfFile(left ? op->SourceFile : op->TargetFile, Side(true).Root, op->Size,
                                          op->FileTime, op->Attr);
-    FRightFileSpace[0]->PrepareCopyOfFile(left ? op->TargetFile : op->SourceFile, GlobalRightNodeName, op->Size,
+    Side(false).FileSpace[0]->PrepareCopyOfFile(left ? op->TargetFile : op->SourceFile, Side(false).Root, op->Size,
                                           op->FileTime, op->Attr);
   }
 }

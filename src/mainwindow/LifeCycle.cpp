@@ -36,7 +36,7 @@ void TForvikForm::FormCloseQuery(bool& CanClose) {
       break;
     case bsFileOperation:
     case bsPaused:
-      for (TFileSpaceArray* side : {&FLeftFileSpace, &FRightFileSpace})
+      for (TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
         if ((*side)[0]) (*side)[0]->InterruptCurrentAction();
       gBusyState = bsInterrupting;
       ButtonStartScan.Caption = QStringLiteral("Interrupting...");
@@ -82,8 +82,8 @@ void TForvikForm::closeEvent(QCloseEvent* Event) {
 }
 
 void TForvikForm::FileExit1Click() {
-  FModificationsLeft.Clear();
-  FModificationsRight.Clear();
+  Side(true).Modifications.Clear();
+  Side(false).Modifications.Clear();
   QThread::msleep(100);
   FHaltNow = true;
   TerminateApplicationLoop(0);

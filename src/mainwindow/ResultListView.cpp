@@ -325,8 +325,8 @@ std::vector<TTreeNode*> TForvikForm::TreeViewSelections() const {
 // ---- Labels, caption and colours
 
 void TForvikForm::UpdateDirLabels() {
-  for (auto [label, path] : {std::pair{Ui.LeftDirLabel, &GlobalLeftNodeNameBackslash},
-                             std::pair{Ui.RightDirLabel, &GlobalRightNodeNameBackslash}}) {
+  for (auto [label, path] : {std::pair{Ui.LeftDirLabel, &Side(true).TypedRoot},
+                             std::pair{Ui.RightDirLabel, &Side(false).TypedRoot}}) {
     const QFontMetrics metrics = label->fontMetrics();
     const int width = std::max(1, label->width() - 4);
     label->setText(MinimizeName(*path, width, [&metrics](const QString& Text) { return metrics.horizontalAdvance(Text); }));
@@ -337,12 +337,12 @@ void TForvikForm::UpdateDirLabels() {
 
 void TForvikForm::UpdateWindowCaption() {
   const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-  setWindowTitle(WindowCaption(GlobalProfileName, GlobalLeftNodeName, GlobalRightNodeName, GlobalLeftNodeNameBackslash,
-                               GlobalRightNodeNameBackslash, width(),
+  setWindowTitle(WindowCaption(GlobalProfileName, Side(true).Root, Side(false).Root, Side(true).TypedRoot,
+                               Side(false).TypedRoot, width(),
                                [&metrics](const QString& Text) { return metrics.horizontalAdvance(Text); }));
   const bool wanted = CurrentOptionsRecord->ShowNetworkDriveBackground;
-  UpdateNetworkWatermark(wanted && IsNetworkLocation(GlobalLeftNodeNameBackslash),
-                         wanted && IsNetworkLocation(GlobalRightNodeNameBackslash));
+  UpdateNetworkWatermark(wanted && IsNetworkLocation(Side(true).TypedRoot),
+                         wanted && IsNetworkLocation(Side(false).TypedRoot));
 }
 
 void TForvikForm::UpdateNetworkWatermark(bool LeftIsNetwork, bool RightIsNetwork) {
@@ -351,8 +351,8 @@ void TForvikForm::UpdateNetworkWatermark(bool LeftIsNetwork, bool RightIsNetwork
     list->SetListBackgroundImage({}, false);
     return;
   }
-  const QString left = LeftIsNetwork ? WatermarkLabel(GlobalLeftNodeNameBackslash) : QString();
-  const QString right = RightIsNetwork ? WatermarkLabel(GlobalRightNodeNameBackslash) : QString();
+  const QString left = LeftIsNetwork ? WatermarkLabel(Side(true).TypedRoot) : QString();
+  const QString right = RightIsNetwork ? WatermarkLabel(Side(false).TypedRoot) : QString();
   const QSize client = list->viewport()->size();
   if (client.width() < 2 || client.height() < 2) return;
   QFont font = list->font();

@@ -98,8 +98,8 @@ bool TForvikForm::ShowSelectDirectoriesDialog(bool ProceedWithRestartDialog) {
   TSelDirs& dialog = *SelDirsWindow();
   dialog.CheckBox1->setChecked(SelDirs.CheckBox1.Checked);
   const QString timeZone = QString::number(SystemTimeZoneHours());
-  const bool passive[] = {GlobalFtpLeftPassiveMode, GlobalFtpRightPassiveMode};
-  const bool forceUtf8[] = {GlobalFtpLeftForceUTF8, GlobalFtpRightForceUTF8};
+  const bool passive[] = {Side(true).Ftp.PassiveMode, Side(false).Ftp.PassiveMode};
+  const bool forceUtf8[] = {Side(true).Ftp.ForceUTF8, Side(false).Ftp.ForceUTF8};
   for (int i : {0, 1}) {
     TSelDirsSide& side = dialog.Side[i];
     if (side.Ftp[4]->text().isEmpty()) side.Ftp[4]->setText(QStringLiteral("21"));
@@ -109,10 +109,10 @@ bool TForvikForm::ShowSelectDirectoriesDialog(bool ProceedWithRestartDialog) {
     side.ForceUTF8CheckBox->setChecked(forceUtf8[i]);
   }
   const TSelDirsRemembered remembered = dialog.Remember();
-  dialog.SetComboText(0, ComboTextOfLocation(GlobalLeftNodeName, GlobalLeftNodeNameBackslash, GlobalInetLeftUserName,
-                                             GlobalInetLeftPasswd, GlobalLeftPort));
-  dialog.SetComboText(1, ComboTextOfLocation(GlobalRightNodeName, GlobalRightNodeNameBackslash,
-                                             GlobalInetRightUserName, GlobalInetRightPasswd, GlobalRightPort));
+  dialog.SetComboText(0, ComboTextOfLocation(Side(true).Root, Side(true).TypedRoot, Side(true).UserName,
+                                             Side(true).Password, Side(true).Port));
+  dialog.SetComboText(1, ComboTextOfLocation(Side(false).Root, Side(false).TypedRoot,
+                                             Side(false).UserName, Side(false).Password, Side(false).Port));
   const int result = ExecModal(&dialog);
   if (result == QDialog::Rejected) {
     dialog.PutBack(remembered);

@@ -120,7 +120,7 @@ void TForvikEngine::ProfileMenuItemClick(const QString& Name) {
 }
 
 void TForvikEngine::SaveSettingsAsNewProfile() {
-  QString name = ExtractUrlFileName(GlobalLeftNodeName).replace(u'\\', u'/');
+  QString name = ExtractUrlFileName(Side(true).Root).replace(u'\\', u'/');
   do {
     if (!InputQuery(QStringLiteral("Please enter a name for the profile"), QStringLiteral("Profile name (without '\\'):"),
                     name))

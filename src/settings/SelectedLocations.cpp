@@ -57,16 +57,16 @@ void CutTrailingSeparator(QString& Location) {
 // Both sides' locations and connection values into the engine, the transcript window's sides
 // into Transcript.
 void TakeBothSides(TForvikEngine& E, const TSelectedLocations& Selected, TFtpDetailsDlgState& Transcript) {
-  TakeSide(Selected.Left, {E.GlobalLeftNodeNameBackslash, E.GlobalInetLeftUserName, E.GlobalInetLeftPasswd,
-                           E.GlobalLeftPort, E.GlobalFtpLeftTimeZoneOffset, E.GlobalFtpLeftPassiveMode,
-                           E.GlobalFtpLeftForceUTF8, Transcript.LeftLabel, Transcript.LeftDisplayMemo,
+  TakeSide(Selected.Left, {E.Side(true).TypedRoot, E.Side(true).UserName, E.Side(true).Password,
+                           E.Side(true).Port, E.Side(true).Ftp.TimeZoneOffset, E.Side(true).Ftp.PassiveMode,
+                           E.Side(true).Ftp.ForceUTF8, Transcript.LeftLabel, Transcript.LeftDisplayMemo,
                            Transcript.StateLabelLeft});
-  TakeSide(Selected.Right, {E.GlobalRightNodeNameBackslash, E.GlobalInetRightUserName, E.GlobalInetRightPasswd,
-                            E.GlobalRightPort, E.GlobalFtpRightTimeZoneOffset, E.GlobalFtpRightPassiveMode,
-                            E.GlobalFtpRightForceUTF8, Transcript.RightLabel, Transcript.RightDisplayMemo,
+  TakeSide(Selected.Right, {E.Side(false).TypedRoot, E.Side(false).UserName, E.Side(false).Password,
+                            E.Side(false).Port, E.Side(false).Ftp.TimeZoneOffset, E.Side(false).Ftp.PassiveMode,
+                            E.Side(false).Ftp.ForceUTF8, Transcript.RightLabel, Transcript.RightDisplayMemo,
                             Transcript.StateLabelRight});
-  CutTrailingSeparator(E.GlobalLeftNodeNameBackslash);
-  CutTrailingSeparator(E.GlobalRightNodeNameBackslash);
+  CutTrailingSeparator(E.Side(true).TypedRoot);
+  CutTrailingSeparator(E.Side(false).TypedRoot);
 }
 
 }  // namespace

@@ -150,8 +150,8 @@ void TForvikEngine::LoadSettings(const QString& ProfileName, TOptionsRecord& Opt
   const bool firstRun = !bProfile && reg.ReadString(QStringLiteral("NameLeft")).isEmpty();
 
   if (LoadRoots) {
-    GlobalLeftNodeNameBackslash = reg.ReadString(QStringLiteral("NameLeft"));
-    GlobalRightNodeNameBackslash = reg.ReadString(QStringLiteral("NameRight"));
+    Side(true).TypedRoot = reg.ReadString(QStringLiteral("NameLeft"));
+    Side(false).TypedRoot = reg.ReadString(QStringLiteral("NameRight"));
     UpdateNodeNames();
   }
   ReadShowFlags(reg, *this);
@@ -166,7 +166,7 @@ void TForvikEngine::LoadSettings(const QString& ProfileName, TOptionsRecord& Opt
   }
   if (LoadRoots) {
     // The file spaces are made anew when a scan starts.
-    for (const bool isLeft : {true, false}) CreateFileSpaces(isLeft ? GlobalLeftNodeName : GlobalRightNodeName, isLeft);
+    for (const bool isLeft : {true, false}) CreateFileSpaces(Side(isLeft).Root, isLeft);
   }
   ApplyOptionDefaults(Options);
   GlobalFtpAscii = QStringLiteral("*.txt");

@@ -202,11 +202,11 @@ void WriteProfileOptions(TRegistry& Registry, const std::vector<TOptionValue>& G
 
 void TForvikEngine::WriteLocations(TRegistry& Registry, const QString& Key) {
   WriteLocation(Registry, Key, QStringLiteral("NameLeft"),
-                {GlobalLeftNodeName, GlobalLeftNodeNameBackslash, GlobalInetLeftUserName, GlobalInetLeftPasswd,
-                 GlobalLeftPort, GlobalFtpLeftTimeZoneOffset, GlobalFtpLeftPassiveMode, GlobalFtpLeftForceUTF8});
+                {Side(true).Root, Side(true).TypedRoot, Side(true).UserName, Side(true).Password, Side(true).Port,
+                 Side(true).Ftp.TimeZoneOffset, Side(true).Ftp.PassiveMode, Side(true).Ftp.ForceUTF8});
   WriteLocation(Registry, Key, QStringLiteral("NameRight"),
-                {GlobalRightNodeName, GlobalRightNodeNameBackslash, GlobalInetRightUserName, GlobalInetRightPasswd,
-                 GlobalRightPort, GlobalFtpRightTimeZoneOffset, GlobalFtpRightPassiveMode, GlobalFtpRightForceUTF8});
+                {Side(false).Root, Side(false).TypedRoot, Side(false).UserName, Side(false).Password, Side(false).Port,
+                 Side(false).Ftp.TimeZoneOffset, Side(false).Ftp.PassiveMode, Side(false).Ftp.ForceUTF8});
 }
 
 void TForvikEngine::WriteRecentNames(TRegistry& Registry) {

@@ -42,8 +42,8 @@ class ChangeQueue : public testing::Test {
     ASSERT_TRUE(Right->AddFile(QStringLiteral("unreadable/e.txt"), "e"));
     ASSERT_TRUE(Left->AddDirectory(QStringLiteral("unreadable")));
     ASSERT_TRUE(Right->SetListingFails(QStringLiteral("unreadable")));
-    E.GlobalLeftNodeNameBackslash = Left->Root();
-    E.GlobalRightNodeNameBackslash = Right->Root();
+    E.Side(true).TypedRoot = Left->Root();
+    E.Side(false).TypedRoot = Right->Root();
     E.UpdateNodeNames();
     E.ButtonStartScanClick();
     ASSERT_EQ(E.TreeView1.Items.Count(), 6);
@@ -106,7 +106,7 @@ TEST_F(ChangeQueue, FileChangesUpdateTheEntryLists) {
   EXPECT_TRUE(added->FContentsReadable);
   EXPECT_EQ(E.Rebuilds, 1);  // the shown folder changed
   EXPECT_TRUE(E.LastKeepView);
-  EXPECT_EQ(E.FModificationsLeft.Count(), 0);
+  EXPECT_EQ(E.Side(true).Modifications.Count(), 0);
 
   // A rewrite that changes nothing keeps the entry and its digest; one that does clears the digest.
   TClWin32FindData* a = Entry(d->Data->FilesLeft, QStringLiteral("a.txt"));
@@ -195,7 +195,7 @@ TEST_F(ChangeQueue, PathsOutsideTheRootsAndExcludedDirectoriesChangeNothing) {
   E.DirectoryMonitorLeftWatchedTreeChange(nullptr, batch);
   Tick();
   EXPECT_EQ(DumpTreeData(E), before);
-  EXPECT_EQ(E.FModificationsLeft.Count(), 0);  // dropped with the queue
+  EXPECT_EQ(E.Side(true).Modifications.Count(), 0);  // dropped with the queue
 }
 
 TEST_F(ChangeQueue, DragMovesRemoveTheRowsAndCopiesQueueNothing) {
@@ -234,7 +234,7 @@ TEST_F(ChangeQueue, NothingIsAppliedWhileAWalkRunsAndNothingIsDropped) {
       const auto state = [&] {
         const TTreeNode* d = Node(QStringLiteral("/d"));
         const TSortStringList* files = d && d->Data ? d->Data->FilesLeft : nullptr;
-        return std::tuple(E.TreeView1.Items.Count(), files ? files->Count() : -1, E.FModificationsLeft.Count());
+        return std::tuple(E.TreeView1.Items.Count(), files ? files->Count() : -1, E.Side(true).Modifications.Count());
       };
       const auto before = state();
       E.ViewRefresh1Click(&E.RefreshTimer);
@@ -246,7 +246,7 @@ TEST_F(ChangeQueue, NothingIsAppliedWhileAWalkRunsAndNothingIsDropped) {
     E.OnProcessMessages = nullptr;
     ASSERT_GT(queued, 0) << multi;
     EXPECT_TRUE(refused);
-    EXPECT_EQ(E.FModificationsLeft.Count(), queued) << multi;
+    EXPECT_EQ(E.Side(true).Modifications.Count(), queued) << multi;
     Tick();
     const TTreeNode* d = Node(QStringLiteral("/d"));
     for (int i = 1; i <= queued; ++i)
@@ -277,22 +277,22 @@ TEST(ChangeQueueOnDisk, AFileMadeInAWatchedTreeShowsUpOnTheNextTick) {
   QTemporaryDir dir;
   for (const char* side : {"L/sub", "R/sub"}) ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(side)));
   TTestEngine engine;
-  engine.GlobalLeftNodeNameBackslash = dir.filePath(QStringLiteral("L"));
-  engine.GlobalRightNodeNameBackslash = dir.filePath(QStringLiteral("R"));
+  engine.Side(true).TypedRoot = dir.filePath(QStringLiteral("L"));
+  engine.Side(false).TypedRoot = dir.filePath(QStringLiteral("R"));
   engine.UpdateNodeNames();
   engine.OptionsMonitoringThread1.Checked = true;
   engine.ButtonStartScanClick();  // multithreaded, with the wake-ups posted to the event loop
-  ASSERT_TRUE(engine.DirectoryMonitorLeft.Enabled());
+  ASSERT_TRUE(engine.Side(true).Monitor.Enabled());
   QFile file(dir.filePath(QStringLiteral("L/sub/new.txt")));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("new");
   file.close();
-  ServeEventsUntil([&] { return engine.FModificationsLeft.Count() > 0; });
-  ASSERT_GT(engine.FModificationsLeft.Count(), 0);
+  ServeEventsUntil([&] { return engine.Side(true).Modifications.Count() > 0; });
+  ASSERT_GT(engine.Side(true).Modifications.Count(), 0);
   engine.ViewRefresh1Click(&engine.RefreshTimer);
   const TTreeNode* sub = FindNodeByPath(engine.TreeView1.Items, QStringLiteral("/sub"), false, nullptr);
   ASSERT_TRUE(sub && sub->Data->FilesLeft);
   int index = 0;
   EXPECT_TRUE(sub->Data->FilesLeft->Find(QStringLiteral("new.txt"), index));
-  EXPECT_EQ(engine.FModificationsLeft.Count(), 0);
+  EXPECT_EQ(engine.Side(true).Modifications.Count(), 0);
 }

@@ -203,7 +203,7 @@ TEST_F(CommandStates, ExploreButtonsFollowTheirCommands) {
   E.UpdateTreePopupMenu();
   E.UpdateStatusBar();
   EXPECT_TRUE(E.gTBExploreLeftEnabled);  // the tree's explore command is on
-  E.GlobalLeftNodeName = QStringLiteral("ftp://host/x");
+  E.Side(true).Root = QStringLiteral("ftp://host/x");
   E.UpdateTreePopupMenu();
   E.UpdateStatusBar();  // the list's command as the previous run left it: off, nothing selected
   EXPECT_FALSE(E.gTBExploreLeftEnabled);
@@ -251,7 +251,7 @@ TEST_F(CommandStates, RevkeepLinesOncePerRowAndOnlyForLocalSources) {
   // A rebuild forgets the row looked up last.
   Show(Root);
   Select({"x.cpp"});
-  E.GlobalRightNodeName = QStringLiteral("sftp://host/dir");
+  E.Side(false).Root = QStringLiteral("sftp://host/dir");
   E.UpdateStatusBar();
   EXPECT_EQ(E.RevkeepLookups.size(), 3);  // the left file only
 }
@@ -291,7 +291,7 @@ TEST_F(TreeCommands, ByTheSelectedNodes) {
 
 TEST_F(TreeCommands, ARemoteRootTurnsExploreAndCompareOff) {
   TTreeNode* same = AddPair(Root, QStringLiteral("same"));
-  E.GlobalRightNodeName = QStringLiteral("ftp://host/dir");
+  E.Side(false).Root = QStringLiteral("ftp://host/dir");
   for (TTreeNode* node : {Root, same}) {
     Selected({node});
     ExpectItems({"-TreeViewExploreRight", "-TreeViewExploreBoth", "-TreeViewWindiff", "TreeViewExploreLeft"}, "ftp");

@@ -54,8 +54,8 @@ class ContentOnDisk : public testing::Test {
   // A scan of L against R (or of L against itself) with the summary; the summary without its
   // first line, which names the two folders.
   QByteArray Scan(TCompareSet Mode, bool Self = false) {
-    E.GlobalLeftNodeNameBackslash = Side(true);
-    E.GlobalRightNodeNameBackslash = Side(Self);
+    E.Side(true).TypedRoot = Side(true);
+    E.Side(false).TypedRoot = Side(Self);
     E.UpdateNodeNames();
     E.gCompareMode = Mode;
     E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;

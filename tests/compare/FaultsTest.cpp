@@ -40,8 +40,8 @@ class Faults : public testing::TestWithParam<bool> {
   QString Scan(TFaultyEngine& Engine, unsigned Mode = coSize | coTimeStamp) {
     Engine.LeftTree = Left;
     Engine.RightTree = Right;
-    Engine.GlobalLeftNodeNameBackslash = Left->Root();
-    Engine.GlobalRightNodeNameBackslash = Right->Root();
+    Engine.Side(true).TypedRoot = Left->Root();
+    Engine.Side(false).TypedRoot = Right->Root();
     Engine.UpdateNodeNames();
     Engine.gCompareMode = Mode;
     Engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = GetParam();
@@ -112,10 +112,10 @@ class CopyFaults : public testing::Test {
                                   true, size, creation, written, attributes, false, false);
   }
   TFaultySpace& Side(bool IsLeft) {
-    return dynamic_cast<TFaultySpace&>(*(IsLeft ? E.FLeftFileSpace : E.FRightFileSpace)[0]);
+    return dynamic_cast<TFaultySpace&>(*E.Side(IsLeft).FileSpace[0]);
   }
   QStringList RightNames() {
-    TFileSpace& space = *E.FRightFileSpace[0];
+    TFileSpace& space = *E.Side(false).FileSpace[0];
     QStringList names;
     WIN32_FIND_DATAW data;
     QString md5;
@@ -133,8 +133,8 @@ class CopyFaults : public testing::Test {
     FILETIME creation{}, written{};
     DWORD attributes = 0;
     QString local, localRoot;
-    if (!E.FRightFileSpace[0]->GetLocalCopyOfFile(Right->Root() + u'/' + Name, Right->Root(), size, creation, written,
-                                                  attributes, local, localRoot, false))
+    if (!E.Side(false).FileSpace[0]->GetLocalCopyOfFile(Right->Root() + u'/' + Name, Right->Root(), size, creation,
+                                                        written, attributes, local, localRoot, false))
       return "<unreadable>";
     return ReadFileBytes(local);
   }

@@ -89,8 +89,8 @@ class FileOps : public testing::Test {
   void Put(const QString& Path, const QByteArray& Data, int Seconds = 0) { PutFile(Path, Data, Seconds); }
 
   void UseSides(const QString& Left, const QString& Right) {
-    E.GlobalLeftNodeNameBackslash = Left;
-    E.GlobalRightNodeNameBackslash = Right;
+    E.Side(true).TypedRoot = Left;
+    E.Side(false).TypedRoot = Right;
     E.UpdateNodeNames();
   }
 
@@ -106,8 +106,8 @@ class FileOps : public testing::Test {
             bool Backup = false) {
     WIN32_FIND_DATAW data;
     QString md5;
-    E.ReadSingleFileFindData((FromLeft ? E.FLeftFileSpace : E.FRightFileSpace)[0].get(), From,
-                             FromLeft ? E.GlobalLeftNodeName : E.GlobalRightNodeName, data, md5, false);
+    E.ReadSingleFileFindData(E.Side(FromLeft).FileSpace[0].get(), From,
+                             E.Side(FromLeft).Root, data, md5, false);
     std::int64_t size = data.fileSize();
     FILETIME creation = data.ftCreationTime;
     FILETIME written = data.ftLastWriteTime;
@@ -393,7 +393,7 @@ TEST_F(FileOps, FtpTargetAsksAboutItsTimeZoneAndAdjustsTheLocalSource) {
   auto ftp = std::make_shared<TMemoryTree>(QStringLiteral("mem://ftp"));
   E.RightTree = ftp;
   E.UseRoots(L, ftp->Root());
-  PoseAsFtp(*E.FRightFileSpace[0]);
+  PoseAsFtp(*E.Side(false).FileSpace[0]);
   E.CurrentOptionsRecord->AdjustLocalTimeStamp = true;
   auto upload = [&](const QString& Name, const FILETIME& Time) {
     std::int64_t size = 1;
@@ -407,15 +407,15 @@ TEST_F(FileOps, FtpTargetAsksAboutItsTimeZoneAndAdjustsTheLocalSource) {
   E.ExpectBox(QStringLiteral("The time zone of the FTP server seems 2 hours behind of UTC.\r\nCorrect for this?"),
               IDNO);
   ASSERT_TRUE(upload(QStringLiteral("a.txt"), TestTime(3600)));
-  EXPECT_EQ(E.GlobalFtpRightTimeZoneOffset, 0);
+  EXPECT_EQ(E.Side(false).Ftp.TimeZoneOffset, 0);
   EXPECT_EQ(FileTimeOf(L + QStringLiteral("/a.txt")), TestTime(3600)) << "the local source takes the given time";
   E.ExpectBox(QStringLiteral("seems 2 hours behind"), IDYES);
   ASSERT_TRUE(upload(QStringLiteral("b.txt"), TestTime(0)));
-  EXPECT_EQ(E.GlobalFtpRightTimeZoneOffset, 2);
+  EXPECT_EQ(E.Side(false).Ftp.TimeZoneOffset, 2);
   E.Offset = -3;
   E.ExpectBox(QStringLiteral("seems 3 hours ahead of UTC."), IDCANCEL);
   ASSERT_TRUE(upload(QStringLiteral("c.txt"), TestTime(0)));
-  EXPECT_EQ(E.GlobalFtpRightTimeZoneOffset, 2);
+  EXPECT_EQ(E.Side(false).Ftp.TimeZoneOffset, 2);
 }
 
 TEST_F(FileOps, FtpSourceNamesAreMadeSafeForTheLocalTarget) {
@@ -423,7 +423,7 @@ TEST_F(FileOps, FtpSourceNamesAreMadeSafeForTheLocalTarget) {
   ASSERT_TRUE(ftp->AddFile(QStringLiteral("a:b?.txt"), "odd name"));
   E.LeftTree = ftp;
   E.UseRoots(ftp->Root(), R);
-  PoseAsFtp(*E.FLeftFileSpace[0]);
+  PoseAsFtp(*E.Side(true).FileSpace[0]);
   ASSERT_TRUE(Copy(ftp->Root() + QStringLiteral("/a:b?.txt"), R + QStringLiteral("/a:b?.txt"), true));
   EXPECT_EQ(FolderEntries(R), QStringList{QStringLiteral("a_b_.txt")});
   EXPECT_EQ(ReadFileBytes(R + QStringLiteral("/a_b_.txt")), "odd name");
@@ -472,7 +472,7 @@ TEST_F(FileOps, SideWrappers) {
   E.RightTree = memory;
   E.UseRoots(L, memory->Root());
   EXPECT_TRUE(E.ForceDirectoriesOnSide(memory->Root() + QStringLiteral("/x/y/z/"), false));
-  EXPECT_TRUE(E.FRightFileSpace[0]->DirectoryExists(memory->Root() + QStringLiteral("/x/y/z"), memory->Root()));
+  EXPECT_TRUE(E.Side(false).FileSpace[0]->DirectoryExists(memory->Root() + QStringLiteral("/x/y/z"), memory->Root()));
   EXPECT_FALSE(QDir(QStringLiteral("mem:")).exists());
   EXPECT_TRUE(E.ForceDirectoriesOnSide(L + QStringLiteral("/p/q"), true));
   EXPECT_TRUE(QFileInfo(L + QStringLiteral("/p/q")).isDir());

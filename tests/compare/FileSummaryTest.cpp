@@ -15,8 +15,8 @@ class Summary : public testing::Test {
     ASSERT_TRUE(Dir.isValid());
     E.LeftTree = Left;
     E.RightTree = Right;
-    E.GlobalLeftNodeNameBackslash = Left->Root();
-    E.GlobalRightNodeNameBackslash = Right->Root();
+    E.Side(true).TypedRoot = Left->Root();
+    E.Side(false).TypedRoot = Right->Root();
     E.UpdateNodeNames();
     E.gbCreateStatusLog = true;
     E.gsStatusLogFileName = Dir.filePath(QStringLiteral("summary.txt"));

@@ -25,7 +25,7 @@ TEST(FtpToZip, ACopiedFileLandsInTheArchiveUnderItsOwnPath) {
 
   TTestEngine engine;
   engine.UseRoots(server.Location(), archive);
-  for (const auto& space : engine.FLeftFileSpace) {
+  for (const auto& space : engine.Side(true).FileSpace) {
     auto& ftp = dynamic_cast<TFileSpaceFtp&>(*space);
     ftp.UserName = QStringLiteral("u");
     ftp.Password = QStringLiteral("p");
@@ -34,7 +34,7 @@ TEST(FtpToZip, ACopiedFileLandsInTheArchiveUnderItsOwnPath) {
   const QString source = server.Location() + QStringLiteral("/sub/report.bin");
   WIN32_FIND_DATAW data;
   QString md5;
-  engine.ReadSingleFileFindData(engine.FLeftFileSpace[0].get(), source, engine.GlobalLeftNodeName, data, md5, false);
+  engine.ReadSingleFileFindData(engine.Side(true).FileSpace[0].get(), source, engine.Side(true).Root, data, md5, false);
   ASSERT_EQ(data.cFileName, QStringLiteral("report.bin"));
   std::int64_t size = data.fileSize();
   FILETIME creation = data.ftCreationTime, written = data.ftLastWriteTime;

@@ -52,8 +52,8 @@ class GeneratedPair : public testing::Test {
 
   // Every name of the result with its status text.
   std::map<QString, QString> Scan(TCompareSet Mode, bool MultiThreaded = false) {
-    E.GlobalLeftNodeNameBackslash = Dir->filePath(QStringLiteral("L"));
-    E.GlobalRightNodeNameBackslash = Dir->filePath(QStringLiteral("R"));
+    E.Side(true).TypedRoot = Dir->filePath(QStringLiteral("L"));
+    E.Side(false).TypedRoot = Dir->filePath(QStringLiteral("R"));
     E.UpdateNodeNames();
     E.gCompareMode = Mode;
     E.RestartScanDlg.CheckBoxMultiThreaded.Checked = MultiThreaded;

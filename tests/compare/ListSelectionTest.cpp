@@ -262,7 +262,7 @@ TEST_F(ListSelection, DragHandsOutTheFileOfEachRowsSide) {
   E.ListView1.SelectAll();
   EXPECT_EQ(E.ListViewDragFiles(), QStringList({"mem://left/sub/l", "mem://right/sub/r", "mem://left/sub/s"}));
   // A remote side has no file a drop target could take.
-  E.GlobalLeftNodeName = QStringLiteral("ftp://host/dir");
+  E.Side(true).Root = QStringLiteral("ftp://host/dir");
   EXPECT_EQ(E.ListViewDragFiles(), QStringList({"mem://right/sub/r"}));
 }
 

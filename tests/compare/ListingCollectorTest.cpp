@@ -54,7 +54,7 @@ class Collector : public testing::Test {
     E.LeftTree = Tree;
     E.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
     E.UseRoots(Tree->Root(), QStringLiteral("mem://right"));
-    Space = E.FLeftFileSpace[0].get();
+    Space = E.Side(true).FileSpace[0].get();
   }
   ~Collector() override {
     delete Files;

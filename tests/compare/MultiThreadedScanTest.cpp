@@ -86,8 +86,8 @@ class MultiThreaded : public testing::Test {
   void UseTrees(TTestEngine& Engine, const QString& RightPath = QString()) const {
     Engine.LeftTree = Left;
     Engine.RightTree = Right;
-    Engine.GlobalLeftNodeNameBackslash = Left->Root();
-    Engine.GlobalRightNodeNameBackslash = Right->Root() + RightPath;
+    Engine.Side(true).TypedRoot = Left->Root();
+    Engine.Side(false).TypedRoot = Right->Root() + RightPath;
     Engine.UpdateNodeNames();
   }
 
@@ -145,15 +145,15 @@ TEST_F(MultiThreaded, StopWhileListingLeavesNothingAndIdlesAfterTheLastThread) {
   EXPECT_EQ(engine.TreeView1.Items.Count(), 0);
   EXPECT_EQ(engine.gBusyState, bsIdle);
   EXPECT_FALSE(engine.FHaltNow);
-  EXPECT_TRUE(engine.gCollectedLeft.empty() && engine.gCollectedRight.empty());
+  EXPECT_TRUE(engine.Side(true).Collected.empty() && engine.Side(false).Collected.empty());
   EXPECT_EQ(engine.ButtonStartScan.Caption, QStringLiteral("&Start Scan"));
   // Idle only once the last thread has reported: the state left busy-stopped until the end.
   ASSERT_FALSE(afterStop.empty());
   EXPECT_EQ(afterStop.back(), bsIdle);
   const auto firstIdle = std::find(afterStop.begin(), afterStop.end(), bsIdle);
   EXPECT_TRUE(std::all_of(afterStop.begin(), firstIdle, [](TBusyState s) { return s == bsStopRequested; }));
-  EXPECT_FALSE(engine.FLeftFileSpace[1]);  // the threads' file spaces are gone
-  EXPECT_TRUE(engine.FLeftFileSpace[0]);
+  EXPECT_FALSE(engine.Side(true).FileSpace[1]);  // the threads' file spaces are gone
+  EXPECT_TRUE(engine.Side(true).FileSpace[0]);
 
   // The next scan runs whole.
   engine.OnProcessMessages = nullptr;
@@ -252,8 +252,8 @@ TEST(MultiThreadedArchive, AZipRootListsWithOneThreadPerSide) {
   TCountingEngine engine;
   engine.LeftTree = left;
   engine.RightTree = right;
-  engine.GlobalLeftNodeNameBackslash = left->Root();
-  engine.GlobalRightNodeNameBackslash = right->Root();
+  engine.Side(true).TypedRoot = left->Root();
+  engine.Side(false).TypedRoot = right->Root();
   engine.UpdateNodeNames();
   engine.ButtonStartScanClick();
   EXPECT_EQ(engine.FNumThreads, 1);
@@ -276,8 +276,8 @@ TEST(MultiThreadedOnDisk, GivesTheSingleThreadedTreeWithWorkSharedAcrossSides) {
 
   const auto scan = [&](bool Multi, bool ForceSharing) {
     TTestEngine engine;
-    engine.GlobalLeftNodeNameBackslash = dir.filePath(QStringLiteral("L"));
-    engine.GlobalRightNodeNameBackslash = dir.filePath(QStringLiteral("R"));
+    engine.Side(true).TypedRoot = dir.filePath(QStringLiteral("L"));
+    engine.Side(false).TypedRoot = dir.filePath(QStringLiteral("R"));
     engine.UpdateNodeNames();
     engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = Multi;
     engine.ForceFetchWorkSharing = ForceSharing;

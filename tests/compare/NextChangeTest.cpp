@@ -145,9 +145,9 @@ TEST(ModificationsDump, LogLinesOfBothQueues) {
     info->Win32FindData.setFileSize(Dir ? 0 : 5);
     List.AddObject(Path, info);
   };
-  queue(E.FModificationsLeft, QStringLiteral("/l/new.txt"), TOM_Added, false);
-  queue(E.FModificationsRight, QStringLiteral("/r/sub"), TOM_Removed, true);
-  queue(E.FModificationsRight, QStringLiteral("/r/x.txt"), TOM_Rewritten, false);
+  queue(E.Side(true).Modifications, QStringLiteral("/l/new.txt"), TOM_Added, false);
+  queue(E.Side(false).Modifications, QStringLiteral("/r/sub"), TOM_Removed, true);
+  queue(E.Side(false).Modifications, QStringLiteral("/r/x.txt"), TOM_Rewritten, false);
   gWriteLogFile = false;
   E.DebugDumpModifications1Click();  // logging off: nothing
   EXPECT_TRUE(LogLines(dir.path()).isEmpty());
@@ -159,7 +159,7 @@ TEST(ModificationsDump, LogLinesOfBothQueues) {
   EXPECT_EQ(texts, QStringList({"Modifications LEFT", "/l/new.txt(Added, new.txt: FILE, 20200615, 12:00:00, 5)", "======",
                                 "Modifications RIGHT", "/r/sub(Removed, sub: DIR)",
                                 "/r/x.txt(Rewritten, x.txt: FILE, 20200615, 12:00:00, 5)", "======"}));
-  EXPECT_EQ(E.FModificationsRight.Count(), 2);  // the queues stay as they are
+  EXPECT_EQ(E.Side(false).Modifications.Count(), 2);  // the queues stay as they are
 }
 
 }  // namespace

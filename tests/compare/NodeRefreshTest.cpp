@@ -19,8 +19,8 @@ class Refresh : public testing::Test {
       ASSERT_TRUE(tree->AddFile(QStringLiteral("d/b.bak"), "b"));
       ASSERT_TRUE(tree->AddDirectory(QStringLiteral("d/inner")));
     }
-    E.GlobalLeftNodeNameBackslash = Left->Root();
-    E.GlobalRightNodeNameBackslash = Right->Root();
+    E.Side(true).TypedRoot = Left->Root();
+    E.Side(false).TypedRoot = Right->Root();
     E.UpdateNodeNames();
     E.ButtonStartScanClick();
     D = FindNodeByPath(E.TreeView1.Items, QStringLiteral("/d"), false, nullptr);

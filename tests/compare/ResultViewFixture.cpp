@@ -6,8 +6,8 @@ void ResultView::SetUp() {
   E.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
   E.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
   E.UseRoots(QStringLiteral("mem://left"), QStringLiteral("mem://right"));
-  E.GlobalLeftNodeNameBackslash = QStringLiteral("/L");
-  E.GlobalRightNodeNameBackslash = QStringLiteral("/R");
+  E.Side(true).TypedRoot = QStringLiteral("/L");
+  E.Side(false).TypedRoot = QStringLiteral("/R");
   Root = AddPair(nullptr, QStringLiteral("Root"));
 }
 

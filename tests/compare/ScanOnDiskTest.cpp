@@ -29,8 +29,8 @@ class OnDiskPair : public testing::Test {
     Put(QStringLiteral("L/sub/b.txt"), "b");
     ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("L/both")));
     ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("R/both")));
-    E.GlobalLeftNodeNameBackslash = Dir.filePath(QStringLiteral("L"));
-    E.GlobalRightNodeNameBackslash = Dir.filePath(QStringLiteral("R"));
+    E.Side(true).TypedRoot = Dir.filePath(QStringLiteral("L"));
+    E.Side(false).TypedRoot = Dir.filePath(QStringLiteral("R"));
     E.UpdateNodeNames();
     E.gbCreateStatusLog = true;
     E.gsStatusLogFileName = Dir.filePath(QStringLiteral("summary.txt"));

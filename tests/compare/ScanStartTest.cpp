@@ -48,10 +48,10 @@ TEST(StartButton, ActsByBusyState) {
     engine.gBusyState = state;
     engine.ButtonStartScanClick();
     EXPECT_EQ(std::pair(engine.gBusyState.load(), engine.gPreviousBusyState), std::pair(bsInterrupting, state));
-    EXPECT_TRUE(engine.FLeftFileSpace[0]->Interrupting() && engine.FRightFileSpace[0]->Interrupting());
+    EXPECT_TRUE(engine.Side(true).FileSpace[0]->Interrupting() && engine.Side(false).FileSpace[0]->Interrupting());
     EXPECT_FALSE(engine.PauseBitBtn.Enabled);
-    engine.FLeftFileSpace[0]->InterruptHandled();
-    engine.FRightFileSpace[0]->InterruptHandled();
+    engine.Side(true).FileSpace[0]->InterruptHandled();
+    engine.Side(false).FileSpace[0]->InterruptHandled();
   }
   for (const TBusyState state : {bsStopRequested, bsInterrupting}) {
     engine.gBusyState = state;
@@ -62,8 +62,8 @@ TEST(StartButton, ActsByBusyState) {
 
   // Idle without roots: the select-directories dialog's turn, and back to idle.
   engine.gBusyState = bsIdle;
-  engine.GlobalLeftNodeName.clear();
-  engine.GlobalRightNodeName.clear();
+  engine.Side(true).Root.clear();
+  engine.Side(false).Root.clear();
   engine.ButtonStartScanClick();
   EXPECT_EQ(engine.gBusyState, bsIdle);
   EXPECT_TRUE(engine.ButtonStartScan.Enabled);
@@ -77,11 +77,11 @@ TEST(PauseAndPlay, RestoreTheSavedState) {
   engine.gBusyState = bsFileOperation;
   engine.PauseBitBtnClick();
   EXPECT_EQ(engine.gBusyState, bsPaused);
-  EXPECT_TRUE(engine.FLeftFileSpace[0]->Paused() && engine.FRightFileSpace[0]->Paused());
+  EXPECT_TRUE(engine.Side(true).FileSpace[0]->Paused() && engine.Side(false).FileSpace[0]->Paused());
   EXPECT_TRUE(engine.PlayBitBtn.Visible);
   engine.PlayBitBtnClick();
   EXPECT_EQ(std::pair(engine.gBusyState.load(), engine.gPreviousBusyState), std::pair(bsFileOperation, bsIdle));
-  EXPECT_FALSE(engine.FLeftFileSpace[0]->Paused());
+  EXPECT_FALSE(engine.Side(true).FileSpace[0]->Paused());
   EXPECT_TRUE(engine.PauseBitBtn.Enabled && !engine.PlayBitBtn.Visible);
 }
 
@@ -109,7 +109,7 @@ TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
   TTestEngine engine;
   engine.CurrentOptionsRecord->SendDeletedFilesToRecycleBin = true;
   engine.CreateFileSpaces(QStringLiteral("FTP://host/dir"), true);  // no prefix matches: local
-  for (const auto& space : engine.FLeftFileSpace) {
+  for (const auto& space : engine.Side(true).FileSpace) {
     auto* local = dynamic_cast<TFileSpaceWin*>(space.get());
     ASSERT_TRUE(local);
     EXPECT_TRUE(local->FSendDeletedFilesToRecycleBin);
@@ -122,7 +122,7 @@ TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
                                                        {"zip:///a.zip/x", "ZIP File Space"}};
   for (const auto& [root, name] : built) {
     engine.CreateFileSpaces(QString::fromLatin1(root), false);
-    for (const auto& space : engine.FRightFileSpace) {
+    for (const auto& space : engine.Side(false).FileSpace) {
       ASSERT_TRUE(space) << root;
       EXPECT_EQ(space->Name(), QLatin1String(name));
       EXPECT_EQ(space->StatusPanel(), engine.StatusPanelText);
@@ -132,13 +132,13 @@ TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
 
 TEST(CreateFileSpaces, WebDavSidesCarryTheLocationsCredentialsAndTranscript) {
   TTestEngine engine;
-  engine.GlobalLeftNodeNameBackslash = QStringLiteral("/local/dir");
-  engine.GlobalRightNodeNameBackslash =
+  engine.Side(true).TypedRoot = QStringLiteral("/local/dir");
+  engine.Side(false).TypedRoot =
       QStringLiteral("dav://me:") + ScramblePassword(QStringLiteral("pw")) + QStringLiteral("@host:8443/dir");
   engine.UpdateNodeNames();
   engine.ApplyLocationCredentials();
-  engine.CreateFileSpaces(engine.GlobalRightNodeName, false);
-  for (const auto& space : engine.FRightFileSpace) {
+  engine.CreateFileSpaces(engine.Side(false).Root, false);
+  for (const auto& space : engine.Side(false).FileSpace) {
     auto* dav = dynamic_cast<TFileSpaceDav*>(space.get());
     ASSERT_TRUE(dav);
     EXPECT_EQ(dav->Name(), u"DAV File Space");
@@ -147,7 +147,7 @@ TEST(CreateFileSpaces, WebDavSidesCarryTheLocationsCredentialsAndTranscript) {
     EXPECT_EQ(dav->Port(), 8443);
     EXPECT_TRUE(space->ProgressBar() && space->LoggingProc());
   }
-  auto* dav = static_cast<TFileSpaceDav*>(engine.FRightFileSpace[1].get());
+  auto* dav = static_cast<TFileSpaceDav*>(engine.Side(false).FileSpace[1].get());
   dav->UpdateStatusInfo(esStatusText, QStringLiteral("Cmd: PROPFIND Data: /dir/"));
   EXPECT_EQ(engine.FtpDetailsDlg.RightDisplayMemo.Lines, QStringList{QStringLiteral("Cmd: PROPFIND Data: /dir/")});
   EXPECT_TRUE(engine.FtpDetailsDlg.LeftDisplayMemo.Lines.isEmpty());
@@ -155,16 +155,16 @@ TEST(CreateFileSpaces, WebDavSidesCarryTheLocationsCredentialsAndTranscript) {
 
 TEST(ApplyLocationCredentials, CredentialsLeaveBothRootNames) {
   TTestEngine engine;
-  engine.GlobalLeftNodeNameBackslash = QStringLiteral("sftp://me:") + ScramblePassword(QStringLiteral("pw")) +
+  engine.Side(true).TypedRoot = QStringLiteral("sftp://me:") + ScramblePassword(QStringLiteral("pw")) +
                                        QStringLiteral("@host:2222/dir");
-  engine.GlobalRightNodeNameBackslash = QStringLiteral("/local/dir");
+  engine.Side(false).TypedRoot = QStringLiteral("/local/dir");
   engine.UpdateNodeNames();
   engine.ApplyLocationCredentials();
-  EXPECT_EQ(engine.GlobalLeftNodeName, QStringLiteral("sftp://host/dir"));
-  EXPECT_EQ(engine.GlobalLeftNodeNameBackslash, QStringLiteral("sftp://host/dir"));
-  EXPECT_EQ(std::tuple(engine.GlobalInetLeftUserName, engine.GlobalInetLeftPasswd, engine.GlobalLeftPort),
+  EXPECT_EQ(engine.Side(true).Root, QStringLiteral("sftp://host/dir"));
+  EXPECT_EQ(engine.Side(true).TypedRoot, QStringLiteral("sftp://host/dir"));
+  EXPECT_EQ(std::tuple(engine.Side(true).UserName, engine.Side(true).Password, engine.Side(true).Port),
             std::tuple(QStringLiteral("me"), QStringLiteral("pw"), std::uint16_t(2222)));
-  EXPECT_EQ(engine.GlobalRightNodeName, QStringLiteral("/local/dir"));
+  EXPECT_EQ(engine.Side(false).Root, QStringLiteral("/local/dir"));
   // SFTP shows no transcript; a local side shows nothing.
   EXPECT_EQ(engine.FtpDetailsDlg.LeftLabel.Caption, QStringLiteral("host"));
   EXPECT_FALSE(engine.FtpDetailsDlg.LeftDisplayMemo.Visible || engine.FtpDetailsDlg.LeftLabel.Visible);
@@ -176,18 +176,18 @@ TEST(ApplyLocationCredentials, CredentialsLeaveBothRootNames) {
 
 TEST(UpdateNodeNames, LocalRootsKeepTheirBackslashes) {
   TTestEngine engine;
-  engine.GlobalLeftNodeNameBackslash = QStringLiteral("/data/a\\b");
+  engine.Side(true).TypedRoot = QStringLiteral("/data/a\\b");
   engine.UpdateNodeNames();
-  EXPECT_EQ(engine.GlobalLeftNodeName, QStringLiteral("/data/a\\b"));  // a "\" is part of a Linux name
+  EXPECT_EQ(engine.Side(true).Root, QStringLiteral("/data/a\\b"));  // a "\" is part of a Linux name
 }
 
 TEST(ClearResults, ChoosesTheComparersOfTheRoots) {
   TTestEngine engine;
-  engine.GlobalLeftNodeName = QStringLiteral("/data");
+  engine.Side(true).Root = QStringLiteral("/data");
   engine.ClearResults(true);
   EXPECT_EQ(engine.gNameCompare, EntryNameCompare());
   EXPECT_NE(engine.gNameCompare("README", "readme"), 0);
-  engine.GlobalRightNodeName = QStringLiteral("ftp://host");
+  engine.Side(false).Root = QStringLiteral("ftp://host");
   engine.ClearResults(false);
   EXPECT_EQ(engine.gNameCompare, &CompareNamesFtp);
   EXPECT_EQ(CompareNamesFtp(QStringLiteral("ab:c?"), QStringLiteral("ab_c_")), 0);

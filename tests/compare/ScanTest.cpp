@@ -17,8 +17,8 @@ class Scan : public testing::Test {
   void SetUp() override {
     E.LeftTree = Left;
     E.RightTree = Right;
-    E.GlobalLeftNodeNameBackslash = Left->Root();
-    E.GlobalRightNodeNameBackslash = Right->Root();
+    E.Side(true).TypedRoot = Left->Root();
+    E.Side(false).TypedRoot = Right->Root();
     E.UpdateNodeNames();
     E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   }
@@ -150,7 +150,7 @@ TEST_F(Scan, ARootThatCannotBeListedMarksTheWholeTree) {
 }
 
 TEST_F(Scan, AMissingRootStopsWithABox) {
-  E.GlobalRightNodeNameBackslash = QStringLiteral("mem://right/missing");
+  E.Side(false).TypedRoot = QStringLiteral("mem://right/missing");
   E.UpdateNodeNames();
   Both(QStringLiteral("f.txt"));
   E.ExpectBox(QStringLiteral("At least one directory tree could not be found!"));
@@ -161,8 +161,8 @@ TEST_F(Scan, AMissingRootStopsWithABox) {
   EXPECT_FALSE(E.gScanStartTaken);
 
   // Only one root given: the other side lists nothing, never "/".
-  E.GlobalLeftNodeNameBackslash.clear();
-  E.GlobalRightNodeNameBackslash = Right->Root();
+  E.Side(true).TypedRoot.clear();
+  E.Side(false).TypedRoot = Right->Root();
   E.UpdateNodeNames();
   E.ExpectBox(QStringLiteral("At least one directory tree could not be found!"));
   RunScan();
@@ -226,7 +226,7 @@ TEST_F(Scan, ScanTimeAndStartLabel) {
 
 TEST_F(Scan, ComparingATreeWithItselfWarnsAndRuns) {
   E.RightTree = Left;
-  E.GlobalRightNodeNameBackslash = E.GlobalLeftNodeNameBackslash;
+  E.Side(false).TypedRoot = E.Side(true).TypedRoot;
   E.UpdateNodeNames();
   File(*Left, QStringLiteral("f.txt"));
   E.gCompareMode = coContent;
@@ -237,7 +237,7 @@ TEST_F(Scan, ComparingATreeWithItselfWarnsAndRuns) {
 
 TEST_F(Scan, AScanCalledBeforeTheSidesHaveFileSpacesListsNothing) {
   Both(QStringLiteral("f.txt"));
-  ASSERT_FALSE(E.FRightFileSpace[0]);
+  ASSERT_FALSE(E.Side(false).FileSpace[0]);
   for (const bool multiThreaded : {false, true}) {
     E.RestartScanDlg.CheckBoxMultiThreaded.Checked = multiThreaded;
     if (multiThreaded) {

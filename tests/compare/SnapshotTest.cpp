@@ -352,19 +352,19 @@ TEST_F(Snapshot, BusyTreeWritesNothing) {
 }
 
 TEST_F(Snapshot, TheEngineSettingsComeBackAfterASnapshot) {
-  E.GlobalLeftNodeNameBackslash = QStringLiteral("/left typed");
-  E.GlobalLeftNodeName = QStringLiteral("/left");
-  E.GlobalRightNodeNameBackslash = QStringLiteral("/right typed");
-  E.GlobalRightNodeName = QStringLiteral("/right");
+  E.Side(true).TypedRoot = QStringLiteral("/left typed");
+  E.Side(true).Root = QStringLiteral("/left");
+  E.Side(false).TypedRoot = QStringLiteral("/right typed");
+  E.Side(false).Root = QStringLiteral("/right");
   E.gCompareMode = coTimeStamp;
   E.RestartScanDlg.CheckBoxMultiThreaded.Checked = true;
   E.gbShowNormal = false;
   E.gbShowLeftNewer = false;
   ASSERT_TRUE(Make(Dir.filePath(QStringLiteral("snap.kvb")), true));
-  EXPECT_EQ(E.GlobalLeftNodeNameBackslash, QStringLiteral("/left typed"));
-  EXPECT_EQ(E.GlobalLeftNodeName, QStringLiteral("/left"));
-  EXPECT_EQ(E.GlobalRightNodeNameBackslash, QStringLiteral("/right typed"));
-  EXPECT_EQ(E.GlobalRightNodeName, QStringLiteral("/right"));
+  EXPECT_EQ(E.Side(true).TypedRoot, QStringLiteral("/left typed"));
+  EXPECT_EQ(E.Side(true).Root, QStringLiteral("/left"));
+  EXPECT_EQ(E.Side(false).TypedRoot, QStringLiteral("/right typed"));
+  EXPECT_EQ(E.Side(false).Root, QStringLiteral("/right"));
   EXPECT_EQ(E.gCompareMode, coTimeStamp);
   EXPECT_TRUE(E.RestartScanDlg.CheckBoxMultiThreaded.Checked);
   EXPECT_FALSE(E.gbShowNormal);

@@ -17,8 +17,8 @@ class Rescan : public testing::Test {
       for (const char* path : {"d1/a.txt", "d2/b.txt", "d2/sub/c.txt", "d3/d.txt", "d3/keep/e.txt", "d3/keep/gone/f.txt",
                                "d3/inner/g.txt"})
         ASSERT_TRUE(tree->AddFile(QString::fromLatin1(path), "x"));
-    E.GlobalLeftNodeNameBackslash = Left->Root();
-    E.GlobalRightNodeNameBackslash = Right->Root();
+    E.Side(true).TypedRoot = Left->Root();
+    E.Side(false).TypedRoot = Right->Root();
     E.UpdateNodeNames();
     E.ButtonStartScanClick();
     ASSERT_EQ(E.TreeView1.Items.Count(), 8);

@@ -20,11 +20,11 @@ TTestEngine::~TTestEngine() {
 void TTestEngine::ExpectBox(const QString& TextPart, int Answer) { FBoxes.push_back({TextPart, Answer}); }
 
 void TTestEngine::UseRoots(const QString& Left, const QString& Right) {
-  GlobalLeftNodeNameBackslash = Left;
-  GlobalRightNodeNameBackslash = Right;
+  Side(true).TypedRoot = Left;
+  Side(false).TypedRoot = Right;
   UpdateNodeNames();
-  CreateFileSpaces(GlobalLeftNodeName, true);
-  CreateFileSpaces(GlobalRightNodeName, false);
+  CreateFileSpaces(Side(true).Root, true);
+  CreateFileSpaces(Side(false).Root, false);
   ClearResults(true);
 }
 

@@ -44,8 +44,8 @@ void UseKinds(TTestEngine& Engine, TFileSpaceKind Left, TFileSpaceKind Right) {
   Engine.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
   Engine.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
   Engine.UseRoots(Engine.LeftTree->Root(), Engine.RightTree->Root());
-  dynamic_cast<TFileSpaceMemory&>(*Engine.FLeftFileSpace[0]).DeclareAbilities({.Kind = Left});
-  dynamic_cast<TFileSpaceMemory&>(*Engine.FRightFileSpace[0]).DeclareAbilities({.Kind = Right});
+  dynamic_cast<TFileSpaceMemory&>(*Engine.Side(true).FileSpace[0]).DeclareAbilities({.Kind = Left});
+  dynamic_cast<TFileSpaceMemory&>(*Engine.Side(false).FileSpace[0]).DeclareAbilities({.Kind = Right});
 }
 
 // The program's clock stands at a time for one scope.
@@ -151,8 +151,8 @@ TEST(FindDataTimesDiffer, RemoteSidesCompareAtTheirListingsPrecision) {
     const WithZone zone(c.Zone);
     TTestEngine engine;
     UseKinds(engine, c.Left, c.Right);
-    engine.GlobalFtpRightServerType = QString::fromLatin1(c.RightServerType);
-    if (c.RightLocation) engine.GlobalRightNodeName = QString::fromLatin1(c.RightLocation);
+    engine.Side(false).Ftp.ServerType = QString::fromLatin1(c.RightServerType);
+    if (c.RightLocation) engine.Side(false).Root = QString::fromLatin1(c.RightLocation);
     WIN32_FIND_DATAW left, right;
     left.ftLastWriteTime = c.LeftTime;
     right.ftLastWriteTime = c.RightTime;
@@ -271,7 +271,7 @@ TEST(FileMD5OnSpace, KeepsTheProgressSinkAfterAFailedCopy) {
   ASSERT_TRUE(engine.LeftTree->AddFile(QStringLiteral("b.txt"), "abc"));
   ASSERT_TRUE(engine.LeftTree->SetReadFails(QStringLiteral("b.txt")));
   engine.UseRoots(QStringLiteral("mem://left"), QStringLiteral("mem://right"));
-  TFileSpace* space = engine.FLeftFileSpace[0].get();
+  TFileSpace* space = engine.Side(true).FileSpace[0].get();
   QString md5 = QStringLiteral("stale");
   engine.FileMD5OnSpace(md5, space, QStringLiteral("mem://left/b.txt"), 3, NullFileTime, NullFileTime, 0x20, true);
   EXPECT_EQ(md5, QString());

@@ -36,7 +36,7 @@ class TreeBuild : public testing::Test {
     }
     record->FNotListable = Kind == NotListable;
     record->FGivenAway = Kind == GivenAway;
-    (Side == ptLeft ? E.gCollectedLeft : E.gCollectedRight).push_back(std::move(record));
+    E.Side(Side == ptLeft).Collected.push_back(std::move(record));
   }
   void Roots() {
     Add(ptLeft, QString(), Listed);
@@ -65,7 +65,7 @@ class TreeBuild : public testing::Test {
   }
   QString Build() {
     E.AddCollectedNodesToTreeView();
-    EXPECT_TRUE(E.gCollectedLeft.empty() && E.gCollectedRight.empty());
+    EXPECT_TRUE(E.Side(true).Collected.empty() && E.Side(false).Collected.empty());
     return Shape();
   }
   TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.TreeView1.Items, Path, false, nullptr); }
@@ -190,6 +190,6 @@ TEST_F(TreeBuild, RecordsOutOfPathOrderFailTheBuild) {
   Roots();
   Add(ptLeft, QStringLiteral("/b"), Listed);
   Add(ptLeft, QStringLiteral("/a"), Listed);
-  EXPECT_NONFATAL_FAILURE(E.CollectedListToTreeView(E.gCollectedLeft),
+  EXPECT_NONFATAL_FAILURE(E.CollectedListToTreeView(E.Side(true).Collected),
                           "tree build order: \"/b\" does not come before \"/a\"");
 }

@@ -118,10 +118,10 @@ TEST(SetProgressRange, ATotalAboveTheGaugesRangeScalesBothSides) {
   E.UseRoots(left->Root(), right->Root());
   E.SetProgressRange(4294967294LL);
   EXPECT_EQ(E.hhProgressBar1.Max, 2147483647);
-  EXPECT_DOUBLE_EQ(E.FLeftFileSpace[0]->ProgressBarScaling(), 4294967294.0 / 2147483647.0);
-  EXPECT_DOUBLE_EQ(E.FRightFileSpace[0]->ProgressBarScaling(), 4294967294.0 / 2147483647.0);
+  EXPECT_DOUBLE_EQ(E.Side(true).FileSpace[0]->ProgressBarScaling(), 4294967294.0 / 2147483647.0);
+  EXPECT_DOUBLE_EQ(E.Side(false).FileSpace[0]->ProgressBarScaling(), 4294967294.0 / 2147483647.0);
   E.SetProgressRange(1000);
   EXPECT_EQ(E.hhProgressBar1.Max, 1000);
-  EXPECT_DOUBLE_EQ(E.FLeftFileSpace[0]->ProgressBarScaling(), 1.0);
+  EXPECT_DOUBLE_EQ(E.Side(true).FileSpace[0]->ProgressBarScaling(), 1.0);
   EXPECT_EQ(E.hhProgressBar1.Position, 0);
 }

@@ -32,8 +32,8 @@ class DirectoryRename : public testing::Test {
     f.write(Text);
   }
   void Scan() {
-    E.GlobalLeftNodeNameBackslash = L;
-    E.GlobalRightNodeNameBackslash = R;
+    E.Side(true).TypedRoot = L;
+    E.Side(false).TypedRoot = R;
     E.UpdateNodeNames();
     E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
     E.CurrentOptionsRecord->ShowConfirmationDialog = false;

@@ -81,12 +81,12 @@ TEST_F(RenameCommands, TheNewPathsOfAMemorySide) {
 TEST_F(RenameCommands, TheNewPathsOfAnFtpSideKeepHostAndBackslash) {
   auto ftp = std::make_shared<TMemoryTree>(QStringLiteral("ftp://host/a/b"));
   E.LeftTree = ftp;
-  E.GlobalLeftNodeNameBackslash = ftp->Root();
+  E.Side(true).TypedRoot = ftp->Root();
   E.UpdateNodeNames();
   File(*ftp, QStringLiteral("f.txt"));
   File(*Right, QStringLiteral("other.txt"));
   Scan();
-  ASSERT_EQ(E.FLeftFileSpace[0]->Abilities().Kind, TFileSpaceKind::Ftp);
+  ASSERT_EQ(E.Side(true).FileSpace[0]->Abilities().Kind, TFileSpaceKind::Ftp);
   for (const auto& [typed, expected] : {std::pair{"../x.txt", "ftp://host/a/x.txt"}, std::pair{"\\x", "ftp://host/a/b/\\x"},
                                         std::pair{"/x", "ftp://host/a/b/x"}}) {
     Show(QString());
@@ -110,8 +110,8 @@ TEST_F(RenameCommands, TheNewPathsOfALocalSideKeepBackslashAsANameCharacter) {
   }
   E.LeftTree = nullptr;
   E.RightTree = nullptr;
-  E.GlobalLeftNodeNameBackslash = left;
-  E.GlobalRightNodeNameBackslash = right;
+  E.Side(true).TypedRoot = left;
+  E.Side(false).TypedRoot = right;
   E.UpdateNodeNames();
   Scan();
   const struct {
@@ -268,7 +268,7 @@ TEST_F(RenameCommands, AFileRenamedOutOfTheTreeLeavesItsList) {
   File(*outer, QStringLiteral("in/g.txt"), "g");
   File(*Right, QStringLiteral("other.txt"));
   E.LeftTree = outer;
-  E.GlobalLeftNodeNameBackslash = QStringLiteral("mem://outer/in");
+  E.Side(true).TypedRoot = QStringLiteral("mem://outer/in");
   E.UpdateNodeNames();
   Scan();
   Show(QString());

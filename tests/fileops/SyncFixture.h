@@ -166,8 +166,8 @@ class SyncTest : public testing::Test {
   void SetUp() override {
     E.LeftTree = Left;
     E.RightTree = Right;
-    E.GlobalLeftNodeNameBackslash = Left->Root();
-    E.GlobalRightNodeNameBackslash = Right->Root();
+    E.Side(true).TypedRoot = Left->Root();
+    E.Side(false).TypedRoot = Right->Root();
     E.UpdateNodeNames();
     E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
     E.CurrentOptionsRecord->ShowConfirmationDialog = false;

@@ -124,8 +124,8 @@ TEST_F(BusyStateViewTest, TheStartButtonScansBusyAndComesBackIdleWithTheResult) 
   WriteFile(left + QStringLiteral("a.txt"), "same", 1600000000);
   WriteFile(right + QStringLiteral("a.txt"), "same", 1600000000);
   WriteFile(left + QStringLiteral("new.txt"), "left", 1600000000);
-  Form.GlobalLeftNodeNameBackslash = left.chopped(1);
-  Form.GlobalRightNodeNameBackslash = right.chopped(1);
+  Form.Side(true).TypedRoot = left.chopped(1);
+  Form.Side(false).TypedRoot = right.chopped(1);
   Form.UpdateNodeNames();
   Form.gbShowNormal = true;
   // Seen while the scan processes messages.

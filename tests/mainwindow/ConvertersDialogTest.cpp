@@ -213,8 +213,8 @@ TEST_F(ConvertersDialogTest, TheGlyphsFollowTheColourScheme) {
   EXPECT_EQ(pixel("btnRemove", 3, 3), 0xFF0000u);
   const QString left = Folder(QStringLiteral("L")).chopped(1);
   const QString right = Folder(QStringLiteral("R")).chopped(1);
-  Form.GlobalLeftNodeNameBackslash = left;
-  Form.GlobalRightNodeNameBackslash = right;
+  Form.Side(true).TypedRoot = left;
+  Form.Side(false).TypedRoot = right;
   Form.UpdateNodeNames();
   for (auto [scheme, blue, red] : {std::tuple{3, 0x00FF00u, 0xFF00FFu}, std::tuple{0, 0x0000FFu, 0xFF0000u}}) {
     Form.GlobalOptionsRecord.ColorScheme = scheme;

@@ -207,7 +207,7 @@ TEST_F(EditProfilesTest, DirectoriesOfAListedProfileLeaveTheProfileInForceAlone)
     E.BitBtnOk->click();
   });
   EXPECT_EQ(form.GlobalProfileName, "Active");
-  EXPECT_EQ(form.GlobalLeftNodeName, L);
+  EXPECT_EQ(form.Side(true).Root, L);
   TRegistry reg(SettingsFileName());
   reg.SetRootKey(HKEY_CURRENT_USER);
   ASSERT_TRUE(reg.OpenKey(ProfileKeyOf("Active"), false));
@@ -259,7 +259,7 @@ TEST_F(EditProfilesTest, DirectoriesStoreOnlyTheLocationsOfTheListedProfile) {
     EXPECT_EQ(reg.ReadString("NameRight"), R);
     EXPECT_EQ(reg.ReadString("ScanMode"), changed ? "TimeStampSize(MultiThreaded)" : "TimeStampAttributeSize(MultiThreaded)");
     EXPECT_EQ(reg.ReadString("Editor"), "my-editor");
-    EXPECT_EQ(form.GlobalLeftNodeName, L);
+    EXPECT_EQ(form.Side(true).Root, L);
     EXPECT_EQ(form.TreeView1.Items.Count(), treeRows);
     EXPECT_EQ(ListedNames(form), QStringList{"a.txt"});
   }

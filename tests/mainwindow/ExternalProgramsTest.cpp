@@ -110,8 +110,8 @@ class ExternalProgramsTest : public TWindowTest {
   }
 
   void Compare() {
-    Form.GlobalLeftNodeNameBackslash = Left;
-    Form.GlobalRightNodeNameBackslash = Right;
+    Form.Side(true).TypedRoot = Left;
+    Form.Side(false).TypedRoot = Right;
     Form.UpdateNodeNames();
     Form.Ui.ButtonStartScan->click();
     EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";

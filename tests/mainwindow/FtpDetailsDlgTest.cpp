@@ -114,10 +114,10 @@ TEST_F(FtpDetailsDlgTest, AnFtpSideShowsItsHostAndTakesItsStoredOffset) {
   ShowStarted(form);
   const std::pair<const char*, int> cases[] = {{"plain.example", 0}, {"minus.example", -2}, {"bad.example", 0}};
   for (auto [host, offset] : cases) {
-    form.GlobalLeftNodeName = QStringLiteral("ftp://") + QLatin1String(host) + QStringLiteral("/pub");
-    form.GlobalRightNodeName = QStringLiteral("/tmp");
+    form.Side(true).Root = QStringLiteral("ftp://") + QLatin1String(host) + QStringLiteral("/pub");
+    form.Side(false).Root = QStringLiteral("/tmp");
     form.ApplyLocationCredentials();
-    EXPECT_EQ(form.GlobalFtpLeftTimeZoneOffset, offset) << host;
+    EXPECT_EQ(form.Side(true).Ftp.TimeZoneOffset, offset) << host;
     DoubleClick(form.Ui.StatusPanelText);
     TFtpDetailsDlg* dialog = form.FtpDetailsDlgWindow();
     ASSERT_TRUE(dialog->isVisible());
@@ -138,8 +138,8 @@ TEST_F(FtpDetailsDlgTest, TheTranscriptOfAnFtpScanHoldsCommandsAndRepliesWithout
   TInteractiveForm form({}, true);
   ShowStarted(form);
   form.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
-  form.GlobalLeftNodeName = form.GlobalLeftNodeNameBackslash = Folder(QStringLiteral("L")).chopped(1);
-  form.GlobalRightNodeName = form.GlobalRightNodeNameBackslash =
+  form.Side(true).Root = form.Side(true).TypedRoot = Folder(QStringLiteral("L")).chopped(1);
+  form.Side(false).Root = form.Side(false).TypedRoot =
       QStringLiteral("ftp://u:") + QString::fromLatin1(QUrl::toPercentEncoding(ScramblePassword(QStringLiteral("p")))) +
       QStringLiteral("@127.0.0.1:%1").arg(server.Port());
   form.ApplyLocationCredentials();

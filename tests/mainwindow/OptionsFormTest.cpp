@@ -55,8 +55,8 @@ class OptionsFormTest : public TWindowTest {
     return names;
   }
   void Compare(TForvikForm& Form) {
-    Form.GlobalLeftNodeName = Form.GlobalLeftNodeNameBackslash = L;
-    Form.GlobalRightNodeName = Form.GlobalRightNodeNameBackslash = R;
+    Form.Side(true).Root = Form.Side(true).TypedRoot = L;
+    Form.Side(false).Root = Form.Side(false).TypedRoot = R;
     Form.StartComparison(false);
     Form.ShowEngineControls();
   }

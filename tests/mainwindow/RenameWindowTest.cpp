@@ -48,8 +48,8 @@ class RenameWindowTest : public TWindowTest {
     WriteFile(L + "/dir/f.txt", "f", T0);
     Folder(QStringLiteral("R/dir"));
     WriteFile(R + "/dir/f.txt", "f", T0);
-    Form.GlobalLeftNodeNameBackslash = L;
-    Form.GlobalRightNodeNameBackslash = R;
+    Form.Side(true).TypedRoot = L;
+    Form.Side(false).TypedRoot = R;
     Form.UpdateNodeNames();
     Form.gbShowNormal = true;
     Form.CurrentOptionsRecord->ShowConfirmationDialog = false;

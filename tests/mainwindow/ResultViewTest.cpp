@@ -82,8 +82,8 @@ class ResultViewTest : public TWindowTest {
     Folder(QStringLiteral("L/sub/deep"));
     Folder(QStringLiteral("R/sub/deep"));
     WriteFile(left + QStringLiteral("sub/x.txt"), "x", 1600000000);
-    Form.GlobalLeftNodeNameBackslash = left.chopped(1);
-    Form.GlobalRightNodeNameBackslash = right.chopped(1);
+    Form.Side(true).TypedRoot = left.chopped(1);
+    Form.Side(false).TypedRoot = right.chopped(1);
     Form.UpdateNodeNames();
     Form.gbShowNormal = true;
     Form.RunCommand([this] { Form.CompareTreesDefault1Click(); });

@@ -78,8 +78,8 @@ TEST_F(SelDirsTest, OkWithAnEmptyLeftSideIsRefusedAndCancelCloses) {
         D.CancelBitBtn->click();
       },
       false);
-  EXPECT_TRUE(form.GlobalLeftNodeName.isEmpty());
-  EXPECT_TRUE(form.GlobalRightNodeName.isEmpty());
+  EXPECT_TRUE(form.Side(true).Root.isEmpty());
+  EXPECT_TRUE(form.Side(false).Root.isEmpty());
 }
 
 TEST_F(SelDirsTest, AMissingLocalFolderIsRefusedWithTheTreesSelection) {
@@ -113,9 +113,9 @@ TEST_F(SelDirsTest, LocalLocationsAreTakenAsTypedWithOneTrailingSlashCut) {
       Enter(D, 1, R);
       D.OKBitBtn->click();
     });
-    EXPECT_EQ(form.GlobalLeftNodeName, c.Expected);
-    EXPECT_EQ(form.GlobalLeftNodeNameBackslash, c.Expected);
-    EXPECT_EQ(form.GlobalRightNodeName, R);
+    EXPECT_EQ(form.Side(true).Root, c.Expected);
+    EXPECT_EQ(form.Side(true).TypedRoot, c.Expected);
+    EXPECT_EQ(form.Side(false).Root, R);
     EXPECT_FALSE(form.FtpDetailsDlg.AnyMemoVisible());
   }
 }
@@ -161,10 +161,10 @@ TEST_F(SelDirsTest, TheFtpTabComposesTheLocationAndOkTakesItsFields) {
     Enter(D, 1, R);
     D.OKBitBtn->click();
   });
-  EXPECT_EQ(form.GlobalLeftNodeName, "ftp://h/pub");
-  EXPECT_EQ(form.GlobalInetLeftUserName, "u");
-  EXPECT_EQ(form.GlobalInetLeftPasswd, "p");
-  EXPECT_EQ(form.GlobalLeftPort, 2121);
+  EXPECT_EQ(form.Side(true).Root, "ftp://h/pub");
+  EXPECT_EQ(form.Side(true).UserName, "u");
+  EXPECT_EQ(form.Side(true).Password, "p");
+  EXPECT_EQ(form.Side(true).Port, 2121);
   // The transcript window: the host over a visible left memo with its state line.
   form.StatusPanelDblClick();
   TFtpDetailsDlg* details = form.FtpDetailsDlgWindow();
@@ -222,8 +222,8 @@ TEST_F(SelDirsTest, PortsThatAreNoNumberGiveEachKindsDefault) {
       Enter(D, 0, L);
       D.OKBitBtn->click();
     });
-    EXPECT_EQ(form.GlobalRightPort, c.Port) << c.Prefix;
-    EXPECT_EQ(form.GlobalRightNodeName, QLatin1String(c.Prefix) + "host.example");
+    EXPECT_EQ(form.Side(false).Port, c.Port) << c.Prefix;
+    EXPECT_EQ(form.Side(false).Root, QLatin1String(c.Prefix) + "host.example");
     EXPECT_EQ(form.FtpDetailsDlg.RightDisplayMemo.Visible, c.Memo) << c.Prefix;
     EXPECT_EQ(form.FtpDetailsDlg.StateLabelRight.Visible, c.StateLine) << c.Prefix;
   }
@@ -246,7 +246,7 @@ TEST_F(SelDirsTest, ANonAsciiPasswordIsRefusedAndTheDialogStaysOpen) {
         D.CancelBitBtn->click();
       },
       false);
-  EXPECT_TRUE(form.GlobalLeftNodeName.isEmpty());
+  EXPECT_TRUE(form.Side(true).Root.isEmpty());
 }
 
 TEST_F(SelDirsTest, CancelPutsTheFtpFieldsBackButKeepsSftpEdits) {
@@ -410,7 +410,7 @@ TEST_F(SelDirsTest, OkInProfileModeSavesTheProfileWithItsOldLocationsAndLeavesIt
   });
   EXPECT_TRUE(form.GlobalProfileName.isEmpty());
   EXPECT_FALSE(form.windowTitle().contains("Work"));
-  EXPECT_EQ(form.GlobalLeftNodeName, other);
+  EXPECT_EQ(form.Side(true).Root, other);
   TRegistry reg(SettingsFileName());
   reg.SetRootKey(HKEY_CURRENT_USER);
   ASSERT_TRUE(reg.OpenKey(ProfileKeyOf("Work"), false));
@@ -489,11 +489,11 @@ TEST_F(SelDirsKeyboardTest, TypedLocationsAreAppliedAndCheckedWhicheverWayTheEdi
           },
           c.Accepted);
       if (c.Accepted) {
-        EXPECT_EQ(form.GlobalLeftNodeName, c.Shown);
-        EXPECT_EQ(form.GlobalRightNodeName, R);
+        EXPECT_EQ(form.Side(true).Root, c.Shown);
+        EXPECT_EQ(form.Side(false).Root, R);
         EXPECT_EQ(form.Ui.StatusPanel->toolTip(), QString()) << "no transcript, no hint";
       } else {
-        EXPECT_NE(form.GlobalLeftNodeName, c.Shown);
+        EXPECT_NE(form.Side(true).Root, c.Shown);
       }
     }
   }
@@ -518,8 +518,8 @@ TEST_F(SelDirsKeyboardTest, EnterAppliesATypedLocationAndASecondEnterPressesOk) 
         EnterTyped(D, 1, R);
         PressKey(&D, Qt::Key_Return);
       });
-  EXPECT_EQ(form.GlobalLeftNodeName, L);
-  EXPECT_EQ(form.GlobalRightNodeName, R);
+  EXPECT_EQ(form.Side(true).Root, L);
+  EXPECT_EQ(form.Side(false).Root, R);
 }
 
 // Escape while a list is open closes only that list, the next one undoes the edit, the last one
@@ -585,7 +585,7 @@ TEST_F(SelDirsKeyboardTest, EscapeClosesTheOpenListThenPutsTheTextBackThenCancel
           EXPECT_FALSE(D.isVisible());
         },
         false);
-    EXPECT_TRUE(form.GlobalLeftNodeName.isEmpty());
+    EXPECT_TRUE(form.Side(true).Root.isEmpty());
   }
 }
 
@@ -632,7 +632,7 @@ TEST_F(SelDirsKeyboardTest, OnlyAClickOnAFoldersNameChangesTheLocationNeverExpan
     EXPECT_EQ(D.ComboText(0), typed);
     D.OKBitBtn->click();
   });
-  EXPECT_EQ(form.GlobalLeftNodeName, typed);
+  EXPECT_EQ(form.Side(true).Root, typed);
 
   // A click on a folder's name picks it.
   OpenDialog(form, [&](TSelDirs& D) {
@@ -645,7 +645,7 @@ TEST_F(SelDirsKeyboardTest, OnlyAClickOnAFoldersNameChangesTheLocationNeverExpan
     EXPECT_EQ(D.ComboText(0), other);
     D.OKBitBtn->click();
   });
-  EXPECT_EQ(form.GlobalLeftNodeName, other);
+  EXPECT_EQ(form.Side(true).Root, other);
 }
 
 TEST_F(SelDirsKeyboardTest, TheTreeUnderTheMemoOfALongPathTakesNoFocus) {
@@ -707,10 +707,10 @@ TEST_F(SelDirsKeyboardTest, ATypedFtpLocationIsTakenAsTypedAndScanned) {
         D.ButtonScanImmediately->click();
       },
       false);
-  EXPECT_EQ(form.GlobalLeftNodeName, "ftp://127.0.0.1/pub/docs");
-  EXPECT_EQ(form.GlobalInetLeftUserName, "u");
-  EXPECT_EQ(form.GlobalInetLeftPasswd, "p");
-  EXPECT_EQ(form.GlobalLeftPort, server.Port());
+  EXPECT_EQ(form.Side(true).Root, "ftp://127.0.0.1/pub/docs");
+  EXPECT_EQ(form.Side(true).UserName, "u");
+  EXPECT_EQ(form.Side(true).Password, "p");
+  EXPECT_EQ(form.Side(true).Port, server.Port());
   QDeadlineTimer deadline(60000);
   while (ListedNames(form).size() < 2 && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(ListedNames(form), (QStringList{"local-only.txt", "on-server.txt"}));

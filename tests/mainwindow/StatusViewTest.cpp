@@ -72,8 +72,8 @@ TEST_F(StatusViewTest, AScanThatWasStoppedOrCouldNotListAFolderSaysSoInTheStatus
   WriteFile(L + "sub/b.txt", "b", 1600000000);
   TInteractiveForm form({}, true);
   ShowStarted(form);
-  form.GlobalLeftNodeNameBackslash = L.chopped(1);
-  form.GlobalRightNodeNameBackslash = R.chopped(1);
+  form.Side(true).TypedRoot = L.chopped(1);
+  form.Side(false).TypedRoot = R.chopped(1);
   form.UpdateNodeNames();
   // One directory at a time: the scan processes messages first as it lists the roots, where Stop
   // takes effect.

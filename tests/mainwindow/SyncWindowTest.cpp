@@ -77,8 +77,8 @@ class SyncWindowTest : public TWindowTest {
     WriteFile(L + "/ldir/f.txt", "f", T0);
     Folder(QStringLiteral("R/rdir"));
     WriteFile(R + "/rdir/g.txt", "g", T0);
-    Form.GlobalLeftNodeNameBackslash = L;
-    Form.GlobalRightNodeNameBackslash = R;
+    Form.Side(true).TypedRoot = L;
+    Form.Side(false).TypedRoot = R;
     Form.UpdateNodeNames();
     Form.gbShowNormal = true;
     Form.CurrentOptionsRecord->ShowConfirmationDialog = true;

@@ -122,8 +122,8 @@ class ViewCommandsTest : public TWindowTest {
   }
 
   void Compare(const QString& L, const QString& R) {
-    Form.GlobalLeftNodeNameBackslash = L;
-    Form.GlobalRightNodeNameBackslash = R;
+    Form.Side(true).TypedRoot = L;
+    Form.Side(false).TypedRoot = R;
     Form.UpdateNodeNames();
     Form.Ui.ButtonStartScan->click();
     EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";

@@ -85,8 +85,8 @@ TEST_F(CommandLineTest, LocationsOfParametersOneAndTwo) {
     TSettingsTestEngine e;
     if (!c.Box.isEmpty()) e.ExpectBox(c.Box);
     ReadLocations(e, c.Args);
-    EXPECT_EQ(e.GlobalLeftNodeNameBackslash, Params({c.Left})[0]);
-    EXPECT_EQ(e.GlobalRightNodeNameBackslash, Params({c.Right})[0]);
+    EXPECT_EQ(e.Side(true).TypedRoot, Params({c.Left})[0]);
+    EXPECT_EQ(e.Side(false).TypedRoot, Params({c.Right})[0]);
     if (!c.Start) continue;
     if (!c.StartBox.isEmpty()) e.ExpectBox(Params({c.StartBox})[0]);
     EXPECT_EQ(e.StartFromCommandLine(), c.Outcome);
@@ -98,8 +98,8 @@ TEST_F(CommandLineTest, AnEmptySecondParameterKeepsTheStoredRightRoot) {
   Store(folder.IniFile(), ForvikKey, {{"NameLeft", "/stored/left"}, {"NameRight", R}});
   TSettingsTestEngine e;
   ReadLocations(e, {"{L}", ""});
-  EXPECT_EQ(e.GlobalLeftNodeName, L);
-  EXPECT_EQ(e.GlobalRightNodeName, R);
+  EXPECT_EQ(e.Side(true).Root, L);
+  EXPECT_EQ(e.Side(false).Root, R);
   EXPECT_EQ(e.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
 }
 
@@ -198,7 +198,7 @@ TEST_F(CommandLineTest, AProfileParameterSelectsAStoredProfileAndScansInTheDefau
     TSettingsTestEngine e;
     ReadLocations(e, {"/PROFILE:trees", "-SIZE"});
     EXPECT_EQ(e.GlobalProfileName, "trees");
-    EXPECT_EQ(e.GlobalLeftNodeName + "|" + e.GlobalRightNodeName, L + "|" + R);
+    EXPECT_EQ(e.Side(true).Root + "|" + e.Side(false).Root, L + "|" + R);
     ASSERT_EQ(e.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
     bool multiThreaded = false;
     TCompareSet mode = 0;
@@ -209,7 +209,7 @@ TEST_F(CommandLineTest, AProfileParameterSelectsAStoredProfileAndScansInTheDefau
   {
     TSettingsTestEngine e;
     ReadLocations(e, {"-PROFILE=Trees", "{T}/ignored", "-SIZE", "-SYNCHRONIZE_TWO_WAY"});
-    EXPECT_EQ(e.GlobalRightNodeName, R);  // with a profile, parameter 2 is no location
+    EXPECT_EQ(e.Side(false).Root, R);  // with a profile, parameter 2 is no location
     EXPECT_TRUE(e.gbSynchronizeTwoWay);
     ASSERT_EQ(e.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
     EXPECT_EQ(e.gCompareMode, coSize);

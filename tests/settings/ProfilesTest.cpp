@@ -57,7 +57,7 @@ TEST_F(ProfilesTest, SelectingAProfileLoadsItsLocationsAndOptionsAndAnEmptyNameG
   EXPECT_EQ(e.GlobalProfileName, "Work");
   EXPECT_EQ(e.CurrentOptionsRecord, &e.ProfileOptionsRecord);
   EXPECT_FALSE(e.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
-  EXPECT_EQ(e.GlobalLeftNodeName + "|" + e.GlobalRightNodeName, "/work/left|/work/right");
+  EXPECT_EQ(e.Side(true).Root + "|" + e.Side(false).Root, "/work/left|/work/right");
   EXPECT_EQ(e.ProfileOptionsRecord.Editor, "gedit");  // from the global record
   EXPECT_EQ(e.ProfileOptionsRecord.Windiff, "kompare");
   EXPECT_NE(e.GlobalOptionsRecord.Windiff, "kompare");
@@ -68,14 +68,14 @@ TEST_F(ProfilesTest, SelectingAProfileLoadsItsLocationsAndOptionsAndAnEmptyNameG
   EXPECT_FALSE(e.SelectProfile(QString()));
   EXPECT_EQ(e.GlobalProfileName, "");
   EXPECT_EQ(e.CurrentOptionsRecord, &e.GlobalOptionsRecord);
-  EXPECT_EQ(e.GlobalLeftNodeName + "|" + e.GlobalRightNodeName, "/global/left|/global/right");
+  EXPECT_EQ(e.Side(true).Root + "|" + e.Side(false).Root, "/global/left|/global/right");
   EXPECT_EQ(e.gCompareMode, coSize);
 }
 
 TEST_F(ProfilesTest, SavingAsANewProfileStoresTheSettingsUnderTheTypedName) {
   TSettingsTestEngine e;
-  e.GlobalLeftNodeNameBackslash = e.GlobalLeftNodeName = QStringLiteral("/data/photos");
-  e.GlobalRightNodeNameBackslash = e.GlobalRightNodeName = QStringLiteral("/backup/photos");
+  e.Side(true).TypedRoot = e.Side(true).Root = QStringLiteral("/data/photos");
+  e.Side(false).TypedRoot = e.Side(false).Root = QStringLiteral("/backup/photos");
   e.RestartScanDlg.CheckBoxAttribute.Checked = true;
   e.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   bool optionsShown = false;
@@ -182,7 +182,7 @@ TEST_F(ProfilesTest, ChoosingAProfileSavesTheStateBeingLeftSelectsItAndCompares)
   e.ProfileMenuItemClick(QStringLiteral("Trees"));
   EXPECT_TRUE(folder.Section(RootSection).contains("\"ShowNormal\"=dword:00000001"));
   EXPECT_EQ(e.GlobalProfileName, "Trees");
-  EXPECT_EQ(e.GlobalLeftNodeName, left);
+  EXPECT_EQ(e.Side(true).Root, left);
   EXPECT_NE(e.TreeView1.Items.GetFirstNode(), nullptr);  // the comparison ran
 }
 
@@ -194,7 +194,7 @@ TEST_F(ProfilesTest, TheScanModeOfAListedProfileIsStoredWhileTheProfileInForceSt
   TProfileRow row = e.ReadProfileRow(QStringLiteral("Listed"));
   e.OnRestartScanDlg = [&e] {
     EXPECT_EQ(e.RestartScanDlg.Caption, "Specify the Scan Mode");
-    EXPECT_EQ(e.GlobalLeftNodeName, "/listed");
+    EXPECT_EQ(e.Side(true).Root, "/listed");
     e.RestartScanDlg.CheckBoxAttribute.Checked = true;  // what the user ticks
     return mrOk;
   };
@@ -202,7 +202,7 @@ TEST_F(ProfilesTest, TheScanModeOfAListedProfileIsStoredWhileTheProfileInForceSt
   EXPECT_EQ(row.ScanMode, "By Attribute and Size");
   EXPECT_TRUE(folder.Section(RootSection + "\\Profiles\\Listed").contains("\"ScanMode\"=\"AttributeSize\""));
   EXPECT_EQ(e.GlobalProfileName, "Active");
-  EXPECT_EQ(e.GlobalLeftNodeName, "/active");
+  EXPECT_EQ(e.Side(true).Root, "/active");
   EXPECT_EQ(e.gCompareMode, coSize);  // the active profile's mode is back
 }
 

@@ -46,7 +46,7 @@ QStringList ViewState(const TForvikEngine& E) {
       "Splitter=" + QString::number(E.Panel13Width),
       "ScanMode=" + FormatScanMode(E.gCompareMode, E.RestartScanDlg.CheckBoxMultiThreaded.Checked),
       "Default=" + E.CompareTreesDefault1.Caption,
-      "Roots=" + E.GlobalLeftNodeNameBackslash + "|" + E.GlobalRightNodeNameBackslash,
+      "Roots=" + E.Side(true).TypedRoot + "|" + E.Side(false).TypedRoot,
   };
 }
 
@@ -88,8 +88,8 @@ TEST_F(SettingsLoadSaveTest, SavedStateLoadsBackUnderTheRootKeyAndAProfileKey) {
     SCOPED_TRACE(profile.toStdString());
     TSettingsTestEngine saved;
     saved.GlobalProfileName = profile;
-    saved.GlobalLeftNodeNameBackslash = saved.GlobalLeftNodeName = QStringLiteral("/data/left side");
-    saved.GlobalRightNodeNameBackslash = saved.GlobalRightNodeName = QStringLiteral("/");
+    saved.Side(true).TypedRoot = saved.Side(true).Root = QStringLiteral("/data/left side");
+    saved.Side(false).TypedRoot = saved.Side(false).Root = QStringLiteral("/");
     saved.gbShowNormal = true;
     saved.gbShowRightNewer = false;
     saved.gbHideOldFiles = true;
@@ -112,7 +112,7 @@ TEST_F(SettingsLoadSaveTest, SavedStateLoadsBackUnderTheRootKeyAndAProfileKey) {
     TOptionsRecord options = loaded.GlobalOptionsRecord;
     loaded.LoadSettings(profile, options, true, true);
     EXPECT_EQ(ViewState(loaded), ViewState(saved));
-    EXPECT_EQ(loaded.GlobalLeftNodeName, "/data/left side");
+    EXPECT_EQ(loaded.Side(true).Root, "/data/left side");
     const QString section = RootSection + (profile.isEmpty() ? QString() : "\\Profiles\\" + profile);
     const QStringList lines = folder.Section(section);
     EXPECT_TRUE(lines.contains("\"NameLeft\"=\"/data/left side\""));
@@ -273,12 +273,12 @@ TEST_F(SettingsLoadSaveTest, TheFirstStartEntersTheConvertersFoundOnThePath) {
 
 TEST_F(SettingsLoadSaveTest, RemoteLocationsAreStoredWithScrambledPasswordsAndServerValues) {
   TSettingsTestEngine e;
-  e.GlobalLeftNodeName = e.GlobalLeftNodeNameBackslash = QStringLiteral("ftp://ftp.example.com/pub/a%41");
-  e.GlobalInetLeftUserName = QStringLiteral("u");
-  e.GlobalInetLeftPasswd = QStringLiteral("abc");
-  e.GlobalLeftPort = 2121;
-  e.GlobalFtpLeftTimeZoneOffset = -2;
-  e.GlobalFtpLeftPassiveMode = true;
+  e.Side(true).Root = e.Side(true).TypedRoot = QStringLiteral("ftp://ftp.example.com/pub/a%41");
+  e.Side(true).UserName = QStringLiteral("u");
+  e.Side(true).Password = QStringLiteral("abc");
+  e.Side(true).Port = 2121;
+  e.Side(true).Ftp.TimeZoneOffset = -2;
+  e.Side(true).Ftp.PassiveMode = true;
   ASSERT_TRUE(e.SaveSettings(QString()));
   const QString stored = QStringLiteral("ftp://u:") + ScramblePassword("abc") + "@ftp.example.com:2121/pub/a%2541";
   EXPECT_TRUE(folder.Section(RootSection).contains("\"NameLeft\"=\"" + stored + "\""))
@@ -291,12 +291,12 @@ TEST_F(SettingsLoadSaveTest, RemoteLocationsAreStoredWithScrambledPasswordsAndSe
   // Loaded back, the credentials come off again and the path is as it was.
   TSettingsTestEngine loaded;
   loaded.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, false);
-  loaded.GlobalLeftNodeNameBackslash = stored;
+  loaded.Side(true).TypedRoot = stored;
   loaded.UpdateNodeNames();
   loaded.ApplyLocationCredentials();
-  EXPECT_EQ(loaded.GlobalLeftNodeName, "ftp://ftp.example.com/pub/a%41");
-  EXPECT_EQ(loaded.GlobalInetLeftPasswd, "abc");
-  EXPECT_EQ(loaded.GlobalLeftPort, 2121);
+  EXPECT_EQ(loaded.Side(true).Root, "ftp://ftp.example.com/pub/a%41");
+  EXPECT_EQ(loaded.Side(true).Password, "abc");
+  EXPECT_EQ(loaded.Side(true).Port, 2121);
 }
 
 TEST_F(SettingsLoadSaveTest, ProfileOptionsKeepOnlyWhatDiffersFromTheGlobalOnes) {

@@ -1,0 +1,3 @@
+#include "compare/Side.h"
+
+TSide::TSide() { Modifications.OwnsObjects = true; }
