@@ -74,6 +74,15 @@ bool PortAccepts(std::uint16_t Port = 443) {
 int gPortHolders = 0;
 int gPortLock = -1;
 
+// Ends Process and waits until it has ended, however long a loaded machine takes.
+void EndProcess(QProcess& Process) {
+  if (Process.state() == QProcess::NotRunning) return;
+  Process.terminate();
+  if (Process.waitForFinished(int(GenerousWait.count()))) return;
+  Process.kill();
+  Process.waitForFinished(int(GenerousWait.count()));
+}
+
 bool TakePort(QString& Why) {
   if (gPortHolders > 0) {
     ++gPortHolders;
@@ -93,12 +102,23 @@ bool TakePort(QString& Why) {
     Why = QStringLiteral("port 443 stayed taken by another test run");
     return false;
   }
+  // A server that ended without its run's lock (a killed run) may still hold the port: a server
+  // started now would fail to listen while the old one answered in its place.
+  if (!WaitUntil([] { return !PortAccepts(); })) {
+    close(gPortLock);
+    gPortLock = -1;
+    Why = QStringLiteral("port 443 stayed taken by a server of no test run");
+    return false;
+  }
   gPortHolders = 1;
   return true;
 }
 
+// The lock goes back only once the port is free, so that the next run's server never meets this
+// one's still answering.
 void GivePortBack() {
   if (--gPortHolders > 0) return;
+  WaitUntil([] { return !PortAccepts(); });
   close(gPortLock);
   gPortLock = -1;
 }
@@ -252,18 +272,8 @@ bool TDavTestServer::WaitUntilListening(QString& Why) {
 }
 
 TDavTestServer::~TDavTestServer() {
-  if (FUpstream) {
-    FUpstream->terminate();
-    if (!FUpstream->waitForFinished(5000)) FUpstream->kill();
-    FUpstream->waitForFinished(2000);
-  }
-  if (FProcess.state() != QProcess::NotRunning) {
-    FProcess.terminate();
-    if (!FProcess.waitForFinished(5000)) {
-      FProcess.kill();
-      FProcess.waitForFinished(2000);
-    }
-  }
+  if (FUpstream) EndProcess(*FUpstream);
+  EndProcess(FProcess);
   if (FHoldsPort) GivePortBack();
 }
 
