@@ -46,9 +46,14 @@ void ChooseOffscreenPlatformWithoutDisplay() {
     setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
 }
 
-TForvikApplication::TForvikApplication(int& argc, char** argv) : QApplication(argc, argv) { InstallWindowServices(); }
+TForvikApplication::TForvikApplication(int& argc, char** argv)
+    : QApplication(argc, argv), PaintsWindows(platformName() != u"offscreen") {
+  InstallWindowServices();
+}
 
 bool TForvikApplication::notify(QObject* Receiver, QEvent* Event) {
+  // A window's request to paint what changed in it.
+  if (!PaintsWindows && Event->type() == QEvent::UpdateRequest && Receiver->isWidgetType()) return true;
   try {
     return QApplication::notify(Receiver, Event);
   } catch (const Exception& e) {

@@ -1,7 +1,8 @@
 #pragma once
 // The application object and the process-wide window services:
 // - Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) and no platform chosen, Forvik
-//   runs on Qt's offscreen platform, so an unattended run (cron) needs no X server.
+//   runs on Qt's offscreen platform, so an unattended run (cron) needs no X server. Nobody sees
+//   its windows there: what changes in them is not painted (a widget's grab() still draws it).
 // - An exception that leaves an event handler is shown through the message layer (an error box;
 //   standard error and the log without a display) and the program goes on.
 // - Application.Terminate ends the event loop once the current call returns, without close
@@ -22,6 +23,9 @@ class TForvikApplication : public QApplication {
  public:
   TForvikApplication(int& argc, char** argv);
   bool notify(QObject* Receiver, QEvent* Event) override;
+
+  // Whether windows are painted as their contents change; false on the offscreen platform.
+  bool PaintsWindows;
 };
 
 // The widget style that "Allow Themes" chose at the last save: the desktop's own (the

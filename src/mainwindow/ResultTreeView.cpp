@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -83,4 +84,25 @@ bool TResultTreeView::event(QEvent* Event) {
   if (Event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Copy))
     return false;  // not overridden: the shortcut of the menu item acts
   return QTreeView::event(Event);
+}
+
+void TResultTreeView::paintEvent(QPaintEvent* Event) {
+  QTreeView::paintEvent(Event);
+  FShownRows.clear();
+  const int bottom = viewport()->height();
+  for (QModelIndex row = indexAt(QPoint(0, 0)); row.isValid() && visualRect(row).top() < bottom;
+       row = indexBelow(row))
+    FShownRows.append(row);
+}
+
+bool TResultTreeView::LaidOut(const QModelIndex& Index) const {
+  for (QModelIndex parent = Index.parent(); parent.isValid(); parent = parent.parent())
+    if (!isExpanded(parent)) return false;
+  return true;
+}
+
+void TResultTreeView::dataChanged(const QModelIndex& TopLeft, const QModelIndex& BottomRight, const QList<int>& Roles) {
+  if (isVisible() && TopLeft == BottomRight && !FShownRows.contains(TopLeft) && LaidOut(TopLeft))
+    scheduleDelayedItemsLayout();
+  QTreeView::dataChanged(TopLeft, BottomRight, Roles);
 }
