@@ -644,6 +644,13 @@ bool TFileSpaceFtp::DeleteEmptyDir(const QString& lpDirName, const QString&) {
   return done;
 }
 
+// The probe connects to "ftp://" + its argument: the root's host (and port), not its path.
+QString TFileSpaceFtp::ServerListingStyle(const QString& Root) {
+  QString host = Root.mid(6);
+  host = host.left(host.indexOf(u'/'));
+  return GetServerDirectoryListingStyle(host);
+}
+
 QString TFileSpaceFtp::GetServerDirectoryListingStyle(const QString& sFtpServer) {
   QString result = QStringLiteral("UNIX");
   if (FLoggingProc) FLoggingProc(FLogFile, QStringLiteral("In GetServerDirectoryListingStyle"));

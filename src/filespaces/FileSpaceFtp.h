@@ -51,10 +51,12 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
   TFileSpaceAbilities Abilities() const override {
     return {.Kind = TFileSpaceKind::Ftp,
             .TimePrecision = FileTimeTicksPerDay,
+            .ListedTimes = TListedTimes::ServerListing,
             .SetsFileTimes = false,
             .SetsDirectoryTimes = false,
             .SetsAttributes = false,
             .LineBreaksInNames = false,
+            .MatchesSanitizedNames = true,
             .MakesMissingFolders = true,
             .DotEntriesFirst = false,
             .ReplacesFilesWhole = true};
@@ -86,6 +88,9 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
 
   // "UNIX" or "MS-DOS", from the first lines of the login folder's listing on sFtpServer (a host).
   QString GetServerDirectoryListingStyle(const QString& sFtpServer);
+  // The style of the server that Root ("ftp://" host [path]) names.
+  QString ServerListingStyle(const QString& Root) override;
+  std::optional<int> ServerTimeZoneOffset() const override { return TimeZoneOffset; }
 
   QString Proxy;
   QString ServerName;

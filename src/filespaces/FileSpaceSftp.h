@@ -33,11 +33,13 @@ class TFileSpaceSftp : public TDirectoryListingSpace {
   // Abandons a login under way (within a wait round) and waits for it.
   ~TFileSpaceSftp() override;
 
-  // Listings give whole minutes, but whole days for files older than half a year; psftp sets
-  // no time or attribute; names travel as UTF-8 text in lines.
+  // Listings give whole minutes, but whole days for files older than half a year, read as local
+  // clock readings; psftp sets no time or attribute; names travel as UTF-8 text in lines.
   TFileSpaceAbilities Abilities() const override {
     return {.Kind = TFileSpaceKind::Sftp,
             .TimePrecision = FileTimeTicksPerDay,
+            .ListedTimes = TListedTimes::UnixListing,
+            .ListsLocalClock = true,
             .SetsFileTimes = false,
             .SetsDirectoryTimes = false,
             .SetsAttributes = false,

@@ -43,6 +43,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // Log sink: sLogFile is a bare file name in the temporary folder, sMessage one line. Listings
 // log too, so the sink is called from fetch threads as well.
@@ -71,6 +72,17 @@ class TFileSpace : public TObject {
   // Whether a file of this name (no folder) travels in a text mode that may change its line ends,
   // and so its size, on the way to or from the space. False here.
   virtual bool TransfersAsText(const QString& /*FileName*/) const { return false; }
+  // The style of the listings of the server at Root ("UNIX" or "MS-DOS") for a space whose
+  // listed times follow it (TListedTimes::ServerListing); may connect. Empty here.
+  virtual QString ServerListingStyle(const QString& /*Root*/) { return {}; }
+  // The server clock's offset from UTC in hours as the space last took it (an upload measures
+  // it), for a space that corrects listed times by one. Nullopt here.
+  virtual std::optional<int> ServerTimeZoneOffset() const { return std::nullopt; }
+  // The type of the file system that holds Path ("ext4") for a space on a local file system;
+  // nullopt here.
+  virtual std::optional<QString> FileSystemOf(const QString& /*Path*/) { return std::nullopt; }
+  // Whether deletes send files to the trash from now on; a space without a trash ignores it.
+  virtual void SetSendsDeletesToTrash(bool /*ToTrash*/) {}
   // Copies Memo, StatusPanel and CompareFunc from Source, nothing else.
   virtual void Assign(const TFileSpace& Source);
   // A space that logs in to a server starts logging in for Location on a thread of its own, so

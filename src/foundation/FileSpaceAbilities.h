@@ -7,10 +7,17 @@
 
 enum class TFileSpaceKind : std::uint8_t { Generic, Local, Memory, Ftp, Sftp, Dav, Zip, Rar };
 
+// How a listing gives last-write times (TruncateFtpTime's styles): exact; as a "UNIX" listing
+// does (the minute, the day for times older than half a year); or in the style of the server's
+// listings (TFileSpace::ServerListingStyle, asked at the start of a scan).
+enum class TListedTimes : std::uint8_t { Exact, UnixListing, ServerListing };
+
 struct TFileSpaceAbilities {
   TFileSpaceKind Kind = TFileSpaceKind::Generic;
   // FILETIME ticks the stored and listed times are exact to: 1 = 100 ns, 10'000'000 = 1 s.
   std::uint64_t TimePrecision = 1;
+  TListedTimes ListedTimes = TListedTimes::Exact;
+  bool ListsLocalClock = false;     // listed times are local clock readings: a day begins at local midnight
   bool Writable = true;             // creates folders, stores, renames and deletes
   bool SetsFileTimes = true;        // a stored file keeps the last-write time it is given
   bool SetsDirectoryTimes = true;   // DirectorySetTimeStampAndAttributes sets the last-write time
@@ -19,6 +26,9 @@ struct TFileSpaceAbilities {
   bool CaseSensitive = true;        // "a" and "A" are two names
   bool BackslashInNames = true;     // a name may hold "\" (in some locations it separates folders)
   bool LineBreaksInNames = true;    // a name may hold a line feed or a carriage return
+  // Names pair with the other side's in the form SanitizeFileName gives them: a server's "a:b"
+  // is a local "a_b".
+  bool MatchesSanitizedNames = false;
   bool RenamesAcrossFolders = true; // RenameFileOrDir may move an entry into another folder
   bool MakesMissingFolders = false; // CreateEmptyDirectory makes every missing level, not the last only
   bool RenameNeedsListing = false;  // RenameFileOrDir finds its source only in the object's last listing

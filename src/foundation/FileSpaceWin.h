@@ -33,7 +33,7 @@ class TFileSpaceWin : public TDirectoryListingSpace {
  public:
   TFileSpaceWin();
 
-  // DeleteFile moves files to the trash; the creator copies the user's option into it.
+  // DeleteFile moves files to the trash; set through SetSendsDeletesToTrash.
   bool FSendDeletedFilesToRecycleBin = false;
 
   // Local kind: 100 ns times, creation times and directory attributes not set, byte-exact and
@@ -68,6 +68,8 @@ class TFileSpaceWin : public TDirectoryListingSpace {
   // The type of the file system that holds sPath ("ext4", "cifs", ...), "Unknown" when the path
   // cannot be resolved.
   QString GetFileSystem(const QString& sPath);
+  std::optional<QString> FileSystemOf(const QString& Path) override { return GetFileSystem(Path); }
+  void SetSendsDeletesToTrash(bool ToTrash) override { FSendDeletedFilesToRecycleBin = ToTrash; }
 
  protected:
   bool ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool bUseCache, TWholeListing& Listing) override;

@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileNameCodec.h"
+#include "foundation/Location.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -115,7 +116,8 @@ QString ReplaceSeparators(const TCharSet& Seps, const QString& NewSep, const QSt
   if (scheme >= 0) {
     const qsizetype restStart = scheme + 3;
     const qsizetype hostEnd = HostEnd(Path, restStart);
-    const bool keepsCredentials = Path.startsWith(QStringLiteral("ftp")) || Path.startsWith(QStringLiteral("dav"));
+    const TFileSpaceKind kind = LocationKindOf(Path);
+    const bool keepsCredentials = kind == TFileSpaceKind::Ftp || kind == TFileSpaceKind::Dav;
     if (keepsCredentials && hostEnd >= 0) {
       head = Path.left(hostEnd) + u'/';
       tailStart = hostEnd + 1;
@@ -152,7 +154,7 @@ void SplitArchiveUrl(const QString& Url, const QString& RootDir, QString& Scheme
   Scheme = slashes < 0 ? QString() : Url.left(slashes + 2);
 
   QString root = Url.left(RootDir.size());
-  if (root.startsWith(QStringLiteral("zip://")) || root.startsWith(QStringLiteral("rar://"))) root.remove(0, 6);
+  if (const TFileSpaceKind kind = LocationKindOf(root); IsArchiveKind(kind)) root.remove(0, LocationPrefix(kind).size());
   root = ExcludeTrailingSlash(root);
 
   ArchiveFile = root;
