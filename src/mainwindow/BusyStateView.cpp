@@ -24,6 +24,7 @@ void TForvikForm::BusyStateEntered(TBusyState) {
 }
 
 void TForvikForm::BusyStateLeft() {
+  OpenDeferredExpansion();
   PopupMenusAutoPopup = true;
   SetBusyControlsEnabled(true);
   Ui.CancelKey->setEnabled(false);

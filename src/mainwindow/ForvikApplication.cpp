@@ -64,6 +64,11 @@ bool TForvikApplication::notify(QObject* Receiver, QEvent* Event) {
   return false;
 }
 
+bool WindowsArePainted() {
+  const auto* app = dynamic_cast<const TForvikApplication*>(QCoreApplication::instance());
+  return !app || app->PaintsWindows;
+}
+
 void ShowUnhandledException(const QString& Message) {
   ShowMessageBox(Message, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
 }

@@ -28,6 +28,10 @@ class TForvikApplication : public QApplication {
   bool PaintsWindows;
 };
 
+// Whether the running application paints its windows as they change (TForvikApplication's
+// PaintsWindows; true for any other application).
+bool WindowsArePainted();
+
 // The widget style that "Allow Themes" chose at the last save: the desktop's own (the
 // application's default) when allowed, else Qt's Fusion style. Call before the windows are made.
 void ApplyStoredWidgetStyle();

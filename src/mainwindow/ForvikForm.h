@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRect>
 #include <functional>
@@ -404,6 +405,10 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   int FShownColumnCount = 0;
   bool FMirroringListSelection = false;
   bool FProgramTreeChange = false;
+  // The node the program opened while a scan grew the tree that nobody sees (no display): the
+  // view opens it when the scan has ended, so that it never lays out the rows as they grow.
+  QPersistentModelIndex FDeferredExpansion;
+  void OpenDeferredExpansion();
   int FShownColorScheme = 0;
 
   std::unique_ptr<TWidgetPanel> FStatusPanel;

@@ -7,6 +7,7 @@
 #include "foundation/TreeNodes.h"
 #include "mainwindow/AboutBox.h"
 #include "mainwindow/FileListModel.h"
+#include "mainwindow/ForvikApplication.h"
 #include "mainwindow/ForvikForm.h"
 #include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
@@ -306,12 +307,26 @@ void TForvikForm::TreeCurrentChanged(const QModelIndex& Current) {
 void TForvikForm::TreeSelectionChanged() {
   FProgramTreeChange = true;
   const QModelIndex index = FTreeModel->IndexOf(TreeView1.Selected);
-  if (TreeView1.Selected && TreeView1.Selected->Expanded) Ui.TreeView1->expand(index);
+  if (TreeView1.Selected && TreeView1.Selected->Expanded) {
+    if (gBusyState == bsScanning && !WindowsArePainted())
+      FDeferredExpansion = index;
+    else
+      Ui.TreeView1->expand(index);
+  }
   Ui.TreeView1->setCurrentIndex(index);
   if (index.isValid()) Ui.TreeView1->scrollTo(index);
   FProgramTreeChange = false;
   TreeView1Change(&TreeView1, TreeView1.Selected);
   ShowEngineControls();
+}
+
+void TForvikForm::OpenDeferredExpansion() {
+  const QModelIndex index = FDeferredExpansion;
+  FDeferredExpansion = QPersistentModelIndex();
+  if (!index.isValid() || !TResultTreeModel::NodeOf(index)->Expanded) return;
+  FProgramTreeChange = true;
+  Ui.TreeView1->expand(index);
+  FProgramTreeChange = false;
 }
 
 std::vector<TTreeNode*> TForvikForm::TreeViewSelections() const {

@@ -2,7 +2,8 @@
 // Painted as on a display, the window shows after every change what a full repaint shows: after
 // the scan, after a copy that changes one shown folder's icon, after the engine changes the icon of
 // a shown folder and of one further down, and scrolled to the end with the End key; each row keeps
-// the height its name needs. Without a display nothing is painted.
+// the height its name needs. Without a display nothing is painted, and the root's rows are laid
+// out once, when the scan has ended.
 
 #include "WindowFixture.h"
 #include "compare/ResultTreeData.h"
@@ -77,6 +78,14 @@ class LargeTreeViewTest : public TWindowTest {
     QApplication::processEvents();
   }
 
+  // The busy state in which the tree's view opened the root of the scan.
+  TBusyState RootOpenedWhile() const { return FRootOpenedWhile; }
+  void WatchRootOpening() {
+    QObject::connect(Form.Ui.TreeView1, &QTreeView::expanded, &Form, [this](const QModelIndex& Index) {
+      if (!Index.parent().isValid()) FRootOpenedWhile = Form.gBusyState;
+    });
+  }
+
   QModelIndex IndexOf(const QString& Path) const {
     auto* model = static_cast<TResultTreeModel*>(Form.Ui.TreeView1->model());
     return model->IndexOf(FindNodeByPath(Form.TreeView1.Items, Path, false, nullptr));
@@ -94,6 +103,7 @@ class LargeTreeViewTest : public TWindowTest {
   }
 
   TForvikApplication& App = static_cast<TForvikApplication&>(TestApplication());
+  TBusyState FRootOpenedWhile = bsInterrupting;
   QString Left;
   QString Right;
   TInteractiveForm Form{{}, true};
@@ -101,9 +111,11 @@ class LargeTreeViewTest : public TWindowTest {
 
 TEST_F(LargeTreeViewTest, PaintedAsOnADisplayTheTreeShowsWhatAFullRepaintShows) {
   App.PaintsWindows = true;
+  WatchRootOpening();
   Scan();
   QTreeView* tree = Form.Ui.TreeView1;
   ASSERT_TRUE(tree->isExpanded(IndexOf(QString())));
+  EXPECT_EQ(RootOpenedWhile(), bsScanning) << "the rows are seen as they come";
   ASSERT_EQ(Form.TreeView1.Items.GetFirstNode()->Count(), Folders + 1);
   const QImage afterScan = Shown();
   ASSERT_FALSE(afterScan.isNull());
@@ -160,9 +172,15 @@ TEST_F(LargeTreeViewTest, PaintedAsOnADisplayTheTreeShowsWhatAFullRepaintShows) 
 TEST_F(LargeTreeViewTest, WithoutADisplayTheTreeIsNotPaintedWhileItGrows) {
   ASSERT_FALSE(App.PaintsWindows) << "the offscreen platform";
   TPaintCounter counter(Form.Ui.TreeView1->viewport());
+  WatchRootOpening();
   Scan();
   EXPECT_EQ(Form.TreeView1.Items.GetFirstNode()->Count(), Folders + 1);
   EXPECT_EQ(counter.Paints, 0);
+  // The root opens once, when the scan has ended: no layout of the rows as they come.
+  EXPECT_TRUE(Form.Ui.TreeView1->isExpanded(IndexOf(QString())));
+  EXPECT_EQ(RootOpenedWhile(), bsIdle);
+  EXPECT_EQ(Form.Ui.TreeView1->visualRect(IndexOf(QStringLiteral("/f0001"))).top(),
+            Form.Ui.TreeView1->visualRect(IndexOf(QStringLiteral("/f0000"))).bottom() + 1);
   // Its grab still draws the rows.
   EXPECT_FALSE(Form.Ui.TreeView1->viewport()->grab().toImage().isNull());
   EXPECT_GT(counter.Paints, 0);
