@@ -22,8 +22,8 @@ void TForvikEngine::LeaveBusyState() {
   tbFullCollapse.Enabled = true;
   tbFullSyncToLeft.Enabled = true;
   gBusyState = bsIdle;
-  if (Side(true).FileSpace[0]) Side(true).FileSpace[0]->InterruptHandled();
-  if (Side(false).FileSpace[0]) Side(false).FileSpace[0]->InterruptHandled();
+  for (const TSide& side : Sides())
+    if (side.Space()) side.Space()->InterruptHandled();
   ButtonStartScan.Caption = QStringLiteral("&Start Scan");
   ButtonStartScan.Enabled = true;
   PauseBitBtn.Visible = true;

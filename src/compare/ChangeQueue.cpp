@@ -7,7 +7,6 @@
 // case-sensitive, and "\" is a character of a name, not a separator).
 
 #include "compare/ForvikEngine.h"
-#include "compare/SidePaths.h"
 #include "foundation/EntryList.h"
 #include "foundation/NameFilters.h"
 #include "foundation/NodePaths.h"
@@ -26,46 +25,18 @@ QString PathBelowRoot(const QString& Root, const QString& Path) {
   return Path.mid(base.size());
 }
 
-void QueueCopies(TSortStringList& Queue, const TSortStringList& Modifications) {
-  for (int i = 0; i < Modifications.Count(); ++i) {
-    const auto* info = static_cast<const TModificationInfo*>(Modifications.Objects(i));
-    auto* copy = new TModificationInfo;
-    copy->IsDir = info->IsDir;
-    copy->TypeOfModification = info->TypeOfModification;
-    copy->Win32FindData = info->Win32FindData;
-    Queue.AddObject(Modifications.Strings(i), copy);
-  }
-}
-
 }  // namespace
 
 void TForvikEngine::CreateDirectoryMonitors() {
-  for (const bool isLeft : {true, false}) {
-    TDirectoryMonitor& monitor = Side(isLeft).Monitor;
-    monitor.OnWatchedTreeChange = [this, isLeft](TObject* Sender, const TSortStringList& Modifications) {
-      if (isLeft) DirectoryMonitorLeftWatchedTreeChange(Sender, Modifications);
-      else DirectoryMonitorRightWatchedTreeChange(Sender, Modifications);
+  for (TSide& side : Sides()) {
+    side.Monitor.OnWatchedTreeChange = [&side](TObject*, const TSortStringList& Batch) { side.QueueChanges(Batch); };
+    side.Monitor.OnScanProgress = [this](const QString& RootNode, int ScanCount) {
+      DirectoryMonitorScanProgress(RootNode, ScanCount);
     };
-    monitor.OnScanProgress = [this, isLeft](const QString& RootNode, int ScanCount) {
-      if (isLeft) DirectoryMonitorLeftScanProgress(RootNode, ScanCount);
-      else DirectoryMonitorRightScanProgress(RootNode, ScanCount);
-    };
-    monitor.SetEnabled(false);
-    monitor.SetOptions(AllDirWatchOptions);
-    monitor.SetWatchSubTree(true);
-    monitor.SetDirectoryName(QStringLiteral("./"));
   }
 }
 
-void TForvikEngine::DirectoryMonitorLeftWatchedTreeChange(TObject*, const TSortStringList& Modifications) {
-  QueueCopies(Side(true).Modifications, Modifications);
-}
-
-void TForvikEngine::DirectoryMonitorRightWatchedTreeChange(TObject*, const TSortStringList& Modifications) {
-  QueueCopies(Side(false).Modifications, Modifications);
-}
-
-void TForvikEngine::DirectoryMonitorLeftScanProgress(const QString& RootNode, int ScanCount) {
+void TForvikEngine::DirectoryMonitorScanProgress(const QString& RootNode, int ScanCount) {
   if (ScanCount < 0) {
     ShowFolderCountPanel();
     SetStatusText(QStringLiteral("Ready"));
@@ -75,12 +46,9 @@ void TForvikEngine::DirectoryMonitorLeftScanProgress(const QString& RootNode, in
   }
 }
 
-void TForvikEngine::DirectoryMonitorRightScanProgress(const QString& RootNode, int ScanCount) {
-  DirectoryMonitorLeftScanProgress(RootNode, ScanCount);
-}
-
 TTreeNode* TForvikEngine::ApplyModifications() {
-  if (Side(true).Modifications.Count() == 0 && Side(false).Modifications.Count() == 0) return nullptr;
+  if (std::ranges::all_of(Sides(), [](const TSide& side) { return side.Modifications.Count() == 0; }))
+    return nullptr;
   const TTreeBusyGuard busy(*this);  // a comparison by content digests, and digesting processes messages
   const bool bFtp = FtpComparison();
   const bool hadSelection = TreeView1.Selected;
@@ -88,10 +56,11 @@ TTreeNode* TForvikEngine::ApplyModifications() {
   std::map<QString, TTreeNode*> touched;
   giSameCount = giMaskedCount = giLeftOnlyCount = giLeftNewerCount = giRightOnlyCount = giRightNewerCount = 0;
   TreeBeginUpdate();
-  for (const bool isLeft : {true, false}) {
-    const TSortStringList& queue = Side(isLeft).Modifications;
+  for (const TSide& side : Sides()) {
+    const TSortStringList& queue = side.Modifications;
     for (int i = 0; i < queue.Count(); ++i)
-      ApplyModification(isLeft, queue.Strings(i), *static_cast<const TModificationInfo*>(queue.Objects(i)), touched);
+      ApplyModification(side.IsLeft, queue.Strings(i), *static_cast<const TModificationInfo*>(queue.Objects(i)),
+                        touched);
   }
   // Only added nodes can be out of order: their parents are sorted (before any node goes).
   std::set<TTreeNode*> parents;
@@ -124,8 +93,7 @@ TTreeNode* TForvikEngine::ApplyModifications() {
     }
   }
   TreeEndUpdate();
-  Side(true).Modifications.Clear();
-  Side(false).Modifications.Clear();
+  for (TSide& side : Sides()) side.Modifications.Clear();
   // Looked up again: a later removal may have taken it with an ancestor.
   return touched.empty() ? nullptr : FindNodeByPath(TreeView1.Items, touched.rbegin()->first, bFtp, nullptr);
 }
@@ -233,14 +201,13 @@ void TForvikEngine::DropFileSource1AfterDrop(TDragResult DragResult, const QStri
   const QString shownPath = NodePath(TreeView1.Selected, u'/');
   bool inShownFolder = false;
   for (const QString& path : DraggedFiles) {
-    for (const bool isLeft : {true, false}) {
-      const QString& root = Side(isLeft).Root;
-      if (ExtractUrlDirKeepRoot(path) == SidePath(root, shownPath)) inShownFolder = true;
-      if (PathBelowRoot(root, path).isEmpty()) continue;
+    for (TSide& side : Sides()) {
+      if (ExtractUrlDirKeepRoot(path) == side.PathOf(shownPath)) inShownFolder = true;
+      if (PathBelowRoot(side.Root, path).isEmpty()) continue;
       auto* info = new TModificationInfo;
       info->TypeOfModification = TOM_Removed;
       info->Win32FindData.cFileName = ExtractUrlFileName(path).left(259);
-      Side(isLeft).Modifications.AddObject(path, info);
+      side.Modifications.AddObject(path, info);
     }
   }
   ApplyModifications();

@@ -11,6 +11,7 @@
 #include "foundation/EntryList.h"
 #include "foundation/NodePaths.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -166,8 +167,8 @@ DirectoryStatus TForvikEngine::MergeEntryLists(TPairMerge& merge) {
 void TForvikEngine::PrepareContentOfPairs(TPairMerge& Merge, const TSortStringList* Left,
                                           const TSortStringList* Right) {
   if (!Left || !Right) return;
-  const QString leftDir = SidePath(Side(true).Root, Merge.Path);
-  const QString rightDir = SidePath(Side(false).Root, Merge.Path);
+  const QString leftDir = Side(true).PathOf(Merge.Path);
+  const QString rightDir = Side(false).PathOf(Merge.Path);
   int q = 0;
   int r = 0;
   while (q < Left->Count() && r < Right->Count()) {
@@ -182,11 +183,11 @@ void TForvikEngine::PrepareContentOfPairs(TPairMerge& Merge, const TSortStringLi
       const TClWin32FindData* leftEntry = EntryAt(*Left, q);
       const TClWin32FindData* rightEntry = EntryAt(*Right, r);
       const WIN32_FIND_DATAW& data = leftEntry->Win32FindData;
-      Side(true).FileSpace[0]->PrepareCopyOfFile(JoinPath(leftDir, data.cFileName), Side(true).Root, data.fileSize(),
-                                           data.ftLastWriteTime, data.dwFileAttributes);
+      Side(true).Space()->PrepareCopyOfFile(JoinPath(leftDir, data.cFileName), Side(true).Root, data.fileSize(),
+                                            data.ftLastWriteTime, data.dwFileAttributes);
       const WIN32_FIND_DATAW& other = rightEntry->Win32FindData;
-      Side(false).FileSpace[0]->PrepareCopyOfFile(JoinPath(rightDir, other.cFileName), Side(false).Root,
-                                            other.fileSize(), other.ftLastWriteTime, other.dwFileAttributes);
+      Side(false).Space()->PrepareCopyOfFile(JoinPath(rightDir, other.cFileName), Side(false).Root, other.fileSize(),
+                                             other.ftLastWriteTime, other.dwFileAttributes);
       QueueDigestsOfPair(Merge, leftEntry, rightEntry);
       ++q;
       ++r;
@@ -202,21 +203,19 @@ void TForvikEngine::QueueDigestsOfPair(TPairMerge& Merge, const TClWin32FindData
   for (const bool isLeft : {true, false}) {
     const TClWin32FindData* entry = isLeft ? A : B;
     if (!entry->FContentsReadable || !entry->FMD5.isEmpty() || (self && !isLeft)) continue;
-    if (SideKind(isLeft) != TFileSpaceKind::Local) continue;
+    if (Side(isLeft).Kind() != TFileSpaceKind::Local) continue;
     const WIN32_FIND_DATAW& data = entry->Win32FindData;
-    const QString fileName = JoinPath(SidePath(Side(isLeft).Root, Merge.Path),
-                                      data.cFileName);
+    const QString fileName = JoinPath(Side(isLeft).PathOf(Merge.Path), data.cFileName);
     if (std::shared_ptr<TDigestJob> job = QueueDigest(fileName, data.fileSize())) Merge.Digests[entry] = std::move(job);
   }
 }
 
 QString TForvikEngine::EntryDigest(TPairMerge& Merge, const TClWin32FindData* Entry, bool IsLeft) {
   const WIN32_FIND_DATAW& data = Entry->Win32FindData;
-  const QString fileName =
-      JoinPath(SidePath(Side(IsLeft).Root, Merge.Path), data.cFileName);
+  const QString fileName = JoinPath(Side(IsLeft).PathOf(Merge.Path), data.cFileName);
   if (const std::shared_ptr<TDigestJob> job = Merge.TakeDigest(Entry)) return AwaitDigest(*job, fileName);
   QString digest;
-  FileMD5OnSpace(digest, Side(IsLeft).FileSpace[0].get(), fileName, data.fileSize(),
+  FileMD5OnSpace(digest, Side(IsLeft).Space(), fileName, data.fileSize(),
                  data.ftCreationTime, data.ftLastWriteTime, data.dwFileAttributes, IsLeft);
   return digest;
 }
@@ -263,8 +262,8 @@ bool TForvikEngine::PairNeedsDigests(const TClWin32FindData* A, const TClWin32Fi
 // on purpose: its size tells nothing while the times count as equal.
 bool TForvikEngine::TextSizesMatch(const TClWin32FindData* A, const TClWin32FindData* B) const {
   const QString& name = A->Win32FindData.cFileName;
-  const auto asText = [&name](const TFileSpaceArray& Spaces) { return Spaces[0] && Spaces[0]->TransfersAsText(name); };
-  return (asText(Side(true).FileSpace) || asText(Side(false).FileSpace)) && !EntryTimesDiffer(A, B);
+  const auto asText = [&name](const TSide& side) { return side.Space() && side.Space()->TransfersAsText(name); };
+  return std::ranges::any_of(Sides(), asText) && !EntryTimesDiffer(A, B);
 }
 
 bool TForvikEngine::EntriesDiffer(TPairMerge& Merge, TClWin32FindData* A, TClWin32FindData* B) {

@@ -150,7 +150,7 @@ void TForvikEngine::ReadLocationParameters() {
       }
     }
     Root.clear();
-    TFileSpace* space = Side(IsLeft).FileSpace[0].get();
+    TFileSpace* space = Side(IsLeft).Space();
     const QString folder = ExtractUrlDir(resolved);
     if (space && !folder.isEmpty() && space->DirectoryExists(folder, folder) && FileExists(Param)) {
       Root = folder;

@@ -37,13 +37,13 @@ struct TCopySides {
 TCopySides SidesOf(TForvikEngine& E, const QString& Source, bool bFromLeft, bool bBackup) {
   TCopySides sides{bFromLeft,
                    bBackup ? bFromLeft : !bFromLeft,
-                   E.Side(bFromLeft).FileSpace[0].get(),
+                   E.Side(bFromLeft).Space(),
                    nullptr,
                    E.Side(bFromLeft).Root,
                    QString(),
                    QString(),
                    QString()};
-  sides.TargetSpace = E.Side(sides.TargetIsLeft).FileSpace[0].get();
+  sides.TargetSpace = E.Side(sides.TargetIsLeft).Space();
   sides.TargetRoot = E.Side(sides.TargetIsLeft).Root;
   const QString work = GetWorkTempDirectory();
   if (bBackup && !work.isEmpty() && Source.startsWith(work)) {

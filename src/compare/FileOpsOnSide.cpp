@@ -53,11 +53,10 @@ void TForvikEngine::ReadSingleFileFindData(TFileSpace* FileSpace, const QString&
 }
 
 std::int64_t TForvikEngine::GetFileSizeOnSide(const QString& Name, bool IsLeft) {
-  TFileSpace* space = Side(IsLeft).FileSpace[0].get();
+  TFileSpace* space = Side(IsLeft).Space();
   WIN32_FIND_DATAW data;
   QString md5;
-  const TFindHandle handle =
-      space->FileNameFindFirstSingleFileOnly(Name, Side(IsLeft).Root, data, md5, true);
+  const TFindHandle handle = space->FileNameFindFirstSingleFileOnly(Name, Side(IsLeft).Root, data, md5, true);
   if (handle == INVALID_FIND_HANDLE) return -1;
   space->FileNameFindClose(handle);
   return data.isDirectory() ? -1 : data.fileSize();
@@ -69,11 +68,11 @@ bool TForvikEngine::ContainsExcludedSubdir(const QString& Dir, bool IsRight) {
   excluded.Filter.clear();
   CompileFilter(excluded.Filter, excluded.Lengths);  // the empty filter rejects nothing
 
-  TFileSpace* space = Side(!IsRight).FileSpace[0].get();
+  TFileSpace* space = Side(!IsRight).Space();
   WIN32_FIND_DATAW data;
   QString md5;
-  const TFindHandle handle = space->FileNameFindFirst(
-      JoinPath(Dir, QStringLiteral("*.*")), Side(!IsRight).Root, data, md5, true);
+  const TFindHandle handle =
+      space->FileNameFindFirst(JoinPath(Dir, QStringLiteral("*.*")), Side(!IsRight).Root, data, md5, true);
   if (handle == INVALID_FIND_HANDLE) return false;
   bool found = false;
   while (!found && FindNextIncludedSubdir(space, handle, data, md5)) {
@@ -97,8 +96,8 @@ bool TForvikEngine::RenameFileOrDirOnSide(const QString& Old, const QString& New
                                           const FILETIME& CreationTime, const FILETIME& FileTime, DWORD Attributes) {
   const TTreeBusyGuard busy(*this);  // a rename processes messages
   return StepOrFailure(*this, Old, [&] {
-    return Side(IsLeft).FileSpace[0]->RenameFileOrDir(
-        Old, Side(IsLeft).Root, New, FileSize, CreationTime, FileTime, Attributes);
+    const TSide& side = Side(IsLeft);
+    return side.Space()->RenameFileOrDir(Old, side.Root, New, FileSize, CreationTime, FileTime, Attributes);
   });
 }
 
@@ -107,7 +106,7 @@ bool TForvikEngine::RenameFileOrDirOnSide(const QString& Old, const QString& New
 bool TForvikEngine::ForceDirectoriesOnSide(const QString& Path, bool IsLeft) {
   if (Path.isEmpty()) return false;
   if (Path == u"/") return true;  // the one root of a Linux path
-  TFileSpace* space = Side(IsLeft).FileSpace[0].get();
+  TFileSpace* space = Side(IsLeft).Space();
   const QString& root = Side(IsLeft).Root;
   const QString path = Path.endsWith(u'/') ? Path.chopped(1) : Path;
   QStringList missing;
@@ -125,13 +124,12 @@ bool TForvikEngine::ForceDirectoriesOnSide(const QString& Path, bool IsLeft) {
 }
 
 bool TForvikEngine::DeleteFileOnSide(const QString& Path, bool IsLeft) {
-  TFileSpace* space = Side(IsLeft).FileSpace[0].get();
+  TFileSpace* space = Side(IsLeft).Space();
   // The trash option as it stands now: it may have changed since the space was made.
   if (auto* local = dynamic_cast<TFileSpaceWin*>(space))
     local->FSendDeletedFilesToRecycleBin = CurrentOptionsRecord->SendDeletedFilesToRecycleBin;
   const int before = hhProgressBar1.Position;
-  const bool deleted = StepOrFailure(
-      *this, Path, [&] { return space->DeleteFile(Path, Side(IsLeft).Root); });
+  const bool deleted = StepOrFailure(*this, Path, [&] { return space->DeleteFile(Path, Side(IsLeft).Root); });
   if (hhProgressBar1.Position == before && !space->Abilities().ReportsOwnProgress)
     SetMainProgress(hhProgressBar1.Position + GaugeUnits(1.0, space->ProgressBarScaling()));
   return deleted;
@@ -139,23 +137,22 @@ bool TForvikEngine::DeleteFileOnSide(const QString& Path, bool IsLeft) {
 
 bool TForvikEngine::CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft) {
   return StepOrFailure(*this, Path, [&] {
-    return Side(IsLeft).FileSpace[0]->CreateEmptyDirectory(
-        Path, Side(IsLeft).Root);
+    return Side(IsLeft).Space()->CreateEmptyDirectory(Path, Side(IsLeft).Root);
   });
 }
 
 bool TForvikEngine::SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const FILETIME& CreationTime,
                                                   const FILETIME& FileTime, DWORD Attr) {
   return StepOrFailure(*this, Path, [&] {
-    return Side(IsLeft).FileSpace[0]->DirectorySetTimeStampAndAttributes(
-        Path, Side(IsLeft).Root, CreationTime, FileTime, Attr & CopiedAttributeMask);
+    const TSide& side = Side(IsLeft);
+    return side.Space()->DirectorySetTimeStampAndAttributes(Path, side.Root, CreationTime, FileTime,
+                                                            Attr & CopiedAttributeMask);
   });
 }
 
 bool TForvikEngine::DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) {
   return StepOrFailure(*this, Path, [&] {
-    return Side(IsLeft).FileSpace[0]->DeleteEmptyDir(
-        Path, Side(IsLeft).Root);
+    return Side(IsLeft).Space()->DeleteEmptyDir(Path, Side(IsLeft).Root);
   });
 }
 

@@ -52,10 +52,7 @@ int CompareTreeNodesFtp(const TTreeNode* Node1, const TTreeNode* Node2) {
   return CompareNamesFtp(Node1->Text, Node2->Text);
 }
 
-TFileSpaceKind TForvikEngine::SideKind(bool IsLeft) const {
-  const std::unique_ptr<TFileSpace>& space = Side(IsLeft).FileSpace[0];
-  return space ? space->Abilities().Kind : TFileSpaceKind::Local;
-}
+TFileSpaceKind TForvikEngine::SideKind(bool IsLeft) const { return Side(IsLeft).Kind(); }
 
 bool TForvikEngine::FtpComparison() const {
   return Side(true).Root.startsWith(QLatin1String("ftp")) || Side(false).Root.startsWith(QLatin1String("ftp"));

@@ -88,7 +88,7 @@ int CompareTreeNodesFtp(const TTreeNode* Node1, const TTreeNode* Node2);
 
 class TForvikEngine {
   // Declared first, so that the sides outlive everything that works on their spaces.
-  std::array<TSide, 2> FSides;
+  std::array<TSide, 2> FSides{TSide(true), TSide(false)};
 
  public:
   TForvikEngine();
@@ -99,6 +99,9 @@ class TForvikEngine {
   // ---- The two sides: locations, credentials, file spaces, monitors, change queues, listings
   TSide& Side(bool IsLeft) { return FSides[IsLeft ? 0 : 1]; }
   const TSide& Side(bool IsLeft) const { return FSides[IsLeft ? 0 : 1]; }
+  // Both sides, the left one first.
+  std::array<TSide, 2>& Sides() { return FSides; }
+  const std::array<TSide, 2>& Sides() const { return FSides; }
 
   // ---- Options and criteria
   TOptionsRecord GlobalOptionsRecord;
@@ -366,11 +369,9 @@ class TForvikEngine {
   // Monitor batches and drag moves are queued per side (its Modifications, in arrival
   // order) and applied to the entry lists and the tree by ApplyModifications, which the refresh
   // command and its timer tick run when no tree busy guard is held.
+  // Each side's monitor queues its batches on its side and shows its watcher's start.
   void CreateDirectoryMonitors();
-  void DirectoryMonitorLeftWatchedTreeChange(TObject* Sender, const TSortStringList& Modifications);
-  void DirectoryMonitorRightWatchedTreeChange(TObject* Sender, const TSortStringList& Modifications);
-  void DirectoryMonitorLeftScanProgress(const QString& RootNode, int ScanCount);
-  void DirectoryMonitorRightScanProgress(const QString& RootNode, int ScanCount);
+  void DirectoryMonitorScanProgress(const QString& RootNode, int ScanCount);
   void OptionsMonitoringThread1Click();
   // Applies and empties both queues; the first touched directory's node when it is still in the
   // tree, else null.

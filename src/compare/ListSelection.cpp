@@ -160,8 +160,8 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
 
   const QString& searchedRoot = Side(mode.SearchLeft).Root;
   const QString& comparedRoot = Side(mode.CompareLeft).Root;
-  TFileSpace* searchedSpace = Side(mode.SearchLeft).FileSpace[0].get();
-  TFileSpace* comparedSpace = Side(mode.CompareLeft).FileSpace[0].get();
+  TFileSpace* searchedSpace = Side(mode.SearchLeft).Space();
+  TFileSpace* comparedSpace = Side(mode.CompareLeft).Space();
   const bool ignoreDst = CurrentOptionsRecord->IgnoreDaylightSavingDifferences;
   // A missing digest is made once and kept in the row; a side that gives none is unreadable.
   const auto digest = [&](const TRowSide& Side, TFileSpace* Space, const QString& Path) {

@@ -2,7 +2,6 @@
 // after a change of the filters. Statuses are not recomputed here.
 
 #include "compare/ForvikEngine.h"
-#include "compare/SidePaths.h"
 #include "foundation/EntryList.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NameFilters.h"
@@ -21,12 +20,12 @@ void TForvikEngine::RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringL
   if (Mode == 5) {
     const TTreeBusyGuard busy(*this);  // ShowProgress processes messages
     const QString path = NodePath(Node, u'/');
-    for (const bool isLeft : {true, false}) {
+    for (const TSide& side : Sides()) {
+      const bool isLeft = side.IsLeft;
       TSortStringList*& files = isLeft ? info->FilesLeft : info->FilesRight;
       if (files) files->Clear();
-      const bool listable = CollectFilesAtDirectory(Side(isLeft).FileSpace[0].get(),
-                                                    SidePath(Side(isLeft).Root, path),
-                                                    files, isLeft ? SubDirsLeft : SubDirsRight, isLeft);
+      const bool listable =
+          CollectFilesAtDirectory(side.Space(), side.PathOf(path), files, isLeft ? SubDirsLeft : SubDirsRight, isLeft);
       (isLeft ? info->NotListableLeft : info->NotListableRight) = !listable;
       ShowProgress();
     }

@@ -2,7 +2,6 @@
 // that could not be listed on the same side is not named again.
 
 #include "compare/ForvikEngine.h"
-#include "compare/SidePaths.h"
 #include "foundation/NodePaths.h"
 
 namespace {
@@ -22,7 +21,7 @@ QStringList TForvikEngine::NotListableFolders() const {
     pending.pop_back();
     for (const bool isLeft : {true, false})
       if (NotListableOn(node, isLeft) && !NotListableOn(node->Parent(), isLeft))
-        folders << SidePath(Side(isLeft).Root, NodePath(node, u'/'));
+        folders << Side(isLeft).PathOf(NodePath(node, u'/'));
     for (const TTreeNode* child = node->getFirstChild(); child; child = child->getNextSibling()) pending.push_back(child);
   }
   folders.sort();

@@ -5,6 +5,8 @@
 #include "compare/ForvikEngine.h"
 #include "foundation/NodePaths.h"
 
+#include <algorithm>
+
 namespace {
 
 // Whether a queued path names an entry of the shown folder itself (not one further below).
@@ -34,9 +36,10 @@ void TForvikEngine::ViewRefresh1Click(const void* Sender) {
   RefreshTimer.Enabled = false;
   TTreeNode* shown = TreeView1.Selected ? TreeView1.Selected : TreeView1.Items.GetFirstNode();
   const QString shownPath = NodePath(shown, u'/');
-  const bool fullRefresh = !OptionsMonitoringThread1.Checked || !Side(true).Monitor.Enabled() ||
-                           !Side(false).Monitor.Enabled() || SideKind(true) == TFileSpaceKind::Ftp ||
-                           SideKind(false) == TFileSpaceKind::Ftp;
+  const auto unwatched = [](const TSide& side) {
+    return !side.Monitor.Enabled() || side.Kind() == TFileSpaceKind::Ftp;
+  };
+  const bool fullRefresh = !OptionsMonitoringThread1.Checked || std::ranges::any_of(Sides(), unwatched);
   if (fullRefresh && Sender != &RefreshTimer) {
     const std::unique_ptr<TSortStringList> dirsLeft(NewSubDirList());
     const std::unique_ptr<TSortStringList> dirsRight(NewSubDirList());
@@ -51,9 +54,12 @@ void TForvikEngine::ViewRefresh1Click(const void* Sender) {
     }
   }
 
-  const bool hit = TouchesFolder(Side(true).Modifications, Side(true).Root, shownPath) ||
-                   TouchesFolder(Side(false).Modifications, Side(false).Root, shownPath);
-  if (gWriteLogFile && (Side(true).Modifications.Count() > 0 || Side(false).Modifications.Count() > 0))
+  const auto touches = [&shownPath](const TSide& side) {
+    return TouchesFolder(side.Modifications, side.Root, shownPath);
+  };
+  const auto queued = [](const TSide& side) { return side.Modifications.Count() > 0; };
+  const bool hit = std::ranges::any_of(Sides(), touches);
+  if (gWriteLogFile && std::ranges::any_of(Sides(), queued))
     DebugDumpModifications1Click();
   // Compared by path: the shown node may have gone with the rescan above.
   const auto showsShownNode = [&] { return TreeView1.Selected && NodePath(TreeView1.Selected, u'/') == shownPath; };

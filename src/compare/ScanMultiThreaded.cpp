@@ -56,8 +56,7 @@ void TForvikEngine::CompareTreesMultiThreaded() {
       Side(false).Root);
   FNumThreads = IsArchiveRoot(Side(true).Root) || IsArchiveRoot(Side(false).Root) ? 1 : 4;
 
-  if (!Side(true).FileSpace[0]->DirectoryExists(Side(true).Root, Side(true).Root) ||
-      !Side(false).FileSpace[0]->DirectoryExists(Side(false).Root, Side(false).Root)) {
+  if (!Side(true).HasDirectory(QString()) || !Side(false).HasDirectory(QString())) {
     LeaveBusyState();
     MessageBox(QStringLiteral("One of the trees is not found!"), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     ShowFolderCountPanel();
@@ -80,21 +79,11 @@ void TForvikEngine::CompareTreesMultiThreaded() {
       filters, [this] { ShowProgress10Dirs(); }, [this] { ServeFetchLaunchers(0); });
   TFetchScan& scan = FFetchLaunchers->Scan();
   scan.ForceWorkSharing = ForceFetchWorkSharing;
-  TFetchSide sides[2];
-  for (const bool isLeft : {true, false}) {
-    TFetchSide& side = sides[isLeft ? 0 : 1];
-    TFileSpaceArray& spaces = Side(isLeft).FileSpace;
-    side.Root = Side(isLeft).Root;
-    for (int k = 1; k <= FNumThreads; ++k) {
-      // These items serve fetch threads: nothing of the window may be reached through them.
-      spaces[std::size_t(k)]->SetStatusPanel(nullptr);
-      spaces[std::size_t(k)]->SetProgressBar(nullptr);
-      side.FileSpaces.push_back(spaces[std::size_t(k)].get());
-    }
-  }
+  const TFetchSide left = Side(true).FetchSide(FNumThreads);
+  const TFetchSide right = Side(false).FetchSide(FNumThreads);
   // The process mutex the threads hand over under exists before them, as made at start-up.
   gForvikMutex();
-  if (!FHaltNow) scan.Start(sides[0], sides[1]);  // a stop already pressed starts nothing
+  if (!FHaltNow) scan.Start(left, right);  // a stop already pressed starts nothing
 
   // Every thread end is counted (no lock can time out here), so this wait always ends.
   while (!FFetchLaunchers->Ready) {
@@ -127,34 +116,32 @@ void TForvikEngine::FetchLauncherReady() {
     Log(QStringLiteral("Multithreaded scan stopped: ") + QString::fromLocal8Bit(e.what()));
     FHaltNow = true;
   }
-  if (!FHaltNow) {
-    Side(true).Collected = std::move(scan.Collected(ptLeft));
-    Side(false).Collected = std::move(scan.Collected(ptRight));
-  }
+  if (!FHaltNow)
+    for (TSide& side : Sides()) side.Collected = std::move(scan.Collected(side.Position()));
   SetMainProgress(0);
   if (!FHaltNow) {
     AddCollectedNodesToTreeView();
     // Changes the monitors queued while the threads listed may postdate a listing: they survive
     // the second stage's reset, ahead of those it queues itself.
-    TSortStringList queuedLeft;
-    TSortStringList queuedRight;
-    queuedLeft.OwnsObjects = queuedRight.OwnsObjects = true;
-    MoveQueuedRecords(Side(true).Modifications, queuedLeft);
-    MoveQueuedRecords(Side(false).Modifications, queuedRight);
+    std::array<TSortStringList, 2> queued;  // per side, in the order of Sides()
+    for (std::size_t i = 0; i < queued.size(); ++i) {
+      queued[i].OwnsObjects = true;
+      MoveQueuedRecords(Sides()[i].Modifications, queued[i]);
+    }
     CompareTreesSingleThreaded();
-    MoveQueuedRecords(Side(true).Modifications, queuedLeft);
-    MoveQueuedRecords(Side(false).Modifications, queuedRight);
-    MoveQueuedRecords(queuedLeft, Side(true).Modifications);
-    MoveQueuedRecords(queuedRight, Side(false).Modifications);
+    for (std::size_t i = 0; i < queued.size(); ++i) {
+      MoveQueuedRecords(Sides()[i].Modifications, queued[i]);
+      MoveQueuedRecords(queued[i], Sides()[i].Modifications);
+    }
   } else {
     FScanStopped = true;
     gScanStartTaken = false;
   }
-  Side(true).Collected.clear();
-  Side(false).Collected.clear();
   FHaltNow = false;
-  for (TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
-    for (std::size_t k = 1; k < side->size(); ++k) (*side)[k].reset();
+  for (TSide& side : Sides()) {
+    side.Collected.clear();
+    side.DropFetchSpaces();
+  }
   LeaveBusyState();
 }
 

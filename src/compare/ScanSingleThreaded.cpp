@@ -10,6 +10,7 @@
 
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
 
 namespace {
 
@@ -21,10 +22,7 @@ QString TimeText(TDateTime Time) {
 }  // namespace
 
 bool TForvikEngine::FileSpacesReady() const {
-  for (const TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
-    for (const auto& space : *side)
-      if (!space) return false;
-  return true;
+  return std::ranges::all_of(Sides(), [](const TSide& side) { return side.SpacesReady(); });
 }
 
 void TForvikEngine::CompareTreesSingleThreaded() {
@@ -74,16 +72,10 @@ void TForvikEngine::ScanDriverSteps() {
   SetStatusText(QStringLiteral("Creating thread to watch the tree..."));
   if (OptionsMonitoringThread1.Checked) {
     const QString masks = FilterText(CurrentOptionsRecord->DirectoryFilters.Filter);
-    for (auto [monitor, root] : {std::pair{&Side(true).Monitor, &Side(true).Root},
-                                 std::pair{&Side(false).Monitor, &Side(false).Root}}) {
-      monitor->SetDirectoryName(ToLocalPath(*root));
-      monitor->SetDirMasks(masks);
-      try {
-        monitor->SetEnabled(true);
-      } catch (const EDirWatchError& e) {
-        // Without its watcher the side is refreshed by listing (F5), as for a remote root.
-        Log(QStringLiteral("Cannot watch ") + *root + QStringLiteral(": ") + e.Message);
-      }
+    for (TSide& side : Sides()) {
+      // Without its watcher the side is refreshed by listing (F5), as for a remote root.
+      const QString error = side.StartMonitor(masks);
+      if (!error.isEmpty()) Log(QStringLiteral("Cannot watch ") + side.Root + QStringLiteral(": ") + error);
     }
   }
   SetCursor(TCursor::crHourGlass);
@@ -117,8 +109,7 @@ void TForvikEngine::ScanDriverSteps() {
     TreeSelectionChanged();
     SetCursor(TCursor::crHourGlass);
   }
-  Side(true).Ftp.ServerType = FtpListingStyleOf(true);
-  Side(false).Ftp.ServerType = FtpListingStyleOf(false);
+  for (TSide& side : Sides()) side.Ftp.ServerType = FtpListingStyleOf(side.IsLeft);
 
   const DirectoryStatus status = ProcessMemDir(QString(), root, !secondStage, dirsLeft.get(), dirsRight.get(), 0);
   readAhead.reset();
@@ -153,14 +144,13 @@ void TForvikEngine::ScanDriverSteps() {
 // marked not listable instead: its side is unknown, not empty.
 bool TForvikEngine::ListRootPair(TBothDirInfo* Pair, TSortStringList* DirsLeft, TSortStringList* DirsRight) {
   ProcessPendingMessages();
-  for (const bool isLeft : {true, false}) {
-    const QString& rootName = Side(isLeft).Root;
+  for (const TSide& side : Sides()) {
+    const bool isLeft = side.IsLeft;
+    const QString& rootName = side.Root;
     TSortStringList*& files = isLeft ? Pair->FilesLeft : Pair->FilesRight;
     // An empty root names nothing; listing it would list "/".
-    const bool listable =
-        rootName.isEmpty() ||
-        CollectFilesAtDirectory(Side(isLeft).FileSpace[0].get(), rootName, files,
-                                isLeft ? DirsLeft : DirsRight, isLeft);
+    const bool listable = rootName.isEmpty() ||
+                          CollectFilesAtDirectory(side.Space(), rootName, files, isLeft ? DirsLeft : DirsRight, isLeft);
     ShowProgress();
     if (files) continue;
     const bool bareRoot = !rootName.isEmpty() && ExtractUrlRoot(rootName) == rootName;

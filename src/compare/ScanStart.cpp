@@ -7,6 +7,8 @@
 #include "foundation/FileUtil.h"
 #include "foundation/MessageBoxes.h"
 
+#include <algorithm>
+
 void TForvikEngine::ButtonStartScanClick() {
   switch (gBusyState.load()) {
     case bsIdle:
@@ -28,8 +30,8 @@ void TForvikEngine::ButtonStartScanClick() {
       gPreviousBusyState = gBusyState;
       gBusyState = bsInterrupting;
       gbStopRequested = true;
-      for (TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
-        if ((*side)[0]) (*side)[0]->InterruptCurrentAction();
+      for (const TSide& side : Sides())
+        if (side.Space()) side.Space()->InterruptCurrentAction();
       ButtonStartScan.Caption = QStringLiteral("&Start Scan");
       PlayBitBtn.Visible = false;
       PauseBitBtn.Visible = true;
@@ -102,8 +104,7 @@ bool TForvikEngine::StartComparison(bool WarnIfSame) {
   if (WarnIfSame && Side(true).Root.toUpper() == Side(false).Root.toUpper())
     MessageBox(QStringLiteral("You are comparing \r\n") + Side(true).TypedRoot + QStringLiteral(" with itself!"),
                QStringLiteral("Forvik"), MB_OK);
-  CreateFileSpaces(Side(true).Root, true);
-  CreateFileSpaces(Side(false).Root, false);
+  for (const TSide& side : Sides()) CreateFileSpaces(side.Root, side.IsLeft);
   if (!FileSpacesReady()) {
     SetCursor(TCursor::crDefault);
     SetStatusText(QStringLiteral("Ready"));
@@ -116,8 +117,7 @@ bool TForvikEngine::StartComparison(bool WarnIfSame) {
 
 void TForvikEngine::ClearResults(bool ClearTree) {
   Timer1.Enabled = false;
-  Side(true).Modifications.Clear();
-  Side(false).Modifications.Clear();
+  for (TSide& side : Sides()) side.Modifications.Clear();
   if (ClearTree) {
     TreeBeginUpdate();
     TreeView1.Selected = nullptr;
@@ -126,10 +126,9 @@ void TForvikEngine::ClearResults(bool ClearTree) {
     TreeView1.Items.Clear();
     DisposeListViewItems();
     TreeEndUpdate();
-    const auto local = [](const std::unique_ptr<TFileSpace>& Space) {
-      return Space && Space->Abilities().Kind == TFileSpaceKind::Local;
-    };
-    const bool bothLocal = local(Side(true).FileSpace[0]) && local(Side(false).FileSpace[0]);
+    const bool bothLocal = std::ranges::all_of(Sides(), [](const TSide& side) {
+      return side.Space() && side.Kind() == TFileSpaceKind::Local;
+    });
     CurrentOptionsRecord->FilterZeroSizeOnDisk = bothLocal && GlobalFilterZeroSizeOnDisk;
   }
   const bool namesMaker = Side(true).Root.toUpper().contains(QLatin1String("ZENDREL")) ||
@@ -159,15 +158,15 @@ void TForvikEngine::PauseBitBtnClick() {
   PauseBitBtn.Visible = false;
   PlayBitBtn.Visible = true;
   gBusyState = bsPaused;
-  for (TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
-    if ((*side)[0]) (*side)[0]->PauseCurrentAction();
+  for (const TSide& side : Sides())
+    if (side.Space()) side.Space()->PauseCurrentAction();
 }
 
 void TForvikEngine::PlayBitBtnClick() {
   gBusyState = gPreviousBusyState;
   gPreviousBusyState = bsIdle;
-  for (TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
-    if ((*side)[0]) (*side)[0]->FinishedPause();
+  for (const TSide& side : Sides())
+    if (side.Space()) side.Space()->FinishedPause();
   PlayBitBtn.Visible = false;
   PauseBitBtn.Visible = true;
   PauseBitBtn.Enabled = true;

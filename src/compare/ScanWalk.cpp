@@ -141,9 +141,8 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
       info->AttrLeft = data.dwFileAttributes;
       info->CreationLeft = data.ftCreationTime;
       info->TimeLeft = data.ftLastWriteTime;
-      info->NotListableLeft = !CollectFilesAtDirectory(
-          Side(true).FileSpace[0].get(), JoinPath(SidePath(Side(true).Root, Path), name), info->FilesLeft,
-          ChildDirsLeft, true);
+      info->NotListableLeft = !CollectFilesAtDirectory(Side(true).Space(), JoinPath(Side(true).PathOf(Path), name),
+                                                       info->FilesLeft, ChildDirsLeft, true);
       ShowProgress();
     }
     if (RightEntry) {
@@ -152,8 +151,8 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
       info->CreationRight = data.ftCreationTime;
       info->TimeRight = data.ftLastWriteTime;
       info->NotListableRight = !CollectFilesAtDirectory(
-          Side(false).FileSpace[0].get(), JoinPath(SidePath(Side(false).Root, Path), data.cFileName),
-          info->FilesRight, ChildDirsRight, false);
+          Side(false).Space(), JoinPath(Side(false).PathOf(Path), data.cFileName), info->FilesRight, ChildDirsRight,
+          false);
       ShowProgress();
     }
     ProcessPendingMessages();

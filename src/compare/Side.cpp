@@ -1,3 +1,66 @@
 #include "compare/Side.h"
 
-TSide::TSide() { Modifications.OwnsObjects = true; }
+#include "compare/SidePaths.h"
+#include "foundation/Exceptions.h"
+#include "foundation/UrlPaths.h"
+
+TSide::TSide(bool IsLeft) : IsLeft(IsLeft) {
+  Modifications.OwnsObjects = true;
+  Monitor.SetEnabled(false);
+  Monitor.SetOptions(AllDirWatchOptions);
+  Monitor.SetWatchSubTree(true);
+  Monitor.SetDirectoryName(QStringLiteral("./"));
+}
+
+TFileSpaceKind TSide::Kind() const { return Space() ? Space()->Abilities().Kind : TFileSpaceKind::Local; }
+
+bool TSide::SpacesReady() const {
+  for (const auto& space : FileSpace)
+    if (!space) return false;
+  return true;
+}
+
+QString TSide::PathOf(const QString& TreePath) const { return SidePath(Root, TreePath); }
+
+bool TSide::HasDirectory(const QString& TreePath) const {
+  return Space() && Space()->DirectoryExists(PathOf(TreePath), Root);
+}
+
+QString TSide::StartMonitor(const QString& DirMasks) {
+  Monitor.SetDirectoryName(ToLocalPath(Root));
+  Monitor.SetDirMasks(DirMasks);
+  try {
+    Monitor.SetEnabled(true);
+  } catch (const EDirWatchError& e) {
+    return e.Message;
+  }
+  return {};
+}
+
+void TSide::QueueChanges(const TSortStringList& Batch) {
+  for (int i = 0; i < Batch.Count(); ++i) {
+    const auto* info = static_cast<const TModificationInfo*>(Batch.Objects(i));
+    auto* copy = new TModificationInfo;
+    copy->IsDir = info->IsDir;
+    copy->TypeOfModification = info->TypeOfModification;
+    copy->Win32FindData = info->Win32FindData;
+    Modifications.AddObject(Batch.Strings(i), copy);
+  }
+}
+
+TFetchSide TSide::FetchSide(int Threads) {
+  TFetchSide side;
+  side.Root = Root;
+  for (int k = 1; k <= Threads; ++k) {
+    TFileSpace* space = FileSpace[std::size_t(k)].get();
+    // These items serve fetch threads: nothing of the window may be reached through them.
+    space->SetStatusPanel(nullptr);
+    space->SetProgressBar(nullptr);
+    side.FileSpaces.push_back(space);
+  }
+  return side;
+}
+
+void TSide::DropFetchSpaces() {
+  for (std::size_t k = 1; k < FileSpace.size(); ++k) FileSpace[k].reset();
+}

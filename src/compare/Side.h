@@ -8,6 +8,7 @@
 // - Modifications owns its TModificationInfo records.
 
 #include "foundation/DirectoryMonitor.h"
+#include "foundation/FetchCoordinator.h"
 #include "foundation/FetchThread.h"
 #include "foundation/FileSpace.h"
 #include "foundation/SortStringList.h"
@@ -29,10 +30,11 @@ struct TFtpSideSettings {
 
 class TSide {
  public:
-  TSide();
+  explicit TSide(bool IsLeft);
   TSide(const TSide&) = delete;
   TSide& operator=(const TSide&) = delete;
 
+  const bool IsLeft;
   QString TypedRoot;  // the location as typed and shown
   QString Root;       // the working root: "/" separators, no credentials
   QString UserName;
@@ -46,4 +48,27 @@ class TSide {
   TSortStringList Modifications;
   // Declared last: it stops its watcher before the rest of the side goes.
   TDirectoryMonitor Monitor;
+
+  TPositionType Position() const { return IsLeft ? ptLeft : ptRight; }
+  // The GUI thread's space (item 0); null until the side's spaces are made.
+  TFileSpace* Space() const { return FileSpace[0].get(); }
+  // The side's kind, as its space declares it; Local while it has none.
+  TFileSpaceKind Kind() const;
+  // Whether every item of FileSpace is made.
+  bool SpacesReady() const;
+  // Root followed by a tree path ("" or "/a/b").
+  QString PathOf(const QString& TreePath) const;
+  // Whether the tree path names a directory of the side (false without a space).
+  bool HasDirectory(const QString& TreePath) const;
+
+  // Starts watching Root, leaving out changes below directories that match DirMasks; the
+  // watcher's error when Root cannot be watched, else empty.
+  QString StartMonitor(const QString& DirMasks);
+  // Queues a copy of every record of a monitor batch, in order.
+  void QueueChanges(const TSortStringList& Batch);
+
+  // The side as the fetch threads list it: Root and items 1..Threads, cut off from the window.
+  TFetchSide FetchSide(int Threads);
+  // Frees the fetch threads' items (1..).
+  void DropFetchSpaces();
 };

@@ -2,7 +2,6 @@
 // directories that are gone go with their data, statuses and icons follow.
 
 #include "compare/ForvikEngine.h"
-#include "compare/SidePaths.h"
 #include "foundation/NodePaths.h"
 
 void MarkNodeAbsent(TTreeNode* Node) {
@@ -43,9 +42,7 @@ void TForvikEngine::RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDi
   const DirectoryStatus status = ProcessMemDir(path, Node, UseDirLists, SubDirsLeft, SubDirsRight, Mode);
   if (FHaltNow) return;  // a stopped walk met only part of the subtree: nothing is taken as gone
 
-  const bool present = !UseDirLists ||
-                       Side(true).FileSpace[0]->DirectoryExists(SidePath(Side(true).Root, path), Side(true).Root) ||
-                       Side(false).FileSpace[0]->DirectoryExists(SidePath(Side(false).Root, path), Side(false).Root);
+  const bool present = !UseDirLists || Side(true).HasDirectory(path) || Side(false).HasDirectory(path);
   if (present) MarkNodePresent(Node);
   SortChildNodes(Node);
 

@@ -67,8 +67,7 @@ class ChangeQueue : public testing::Test {
     TSortStringList batch;
     batch.OwnsObjects = true;
     batch.AddObject((IsLeft ? Left : Right)->Root() + Path, Info);
-    if (IsLeft) E.DirectoryMonitorLeftWatchedTreeChange(nullptr, batch);
-    else E.DirectoryMonitorRightWatchedTreeChange(nullptr, batch);
+    E.Side(IsLeft).Monitor.OnWatchedTreeChange(nullptr, batch);
   }
   void Tick() { E.ViewRefresh1Click(&E.RefreshTimer); }
   TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.TreeView1.Items, Path, false, nullptr); }
@@ -192,7 +191,7 @@ TEST_F(ChangeQueue, PathsOutsideTheRootsAndExcludedDirectoriesChangeNothing) {
   batch.OwnsObjects = true;
   batch.AddObject(QStringLiteral("mem://leftover/d/x.txt"), Record(TOM_Added, QStringLiteral("x.txt")));
   batch.AddObject(QStringLiteral("mem://left\\d/y.txt"), Record(TOM_Added, QStringLiteral("y.txt")));
-  E.DirectoryMonitorLeftWatchedTreeChange(nullptr, batch);
+  E.Side(true).Monitor.OnWatchedTreeChange(nullptr, batch);
   Tick();
   EXPECT_EQ(DumpTreeData(E), before);
   EXPECT_EQ(E.Side(true).Modifications.Count(), 0);  // dropped with the queue
