@@ -36,8 +36,8 @@ void TForvikForm::FormCloseQuery(bool& CanClose) {
       break;
     case bsFileOperation:
     case bsPaused:
-      for (TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
-        if ((*side)[0]) (*side)[0]->InterruptCurrentAction();
+      for (const TSide& side : Sides())
+        if (side.Space()) side.Space()->InterruptCurrentAction();
       gBusyState = bsInterrupting;
       ButtonStartScan.Caption = QStringLiteral("Interrupting...");
       ButtonStartScan.Enabled = false;
@@ -82,8 +82,7 @@ void TForvikForm::closeEvent(QCloseEvent* Event) {
 }
 
 void TForvikForm::FileExit1Click() {
-  Side(true).Modifications.Clear();
-  Side(false).Modifications.Clear();
+  for (TSide& side : Sides()) side.Modifications.Clear();
   QThread::msleep(100);
   FHaltNow = true;
   TerminateApplicationLoop(0);

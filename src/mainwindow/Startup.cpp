@@ -227,8 +227,7 @@ void TForvikForm::FormDestroy() {
     SaveWindowPos(this, SettingsFile());
     SaveSettings(GlobalProfileName);
   }
-  Side(true).Modifications.Clear();
-  Side(false).Modifications.Clear();
+  for (TSide& side : Sides()) side.Modifications.Clear();
   for (int i = 0; i < FTempFilesCreatedList.Count(); ++i) QFile::remove(FTempFilesCreatedList.Strings(i));
   // A folder that is not empty stays.
   for (int i = 0; i < FTempDirsCreatedList.Count(); ++i) QDir().rmdir(FTempDirsCreatedList.Strings(i));
@@ -238,6 +237,6 @@ void TForvikForm::FormDestroy() {
   DisposeListViewItems();
   FListModel->EndReset();
   // The last file space that goes removes the work folder.
-  for (TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
-    for (auto& space : *side) space.reset();
+  for (TSide& side : Sides())
+    for (auto& space : side.FileSpace) space.reset();
 }
