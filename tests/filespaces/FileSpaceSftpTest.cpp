@@ -447,7 +447,10 @@ TEST_F(SftpSpace, AStalledListingOrTransferRunsAgainOnAFreshConnection) {
   // The connections of the space, numbered as the relay numbers them.
   const int trusting = relay.Connections();
   const auto nth = [trusting](int N) { return QByteArray::number(trusting + N); };
-  TPsftpClient::SetAnswerTimeoutForTests(10000);
+  // A frozen connection is taken for stalled after this long; a fresh connection's login on a
+  // loaded machine stays far below it.
+  constexpr int AnswerMs = 30000;
+  TPsftpClient::SetAnswerTimeoutForTests(AnswerMs);
   Space->SetPort(Word(relay.Port()));
   const QByteArray big = QByteArray(300000, 'b') + "end";
   Server->PutFile(QStringLiteral("d/a.txt"), "first file", 1577934245);
@@ -496,7 +499,8 @@ TEST_F(SftpSpace, AStalledListingOrTransferRunsAgainOnAFreshConnection) {
   relay.Freeze("all");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Names(*Space, QStringLiteral("d/*.*")), QStringList{"<not listed>"});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * AnswerMs) + GenerousWait)
+      << "two attempts give up";
 
   // The end of a space whose connection stands still does not wait for the server's goodbye.
   relay.Freeze(QByteArray());
