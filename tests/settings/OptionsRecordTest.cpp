@@ -1,6 +1,9 @@
+#include "SettingsTestEngine.h"
+
 #include "foundation/Registry.h"
 #include "foundation/TempFolder.h"
 #include "settings/OptionsRecord.h"
+#include "settings/SettingsKeys.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,7 +12,6 @@
 
 namespace {
 
-const QString ForvikKey = QStringLiteral("\\SOFTWARE\\Zendrel\\Forvik");
 const QString WorkKey = QStringLiteral("\\SOFTWARE\\Zendrel\\Forvik\\Profiles\\Work");
 
 // One line per field, so that a mismatch names the field.
@@ -264,6 +266,117 @@ TEST_F(OptionsRecordTest, RestoreOptionsCopyPutsBackAllButThreeFields) {
   EXPECT_EQ(Describe(global), expect);
   EXPECT_EQ(global.FileFilters.Filter, copy.FileFilters.Filter);
   EXPECT_EQ(global.FileFilters.Lengths, copy.FileFilters.Lengths);
+}
+
+// Every option off its default, in the global key and, different again, in a profile: the file
+// holds each under its own name and encoding, in the order below, and both records load back equal.
+TEST_F(OptionsRecordTest, EveryOptionOffItsDefaultIsStoredByNameAndLoadsBackEqual) {
+  TSettingsFolder folder;
+  TSettingsTestEngine e;
+  e.GlobalInitials = QStringLiteral("jd");
+  TOptionsRecord global;
+  global.Editor = QStringLiteral("gedit");
+  global.Windiff = QStringLiteral("kompare");
+  global.Explorer = QStringLiteral("nautilus");
+  global.ExplorerCommandLineSwitches = QStringLiteral("--browser");
+  global.ExplorerDualPaneCommandLineSwitches = QStringLiteral("%R %L");
+  global.Proxy = QStringLiteral("proxy:8080");
+  global.ScratchFolder = QStringLiteral("/srv/scratch/");
+  global.OldFilesAge = 30;
+  SetFilterText(global.FileFilters, QStringLiteral("*.bak;*.tmp"));
+  SetFilterText(global.DirectoryFilters, QStringLiteral("temp"));
+  SetFilterText(global.FileFiltersIn, QStringLiteral("*.cpp"));
+  SetFilterText(global.DirectoryFiltersIn, QStringLiteral("src*"));
+  global.FilterZeroSizeOnDisk = true;
+  global.IgnoreTargetAttributes = true;
+  global.SendDeletedFilesToRecycleBin = true;
+  global.ColorScheme = 4;
+  TOptionsRecord profile = global;
+  profile.Editor = QStringLiteral("vim");
+  profile.Windiff = QStringLiteral("meld");
+  profile.Explorer = QStringLiteral("thunar");
+  profile.ExplorerCommandLineSwitches = QStringLiteral("-s");
+  profile.ExplorerDualPaneCommandLineSwitches = QStringLiteral("%L");
+  profile.Proxy = QStringLiteral("other:21");
+  profile.ScratchFolder = QStringLiteral("/p/");
+  profile.OldFilesAge = 5;
+  SetFilterText(profile.FileFilters, QStringLiteral("*.o"));
+  SetFilterText(profile.DirectoryFilters, QStringLiteral(".git"));
+  SetFilterText(profile.FileFiltersIn, QStringLiteral("*.h"));
+  SetFilterText(profile.DirectoryFiltersIn, QStringLiteral("inc*"));
+  profile.FilterZeroSizeOnDisk = false;
+  profile.IgnoreDaylightSavingDifferences = true;
+  profile.IgnoreTargetAttributes = false;
+  profile.DateFormatYYYYMMDD = true;
+  profile.UseMetricPrefixForFileSizes = true;
+  profile.SendDeletedFilesToRecycleBin = false;
+  profile.ShowConfirmationDialog = true;
+  profile.AdjustLocalTimeStamp = true;
+  profile.ShowNetworkDriveBackground = true;
+  profile.ColorScheme = 1;
+  ASSERT_TRUE(e.SaveOptions(QStringLiteral("Work"), global, &profile));
+  EXPECT_EQ(folder.Lines(), (QStringList{
+                                "[" + RootSection + "]",
+                                "\"Editor\"=\"gedit\"",
+                                "\"Windiff\"=\"kompare\"",
+                                "\"Explorer\"=\"nautilus\"",
+                                "\"ExplorerCommandLineSwitches\"=\"--browser\"",
+                                "\"ExplorerDualPaneCommandLineSwitches\"=\"%R %L\"",
+                                "\"Proxy\"=\"proxy:8080\"",
+                                "\"FileFilters\"=\"*.bak;*.tmp\"",
+                                "\"DirectoryFilters\"=\"temp\"",
+                                "\"OldFilesAge\"=dword:0000001e",
+                                "\"FileFiltersIn\"=\"*.cpp\"",
+                                "\"DirectoryFiltersIn\"=\"src*\"",
+                                "\"IgnoreDaylightSavingDifferences\"=\"No\"",
+                                "\"FilterZeroSizeOnDisk\"=\"Yes\"",
+                                "\"UseYYYYMMDDDateFormat\"=\"No\"",
+                                "\"UseMetricPrefixForFileSizes\"=\"No\"",
+                                "\"ShowConfirmationDialog\"=\"No\"",
+                                "\"ColorScheme\"=\"4\"",
+                                "\"ShowNetworkDriveBackground\"=\"No\"",
+                                "\"Initials\"=\"jd\"",
+                                "\"IgnoreTargetAttributes\"=\"Yes\"",
+                                "\"SendDeletedFilesToRecycleBin\"=\"Yes\"",
+                                "\"AdjustLocalTimeStamp\"=\"No\"",
+                                "\"ScratchFolder\"=\"/srv/scratch/\"",
+                                "\"AllowThemes\"=\"No\"",
+                                "",
+                                "[" + RootSection + "\\Profiles\\Work]",
+                                "\"Editor\"=\"vim\"",
+                                "\"Windiff\"=\"meld\"",
+                                "\"Explorer\"=\"thunar\"",
+                                "\"ExplorerCommandLineSwitches\"=\"-s\"",
+                                "\"ExplorerDualPaneCommandLineSwitches\"=\"%L\"",
+                                "\"Proxy\"=\"other:21\"",
+                                "\"FileFilters\"=\"*.o\"",
+                                "\"DirectoryFilters\"=\".git\"",
+                                "\"OldFilesAge\"=dword:00000005",
+                                "\"FileFiltersIn\"=\"*.h\"",
+                                "\"DirectoryFiltersIn\"=\"inc*\"",
+                                "\"IgnoreDaylightSavingDifferences\"=\"Yes\"",
+                                "\"FilterZeroSizeOnDisk\"=\"No\"",
+                                "\"UseYYYYMMDDDateFormat\"=\"Yes\"",
+                                "\"UseMetricPrefixForFileSizes\"=\"Yes\"",
+                                "\"ShowConfirmationDialog\"=\"Yes\"",
+                                "\"ColorScheme\"=\"1\"",
+                                "\"ShowNetworkDriveBackground\"=\"Yes\"",
+                                "\"IgnoreTargetAttributes\"=\"No\"",
+                                "\"SendDeletedFilesToRecycleBin\"=\"No\"",
+                                "\"AdjustLocalTimeStamp\"=\"Yes\"",
+                                "\"ScratchFolder\"=\"/p/\"",
+                                "",
+                                "",
+                            }));
+
+  TSettingsTestEngine loaded;
+  TOptionsRecord loadedGlobal;
+  loaded.LoadSettings(QString(), loadedGlobal, false, false);
+  EXPECT_EQ(Describe(loadedGlobal), Describe(global));
+  TOptionsRecord loadedProfile = loadedGlobal;
+  loaded.LoadSettings(QStringLiteral("Work"), loadedProfile, false, false);
+  EXPECT_EQ(Describe(loadedProfile), Describe(profile));
+  EXPECT_EQ(loaded.GlobalInitials, "jd");
 }
 
 }  // namespace
