@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -32,10 +33,10 @@ T* Named(T* Widget, int Page, const char* Name) {
   return Widget;
 }
 
-TComboBoxState& HistoryOf(TOptionsFormState& State, int Page, int Index) {
-  TComboBoxState* general[] = {&State.ComboBox1, &State.ComboBox2, &State.ComboBox3, &State.ComboBox4};
-  TComboBoxState* profile[] = {&State.profComboBox1, &State.profComboBox2, &State.profComboBox3, &State.profComboBox4};
-  return *(Page == 0 ? general : profile)[Index];
+QLabel* NewLabel(const char* Caption, QWidget* Parent) { return new QLabel(QString::fromUtf8(Caption), Parent); }
+
+bool IsTextType(TOptionType Type) {
+  return Type == TOptionType::Program || Type == TOptionType::Text || Type == TOptionType::Folder;
 }
 
 }  // namespace
@@ -71,159 +72,152 @@ TOptionsForm::TOptionsForm(QWidget* Owner, TOptionsFormState& State) : QDialog(O
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// The page's rows: the texts, the filter groups, the days, the check boxes, the choices.
 QWidget* TOptionsForm::CreatePage(int Index) {
   TOptionsPageWidgets& p = Page[Index];
-  p.TabSheet = Named(new QWidget, Index, Index == 0 ? "TabSheet1" : "TabSheet2");
+  p.TabSheet = new QWidget;
   p.TabSheet->setObjectName(Index == 0 ? QStringLiteral("TabSheet1") : QStringLiteral("TabSheet2"));
+  p.Controls.assign(OptionTable().size(), nullptr);
+  p.BrowseButtons.assign(OptionTable().size(), nullptr);
   auto* grid = new QGridLayout(p.TabSheet);
-  auto edit = [&](const char* Name) { return Named(new QLineEdit(p.TabSheet), Index, Name); };
-  auto browse = [&](const char* Name) {
-    auto* button = Named(NewDialogButton(p.TabSheet, Name, QStringLiteral("...")), Index, Name);
-    button->setFixedWidth(28);
-    return button;
-  };
-  p.Edit1 = edit("Edit1");
-  p.Button1 = browse("Button1");
-  p.Edit2 = edit("Edit2");
-  p.Button2 = browse("Button2");
-  p.Edit3 = edit("Edit3");
-  p.Button3 = browse("Button3");
-  p.Edit4 = edit("Edit4");
-  p.Edit4b = edit("Edit4b");
-  p.Edit6 = edit("Edit6");
-  p.EditScratchFolder = edit("EditScratchFolder");
   int row = 0;
-  const std::tuple<const char*, QLineEdit*, QPushButton*> programs[] = {
-      {"Editor", p.Edit1, p.Button1},
-      {"File Comparison\nUtility, e.g. \"windiff\" /P", p.Edit2, p.Button2},
-      {"File Manager", p.Edit3, p.Button3}};
-  for (auto [caption, lineEdit, button] : programs) {
-    grid->addWidget(new QLabel(QString::fromUtf8(caption), p.TabSheet), row, 0);
-    grid->addWidget(lineEdit, row, 1);
-    grid->addWidget(button, row++, 2);
-    connect(lineEdit, &QLineEdit::textChanged, this,
-            [this, lineEdit = lineEdit, button = button] { ProgramEditChanged(lineEdit, button); });
-    lineEdit->installEventFilter(this);
-    connect(button, &QPushButton::clicked, this, [this, lineEdit = lineEdit] { Browse(lineEdit); });
-  }
-  const std::pair<const char*, QLineEdit*> texts[] = {{"File Manager Command Line", p.Edit4},
-                                                      {"Dual Pane", p.Edit4b},
-                                                      {"Proxy for FTP", p.Edit6},
-                                                      {"Scratch Folder", p.EditScratchFolder}};
-  for (auto [caption, lineEdit] : texts) {
-    grid->addWidget(new QLabel(QLatin1String(caption), p.TabSheet), row, 0);
-    grid->addWidget(lineEdit, row++, 1, 1, 2);
-  }
-  auto combo = [&](const char* Name) {
-    auto* box = Named(new QComboBox(p.TabSheet), Index, Name);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setMaxVisibleItems(42);
-    return box;
-  };
-  p.ComboBox1 = combo("ComboBox1");
-  p.ComboBox2 = combo("ComboBox2");
-  p.ComboBox3 = combo("ComboBox3");
-  p.ComboBox4 = combo("ComboBox4");
-  const std::tuple<const char*, QComboBox*, QComboBox*> groups[] = {
-      {"Filter out - Matching items are not displayed (Use semicolon as the seperator)", p.ComboBox1, p.ComboBox2},
-      {"Filter in - Only matching items are displayed", p.ComboBox3, p.ComboBox4}};
-  for (auto [caption, files, dirs] : groups) {
-    auto* group = new QGroupBox(QLatin1String(caption), p.TabSheet);
-    auto* form = new QFormLayout(group);
-    form->addRow(QStringLiteral("File Filters"), files);
-    form->addRow(QStringLiteral("Directory Filters"), dirs);
-    grid->addWidget(group, row++, 0, 1, 3);
-  }
-  p.Edit5 = edit("Edit5");
-  p.Edit5->setMaximumWidth(60);
-  connect(p.Edit5, &QLineEdit::textChanged, this, [this, days = p.Edit5] { DaysEditChanged(days); });
-  p.Edit5->installEventFilter(this);
-  auto* daysLine = new QHBoxLayout;
-  daysLine->addWidget(new QLabel(QStringLiteral("Files are 'old', if older than"), p.TabSheet));
-  daysLine->addWidget(p.Edit5);
-  daysLine->addWidget(new QLabel(QStringLiteral("days"), p.TabSheet));
-  daysLine->addStretch();
-  grid->addLayout(daysLine, row++, 0, 1, 3);
-  auto check = [&](const char* Name, const char* Caption) {
-    return Named(new QCheckBox(QString::fromUtf8(Caption), p.TabSheet), Index, Name);
-  };
-  p.cbDaylightSavingDiff = check("cbDaylightSavingDiff", "Filter Daylight Saving Time Differences");
-  p.cbZeroSizeOnDisk = check("cbZeroSizeOnDisk", "Filter Files with Zero \"Size on Disk\"");
-  p.cbIgnoreTargetAttributes = check("cbIgnoreTargetAttributes", "Ignore Attributes of Target File");
-  p.cbDateFormat = check("cbDateFormat", "Display Date in yyyymmdd Format");
-  p.cbSendToRecycleBin = check("cbSendToRecycleBin", "Move Local Files to Delete to Recycle Bin");
-  p.cbShowConfirmationDialog = check("cbShowConfirmationDialog", "Show Confirmation Dialog");
-  p.cbAdjustLocalTimeStamp = check("cbAdjustLocalTimeStamp", "Adjust local time stamp after upload (FTP)");
-  p.cbMetricPrefix = check("cbMetricPrefix", "Metric Prefix (e.g. KB, MB, GB)");
-  p.cbShowNetworkDriveBackground = check("cbShowNetworkDriveBackground", "Show \"network drive\" background");
-  QCheckBox* boxes[] = {p.cbDaylightSavingDiff,     p.cbZeroSizeOnDisk,     p.cbIgnoreTargetAttributes,
-                        p.cbDateFormat,             p.cbSendToRecycleBin,   p.cbShowConfirmationDialog,
-                        p.cbAdjustLocalTimeStamp,   p.cbMetricPrefix,       p.cbShowNetworkDriveBackground};
-  // The boxes stand in two columns of their own, so that the labels' column stays as narrow as
-  // its labels and the edits take the width.
-  auto* boxGrid = new QGridLayout;
-  for (int i = 0; i < 9; ++i) boxGrid->addWidget(boxes[i], i / 2, i % 2);
-  grid->addLayout(boxGrid, row++, 0, 1, 3);
+  AddTextRows(Index, grid, row);
+  AddFilterGroups(Index, grid, row);
+  AddDaysRow(Index, grid, row);
+  AddCheckBoxes(Index, grid, row);
   grid->setColumnStretch(1, 1);
-  p.ComboBoxColorScheme = Named(new QComboBox(p.TabSheet), Index, "ComboBoxColorScheme");
-  p.ComboBoxColorScheme->addItems({QStringLiteral("Blue/Red"), QStringLiteral("Green/Red"), QStringLiteral("Blue/Pink"),
-                                   QStringLiteral("Green/Pink"), QStringLiteral("Blue/Yellow"), QStringLiteral("Red/Green")});
-  grid->addWidget(new QLabel(QStringLiteral("Color Scheme"), p.TabSheet), row, 0);
-  grid->addWidget(p.ComboBoxColorScheme, row, 1, 1, 2);
+  AddChoiceRows(Index, grid, row);
   return p.TabSheet;
 }
 
-void TOptionsForm::FillPage(int Index, const TOptionsPage& V) {
+void TOptionsForm::AddTextRows(int Index, QGridLayout* Grid, int& Row) {
   TOptionsPageWidgets& p = Page[Index];
-  const std::pair<QLineEdit*, const QString*> texts[] = {
-      {p.Edit1, &V.Editor},   {p.Edit2, &V.Windiff}, {p.Edit3, &V.Explorer},           {p.Edit4, &V.ExplorerCommandLineSwitches},
-      {p.Edit4b, &V.ExplorerDualPaneCommandLineSwitches}, {p.Edit6, &V.Proxy}, {p.EditScratchFolder, &V.ScratchFolder},
-      {p.Edit5, &V.OldFilesAge}};
-  for (auto [edit, text] : texts) edit->setText(*text);
-  QComboBox* combos[] = {p.ComboBox1, p.ComboBox2, p.ComboBox3, p.ComboBox4};
-  const QString* filters[] = {&V.FileFilters, &V.DirectoryFilters, &V.FileFiltersIn, &V.DirectoryFiltersIn};
-  for (int i = 0; i < 4; ++i) {
-    combos[i]->clear();
-    combos[i]->addItems(HistoryOf(FState, Index, i).Items);
-    combos[i]->setEditText(*filters[i]);
+  int programs = 0;
+  for (std::size_t i = 0; i < OptionTable().size(); ++i) {
+    const TOptionDef& option = OptionTable()[i];
+    if (!IsTextType(option.Type)) continue;
+    auto* edit = Named(new QLineEdit(p.TabSheet), Index, option.Control);
+    p.Controls[i] = edit;
+    Grid->addWidget(NewLabel(option.Caption, p.TabSheet), Row, 0);
+    if (option.Type != TOptionType::Program) {
+      Grid->addWidget(edit, Row++, 1, 1, 2);
+      continue;
+    }
+    const QByteArray name = "Button" + QByteArray::number(++programs);
+    auto* button = Named(NewDialogButton(p.TabSheet, name.constData(), QStringLiteral("...")), Index, name.constData());
+    button->setFixedWidth(28);
+    p.BrowseButtons[i] = button;
+    Grid->addWidget(edit, Row, 1);
+    Grid->addWidget(button, Row++, 2);
+    connect(edit, &QLineEdit::textChanged, this, [this, edit, button] { ProgramEditChanged(edit, button); });
+    edit->installEventFilter(this);
+    connect(button, &QPushButton::clicked, this, [this, edit] { Browse(edit); });
   }
-  const std::pair<QCheckBox*, bool> switches[] = {
-      {p.cbDaylightSavingDiff, V.IgnoreDaylightSavingDifferences}, {p.cbZeroSizeOnDisk, V.FilterZeroSizeOnDisk},
-      {p.cbIgnoreTargetAttributes, V.IgnoreTargetAttributes},       {p.cbDateFormat, V.DateFormatYYYYMMDD},
-      {p.cbSendToRecycleBin, V.SendDeletedFilesToRecycleBin},       {p.cbShowConfirmationDialog, V.ShowConfirmationDialog},
-      {p.cbAdjustLocalTimeStamp, V.AdjustLocalTimeStamp},           {p.cbMetricPrefix, V.UseMetricPrefixForFileSizes},
-      {p.cbShowNetworkDriveBackground, V.ShowNetworkDriveBackground}};
-  for (auto [box, on] : switches) box->setChecked(on);
-  p.ComboBoxColorScheme->setCurrentIndex(V.ColorScheme >= 0 && V.ColorScheme < 6 ? V.ColorScheme : -1);
+}
+
+// Filters of one group caption share a box, in the table's order.
+void TOptionsForm::AddFilterGroups(int Index, QGridLayout* Grid, int& Row) {
+  TOptionsPageWidgets& p = Page[Index];
+  QGroupBox* group = nullptr;
+  QFormLayout* form = nullptr;
+  for (std::size_t i = 0; i < OptionTable().size(); ++i) {
+    const TOptionDef& option = OptionTable()[i];
+    if (option.Type != TOptionType::Filter) continue;
+    if (!group || group->title() != QLatin1String(option.Group)) {
+      group = new QGroupBox(QLatin1String(option.Group), p.TabSheet);
+      form = new QFormLayout(group);
+      Grid->addWidget(group, Row++, 0, 1, 3);
+    }
+    auto* box = Named(new QComboBox(group), Index, option.Control);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMaxVisibleItems(42);
+    form->addRow(QString::fromUtf8(option.Caption), box);
+    p.Controls[i] = box;
+  }
+}
+
+void TOptionsForm::AddDaysRow(int Index, QGridLayout* Grid, int& Row) {
+  TOptionsPageWidgets& p = Page[Index];
+  for (std::size_t i = 0; i < OptionTable().size(); ++i) {
+    const TOptionDef& option = OptionTable()[i];
+    if (option.Type != TOptionType::Days) continue;
+    auto* edit = Named(new QLineEdit(p.TabSheet), Index, option.Control);
+    edit->setMaximumWidth(60);
+    connect(edit, &QLineEdit::textChanged, this, [this, edit] { DaysEditChanged(edit); });
+    edit->installEventFilter(this);
+    auto* line = new QHBoxLayout;
+    line->addWidget(NewLabel(option.Caption, p.TabSheet));
+    line->addWidget(edit);
+    line->addWidget(new QLabel(QStringLiteral("days"), p.TabSheet));
+    line->addStretch();
+    Grid->addLayout(line, Row++, 0, 1, 3);
+    p.Controls[i] = edit;
+  }
+}
+
+// The boxes stand in two columns of their own, in the order of their slots, so that the labels'
+// column stays as narrow as its labels and the edits take the width.
+void TOptionsForm::AddCheckBoxes(int Index, QGridLayout* Grid, int& Row) {
+  TOptionsPageWidgets& p = Page[Index];
+  std::vector<std::size_t> switches;
+  for (std::size_t i = 0; i < OptionTable().size(); ++i)
+    if (OptionTable()[i].Type == TOptionType::Switch) switches.push_back(i);
+  std::ranges::sort(switches, {}, [](std::size_t i) { return OptionTable()[i].Slot; });
+  auto* boxes = new QGridLayout;
+  for (const std::size_t i : switches) {
+    const TOptionDef& option = OptionTable()[i];
+    auto* box = Named(new QCheckBox(QString::fromUtf8(option.Caption), p.TabSheet), Index, option.Control);
+    boxes->addWidget(box, option.Slot / 2, option.Slot % 2);
+    p.Controls[i] = box;
+  }
+  Grid->addLayout(boxes, Row++, 0, 1, 3);
+}
+
+void TOptionsForm::AddChoiceRows(int Index, QGridLayout* Grid, int& Row) {
+  TOptionsPageWidgets& p = Page[Index];
+  for (std::size_t i = 0; i < OptionTable().size(); ++i) {
+    const TOptionDef& option = OptionTable()[i];
+    if (option.Type != TOptionType::Choice) continue;
+    auto* box = Named(new QComboBox(p.TabSheet), Index, option.Control);
+    box->addItems(QString::fromUtf8(option.Items).split(u'|'));
+    Grid->addWidget(NewLabel(option.Caption, p.TabSheet), Row, 0);
+    Grid->addWidget(box, Row++, 1, 1, 2);
+    p.Controls[i] = box;
+  }
+}
+
+void TOptionsForm::FillPage(int Index, const TOptionsPage& Values) {
+  const TOptionsPageWidgets& p = Page[Index];
+  for (std::size_t i = 0; i < OptionTable().size(); ++i) {
+    const TOptionDef& option = OptionTable()[i];
+    const QVariant& value = Values.Values[i];
+    if (auto* edit = qobject_cast<QLineEdit*>(p.Controls[i])) {
+      edit->setText(value.toString());
+    } else if (auto* box = qobject_cast<QCheckBox*>(p.Controls[i])) {
+      box->setChecked(value.toBool());
+    } else if (auto* combo = qobject_cast<QComboBox*>(p.Controls[i]); option.Type == TOptionType::Filter) {
+      combo->clear();
+      combo->addItems(FState.FilterHistories[Index][QLatin1String(option.Key)].Items);
+      combo->setEditText(value.toString());
+    } else {
+      const int item = value.toInt();
+      combo->setCurrentIndex(item >= 0 && item < combo->count() ? item : -1);
+    }
+  }
 }
 
 TOptionsPage TOptionsForm::ReadPage(int Index) const {
   const TOptionsPageWidgets& p = Page[Index];
-  TOptionsPage v;
-  v.Editor = p.Edit1->text();
-  v.Windiff = p.Edit2->text();
-  v.Explorer = p.Edit3->text();
-  v.ExplorerCommandLineSwitches = p.Edit4->text();
-  v.ExplorerDualPaneCommandLineSwitches = p.Edit4b->text();
-  v.Proxy = p.Edit6->text();
-  v.ScratchFolder = p.EditScratchFolder->text();
-  v.FileFilters = p.ComboBox1->currentText();
-  v.DirectoryFilters = p.ComboBox2->currentText();
-  v.FileFiltersIn = p.ComboBox3->currentText();
-  v.DirectoryFiltersIn = p.ComboBox4->currentText();
-  v.OldFilesAge = p.Edit5->text();
-  v.IgnoreDaylightSavingDifferences = p.cbDaylightSavingDiff->isChecked();
-  v.FilterZeroSizeOnDisk = p.cbZeroSizeOnDisk->isChecked();
-  v.IgnoreTargetAttributes = p.cbIgnoreTargetAttributes->isChecked();
-  v.DateFormatYYYYMMDD = p.cbDateFormat->isChecked();
-  v.SendDeletedFilesToRecycleBin = p.cbSendToRecycleBin->isChecked();
-  v.ShowConfirmationDialog = p.cbShowConfirmationDialog->isChecked();
-  v.AdjustLocalTimeStamp = p.cbAdjustLocalTimeStamp->isChecked();
-  v.UseMetricPrefixForFileSizes = p.cbMetricPrefix->isChecked();
-  v.ShowNetworkDriveBackground = p.cbShowNetworkDriveBackground->isChecked();
-  v.ColorScheme = p.ComboBoxColorScheme->currentIndex();
-  return v;
+  TOptionsPage values;
+  for (std::size_t i = 0; i < OptionTable().size(); ++i) {
+    if (auto* edit = qobject_cast<QLineEdit*>(p.Controls[i])) values.Values.push_back(edit->text());
+    else if (auto* box = qobject_cast<QCheckBox*>(p.Controls[i])) values.Values.push_back(box->isChecked());
+    else if (auto* combo = qobject_cast<QComboBox*>(p.Controls[i]); combo->isEditable())
+      values.Values.push_back(combo->currentText());
+    else values.Values.push_back(combo->currentIndex());
+  }
+  return values;
 }
 
 bool TOptionsForm::Edit(const TOptionsPage& General, const TOptionsPage* Profile, bool AllowThemes,
@@ -249,11 +243,13 @@ bool TOptionsForm::Edit(const TOptionsPage& General, const TOptionsPage* Profile
 
 QList<QWidget*> TOptionsForm::LockedControls() const {
   QList<QWidget*> controls;
-  for (const TOptionsPageWidgets& p : Page)
-    controls << p.Edit1 << p.Edit2 << p.Edit3 << p.Edit4 << p.Edit4b << p.Edit5 << p.Edit6 << p.EditScratchFolder
-             << p.ComboBox1 << p.ComboBox2 << p.ComboBox3 << p.ComboBox4 << p.Button1 << p.Button2 << p.Button3
-             << p.cbDaylightSavingDiff << p.cbIgnoreTargetAttributes << p.cbDateFormat << p.cbSendToRecycleBin
-             << p.cbShowConfirmationDialog << p.cbAdjustLocalTimeStamp << p.cbMetricPrefix;
+  for (const TOptionsPageWidgets& p : Page) {
+    for (std::size_t i = 0; i < OptionTable().size(); ++i) {
+      if (OptionTable()[i].Flags & ofNeverLocked) continue;
+      controls << p.Controls[i];
+      if (p.BrowseButtons[i]) controls << p.BrowseButtons[i];
+    }
+  }
   controls << cbAllowThemes << BitBtn1 << btnAdvanced;
   return controls;
 }
@@ -267,11 +263,9 @@ void TOptionsForm::UnlockControls() {
 }
 
 QPushButton* TOptionsForm::BrowseButtonOf(const QLineEdit* Edit) const {
-  for (const TOptionsPageWidgets& p : Page) {
-    if (Edit == p.Edit1) return p.Button1;
-    if (Edit == p.Edit2) return p.Button2;
-    if (Edit == p.Edit3) return p.Button3;
-  }
+  for (const TOptionsPageWidgets& p : Page)
+    for (std::size_t i = 0; i < p.Controls.size(); ++i)
+      if (p.Controls[i] == Edit) return p.BrowseButtons[i];
   return nullptr;
 }
 

@@ -10,26 +10,27 @@
 #include "settings/SettingsDialogStates.h"
 
 #include <QDialog>
-#include <array>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
-class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
-// The controls of one page; the names are those of the general page.
+// The controls of one page, one per entry of OptionTable() in its order.
 struct TOptionsPageWidgets {
   QWidget* TabSheet = nullptr;
-  QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit4b = nullptr,
-            *Edit5 = nullptr, *Edit6 = nullptr, *EditScratchFolder = nullptr;
-  QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr;
-  QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox3 = nullptr, *ComboBox4 = nullptr;
-  QCheckBox *cbDaylightSavingDiff = nullptr, *cbZeroSizeOnDisk = nullptr, *cbIgnoreTargetAttributes = nullptr,
-            *cbDateFormat = nullptr, *cbSendToRecycleBin = nullptr, *cbShowConfirmationDialog = nullptr,
-            *cbAdjustLocalTimeStamp = nullptr, *cbMetricPrefix = nullptr, *cbShowNetworkDriveBackground = nullptr;
-  QComboBox* ComboBoxColorScheme = nullptr;
+  std::vector<QWidget*> Controls;
+  std::vector<QPushButton*> BrowseButtons;  // a program's browse button; null for the others
+  // The control of the entry whose Control is Name.
+  template <typename T>
+  T* Control(const char* Name) const {
+    for (std::size_t i = 0; i < Controls.size(); ++i)
+      if (QLatin1String(OptionTable()[i].Control) == QLatin1String(Name)) return qobject_cast<T*>(Controls[i]);
+    return nullptr;
+  }
 };
 
 class TOptionsForm : public QDialog {
@@ -59,6 +60,11 @@ class TOptionsForm : public QDialog {
 
  private:
   QWidget* CreatePage(int Index);
+  void AddTextRows(int Index, QGridLayout* Grid, int& Row);
+  void AddFilterGroups(int Index, QGridLayout* Grid, int& Row);
+  void AddDaysRow(int Index, QGridLayout* Grid, int& Row);
+  void AddCheckBoxes(int Index, QGridLayout* Grid, int& Row);
+  void AddChoiceRows(int Index, QGridLayout* Grid, int& Row);
   void FillPage(int Index, const TOptionsPage& Values);
   TOptionsPage ReadPage(int Index) const;
   QList<QWidget*> LockedControls() const;

@@ -6,21 +6,21 @@
 #include "foundation/MessageBoxes.h"
 #include "settings/OptionsPages.h"
 
+#include <map>
 #include <memory>
 
 namespace {
 
 // The page's filter texts go to the top of both pages' histories.
 void AddToHistories(TOptionsFormState& Form, const TOptionsPage& Page) {
-  const std::pair<const QString*, std::pair<TComboBoxState*, TComboBoxState*>> filters[] = {
-      {&Page.FileFilters, {&Form.ComboBox1, &Form.profComboBox1}},
-      {&Page.DirectoryFilters, {&Form.ComboBox2, &Form.profComboBox2}},
-      {&Page.FileFiltersIn, {&Form.ComboBox3, &Form.profComboBox3}},
-      {&Page.DirectoryFiltersIn, {&Form.ComboBox4, &Form.profComboBox4}}};
-  for (const auto& [text, boxes] : filters) {
-    for (TComboBoxState* box : {boxes.first, boxes.second}) {
-      box->Text = *text;
-      if (!text->isEmpty() && !box->Items.contains(*text)) box->Items.prepend(*text);
+  for (std::size_t i = 0; i < OptionTable().size(); ++i) {
+    const TOptionDef& option = OptionTable()[i];
+    if (option.Type != TOptionType::Filter) continue;
+    const QString text = Page.Values[i].toString();
+    for (std::map<QString, TComboBoxState>& histories : Form.FilterHistories) {
+      TComboBoxState& box = histories[QLatin1String(option.Key)];
+      box.Text = text;
+      if (!text.isEmpty() && !box.Items.contains(text)) box.Items.prepend(text);
     }
   }
 }
@@ -37,75 +37,45 @@ void TForvikEngine::FilePreferences1Click() {
 void TForvikEngine::ReadOptionsFromForm(const TOptionsPage& Page, TOptionsRecord& Options, TOptionsReadState& State,
                                         const TOptionsFormResult& Result) {
   AddToHistories(OptionsForm, Page);
-  const QString oldFilters[] = {FilterText(Options.FileFilters.Filter), FilterText(Options.DirectoryFilters.Filter),
-                                FilterText(Options.FileFiltersIn.Filter), FilterText(Options.DirectoryFiltersIn.Filter)};
-  const QString newFilters[] = {Page.FileFilters, Page.DirectoryFilters, Page.FileFiltersIn, Page.DirectoryFiltersIn};
+  const TOptionsRecord old = Options;
+  const TOptionDef& days = OptionOf(&TOptionsRecord::OldFilesAge);
+  unsigned changed = 0;  // the flags of the options that changed
   bool filtersChanged = false;
-  for (int i = 0; i < 4; ++i) filtersChanged = filtersChanged || oldFilters[i] != newFilters[i];
-  if (filtersChanged || Page.IgnoreDaylightSavingDifferences != Options.IgnoreDaylightSavingDifferences ||
-      Page.FilterZeroSizeOnDisk != Options.FilterZeroSizeOnDisk)
-    State.RescanNeeded = true;
-  const QString oldTexts[] = {Options.Editor, Options.Windiff, Options.Explorer, Options.ExplorerCommandLineSwitches,
-                              Options.ExplorerDualPaneCommandLineSwitches, Options.Proxy, Options.ScratchFolder};
-  const QString newTexts[] = {Page.Editor, Page.Windiff, Page.Explorer, Page.ExplorerCommandLineSwitches,
-                              Page.ExplorerDualPaneCommandLineSwitches, Page.Proxy, Page.ScratchFolder};
-  for (int i = 0; i < 7; ++i) State.SaveNeeded = State.SaveNeeded || oldTexts[i] != newTexts[i];
-  if (Page.IgnoreTargetAttributes != Options.IgnoreTargetAttributes ||
-      Page.DateFormatYYYYMMDD != Options.DateFormatYYYYMMDD ||
-      Page.UseMetricPrefixForFileSizes != Options.UseMetricPrefixForFileSizes ||
-      Page.SendDeletedFilesToRecycleBin != Options.SendDeletedFilesToRecycleBin ||
-      Page.AdjustLocalTimeStamp != Options.AdjustLocalTimeStamp ||
-      Page.ShowConfirmationDialog != Options.ShowConfirmationDialog || Result.AllowThemes != GlobalAllowThemes ||
-      Result.Initials != GlobalInitials || Page.ColorScheme != Options.ColorScheme ||
-      Page.ShowNetworkDriveBackground != Options.ShowNetworkDriveBackground)
+  for (std::size_t i = 0; i < OptionTable().size(); ++i) {
+    const TOptionDef& option = OptionTable()[i];
+    if (&option == &days) continue;
+    if (Page.Values[i] != PageValueOf(option, old)) {
+      changed |= option.Flags;
+      filtersChanged = filtersChanged || option.Type == TOptionType::Filter;
+    }
+    TakePageValue(option, Page.Values[i], Options);
+  }
+  if (changed & ofRescan) State.RescanNeeded = true;
+  if (changed & ofSave || Result.AllowThemes != GlobalAllowThemes || Result.Initials != GlobalInitials)
     State.SaveNeeded = true;
-  Options.Editor = Page.Editor;
-  Options.Windiff = Page.Windiff;
-  Options.Explorer = Page.Explorer;
-  Options.ExplorerCommandLineSwitches = Page.ExplorerCommandLineSwitches;
-  Options.ExplorerDualPaneCommandLineSwitches = Page.ExplorerDualPaneCommandLineSwitches;
-  Options.Proxy = Page.Proxy;
-  Options.ScratchFolder = Page.ScratchFolder;
+  const auto before = [&](TOptionField Field) { return PageValueOf(OptionOf(Field), old).toString(); };
+  const auto after = [&](TOptionField Field) { return Page[Field].toString(); };
   State.DirectoriesOnlyNarrowed =
-      DirectoriesOnlyNarrowed(oldFilters[1], Page.DirectoryFilters, oldFilters[3], Page.DirectoryFiltersIn);
-  if (Page.OldFilesAge != QString::number(Options.OldFilesAge)) State.RefreshMode = 2;
+      DirectoriesOnlyNarrowed(before(&TOptionsRecord::DirectoryFilters), after(&TOptionsRecord::DirectoryFilters),
+                              before(&TOptionsRecord::DirectoryFiltersIn), after(&TOptionsRecord::DirectoryFiltersIn));
+  const QString daysText = after(days.Field);
+  if (daysText != before(days.Field)) State.RefreshMode = 2;
   if (filtersChanged) State.RefreshMode = 1;
-  SetFilterText(Options.FileFilters, Page.FileFilters);
-  SetFilterText(Options.DirectoryFilters, Page.DirectoryFilters);
-  SetFilterText(Options.FileFiltersIn, Page.FileFiltersIn);
-  SetFilterText(Options.DirectoryFiltersIn, Page.DirectoryFiltersIn);
-  int days = Options.OldFilesAge;
-  if (DaysTextTaken(Page.OldFilesAge, Options.OldFilesAge, days)) {
-    if (days != Options.OldFilesAge && CheckBoxHideOldFiles.Checked) State.RescanNeeded = true;
-    Options.OldFilesAge = days;
+  int taken = old.OldFilesAge;
+  if (DaysTextTaken(daysText, old.OldFilesAge, taken)) {
+    if (taken != old.OldFilesAge && CheckBoxHideOldFiles.Checked) State.RescanNeeded = true;
+    Options.OldFilesAge = taken;
   } else {
     MessageBox(QStringLiteral("It is not allowed to specify that all files are \"old\": keeping value of ") +
-                   QString::number(Options.OldFilesAge),
+                   QString::number(old.OldFilesAge),
                QStringLiteral("Forvik"), MB_OK | MB_ICONWARNING);
   }
-  Options.IgnoreDaylightSavingDifferences = Page.IgnoreDaylightSavingDifferences;
-  Options.FilterZeroSizeOnDisk = Page.FilterZeroSizeOnDisk;
-  GlobalFilterZeroSizeOnDisk = Page.FilterZeroSizeOnDisk;
-  Options.IgnoreTargetAttributes = Page.IgnoreTargetAttributes;
-  if (Page.DateFormatYYYYMMDD != Options.DateFormatYYYYMMDD ||
-      Page.UseMetricPrefixForFileSizes != Options.UseMetricPrefixForFileSizes) {
-    Options.DateFormatYYYYMMDD = Page.DateFormatYYYYMMDD;
-    Options.UseMetricPrefixForFileSizes = Page.UseMetricPrefixForFileSizes;
-    RebuildFileList(true);
-  }
-  if (Page.ColorScheme != Options.ColorScheme) {
-    Options.ColorScheme = Page.ColorScheme;
-    ApplyColorScheme();
-  }
-  if (Page.ShowNetworkDriveBackground != Options.ShowNetworkDriveBackground) {
-    Options.ShowNetworkDriveBackground = Page.ShowNetworkDriveBackground;
-    UpdateWindowCaption();
-  }
-  Options.SendDeletedFilesToRecycleBin = Page.SendDeletedFilesToRecycleBin;
-  Options.AdjustLocalTimeStamp = Page.AdjustLocalTimeStamp;
+  GlobalFilterZeroSizeOnDisk = Options.FilterZeroSizeOnDisk;
   GlobalAllowThemes = Result.AllowThemes;
   GlobalInitials = Result.Initials;
-  Options.ShowConfirmationDialog = Page.ShowConfirmationDialog;
+  if (changed & ofRelist) RebuildFileList(true);
+  if (changed & ofRecolor) ApplyColorScheme();
+  if (changed & ofRecaption) UpdateWindowCaption();
 }
 
 void TForvikEngine::ApplyOptionsForm(const TOptionsFormResult& Result, bool bAskForSaveOnExit, bool bRescanWhenNeeded,

@@ -6,31 +6,39 @@
 #include <QSet>
 #include <QStringList>
 
-TOptionsPage OptionsPageOf(const TOptionsRecord& O) {
+const QVariant& TOptionsPage::operator[](TOptionField Field) const {
+  return Values[static_cast<std::size_t>(&OptionOf(Field) - OptionTable().data())];
+}
+
+QVariant PageValueOf(const TOptionDef& Option, const TOptionsRecord& Options) {
+  switch (Option.Type) {
+    case TOptionType::Program:
+    case TOptionType::Text:
+    case TOptionType::Folder: return OptionValue<QString>(Option, Options);
+    case TOptionType::Filter: return FilterText(OptionValue<TFilterDefinition>(Option, Options).Filter);
+    case TOptionType::Days: return QString::number(OptionValue<int>(Option, Options));
+    case TOptionType::Switch: return OptionValue<bool>(Option, Options);
+    case TOptionType::Choice: return OptionValue<int>(Option, Options);
+  }
+  return {};
+}
+
+TOptionsPage OptionsPageOf(const TOptionsRecord& Options) {
   TOptionsPage page;
-  page.Editor = O.Editor;
-  page.Windiff = O.Windiff;
-  page.Explorer = O.Explorer;
-  page.ExplorerCommandLineSwitches = O.ExplorerCommandLineSwitches;
-  page.ExplorerDualPaneCommandLineSwitches = O.ExplorerDualPaneCommandLineSwitches;
-  page.Proxy = O.Proxy;
-  page.ScratchFolder = O.ScratchFolder;
-  page.FileFilters = FilterText(O.FileFilters.Filter);
-  page.DirectoryFilters = FilterText(O.DirectoryFilters.Filter);
-  page.FileFiltersIn = FilterText(O.FileFiltersIn.Filter);
-  page.DirectoryFiltersIn = FilterText(O.DirectoryFiltersIn.Filter);
-  page.OldFilesAge = QString::number(O.OldFilesAge);
-  page.IgnoreDaylightSavingDifferences = O.IgnoreDaylightSavingDifferences;
-  page.FilterZeroSizeOnDisk = O.FilterZeroSizeOnDisk;
-  page.IgnoreTargetAttributes = O.IgnoreTargetAttributes;
-  page.DateFormatYYYYMMDD = O.DateFormatYYYYMMDD;
-  page.SendDeletedFilesToRecycleBin = O.SendDeletedFilesToRecycleBin;
-  page.ShowConfirmationDialog = O.ShowConfirmationDialog;
-  page.AdjustLocalTimeStamp = O.AdjustLocalTimeStamp;
-  page.UseMetricPrefixForFileSizes = O.UseMetricPrefixForFileSizes;
-  page.ShowNetworkDriveBackground = O.ShowNetworkDriveBackground;
-  page.ColorScheme = O.ColorScheme;
+  for (const TOptionDef& option : OptionTable()) page.Values.push_back(PageValueOf(option, Options));
   return page;
+}
+
+void TakePageValue(const TOptionDef& Option, const QVariant& Value, TOptionsRecord& Options) {
+  switch (Option.Type) {
+    case TOptionType::Program:
+    case TOptionType::Text:
+    case TOptionType::Folder: OptionValue<QString>(Option, Options) = Value.toString(); break;
+    case TOptionType::Filter: SetFilterText(OptionValue<TFilterDefinition>(Option, Options), Value.toString()); break;
+    case TOptionType::Switch: OptionValue<bool>(Option, Options) = Value.toBool(); break;
+    case TOptionType::Choice: OptionValue<int>(Option, Options) = Value.toInt(); break;
+    case TOptionType::Days: break;
+  }
 }
 
 namespace {

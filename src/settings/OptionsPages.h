@@ -3,27 +3,19 @@
 // days checks, the test whether a change of the directory filters can only hide directories, and
 // the options the dialog hands back on OK. Pure functions; safe on any thread.
 
-#include "settings/OptionsRecord.h"
+#include "settings/OptionTable.h"
 
 #include <QString>
+#include <QVariant>
 #include <cstdint>
+#include <vector>
 
-// One page of the dialog ("General Options" or "Profile Options"), as texts and switches.
+// One page of the dialog ("General Options" or "Profile Options"): one value per entry of
+// OptionTable(), in its order, as the page's control shows it: a text (Program, Text, Folder;
+// Filter as FilterText gives it; Days as decimal text), a bool (Switch) or an index (Choice).
 struct TOptionsPage {
-  QString Editor, Windiff, Explorer, ExplorerCommandLineSwitches, ExplorerDualPaneCommandLineSwitches, Proxy,
-      ScratchFolder;
-  QString FileFilters, DirectoryFilters, FileFiltersIn, DirectoryFiltersIn;  // as FilterText shows them
-  QString OldFilesAge;                                                       // decimal text
-  bool IgnoreDaylightSavingDifferences = false;
-  bool FilterZeroSizeOnDisk = false;
-  bool IgnoreTargetAttributes = false;
-  bool DateFormatYYYYMMDD = false;
-  bool SendDeletedFilesToRecycleBin = false;
-  bool ShowConfirmationDialog = false;
-  bool AdjustLocalTimeStamp = false;
-  bool UseMetricPrefixForFileSizes = false;
-  bool ShowNetworkDriveBackground = false;
-  int ColorScheme = 0;
+  std::vector<QVariant> Values;
+  const QVariant& operator[](TOptionField Field) const;
 };
 
 // What OK hands back: both pages and the controls below them.
@@ -35,6 +27,10 @@ struct TOptionsFormResult {
 };
 
 TOptionsPage OptionsPageOf(const TOptionsRecord& Options);
+// Option's value as the page shows it.
+QVariant PageValueOf(const TOptionDef& Option, const TOptionsRecord& Options);
+// Takes a page's value into Options; Days are taken by DaysTextTaken instead.
+void TakePageValue(const TOptionDef& Option, const QVariant& Value, TOptionsRecord& Options);
 
 // Whether a command line starts with a program that can be found: the whole text, then each
 // leading part ending before a blank, longest first, each trimmed and unquoted, looked up on PATH

@@ -4,97 +4,139 @@
 #include "foundation/Registry.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TempFolder.h"
+#include "settings/OptionTable.h"
 
 #include <algorithm>
 
 namespace {
 
-struct TTextOption {
-  const char* Name;
-  QString TOptionsRecord::*Field;
-};
+QString YesNo(bool Value) { return Value ? QStringLiteral("Yes") : QStringLiteral("No"); }
 
-struct TFilterOption {
-  const char* Name;
-  TFilterDefinition TOptionsRecord::*Field;
-};
-
-// What a missing or empty switch value gives in the global record (a profile always keeps the
-// global value).
-enum class TWhenMissing { False, True, Keep };
-
-struct TSwitchOption {
-  const char* Name;
-  bool TOptionsRecord::*Field;
-  TWhenMissing WhenMissing;
-  bool TrueOnlyForYes;  // else a non-empty value is true unless it is "NO"
-};
-
-// The six texts taken whenever stored non-empty; ScratchFolder has a rule of its own.
-const TTextOption TextOptions[] = {
-    {"Editor", &TOptionsRecord::Editor},
-    {"Windiff", &TOptionsRecord::Windiff},
-    {"Explorer", &TOptionsRecord::Explorer},
-    {"ExplorerCommandLineSwitches", &TOptionsRecord::ExplorerCommandLineSwitches},
-    {"ExplorerDualPaneCommandLineSwitches", &TOptionsRecord::ExplorerDualPaneCommandLineSwitches},
-    {"Proxy", &TOptionsRecord::Proxy},
-};
-
-const TFilterOption FilterOptions[] = {
-    {"FileFilters", &TOptionsRecord::FileFilters},
-    {"DirectoryFilters", &TOptionsRecord::DirectoryFilters},
-    {"FileFiltersIn", &TOptionsRecord::FileFiltersIn},
-    {"DirectoryFiltersIn", &TOptionsRecord::DirectoryFiltersIn},
-};
-
-const TSwitchOption SwitchOptions[] = {
-    {"IgnoreDaylightSavingDifferences", &TOptionsRecord::IgnoreDaylightSavingDifferences, TWhenMissing::True, false},
-    {"FilterZeroSizeOnDisk", &TOptionsRecord::FilterZeroSizeOnDisk, TWhenMissing::False, true},
-    {"UseYYYYMMDDDateFormat", &TOptionsRecord::DateFormatYYYYMMDD, TWhenMissing::True, false},
-    {"UseMetricPrefixForFileSizes", &TOptionsRecord::UseMetricPrefixForFileSizes, TWhenMissing::True, false},
-    {"ShowConfirmationDialog", &TOptionsRecord::ShowConfirmationDialog, TWhenMissing::True, false},
-    {"ShowNetworkDriveBackground", &TOptionsRecord::ShowNetworkDriveBackground, TWhenMissing::True, false},
-    {"IgnoreTargetAttributes", &TOptionsRecord::IgnoreTargetAttributes, TWhenMissing::Keep, false},
-    {"SendDeletedFilesToRecycleBin", &TOptionsRecord::SendDeletedFilesToRecycleBin, TWhenMissing::False, false},
-    {"AdjustLocalTimeStamp", &TOptionsRecord::AdjustLocalTimeStamp, TWhenMissing::True, false},
-};
-
-void ReadSwitch(const TRegistry& Registry, const TSwitchOption& Option, bool bProfile, TOptionsRecord& Options) {
-  const QString value = AsciiUpperCase(Registry.ReadString(QLatin1String(Option.Name)));
-  bool& field = Options.*Option.Field;
-  if (!value.isEmpty())
-    field = Option.TrueOnlyForYes ? value == u"YES" : value != u"NO";
-  else if (!bProfile && Option.WhenMissing != TWhenMissing::Keep)
-    field = Option.WhenMissing == TWhenMissing::True;
-}
-
-void ReadOldFilesAge(const TRegistry& Registry, bool bProfile, int& OldFilesAge) {
-  const QString name = QStringLiteral("OldFilesAge");
-  if (!Registry.ValueExists(name)) return;
-  try {
-    OldFilesAge = std::max(Registry.ReadInteger(name), 1);
-  } catch (const ERegistryException&) {
-    if (!bProfile) OldFilesAge = DefaultOldFilesAge;
+void ReadText(const TOptionDef& Option, const QString& Value, bool bProfile, TOptionsRecord& Options) {
+  QString& field = OptionValue<QString>(Option, Options);
+  if (Option.Type == TOptionType::Folder) {
+    if (!Value.isEmpty() && !Value.contains(u'"'))
+      field = Value;
+    else if (!bProfile)
+      field = DefaultScratchFolder();
+  } else if (!Value.isEmpty()) {
+    field = Value;
   }
 }
 
-void ReadColorScheme(const TRegistry& Registry, bool bProfile, int& ColorScheme) {
-  const QString value = Registry.ReadString(QStringLiteral("ColorScheme"));
-  if (bProfile && value.isEmpty()) return;
-  int scheme = 0;
-  ColorScheme = TryStrToInt(value, scheme) ? scheme : 0;
+void ReadFilter(const TOptionDef& Option, const QString& Value, TOptionsRecord& Options) {
+  TFilterDefinition& filter = OptionValue<TFilterDefinition>(Option, Options);
+  if (!Value.isEmpty())
+    SetFilterText(filter, Value);
+  else if (filter.Filter.isEmpty())
+    SetFilterText(filter, QString());  // a fresh record's filter gets its compiled empty form
 }
 
-void ReadScratchFolder(const TRegistry& Registry, bool bProfile, QString& ScratchFolder) {
-  const QString value = Registry.ReadString(QStringLiteral("ScratchFolder"));
-  if (!value.isEmpty() && !value.contains(u'"'))
-    ScratchFolder = value;
-  else if (!bProfile)
-    ScratchFolder = DefaultScratchFolder();
+// An integer value; below 1 gives 1.
+void ReadDays(const TRegistry& Registry, const TOptionDef& Option, bool bProfile, TOptionsRecord& Options) {
+  const QString name = QLatin1String(Option.Key);
+  if (!Registry.ValueExists(name)) return;
+  int& days = OptionValue<int>(Option, Options);
+  try {
+    days = std::max(Registry.ReadInteger(name), 1);
+  } catch (const ERegistryException&) {
+    if (!bProfile) days = QString::fromLatin1(Option.Default).toInt();
+  }
 }
 
-void DefaultIfEmpty(QString& Field, const QString& Default) {
-  if (Field.isEmpty()) Field = Default;
+void ReadSwitch(const TOptionDef& Option, const QString& Value, bool bProfile, TOptionsRecord& Options) {
+  const QString value = AsciiUpperCase(Value);
+  bool& field = OptionValue<bool>(Option, Options);
+  if (!value.isEmpty())
+    field = Option.YesOnly ? value == u"YES" : value != u"NO";
+  else if (!bProfile && Option.Default)
+    field = QLatin1String(Option.Default) == u"Yes";
+}
+
+void ReadChoice(const TOptionDef& Option, const QString& Value, bool bProfile, TOptionsRecord& Options) {
+  if (bProfile && Value.isEmpty()) return;
+  int index = 0;
+  OptionValue<int>(Option, Options) = TryStrToInt(Value, index) ? index : 0;
+}
+
+void ReadOption(const TRegistry& Registry, const TOptionDef& Option, bool bProfile, TOptionsRecord& Options) {
+  if (Option.Type == TOptionType::Days) return ReadDays(Registry, Option, bProfile, Options);
+  const QString value = Registry.ReadString(QLatin1String(Option.Key));
+  switch (Option.Type) {
+    case TOptionType::Program:
+    case TOptionType::Text:
+    case TOptionType::Folder: ReadText(Option, value, bProfile, Options); break;
+    case TOptionType::Filter: ReadFilter(Option, value, Options); break;
+    case TOptionType::Switch: ReadSwitch(Option, value, bProfile, Options); break;
+    case TOptionType::Choice: ReadChoice(Option, value, bProfile, Options); break;
+    case TOptionType::Days: break;
+  }
+}
+
+void ApplyDefault(const TOptionDef& Option, TOptionsRecord& Options) {
+  if (!Option.Default) return;
+  const QString value = QString::fromUtf8(Option.Default);
+  switch (Option.Type) {
+    case TOptionType::Program:
+    case TOptionType::Text:
+      if (OptionValue<QString>(Option, Options).isEmpty()) OptionValue<QString>(Option, Options) = value;
+      break;
+    case TOptionType::Filter: {
+      TFilterDefinition& filter = OptionValue<TFilterDefinition>(Option, Options);
+      if (FilterText(filter.Filter).isEmpty()) SetFilterText(filter, value);
+      break;
+    }
+    case TOptionType::Days:
+      if (OptionValue<int>(Option, Options) < 1) OptionValue<int>(Option, Options) = value.toInt();
+      break;
+    case TOptionType::Folder:
+    case TOptionType::Switch:
+    case TOptionType::Choice: break;
+  }
+}
+
+// The value as a text value holds it (every type but Days).
+QString StoredText(const TOptionDef& Option, const TOptionsRecord& Options) {
+  switch (Option.Type) {
+    case TOptionType::Program:
+    case TOptionType::Text:
+    case TOptionType::Folder: return OptionValue<QString>(Option, Options);
+    case TOptionType::Filter: return FilterText(OptionValue<TFilterDefinition>(Option, Options).Filter);
+    case TOptionType::Switch: return YesNo(OptionValue<bool>(Option, Options));
+    case TOptionType::Days:
+    case TOptionType::Choice: return QString::number(OptionValue<int>(Option, Options));
+  }
+  return QString();
+}
+
+void WriteGlobalOption(TRegistry& Registry, const TOptionDef& Option, const TOptionsRecord& Options) {
+  const QString name = QLatin1String(Option.Key);
+  if (Option.Type == TOptionType::Days) {
+    if (const int days = OptionValue<int>(Option, Options); days > 0) Registry.WriteInteger(name, days);
+  } else if (Option.Type == TOptionType::Choice && OptionValue<int>(Option, Options) <= 0) {
+    Registry.DeleteValue(name);
+  } else {
+    Registry.WriteString(name, StoredText(Option, Options));
+  }
+}
+
+void WriteProfileOption(TRegistry& Registry, const TOptionDef& Option, const TOptionsRecord& Global,
+                        const TOptionsRecord& Profile) {
+  const QString name = QLatin1String(Option.Key);
+  if (Option.Type == TOptionType::Days) {
+    const int global = OptionValue<int>(Option, Global), profile = OptionValue<int>(Option, Profile);
+    if (global <= 0 || profile <= 0) return;
+    if (profile == global) Registry.DeleteValue(name);
+    else Registry.WriteInteger(name, profile);
+    return;
+  }
+  const QString profile = StoredText(Option, Profile);
+  if (profile == StoredText(Option, Global)) Registry.DeleteValue(name);
+  else Registry.WriteString(name, profile);
+}
+
+void CopyOption(const TOptionDef& Option, const TOptionsRecord& From, TOptionsRecord& To) {
+  std::visit([&](auto Field) { To.*Field = From.*Field; }, Option.Field);
 }
 
 }  // namespace
@@ -108,44 +150,33 @@ QString DefaultScratchFolder() { return GetUserTempFolder(); }
 
 void ReadOptionValues(const TRegistry& Registry, bool bProfile, TOptionsRecord& Options,
                       bool& GlobalFilterZeroSizeOnDisk) {
-  for (const TTextOption& option : TextOptions) {
-    const QString value = Registry.ReadString(QLatin1String(option.Name));
-    if (!value.isEmpty()) Options.*option.Field = value;
-  }
-  for (const TFilterOption& option : FilterOptions) {
-    const QString value = Registry.ReadString(QLatin1String(option.Name));
-    TFilterDefinition& filter = Options.*option.Field;
-    if (!value.isEmpty())
-      SetFilterText(filter, value);
-    else if (filter.Filter.isEmpty())
-      SetFilterText(filter, QString());  // a fresh record's filter gets its compiled empty form
-  }
-  ReadOldFilesAge(Registry, bProfile, Options.OldFilesAge);
-  for (const TSwitchOption& option : SwitchOptions) ReadSwitch(Registry, option, bProfile, Options);
-  ReadColorScheme(Registry, bProfile, Options.ColorScheme);
-  ReadScratchFolder(Registry, bProfile, Options.ScratchFolder);
+  for (const TOptionDef& option : OptionTable())
+    if (!bProfile || option.Scope == TOptionScope::Profile) ReadOption(Registry, option, bProfile, Options);
   GlobalFilterZeroSizeOnDisk = Options.FilterZeroSizeOnDisk;
 }
 
 void ApplyOptionDefaults(TOptionsRecord& Options) {
-  DefaultIfEmpty(Options.Editor, DefaultEditor);
-  DefaultIfEmpty(Options.Windiff, DefaultWindiff);
-  DefaultIfEmpty(Options.Explorer, DefaultExplorer);
-  DefaultIfEmpty(Options.ExplorerCommandLineSwitches, DefaultExplorerCommandLineSwitches);
-  DefaultIfEmpty(Options.ExplorerDualPaneCommandLineSwitches, DefaultExplorerDualPaneCommandLineSwitches);
-  for (TFilterDefinition* filter : {&Options.FileFiltersIn, &Options.DirectoryFiltersIn})
-    if (FilterText(filter->Filter).isEmpty()) SetFilterText(*filter, DefaultFilterIn);
-  if (Options.OldFilesAge < 1) Options.OldFilesAge = DefaultOldFilesAge;
+  for (const TOptionDef& option : OptionTable()) ApplyDefault(option, Options);
+}
+
+void WriteGlobalOptions(TRegistry& Registry, const TOptionsRecord& Options, const QString& Initials) {
+  for (const TOptionDef& option : OptionTable()) {
+    WriteGlobalOption(Registry, option, Options);
+    if (option.Field == TOptionField(&TOptionsRecord::ShowNetworkDriveBackground))
+      Registry.WriteString(QStringLiteral("Initials"), Initials);
+  }
+}
+
+void WriteProfileOptions(TRegistry& Registry, const TOptionsRecord& Global, const TOptionsRecord& Profile) {
+  for (const TOptionDef& option : OptionTable())
+    if (option.Scope == TOptionScope::Profile) WriteProfileOption(Registry, option, Global, Profile);
 }
 
 TOptionsRecord KeepOptionsCopy(const TOptionsRecord& GlobalOptions) { return GlobalOptions; }
 
 void RestoreOptionsCopy(const TOptionsRecord& Copy, TOptionsRecord& GlobalOptions) {
-  const bool filterZeroSizeOnDisk = GlobalOptions.FilterZeroSizeOnDisk;
-  const bool showNetworkDriveBackground = GlobalOptions.ShowNetworkDriveBackground;
-  const int colorScheme = GlobalOptions.ColorScheme;
+  const TOptionsRecord changed = GlobalOptions;
   GlobalOptions = Copy;
-  GlobalOptions.FilterZeroSizeOnDisk = filterZeroSizeOnDisk;
-  GlobalOptions.ShowNetworkDriveBackground = showNetworkDriveBackground;
-  GlobalOptions.ColorScheme = colorScheme;
+  for (const TOptionDef& option : OptionTable())
+    if (option.Flags & ofNotRestored) CopyOption(option, changed, GlobalOptions);
 }

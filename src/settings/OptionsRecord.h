@@ -12,42 +12,33 @@
 
 class TRegistry;
 
+// Each field is declared with its value name, type, default and dialog control in OptionTable.h.
 struct TOptionsRecord {
   QString Editor;
   QString Windiff;
   QString Explorer;
   QString ExplorerCommandLineSwitches;
-  QString ExplorerDualPaneCommandLineSwitches;  // "%L" and "%R" stand for the two folders
-  QString Proxy;                                // empty: direct FTP connections
-  QString ScratchFolder;                        // base of the work folders, ends in "/"
-  int OldFilesAge = 0;                          // days
-  TFilterDefinition FileFilters;                // filter-out masks
+  QString ExplorerDualPaneCommandLineSwitches;
+  QString Proxy;          // empty: direct FTP connections
+  QString ScratchFolder;  // base of the work folders, ends in "/"
+  int OldFilesAge = 0;    // days
+  TFilterDefinition FileFilters;  // filter-out masks
   TFilterDefinition DirectoryFilters;
-  TFilterDefinition FileFiltersIn;              // filter-in masks
+  TFilterDefinition FileFiltersIn;  // filter-in masks
   TFilterDefinition DirectoryFiltersIn;
   bool FilterZeroSizeOnDisk = false;
   bool IgnoreDaylightSavingDifferences = false;
   bool IgnoreTargetAttributes = false;
-  bool DateFormatYYYYMMDD = false;  // stored as "UseYYYYMMDDDateFormat"
+  bool DateFormatYYYYMMDD = false;
   bool UseMetricPrefixForFileSizes = false;
   bool SendDeletedFilesToRecycleBin = false;
   bool ShowConfirmationDialog = false;
   bool AdjustLocalTimeStamp = false;
   bool ShowNetworkDriveBackground = false;
-  int ColorScheme = 0;  // 0 to 5: "Blue/Red", "Green/Red", "Blue/Pink", "Green/Pink", "Blue/Yellow", "Red/Green"
+  int ColorScheme = 0;  // 0 to 5
 };
 
 using POptionsRecord = TOptionsRecord*;
-
-// Defaults of the texts that have one (programs found on Linux) and of the age limit, which the
-// settings file leaves unset until the user first gives one.
-inline const QString DefaultEditor = QStringLiteral("xdg-open");
-inline const QString DefaultWindiff = QStringLiteral("meld");
-inline const QString DefaultExplorer = QStringLiteral("xdg-open");
-inline const QString DefaultExplorerCommandLineSwitches = QString();
-inline const QString DefaultExplorerDualPaneCommandLineSwitches = QStringLiteral("%L %R");
-inline const QString DefaultFilterIn = QStringLiteral("*.*");
-inline constexpr int DefaultOldFilesAge = 10;
 
 // Sets a filter's text and compiles it at once.
 void SetFilterText(TFilterDefinition& Filter, const QString& Text);
@@ -55,22 +46,25 @@ void SetFilterText(TFilterDefinition& Filter, const QString& Text);
 // The scratch folder used when none is stored: the per-user temporary folder.
 QString DefaultScratchFolder();
 
-// Reads the option values of the key Registry has open into Options. For the global record
-// (bProfile false) each value follows its own rule for a missing or empty value; for a profile
-// (Options already a copy of the global record) only non-empty values count, so a profile never
-// blanks a global text or filter. Switches are "Yes"/"No" ignoring case; "OldFilesAge" is an
-// integer value (below 1 gives 1); "ColorScheme" a decimal text. Afterwards
-// GlobalFilterZeroSizeOnDisk takes the loaded FilterZeroSizeOnDisk.
+// Reads the option values of the key Registry has open into Options, by the rules of each type
+// (OptionTable.h). For the global record (bProfile false) a missing value follows its rule; for a
+// profile (Options already a copy of the global record) only non-empty values count, so a
+// profile never blanks a global text or filter. Afterwards GlobalFilterZeroSizeOnDisk takes the
+// loaded FilterZeroSizeOnDisk.
 void ReadOptionValues(const TRegistry& Registry, bool bProfile, TOptionsRecord& Options,
                       bool& GlobalFilterZeroSizeOnDisk);
 
-// After loading, global or profile: empty program texts and filter-in filters get their defaults,
-// and an age limit below 1 gets DefaultOldFilesAge.
+// After loading, global or profile: empty texts and filters that have a default get it, and an
+// age limit below 1 gets its default.
 void ApplyOptionDefaults(TOptionsRecord& Options);
 
+// The global options under the key Registry has open; "Initials" follows the network-drive switch.
+void WriteGlobalOptions(TRegistry& Registry, const TOptionsRecord& Options, const QString& Initials);
+// A profile's options under the key Registry has open: a value equal to the global one is
+// deleted, a different one written. An age is compared only when both are valid (above 0).
+void WriteProfileOptions(TRegistry& Registry, const TOptionsRecord& Global, const TOptionsRecord& Profile);
+
 // The options the start-scan question must not change: what KeepOptionsCopy takes from the global
-// record is put back by RestoreOptionsCopy, the seven texts, OldFilesAge, the four filters and
-// seven switches. FilterZeroSizeOnDisk, ShowNetworkDriveBackground and ColorScheme are not part
-// of the copy.
+// record is put back by RestoreOptionsCopy, all but the options flagged ofNotRestored.
 TOptionsRecord KeepOptionsCopy(const TOptionsRecord& GlobalOptions);
 void RestoreOptionsCopy(const TOptionsRecord& Copy, TOptionsRecord& GlobalOptions);

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <vector>
 
 // A combo box: its drop-down list and its edit text.
@@ -23,10 +24,9 @@ struct TOptionsFormState {
   QString Caption = QStringLiteral("Options");
   int PageIndex = 0;  // PageControl1's active page: 0 general, 1 the profile page
   TControlState TabSheet2{.Caption = QStringLiteral("Profile Options"), .Visible = false};
-  // Filter histories: file filters, directory filters, file filters-in, directory filters-in,
-  // each on the general page (ComboBoxN) and the profile page (profComboBoxN).
-  TComboBoxState ComboBox1, ComboBox2, ComboBox3, ComboBox4;
-  TComboBoxState profComboBox1, profComboBox2, profComboBox3, profComboBox4;
+  // The filters' histories by the filter's value name ("FileFilters", ...): on the general page,
+  // on the profile page.
+  std::map<QString, TComboBoxState> FilterHistories[2];
 };
 
 // One recent location with the location it was last compared with (empty: none).

@@ -11,6 +11,7 @@
 #include "foundation/WindowPositions.h"
 #include "settings/ConverterSearch.h"
 #include "settings/Initials.h"
+#include "settings/OptionTable.h"
 #include "settings/SettingsKeys.h"
 
 #include <cstdlib>
@@ -113,16 +114,10 @@ void ReadSyncOptions(const TRegistry& Registry, TSyncOptionsFormState& Form) {
 }
 
 void ReadRecentFilters(const TRegistry& Registry, TOptionsFormState& Form) {
-  const std::pair<const char*, std::pair<TComboBoxState*, TComboBoxState*>> lists[] = {
-      {"FileFilters", {&Form.ComboBox1, &Form.profComboBox1}},
-      {"DirectoryFilters", {&Form.ComboBox2, &Form.profComboBox2}},
-      {"FileFiltersIn", {&Form.ComboBox3, &Form.profComboBox3}},
-      {"DirectoryFiltersIn", {&Form.ComboBox4, &Form.profComboBox4}},
-  };
-  for (const auto& [prefix, combos] : lists) {
-    const QStringList values = ReadNumberedValues(Registry, QLatin1String(prefix), 10);
-    combos.first->Items = values;
-    combos.second->Items = values;
+  for (const TOptionDef& option : OptionTable()) {
+    if (option.Type != TOptionType::Filter) continue;
+    const QString name = QLatin1String(option.Key);
+    Form.FilterHistories[0][name].Items = Form.FilterHistories[1][name].Items = ReadNumberedValues(Registry, name, 10);
   }
 }
 

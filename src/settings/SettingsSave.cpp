@@ -8,6 +8,7 @@
 #include "foundation/Registry.h"
 #include "foundation/Scramble.h"
 #include "foundation/UrlParts.h"
+#include "settings/OptionTable.h"
 #include "settings/SettingsKeys.h"
 
 #include <functional>
@@ -110,94 +111,6 @@ void WriteConverters(TRegistry& Registry, const std::vector<TConverterItem>& Ite
   }
 }
 
-// One option as the settings file holds it.
-enum class TOptionKind { Text, Age, YesNo, Scheme };
-struct TOptionValue {
-  const char* Name;
-  TOptionKind Kind;
-  QString Text;
-  int Number = 0;
-  bool Flag = false;
-};
-
-// The options of a record in the order they are written.
-std::vector<TOptionValue> OptionValuesOf(const TOptionsRecord& O) {
-  using K = TOptionKind;
-  return {
-      {"Editor", K::Text, O.Editor},
-      {"Windiff", K::Text, O.Windiff},
-      {"Explorer", K::Text, O.Explorer},
-      {"ExplorerCommandLineSwitches", K::Text, O.ExplorerCommandLineSwitches},
-      {"ExplorerDualPaneCommandLineSwitches", K::Text, O.ExplorerDualPaneCommandLineSwitches},
-      {"Proxy", K::Text, O.Proxy},
-      {"FileFilters", K::Text, FilterText(O.FileFilters.Filter)},
-      {"DirectoryFilters", K::Text, FilterText(O.DirectoryFilters.Filter)},
-      {"OldFilesAge", K::Age, {}, O.OldFilesAge},
-      {"FileFiltersIn", K::Text, FilterText(O.FileFiltersIn.Filter)},
-      {"DirectoryFiltersIn", K::Text, FilterText(O.DirectoryFiltersIn.Filter)},
-      {"IgnoreDaylightSavingDifferences", K::YesNo, {}, 0, O.IgnoreDaylightSavingDifferences},
-      {"FilterZeroSizeOnDisk", K::YesNo, {}, 0, O.FilterZeroSizeOnDisk},
-      {"UseYYYYMMDDDateFormat", K::YesNo, {}, 0, O.DateFormatYYYYMMDD},
-      {"UseMetricPrefixForFileSizes", K::YesNo, {}, 0, O.UseMetricPrefixForFileSizes},
-      {"ShowConfirmationDialog", K::YesNo, {}, 0, O.ShowConfirmationDialog},
-      {"ColorScheme", K::Scheme, {}, O.ColorScheme},
-      {"ShowNetworkDriveBackground", K::YesNo, {}, 0, O.ShowNetworkDriveBackground},
-      {"IgnoreTargetAttributes", K::YesNo, {}, 0, O.IgnoreTargetAttributes},
-      {"SendDeletedFilesToRecycleBin", K::YesNo, {}, 0, O.SendDeletedFilesToRecycleBin},
-      {"AdjustLocalTimeStamp", K::YesNo, {}, 0, O.AdjustLocalTimeStamp},
-      {"ScratchFolder", K::Text, O.ScratchFolder},
-  };
-}
-
-// The global options under the key Registry has open; "Initials" follows the network-drive switch.
-void WriteGlobalOptions(TRegistry& Registry, const std::vector<TOptionValue>& Values, const QString& Initials) {
-  for (const TOptionValue& v : Values) {
-    const QString name = QLatin1String(v.Name);
-    switch (v.Kind) {
-      case TOptionKind::Text: Registry.WriteString(name, v.Text); break;
-      case TOptionKind::Age:
-        if (v.Number > 0) Registry.WriteInteger(name, v.Number);
-        break;
-      case TOptionKind::YesNo: Registry.WriteString(name, YesNo(v.Flag)); break;
-      case TOptionKind::Scheme:
-        if (v.Number <= 0) Registry.DeleteValue(name);
-        else Registry.WriteString(name, QString::number(v.Number));
-        break;
-    }
-    if (name == u"ShowNetworkDriveBackground") Registry.WriteString(QStringLiteral("Initials"), Initials);
-  }
-}
-
-// A profile's options under the key Registry has open: a value equal to the global one is
-// deleted, a different one written. An age is compared only when both are valid (above 0).
-void WriteProfileOptions(TRegistry& Registry, const std::vector<TOptionValue>& Global,
-                         const std::vector<TOptionValue>& Profile) {
-  for (std::size_t i = 0; i < Profile.size(); ++i) {
-    const TOptionValue& g = Global[i];
-    const TOptionValue& p = Profile[i];
-    const QString name = QLatin1String(p.Name);
-    switch (p.Kind) {
-      case TOptionKind::Text:
-        if (p.Text == g.Text) Registry.DeleteValue(name);
-        else Registry.WriteString(name, p.Text);
-        break;
-      case TOptionKind::Age:
-        if (g.Number <= 0 || p.Number <= 0) break;
-        if (p.Number == g.Number) Registry.DeleteValue(name);
-        else Registry.WriteInteger(name, p.Number);
-        break;
-      case TOptionKind::YesNo:
-        if (p.Flag == g.Flag) Registry.DeleteValue(name);
-        else Registry.WriteString(name, YesNo(p.Flag));
-        break;
-      case TOptionKind::Scheme:
-        if (p.Number == g.Number) Registry.DeleteValue(name);
-        else Registry.WriteString(name, QString::number(p.Number));
-        break;
-    }
-  }
-}
-
 }  // namespace
 
 void TForvikEngine::WriteLocations(TRegistry& Registry, const QString& Key) {
@@ -272,10 +185,11 @@ bool TForvikEngine::SaveSettings(const QString& ProfileName) {
                     QString::number(gSortAscending ? gSortColumn + 1 : -(gSortColumn + 1)));
 
     reg.OpenKey(RecentFiltersKey, true);
-    WriteNumberedValues(reg, QStringLiteral("FileFilters"), OptionsForm.ComboBox1.Items, 10);
-    WriteNumberedValues(reg, QStringLiteral("DirectoryFilters"), OptionsForm.ComboBox2.Items, 10);
-    WriteNumberedValues(reg, QStringLiteral("FileFiltersIn"), OptionsForm.ComboBox3.Items, 10);
-    WriteNumberedValues(reg, QStringLiteral("DirectoryFiltersIn"), OptionsForm.ComboBox4.Items, 10);
+    for (const TOptionDef& option : OptionTable()) {
+      const QString name = QLatin1String(option.Key);
+      if (option.Type == TOptionType::Filter)
+        WriteNumberedValues(reg, name, OptionsForm.FilterHistories[0][name].Items, 10);
+    }
     WriteRecentNames(reg);
     reg.OpenKey(RecentNamesKey, true);
     if (SelSnapshotForm.Exists) WriteNumberedValues(reg, QStringLiteral("SnapShot"), SelSnapshotForm.ListView1, 25);
@@ -292,14 +206,13 @@ bool TForvikEngine::SaveSettings(const QString& ProfileName) {
 
 bool TForvikEngine::SaveOptions(const QString& ProfileName, const TOptionsRecord& Global,
                                 const TOptionsRecord* Profile) {
-  const std::vector<TOptionValue> global = OptionValuesOf(Global);
   const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
     reg.OpenKey(ForvikKey, true);
-    WriteGlobalOptions(reg, global, GlobalInitials);
+    WriteGlobalOptions(reg, Global, GlobalInitials);
     reg.WriteString(AllowThemesValue, YesNo(GlobalAllowThemes));
     if (ProfileName.isEmpty() || !Profile) return;
     reg.OpenKey(ProfileKeyOf(ProfileName), true);
-    WriteProfileOptions(reg, global, OptionValuesOf(*Profile));
+    WriteProfileOptions(reg, Global, *Profile);
   });
   if (failure.isEmpty()) return true;
   Log(QStringLiteral("Options not saved: ") + failure);

@@ -77,7 +77,7 @@ TEST_F(CaptionsWholeTest, TabsHeadersAndEditsAtTheDefaultAndALargerFont) {
 
     dialogs.Expect([&](QDialog* Dialog) {
       auto& o = *static_cast<TOptionsForm*>(Dialog);
-      const QLineEdit* editor = o.Page[0].Edit1;
+      const QLineEdit* editor = o.Page[0].Control<QLineEdit>("Edit1");
       int labels = 0;
       for (const QLabel* label : o.Page[0].TabSheet->findChildren<QLabel*>())
         if (label->isVisibleTo(&o) && label->x() < editor->x()) labels = std::max(labels, label->width());

@@ -342,7 +342,7 @@ TEST_F(EndToEndTest, AProfileSavedInTheWindowComparesUnattendedByItsName) {
     dialogs.Expect([](QDialog* Dialog) {
       auto& f = *static_cast<TOptionsForm*>(Dialog);
       EXPECT_EQ(f.PageControl1->currentWidget(), f.Page[1].TabSheet);
-      f.Page[1].cbDateFormat->click();
+      f.Page[1].Control<QCheckBox>("cbDateFormat")->click();
       f.BitBtn1->click();
     });
     form.Ui.FileSelectDirectories1->Action()->trigger();

@@ -9,6 +9,7 @@
 #include "mainwindow/ForvikApplication.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/OptionsForm.h"
+#include "settings/OptionTable.h"
 #include "settings/SettingsKeys.h"
 #include "support/QStringPrint.h"
 
@@ -72,20 +73,20 @@ TEST_F(OptionsFormTest, AnInvalidProgramLocksEverythingElseUntilItIsFixed) {
   TScriptedBoxes boxes;
   boxes.Expect("Not found: no-such-program-anywhere");
   Open(form, [&](TOptionsForm& F) {
-    Retype(F.Page[0].Edit1, "no-such-program-anywhere");
+    Retype(F.Page[0].Control<QLineEdit>("Edit1"), "no-such-program-anywhere");
     const QSet<QString> expected = {"Edit1", "Button1", "cbZeroSizeOnDisk", "profcbZeroSizeOnDisk",
                                     "cbShowNetworkDriveBackground", "profcbShowNetworkDriveBackground",
                                     "ComboBoxColorScheme", "profComboBoxColorScheme", "EditInitials", "BitBtn2"};
     EXPECT_EQ(EnabledControls(F), expected);
-    SendKey(F.Page[0].Edit1, Qt::Key_Return);  // locks, no message
+    SendKey(F.Page[0].Control<QLineEdit>("Edit1"), Qt::Key_Return);  // locks, no message
     EXPECT_TRUE(boxes.Shown.empty());
-    F.Page[0].Edit2->setFocus();
-    Leave(F.Page[0].Edit1);
+    F.Page[0].Control<QLineEdit>("Edit2")->setFocus();
+    Leave(F.Page[0].Control<QLineEdit>("Edit1"));
     EXPECT_EQ(boxes.Shown.size(), 1u);
     EXPECT_FALSE(F.BitBtn1->isEnabled());
-    Retype(F.Page[0].Edit1, "sh");
+    Retype(F.Page[0].Control<QLineEdit>("Edit1"), "sh");
     EXPECT_TRUE(F.BitBtn1->isEnabled());
-    EXPECT_TRUE(F.Page[1].cbMetricPrefix->isEnabled());
+    EXPECT_TRUE(F.Page[1].Control<QCheckBox>("cbMetricPrefix")->isEnabled());
     F.BitBtn2->click();
   });
 }
@@ -107,12 +108,12 @@ TEST_F(OptionsFormTest, DaysThatAreNoNumberLockTheProfilePageToo) {
   Open(form, [&](TOptionsForm& F) {
     EXPECT_EQ(F.PageControl1->currentWidget(), F.Page[1].TabSheet);
     EXPECT_EQ(F.PageControl1->tabText(1), "Options for Profile \"P\"");
-    Retype(F.Page[1].Edit5, "abc");
-    EXPECT_TRUE(F.Page[1].Edit5->isEnabled());
+    Retype(F.Page[1].Control<QLineEdit>("Edit5"), "abc");
+    EXPECT_TRUE(F.Page[1].Control<QLineEdit>("Edit5")->isEnabled());
     EXPECT_FALSE(F.BitBtn1->isEnabled());
-    EXPECT_FALSE(F.Page[0].Edit5->isEnabled());
-    F.Page[1].Edit4->setFocus();
-    Leave(F.Page[1].Edit5);
+    EXPECT_FALSE(F.Page[0].Control<QLineEdit>("Edit5")->isEnabled());
+    F.Page[1].Control<QLineEdit>("Edit4")->setFocus();
+    Leave(F.Page[1].Control<QLineEdit>("Edit5"));
     F.BitBtn2->click();
   });
 }
@@ -125,7 +126,7 @@ TEST_F(OptionsFormTest, ZeroOrNegativeDaysKeepTheStoredValue) {
     TScriptedBoxes boxes;
     boxes.Expect("It is not allowed to specify that all files are \"old\": keeping value of " + QString::number(before));
     Open(form, [&](TOptionsForm& F) {
-      Retype(F.Page[0].Edit5, QLatin1String(days));
+      Retype(F.Page[0].Control<QLineEdit>("Edit5"), QLatin1String(days));
       F.BitBtn1->click();
     });
     EXPECT_EQ(form.GlobalOptionsRecord.OldFilesAge, before) << days;
@@ -140,7 +141,7 @@ TEST_F(OptionsFormTest, AFilterChangeAsksStartScanWithATreeAndRefiltersItOnYes) 
   Open(
       form,
       [&](TOptionsForm& F) {
-        Retype(F.Page[0].ComboBox2, "temp");
+        Retype(F.Page[0].Control<QComboBox>("ComboBox2"), "temp");
         F.BitBtn1->click();
       },
       [&](QDialog* Dialog) {
@@ -150,7 +151,7 @@ TEST_F(OptionsFormTest, AFilterChangeAsksStartScanWithATreeAndRefiltersItOnYes) 
       });
   EXPECT_EQ(FilterText(form.GlobalOptionsRecord.DirectoryFilters.Filter), "temp");
   EXPECT_EQ(form.TreeView1.Items.GetFirstNode()->Count(), 0);
-  EXPECT_EQ(form.OptionsForm.ComboBox2.Items.value(0), "temp");
+  EXPECT_EQ(form.OptionsForm.FilterHistories[0]["DirectoryFilters"].Items.value(0), "temp");
 }
 
 TEST_F(OptionsFormTest, WithoutATreeOrForOtherOptionsOnlySaveSettingsIsAsked) {
@@ -160,11 +161,11 @@ TEST_F(OptionsFormTest, WithoutATreeOrForOtherOptionsOnlySaveSettingsIsAsked) {
     std::function<bool(const TOptionsRecord&)> Took;
   };
   const TCase cases[] = {
-      {"filter", [](TOptionsForm& F) { Retype(F.Page[0].ComboBox1, "*.bak"); },
+      {"filter", [](TOptionsForm& F) { Retype(F.Page[0].Control<QComboBox>("ComboBox1"), "*.bak"); },
        [](const TOptionsRecord& O) { return FilterText(O.FileFilters.Filter) == "*.bak"; }},
-      {"date format", [](TOptionsForm& F) { F.Page[0].cbDateFormat->click(); },
+      {"date format", [](TOptionsForm& F) { F.Page[0].Control<QCheckBox>("cbDateFormat")->click(); },
        [](const TOptionsRecord& O) { return !O.DateFormatYYYYMMDD; }},
-      {"colour scheme", [](TOptionsForm& F) { F.Page[0].ComboBoxColorScheme->setCurrentIndex(3); },
+      {"colour scheme", [](TOptionsForm& F) { F.Page[0].Control<QComboBox>("ComboBoxColorScheme")->setCurrentIndex(3); },
        [](const TOptionsRecord& O) { return O.ColorScheme == 3; }},
   };
   for (const TCase& c : cases) {
@@ -222,7 +223,7 @@ TEST_F(OptionsFormTest, DaysWithHiddenOldFilesAskStartScanWithATree) {
   Open(
       form,
       [&](TOptionsForm& F) {
-        Retype(F.Page[0].Edit5, "3");
+        Retype(F.Page[0].Control<QLineEdit>("Edit5"), "3");
         F.BitBtn1->click();
       },
       [&](QDialog* Dialog) {
@@ -231,6 +232,64 @@ TEST_F(OptionsFormTest, DaysWithHiddenOldFilesAskStartScanWithATree) {
       });
   EXPECT_EQ(form.GlobalOptionsRecord.OldFilesAge, 3);
   EXPECT_EQ(form.TreeView1.Items.GetFirstNode()->Count(), 1);
+}
+
+// Every control of both pages, each set off what it showed, reaches its option in the page's
+// record on OK, is saved, and is read back at the next start.
+TEST_F(OptionsFormTest, EveryControlOfBothPagesReachesItsOptionAndComesBackAtTheNextStart) {
+  {
+    TRegistry reg(SettingsFileName());
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    reg.OpenKey(ForvikKey, true);
+    reg.WriteString("Profile", "P");
+    reg.OpenKey(ProfileKeyOf("P"), true);
+    reg.WriteString("NameLeft", L);
+    reg.UpdateFile();
+  }
+  const auto options = OptionTable();
+  std::vector<QVariant> expected[2];
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  TScriptedBoxes boxes;
+  boxes.Expect("Save settings?", IDYES);
+  Open(form, [&](TOptionsForm& F) {
+    for (int page = 0; page < 2; ++page) {
+      for (std::size_t i = 0; i < options.size(); ++i) {
+        const TOptionDef& option = options[i];
+        QWidget* control = F.Page[page].Control<QWidget>(option.Control);
+        ASSERT_NE(control, nullptr) << option.Key;
+        EXPECT_EQ(control->objectName(), (page == 0 ? "" : "prof") + QLatin1String(option.Control));
+        const QString tag = QStringLiteral("%1-%2").arg(page).arg(i);
+        QVariant value;
+        switch (option.Type) {
+          case TOptionType::Program: value = page == 0 ? QStringLiteral("sh") : QStringLiteral("sh -x"); break;
+          case TOptionType::Text: value = "text" + tag; break;
+          case TOptionType::Folder: value = "/srv/" + tag + "/"; break;
+          case TOptionType::Filter: value = "*." + tag; break;
+          case TOptionType::Days: value = QString::number(3 + page); break;
+          case TOptionType::Switch: value = !qobject_cast<QCheckBox*>(control)->isChecked(); break;
+          case TOptionType::Choice: value = 2 + page; break;
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) Retype(edit, value.toString());
+        else if (auto* box = qobject_cast<QCheckBox*>(control)) box->click();
+        else if (auto* combo = qobject_cast<QComboBox*>(control); combo->isEditable()) Retype(combo, value.toString());
+        else combo->setCurrentIndex(value.toInt());
+        expected[page].push_back(value);
+      }
+    }
+    F.BitBtn1->click();
+  });
+  const auto pageOf = [&](const TOptionsRecord& Options) {
+    std::vector<QVariant> values;
+    for (const TOptionDef& option : options) values.push_back(PageValueOf(option, Options));
+    return values;
+  };
+  EXPECT_EQ(pageOf(form.GlobalOptionsRecord), expected[0]);
+  EXPECT_EQ(pageOf(form.ProfileOptionsRecord), expected[1]);
+  TInteractiveForm next({}, true);
+  ShowStarted(next);
+  EXPECT_EQ(pageOf(next.GlobalOptionsRecord), expected[0]);
+  EXPECT_EQ(pageOf(next.ProfileOptionsRecord), expected[1]);
 }
 
 }  // namespace

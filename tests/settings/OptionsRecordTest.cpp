@@ -2,10 +2,12 @@
 
 #include "foundation/Registry.h"
 #include "foundation/TempFolder.h"
+#include "settings/OptionTable.h"
 #include "settings/OptionsRecord.h"
 #include "settings/SettingsKeys.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
@@ -377,6 +379,47 @@ TEST_F(OptionsRecordTest, EveryOptionOffItsDefaultIsStoredByNameAndLoadsBackEqua
   loaded.LoadSettings(QStringLiteral("Work"), loadedProfile, false, false);
   EXPECT_EQ(Describe(loadedProfile), Describe(profile));
   EXPECT_EQ(loaded.GlobalInitials, "jd");
+}
+
+// Each option once: its value name, its control and its check-box place are its own, its field
+// is of its type's kind (a mismatch would throw on first use), and what its type needs is given.
+TEST(OptionTableTest, EachOptionIsDeclaredOnceWithWhatItsTypeNeeds) {
+  QSet<QString> keys, controls;
+  QSet<int> slots;
+  for (const TOptionDef& o : OptionTable()) {
+    SCOPED_TRACE(o.Key);
+    EXPECT_FALSE(keys.contains(o.Key));
+    EXPECT_FALSE(controls.contains(o.Control));
+    keys << o.Key;
+    controls << o.Control;
+    EXPECT_TRUE(o.Caption && *o.Caption);
+    EXPECT_EQ(&OptionOf(o.Field), &o);
+    switch (o.Type) {
+      case TOptionType::Program:
+      case TOptionType::Text:
+      case TOptionType::Folder: EXPECT_TRUE(std::holds_alternative<QString TOptionsRecord::*>(o.Field)); break;
+      case TOptionType::Filter:
+        EXPECT_TRUE(std::holds_alternative<TFilterDefinition TOptionsRecord::*>(o.Field));
+        EXPECT_TRUE(o.Group && *o.Group);
+        break;
+      case TOptionType::Days:
+        EXPECT_TRUE(std::holds_alternative<int TOptionsRecord::*>(o.Field));
+        EXPECT_GE(QString::fromLatin1(o.Default).toInt(), 1);
+        break;
+      case TOptionType::Choice:
+        EXPECT_TRUE(std::holds_alternative<int TOptionsRecord::*>(o.Field));
+        EXPECT_TRUE(o.Items && *o.Items);
+        break;
+      case TOptionType::Switch:
+        EXPECT_TRUE(std::holds_alternative<bool TOptionsRecord::*>(o.Field));
+        EXPECT_FALSE(slots.contains(o.Slot));
+        slots << o.Slot;
+        if (o.Default) {
+          EXPECT_TRUE(QLatin1String(o.Default) == "Yes" || QLatin1String(o.Default) == "No");
+        }
+        break;
+    }
+  }
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST_F(SettingsLoadSaveTest, GlobalListsRoundTripAndStayGlobal) {
   EXPECT_EQ(e.BinaryToAsciiConvertersFrm.ListView1, (std::vector<TConverterItem>{{".doc", "antiword", "%p %pp.txt"}}));
   QStringList filters;
   for (int i = 1; i <= 11; ++i) filters << QStringLiteral("*.f%1").arg(i);
-  e.OptionsForm.ComboBox1.Items = filters;
+  e.OptionsForm.FilterHistories[0]["FileFilters"].Items = filters;
   e.SelSnapshotForm.ListView1 = {"/s1", "/s2"};
   e.RevkeepForm.ComboBoxRevkeepText = {"first", "second"};
   e.GlobalProfileName = QStringLiteral("Work");
@@ -219,8 +219,8 @@ TEST_F(SettingsLoadSaveTest, GlobalListsRoundTripAndStayGlobal) {
   TSettingsTestEngine loaded;
   loaded.SelSnapshotForm.Exists = true;
   loaded.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, true);
-  EXPECT_EQ(loaded.OptionsForm.ComboBox1.Items, filters.mid(0, 10));
-  EXPECT_EQ(loaded.OptionsForm.profComboBox1.Items, filters.mid(0, 10));
+  EXPECT_EQ(loaded.OptionsForm.FilterHistories[0]["FileFilters"].Items, filters.mid(0, 10));
+  EXPECT_EQ(loaded.OptionsForm.FilterHistories[1]["FileFilters"].Items, filters.mid(0, 10));
   EXPECT_EQ(loaded.SelSnapshotForm.ListView1, (QStringList{"/s1", "/s2"}));
   EXPECT_EQ(loaded.RevkeepForm.ComboBoxRevkeepText, (QStringList{"first", "second"}));
   EXPECT_EQ(loaded.BinaryToAsciiConvertersFrm.ListView1, e.BinaryToAsciiConvertersFrm.ListView1);
@@ -371,7 +371,7 @@ TEST_F(SettingsLoadSaveTest, AnUnreadableOrGarbledFileGivesDefaultsAndIsNeverWri
     TSettingsTestEngine e;
     e.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
     EXPECT_EQ(ViewState(e)[0], "Show=01111");
-    EXPECT_EQ(e.GlobalOptionsRecord.Editor, DefaultEditor);
+    EXPECT_EQ(e.GlobalOptionsRecord.Editor, "xdg-open");
     EXPECT_TRUE(e.SaveSettings(QString()));
     EXPECT_TRUE(folder.Section(RootSection).contains("\"Version\"=\"" + ProgramVersion() + '"'));
   }
