@@ -33,7 +33,6 @@
 #include "settings/OptionsRecord.h"
 #include "settings/RestartScanDlgState.h"
 #include "settings/ScanMode.h"
-#include "compare/CommandLine.h"
 #include "fileops/ExternalPrograms.h"
 #include "fileops/FileOpsDialogStates.h"
 #include "fileops/FileOpsState.h"
@@ -74,6 +73,7 @@ struct TSelectedLocations;
 class TRegistry;
 struct TOptionsPage;
 struct TOptionsFormResult;
+enum class TCommandLineOutcome : std::uint8_t;  // settings/CommandLine.h
 
 // The kind of file space a location needs, by its prefix (case-sensitive, first match): one of
 // the remote and archive kinds, else Local.
@@ -730,7 +730,7 @@ class TForvikEngine {
   // with ScanImmediately, else after "Start Scan ?") or an empty view; without it an empty view.
   void TakeSelectedLocations(const TSelectedLocations& Selected, bool ProceedWithRestartDialog, bool ScanImmediately);
 
-  // ---- Command line (src/compare/CommandLine.cpp)
+  // ---- Command line (src/settings/CommandLine.cpp)
   // CommandLineParams (above) holds the parameters; CommandLineProgram the program as started.
   QString CommandLineProgram;
   // The switch Name: "-" or "/" + Name, case ignored except for "KEEP_RECENT".

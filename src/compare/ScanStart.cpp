@@ -51,7 +51,6 @@ void TForvikEngine::CompareTreesMoreOptions1Click() {
 
 bool TForvikEngine::ShowCompareOptionsDialog() {
   RestartScanDlg.PrepareFor(TRestartScanUse::StartScan);
-  RestartScanDlg.FOnSaveProfile = [this](TObject*) { SaveSettingsAsNewProfile(); };
   const bool yes = ShowRestartScanDlg() == mrYes;
   bool multiThreaded = false;
   ReadCompareMode(gCompareMode, multiThreaded);

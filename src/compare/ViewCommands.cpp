@@ -1,7 +1,6 @@
 // Small commands of the View, Options and Help menus and of the status bar, and the log dump of
 // the queued directory changes that the refresh command writes while logging is on.
 
-#include "compare/CommandLine.h"
 #include "compare/EngineLog.h"
 #include "compare/ForvikEngine.h"
 #include "compare/SidePaths.h"
@@ -10,7 +9,7 @@
 #include "foundation/Launch.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
-#include "settings/SettingsKeys.h"
+#include "foundation/SettingsFolder.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -312,3 +312,8 @@ void KillProcessGroup(THandle hProcess) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
 }
+
+QString QuoteIfBlanks(const QString& Path) {
+  if (Path.contains(u' ') && !Path.contains(u'"')) return u'"' + Path + u'"';
+  return Path;
+}

@@ -48,6 +48,9 @@ QString ResolveExePath(const QString& Name);
 // literal quote, a doubled quote inside quotes gives one quote, other backslashes are literal.
 QStringList SplitCommandLine(const QString& CommandLine);
 
+// Path in double quotes when it holds a blank and no double quote; else Path unchanged.
+QString QuoteIfBlanks(const QString& Path);
+
 // The command line as the Windows rule builds it: Exe, in double quotes when it holds a blank and
 // no double quote; then each argument after one blank (an argument is the whole line while the
 // line is empty). With bQuoteArgs an argument with a blank loses its enclosing quotes when it is

@@ -97,6 +97,8 @@ QString GetSettingsDir() {
   return cache.Dir;
 }
 
+QString SettingsFileName() { return GetSettingsDir() + QStringLiteral("Forvik.ini"); }
+
 void SetSettingsDirForTests(const QString& Dir) {
   TSettingsDirCache& cache = Cache();
   std::lock_guard guard(cache.Guard);

@@ -13,6 +13,9 @@
 // and kept for the rest of the run. Safe on any thread.
 QString GetSettingsDir();
 
+// GetSettingsDir() + "Forvik.ini".
+QString SettingsFileName();
+
 // The settings folder for the given candidates (the computation GetSettingsDir keeps).
 // An empty ProgramDir counts as not writable.
 QString ComputeSettingsDir(const QString& ProgramDir, const QString& AppDataDir);

@@ -16,6 +16,7 @@
 // GUI thread only.
 
 #include "compare/ForvikEngine.h"
+#include "settings/CommandLine.h"
 #include "foundation/FileSpaceUi.h"
 #include "mainwindow/FormShells.h"
 

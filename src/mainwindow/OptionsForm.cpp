@@ -25,8 +25,6 @@
 
 namespace {
 
-QString SettingsFile() { return GetSettingsDir() + QStringLiteral("Forvik.ini"); }
-
 template <typename T>
 T* Named(T* Widget, int Page, const char* Name) {
   Widget->setObjectName((Page == 0 ? QString() : QStringLiteral("prof")) + QLatin1String(Name));
@@ -323,12 +321,12 @@ void TOptionsForm::Browse(QLineEdit* Edit) {
 
 void TOptionsForm::showEvent(QShowEvent* Event) {
   const QSize size = this->size();
-  RestoreWindowPos(this, SettingsFile());
+  RestoreWindowPos(this, SettingsFileName());
   resize(size);
   QDialog::showEvent(Event);
 }
 
 void TOptionsForm::done(int Result) {
-  SaveWindowPos(this, SettingsFile());
+  SaveWindowPos(this, SettingsFileName());
   QDialog::done(Result);
 }

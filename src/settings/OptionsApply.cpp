@@ -89,7 +89,6 @@ void TForvikEngine::ApplyOptionsForm(const TOptionsFormResult& Result, bool bAsk
     bool save = false;
     if (state.RescanNeeded && bRescanWhenNeeded && haveTree) {
       RestartScanDlg.PrepareFor(TRestartScanUse::AfterOptionsDialog);
-      RestartScanDlg.FOnSaveProfile = [this](TObject*) { SaveSettingsAsNewProfile(); };
       const TOptionsRecord kept = KeepOptionsCopy(GlobalOptionsRecord);
       answer = ShowRestartScanDlg();
       RestoreOptionsCopy(kept, GlobalOptionsRecord);

@@ -1,11 +1,8 @@
 #include "settings/SettingsKeys.h"
 
 #include "foundation/Registry.h"
-#include "foundation/SettingsFolder.h"
 
 #include <memory>
-
-QString SettingsFileName() { return GetSettingsDir() + QStringLiteral("Forvik.ini"); }
 
 QString ProfileKeyOf(const QString& Name) { return Name.isEmpty() ? ForvikKey : ProfilesKey + u'\\' + Name; }
 

@@ -3,6 +3,8 @@
 // changed. Every loader and saver opens its own TRegistry on SettingsFileName() with the root
 // HKEY_CURRENT_USER; nothing reaches the disk before the whole file is written at once.
 
+#include "foundation/SettingsFolder.h"
+
 #include <QString>
 #include <functional>
 
@@ -15,9 +17,6 @@ inline const QString RecentNamesKey = ForvikKey + QStringLiteral("\\Recent Names
 inline const QString BinToAscKey = ForvikKey + QStringLiteral("\\BinToAsc");
 inline const QString RevkeepKey = ForvikKey + QStringLiteral("\\Revkeep");
 inline const QString FtpServersKey = ForvikKey + QStringLiteral("\\FTP Servers");
-
-// GetSettingsDir() + "Forvik.ini".
-QString SettingsFileName();
 
 // The key of a profile: ProfilesKey + "\" + Name; ForvikKey (the root key) for an empty Name.
 QString ProfileKeyOf(const QString& Name);

@@ -1,7 +1,9 @@
 #include "SettingsTestEngine.h"
 
 #include "compare/CommandLineSwitch.h"
+#include "foundation/Launch.h"
 #include "foundation/Registry.h"
+#include "settings/CommandLine.h"
 #include "settings/SettingsKeys.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // Pieces of the command line that need no engine: the parameters that carry a value after a
 // prefix ("/PROFILE=", "-SUMMARY:"), the dequoting of such a value, the whole command line as a
-// text, and the quoting of paths for other programs. "/" also begins every absolute path, so a
+// text, "/" also begins every absolute path, so a
 // parameter that names an existing file or folder never counts as a switch or prefixed parameter.
 
 #include <QString>
@@ -37,9 +37,6 @@ inline QString PrefixedParameterValue(const QString& Param) { return Param.mid(9
 // follows the closing quote is dropped. A text that does not begin with Quote comes back as it
 // is, and so does one whose quote is never closed, unless it ends with Quote.
 QString AnsiDequotedStr(const QString& S, QChar Quote);
-
-// Path in double quotes when it holds a blank and no double quote; else Path unchanged.
-QString QuoteIfBlanks(const QString& Path);
 
 // The program and its parameters as one line, each part that holds a blank in double quotes.
 QString CommandLineText(const QString& Program, const QStringList& Params);

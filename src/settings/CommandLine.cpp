@@ -2,12 +2,13 @@
 // start of the scan or snapshot it asks for with its criteria and summary switches, and the
 // synchronization switches.
 
-#include "compare/CommandLine.h"
+#include "settings/CommandLine.h"
 
 #include "compare/CommandLineSwitch.h"
 #include "compare/EngineLog.h"
 #include "compare/ForvikEngine.h"
 #include "foundation/FileNameCodec.h"
+#include "foundation/Launch.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NameCompare.h"
 #include "foundation/UrlPaths.h"
@@ -95,11 +96,6 @@ QString AnsiDequotedStr(const QString& S, QChar Quote) {
   // A text that neither closes its quote nor ends with one is no quoted text.
   if ((result.isEmpty() || i >= S.size()) && S.back() != Quote) return S;
   return result;
-}
-
-QString QuoteIfBlanks(const QString& Path) {
-  if (Path.contains(u' ') && !Path.contains(u'"')) return u'"' + Path + u'"';
-  return Path;
 }
 
 QString CommandLineText(const QString& Program, const QStringList& Params) {
