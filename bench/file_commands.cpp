@@ -10,6 +10,7 @@
 // all rows of that pair.
 
 #include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
 #include "support/FileSpaceMemory.h"
@@ -27,6 +28,7 @@ double Seconds(Clock::time_point From) { return std::chrono::duration<double>(Cl
 
 class TBenchEngine : public TForvikEngine {
  public:
+  TFileCommands FileCommands{CommandHost()};
   std::shared_ptr<TMemoryTree> Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
   std::shared_ptr<TMemoryTree> Right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
   int Boxes = 0;
@@ -81,7 +83,7 @@ struct TCase {
 // "Prefix" (F4) with Text typed into its entry window.
 void Prefix(TBenchEngine& E, const QString& Text) {
   E.EntryText = Text;
-  E.Rename1Click(false);
+  E.FileCommands.Rename1Click(false);
 }
 
 void RunCase(const TCase& Case, int Rows) {
@@ -120,10 +122,12 @@ void RunCase(const TCase& Case, int Rows) {
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
   const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-  using D = TForvikEngine::TDeleteCommand;
+  using D = TFileCommands::TDeleteCommand;
   const TCase cases[] = {
-      {"delete, left-only rows", {true, false}, [](TBenchEngine& E) { E.Delete1Click(D::Delete1); }},
-      {"delete both, identical rows", {true, true}, [](TBenchEngine& E) { E.Delete1Click(D::DeleteBoth1); }},
+      {"delete, left-only rows", {true, false}, [](TBenchEngine& E) { E.FileCommands.Delete1Click(D::Delete1); }},
+      {"delete both, identical rows",
+       {true, true},
+       [](TBenchEngine& E) { E.FileCommands.Delete1Click(D::DeleteBoth1); }},
       {"prefix old_, left-only rows", {true, false}, [](TBenchEngine& E) { Prefix(E, QStringLiteral("old_")); }},
       {"prefix old_, identical rows", {true, true, true}, [](TBenchEngine& E) { Prefix(E, QStringLiteral("old_")); }},
       {"move into sub/, left-only rows", {true, false}, [](TBenchEngine& E) { Prefix(E, QStringLiteral("sub/")); }},

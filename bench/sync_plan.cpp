@@ -6,6 +6,7 @@
 //   sync_plan [FILES [DIRECTORIES]]
 
 #include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "support/FileSpaceMemory.h"
 
 #include <chrono>
@@ -24,6 +25,7 @@ long long HeapInUse() { return (long long)mallinfo2().uordblks; }
 
 class TPlanEngine : public TForvikEngine {
  public:
+  TFileCommands FileCommands{CommandHost()};
   std::shared_ptr<TMemoryTree> Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
   std::shared_ptr<TMemoryTree> Right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
   Clock::time_point Start;
@@ -47,7 +49,7 @@ class TPlanEngine : public TForvikEngine {
     Operations = FileChangeConfirmationFormNew.ItemCount();
     const Clock::time_point lines = Clock::now();
     std::size_t chars = 0;
-    for (int i = 0; i < 1000 && i < Operations; ++i) chars += std::size_t(ConfirmationLineText(i).size());
+    for (int i = 0; i < 1000 && i < Operations; ++i) chars += std::size_t(FileCommands.ConfirmationLineText(i).size());
     LinesSeconds = Seconds(lines);
     if (chars == 0) std::printf("  no lines\n");
     return mrCancel;
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 2; ++round) {  // the later of two runs is quoted
       const long long before = HeapInUse();
       E.Start = Clock::now();
-      E.PerformSynchronization(LeftSide, false, false, plan.Delete, plan.Copy, 0, 0, plan.Backup);
+      E.FileCommands.PerformSynchronization(LeftSide, false, false, plan.Delete, plan.Copy, 0, 0, plan.Backup);
       if (round == 0) continue;
       const double perOp = E.Operations ? double(E.PlanInUse - before) / E.Operations : 0;
       std::printf("%-20s %8d operations  plan %.3f s  1,000 lines %.4f s  plan held %.1f MiB (%.0f bytes per operation)\n",

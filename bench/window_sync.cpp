@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double scanSeconds = double(total.elapsed()) / 1000.0;
-  form.RunCommand([&] { form.SelectTreeNode(root); });
+  form.RunCommand([&] { form.FileCommands.SelectTreeNode(root); });
   form.CurrentOptionsRecord->ShowConfirmationDialog = false;
   int failed = 0;
   QTimer answer;

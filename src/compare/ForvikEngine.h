@@ -18,6 +18,7 @@
 // GUI thread only, except gBusyState and FHaltNow (atomics, read by worker threads).
 
 #include "compare/EngineControls.h"
+#include "compare/FileCommandHost.h"
 #include "compare/ResultTreeData.h"
 #include "compare/ResultViewState.h"
 #include "compare/Side.h"
@@ -33,9 +34,6 @@
 #include "settings/OptionsRecord.h"
 #include "settings/RestartScanDlgState.h"
 #include "settings/ScanMode.h"
-#include "fileops/ExternalPrograms.h"
-#include "fileops/FileOpsDialogStates.h"
-#include "fileops/FileOpsState.h"
 #include "settings/Profiles.h"
 #include "settings/SettingsDialogStates.h"
 
@@ -52,23 +50,10 @@
 #include <unordered_set>
 #include <vector>
 
-enum TBusyState : std::uint8_t {
-  bsIdle = 0,
-  bsScanning = 1,
-  bsFileOperation = 2,
-  bsStopRequested = 3,
-  bsInterrupting = 4,
-  bsPaused = 5
-};
-
-// The side a synchronization copies from.
-enum TWhere : std::uint8_t { LeftSide, RightSide, BothSides };
-
 // What the receiver of a drag out of the file list did with it.
 enum TDragResult : std::uint8_t { drDropCopy, drDropMove, drDropLink, drCancel, drOutMemory, drAsync, drUnknown };
 
 class TFetchLaunchers;
-class TEntryMoves;
 struct TSelectedLocations;
 class TRegistry;
 struct TOptionsPage;
@@ -450,11 +435,7 @@ class TForvikEngine {
     TForvikEngine& FEngine;
   };
 
-  // ---- File operations and synchronization (src/fileops/)
-  // Every command plans one TExtCopyMoveInfo per file first, lists the plan in the confirmation
-  // window (shown while ShowConfirmationDialog is on), then carries it out; failures go, ticked,
-  // into the failure list with its forced retry. Nothing happens at or below a pair that could
-  // not be listed. One tree busy guard is held from planning to the end of every command.
+  // ---- The file commands' state (the commands are TFileCommands, src/fileops, on CommandHost())
   TFileChangeConfirmationState FileChangeConfirmationFormNew;
   TNotCopiedFormState NotCopiedForm;
   std::uint32_t giDirsDeleted = 0;
@@ -469,113 +450,11 @@ class TForvikEngine {
   bool gbStoppedBySignal = false;
   // The failure text of the last forced retry ("Still not ..."), also when it was not shown.
   QString gLastForcedFailureText;
-
-  // Confirmation window (ConfirmationList.cpp): plain mode with no items and ColumnCount columns.
-  void ResetConfirmationList(int ColumnCount);
-  // The text of line Index in owner-data mode (ListView1Data).
-  QString ConfirmationLineText(int Index) const;
-  // The lines for the clipboard: the selected ones, or all when Selected is empty.
-  QString ConfirmationClipboardText(const std::vector<int>& Selected) const;
-
-  // Failure list and forced retry (ForcedRetry.cpp).
-  void PrepareNotCopiedForm(const QString& Caption, const QString& ForceCaption, const QString& ForceHint,
-                            const QString& CancelCaption);
-  void AddNotCopiedEntry(TExtCopyMoveInfo* Info);
-  // Retries the ticked entries harder; Silent shows no closing message.
-  void DoForcedOperations(bool Silent);
-  // True when a file or folder of that name exists on the side (as far as its space can tell).
-  bool NameTakenOnSide(const QString& Path, bool IsLeft);
-
-  // Directory steps (DirectorySteps.cpp). Sides are ptLeft or ptRight.
-  void ExtractRemainingDirs(const std::vector<TTreeNode*>& DirsToDeleteList, QSet<QString>& RemainingDirs,
-                            TPositionType Side, DirectoryStatus BackupCritFiles);
-  // Removes the listed directories, children first; the text of those that could not be removed
-  // (one local path + "\r\n" each). Removed ones leave the list.
-  QString RemoveDirectories(std::vector<TTreeNode*>& List, const QSet<QString>& RemainingDirs, TPositionType Side);
-  QString CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>& List, TPositionType Side, bool SetTimes);
-
-  // Synchronization (Synchronization.cpp, SyncPlanner.cpp, SyncExecutor.cpp).
-  bool PerformSynchronization(TWhere SourceSide, bool bShowDialog, bool bShowErrors, DirectoryStatus DelCritFiles,
-                              DirectoryStatus CopyCritFiles, DirectoryStatus DelCritDirs,
-                              DirectoryStatus CreateCritDirs, bool Backup);
-  // True (after the question) when a selected node lies inside another selected one.
-  bool CheckSelectionInSeparateTrees();
-  void ApplyFinishedOperation(const TExtCopyMoveInfo* Op);
-  void PrepareCopyOfAllFiles(const std::vector<TExtCopyMoveInfo*>& CopyInfoList);
-
-  // Synchronization commands (SyncCommands.cpp).
-  void TreeViewAdvancedSynchronizeLeftToRight1Click(TWhere SourceSide);
-  void TreeViewAdvancedTwowaysynchronization1Click();
-  void TreeViewDeleteDirClick(bool DeleteLeft);
-  void TreeViewCopyDirClick();
-  // Node becomes the tree's selected node (and the file list shows it).
-  void SelectTreeNode(TTreeNode* Node);
-  // The file list's first row gets the focus when the list has rows and none is selected.
-  void FocusFirstRowWhenNoneSelected();
-  // The end of a file command: the folder count panel, "Ready", the tray tip back, the cursor.
-  void CloseFileCommand();
-
-  // Copy and move commands (CopyCommands.cpp) and the routines the file commands share
-  // (FileOpsShared.cpp).
-  enum class TCopyCommand : std::uint8_t {
-    TBCopyLeftToRight,
-    TBCopyRightToLeft,
-    CopyToOtherDirectory1,
-    MovefromLefttoRight1,
-    MovefromRighttoLeft1,
-    CopyToToday1,
-    TBCopyNewerLeftToRight,
-    TBCopyNewerRightToLeft,
-    CopyMoreRecent1,
-    CopyLessRecent1,
-    CopytoLeft1,
-    CopytoRight1
-  };
-  void CopyToOtherDirectory1Click(TCopyCommand Sender);
-  void CopyMoreRecent1Click(TCopyCommand Sender);
-  // Delete commands (DeleteCommands.cpp): the controls that call Delete1Click.
-  enum class TDeleteCommand : std::uint8_t { TBDeleteLeft, TBDeleteRight, Delete1, DeleteLeft1, DeleteRight1, DeleteBoth1 };
-  void Delete1Click(TDeleteCommand Sender);
-  void SetProgressRange(std::int64_t Total);
-  TTreeNode* QueueDirAdded(const QString& Path, bool IsLeft, TTreeNode* ParentNode);
-  // A local path made absolute and cleaned of "." and ".." (lexically: links are not followed;
-  // no ".." above "/").
-  static QString NormalizeLocalPath(const QString& Path);
-  // Makes every missing directory of Path (a directory at or below Root) from the top down on the
-  // side, each with its tree node; the node of Path, or null when Path lies outside Root, a
-  // directory could not be made, or a level has no node (filtered out).
-  TTreeNode* FindOrCreateNodesForPath(bool IsLeft, TFileSpace* FileSpace, const QString& Root, const QString& Path);
-  // Sort order of a move: the highest SourceBDIndex first.
-  static bool CompareSourceIndexDesc(const TExtCopyMoveInfo* Item1, const TExtCopyMoveInfo* Item2);
-  // Sets a local file's attributes as far as Linux keeps them (the owner write bit).
-  static bool SetLocalFileAttributes(const QString& Path, const QString& Root, DWORD Attr);
-  // Clears the attributes of a local target before it is forced; a read-only file made writable
-  // is named in the log, and on standard error too when Unattended.
-  void ClearTargetProtection(const QString& Path, const QString& Root, bool Unattended);
-
-  // Rename and prefix commands (RenameCommands.cpp). Rename1Click serves "Rena&me or Move" (F2,
-  // IsRename) and "Prefix" (F4): the selected rows are renamed in place on their side (both
-  // sides for an identical first row), each rename refusing an existing target; the entries move
-  // inside the tree instead of a rescan. A failed rename is reported at once in its own box.
+  // The one-line entry window of the rename, prefix and directory commands.
   TNewDirFormState NewDirForm;
   std::vector<TRenameInfo> RenameInfos;  // of the confirmation items of a rename
-  void Rename1Click(bool IsRename);
-  bool FillRenameConfirmationList(const QString& Dir, bool BothSides, bool IsRename, std::int64_t& Total);
-  // Moves the entry OldName of the selected node's list of a side to the node of NewPath (the new
-  // path below the side's root); freed when NewPath lies outside the tree. Within a command the
-  // lists are brought up to date together at its end (FinishEntryMoves), so that many renames
-  // in one large list stay linear.
-  void RenameNodeListEntry(const QString& Dir, const QString& OldName, const QString& NewPath, bool IsLeft);
-  // A full path of a side in its normal form: a local side's path cleaned of "." and ".."
-  // (symbolic links are not followed); on other sides only the path part after the location's
-  // host is cleaned, so ".." never leaves the host.
-  QString NormalizeSidePath(const QString& Path, bool IsLeft) const;
-
-  // Directory commands (DirectoryCommands.cpp): a new directory of one name under every selected
-  // node on one side, and the rename or move of the selected node's directory on its sides.
-  void TreeViewNewdirectoryClick(bool Left);
-  void TreeViewRenamedirClick();
-
+  // The engine as the file commands see it, made on first use.
+  TFileCommandHost& CommandHost();
   // ---- Snapshots (SnapshotCatalogue.cpp, SnapshotSql.cpp, SnapshotZipWriter.h)
   // Records the tree at Dir in the catalogue SnapShotFileName (with SaveSQLfile also the SQL
   // script beside it, extension ".sql"), by a single-threaded scan of Dir against itself. Every
@@ -885,24 +764,8 @@ class TForvikEngine {
   // The file manager's properties of the first selected row's left and right files.
   void Properties1Click();
 
-  // ---- External programs (fileops/): the selected rows to the editor, the comparison tool or
-  // the desktop's default program; explore a node or row (Side: ExploreLeft/Right/Both).
-  void ListView1DblClick(TOpenSender Sender);
-  void TreeView1WindiffClick();
-  void TreeViewExploreClick(int Side);
-  void Exploreleft1Click(int Side);
-  void TBExploreClick(int Side, bool ListHasFocus);
-  void ExploreNode(TTreeNode* Node, int Side);
-  void ExploreListItem(int Row, int Side);
-  // FileName (local) becomes the text its extension's converter writes, or stays (also when the
-  // converter was stopped or killed).
-  void ConvertBinaryToAscii(QString& FileName);
-  // A converter or the Revkeep tool runs while events are processed, in the busy state: the Stop
-  // button ends the wait and kills it with whatever it started; without a display, where nobody
-  // can press it, so does the bound ChildWaitLimitMs. Its exit code; -1 when it was stopped,
-  // killed or could not be started (after the launcher's box).
+  // How long a converter or the Revkeep tool may run without a display before it is killed.
   int ChildWaitLimitMs = 10 * 60 * 1000;
-  int RunAndWaitStoppable(const QString& Program, const QStringList& Args, bool ExactArgs);
 
  protected:
   // ---- GUI services; the window overrides them.
@@ -1026,8 +889,8 @@ class TForvikEngine {
   virtual void ShowFilterFlagsChanged() {}
   // The tree's selected nodes in the order they were selected (here the selected node alone).
   virtual std::vector<TTreeNode*> TreeViewSelections() const;
-  // The newest note of FileName from the Revkeep tool into Lines (RevkeepTool.cpp); without the
-  // tool none. Raises Exception when the tool cannot be started.
+  // The newest note of FileName from the Revkeep tool into Lines, through the attached file
+  // commands (none without them). Raises Exception when the tool cannot be started.
   virtual void ShowLastRevkeepLine(const QString& FileName, QStringList& Lines);
   // The Revkeep note dialog, shown modally with the state of RevkeepForm; its result. Without a
   // window: Cancel.
@@ -1056,20 +919,12 @@ class TForvikEngine {
                                              DirectoryStatus CreateCritDirs, bool Backup);
 
  private:
-  friend class TSynchronization;
-  friend class TCopyCommandRun;
-  friend class TDeleteCommandRun;
-  friend class TRenameCommandRun;
-  friend class TDirectoryRenameRun;
-  friend class TEntryMoves;
+  friend class TEngineCommandHost;
   // The two locations under Key (which Registry has open); the recent location pairs.
   void WriteLocations(TRegistry& Registry, const QString& Key);
   void WriteRecentNames(TRegistry& Registry);
   // True for an empty Failure; else logs it, says so in an error box and gives false.
   bool ReportSaveFailure(const QString& Failure);
-  // The entry moves of the running rename command (null outside one).
-  TEntryMoves* FEntryMoves = nullptr;
-  void FinishEntryMoves();
   struct TPairMerge;
   DirectoryStatus MergeEntryLists(TPairMerge& Merge);
   void PrepareContentOfPairs(TPairMerge& Merge, const TSortStringList* Left, const TSortStringList* Right);
@@ -1108,6 +963,8 @@ class TForvikEngine {
   void CountSummaryDirectory(const TTreeNode* Node);
 
   TTextPanel FDefaultStatusPanel;
+  std::unique_ptr<TFileCommandHost> FCommandHost;
+  TFileCommandHooks* FFileCommands = nullptr;
   int FAppliedColorScheme = -1;
 
   // The WebDAV kind of NewFileSpace, with the side's transcript memo; CreateFileSpaces then hands
@@ -1136,23 +993,8 @@ class TForvikEngine {
   // Result view.
   int FListWorkDepth = 0;
   void RebuildFileListKeepingView(const void* Sender, bool FocusFirstItem);
-  QString SideRowPath(bool IsLeft, const QString& Name) const;
-  // A local copy of a side's file (the file itself on a local side); the box when it fails.
-  bool FetchFile(bool IsLeft, const QString& FullPath, std::int64_t Size, FILETIME CreationTime, FILETIME FileTime,
-                 DWORD Attributes, QString& LocalName);
-  bool FetchRowFile(bool IsLeft, const CompareData& Row, QString& LocalName);
-  void CompareRowFiles(const CompareData& Row);
-  // xdg-open on File, not waited for; its failure is shown when it ends.
-  void OpenWithDefaultProgram(const QString& File);
-  void ShowInFileManager(const QString& Target);
-  void ExploreTargets(int Side, const QString& LeftTarget, const QString& RightTarget);
-  bool SideHasDirectory(bool IsLeft, const QString& Dir);
-  const TConverterItem* FindConverter(const QString& FileName) const;
   QString UpdateRevkeepLines(const std::array<int, 17>& Sel, bool HasTool, const QString& LeftDir,
                              const QString& RightDir);
-  // "Add to Revkeep...": the note dialog (false: the command ends), then the note for one file.
-  bool AskRevkeepNote();
-  void AddRevkeepNote(const QString& LocalFile);
   bool NodeShowsChange(TTreeNode* Node);
 
   // Digests made ahead on worker threads. The pool lives while a TDigestUse is held (a walk, a

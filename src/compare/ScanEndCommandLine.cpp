@@ -5,6 +5,8 @@
 #include "compare/ForvikEngine.h"
 #include "foundation/MessageBoxes.h"
 
+#include <cstdio>
+
 void TForvikEngine::CommandLineSynchronization() {
   if (!gbSynchronizeLeftToRight && !gbCopyLeftToRight && !gbSynchronizeRightToLeft && !gbCopyRightToLeft &&
       !gbSynchronizeTwoWay)
@@ -63,7 +65,15 @@ void TForvikEngine::CommandLineSynchronization() {
 void TForvikEngine::RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles,
                                                   DirectoryStatus CopyCritFiles, DirectoryStatus DelCritDirs,
                                                   DirectoryStatus CreateCritDirs, bool Backup) {
-  PerformSynchronization(SourceSide, false, false, DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs, Backup);
+  if (FFileCommands)
+    FFileCommands->PerformSynchronization(SourceSide, false, false, DelCritFiles, CopyCritFiles, DelCritDirs,
+                                          CreateCritDirs, Backup);
+}
+
+void TForvikEngine::ReportUnattendedProblem(const QString& Line) {
+  Log(Line);
+  std::fprintf(stderr, "%s\n", Line.toLocal8Bit().constData());
+  std::fflush(stderr);
 }
 
 void TForvikEngine::CommandLineQuit() {

@@ -69,6 +69,8 @@ void TForvikEngine::Properties1Click() {
 
 bool TForvikEngine::ShowItemProperties(const QStringList& Files) { return ShowItemPropertiesOnDesktop(Files); }
 
+bool TForvikEngine::ShowItemsInFileManager(const QStringList& Items) { return ShowItemsOnDesktop(Items); }
+
 void TForvikEngine::StatusPanelDblClick() {
   if (FtpDetailsDlg.AnyMemoVisible()) ShowFtpDetailsDlg();
 }

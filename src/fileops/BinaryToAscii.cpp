@@ -1,7 +1,7 @@
 // Conversion of a file to text before it is handed to the editor, the comparison tool or the
 // history tool: the converter configured for its extension runs on a copy in a fresh folder.
 
-#include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "fileops/ConverterCall.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/LocalFileCopy.h"
@@ -57,36 +57,36 @@ bool CopyForConversion(const QString& Source, const QString& Target) {
 
 }  // namespace
 
-const TConverterItem* TForvikEngine::FindConverter(const QString& FileName) const {
+const TConverterItem* TFileCommands::FindConverter(const QString& FileName) const {
   const QString ext = FileExtension(FileName);
   if (ext.isEmpty()) return nullptr;
-  for (const TConverterItem& row : BinaryToAsciiConvertersFrm.ListView1)
+  for (const TConverterItem& row : E.BinaryToAsciiConvertersFrm().ListView1)
     if (row.Caption.compare(ext, Qt::CaseInsensitive) == 0) return &row;
   return nullptr;
 }
 
-void TForvikEngine::ConvertBinaryToAscii(QString& FileName) {
+void TFileCommands::ConvertBinaryToAscii(QString& FileName) {
   const TConverterItem* row = FindConverter(FileName);
   if (!row || row->Converter.isEmpty()) return;
   // A template that names no copy or no target (also "%pp" without "." and no "%q").
   if (!ConverterTemplateUsable(row->ConvArgs) || !BuildConverterCall(row->ConvArgs, {}, {}, {})) {
-    MessageBox(QStringLiteral("Sorry, don't know how to convert the file without arguments\r\n"
-                              "Go to File | Preferences | Advanced to specify them"),
-               QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+    E.MessageBox(QStringLiteral("Sorry, don't know how to convert the file without arguments\r\n"
+                                "Go to File | Preferences | Advanced to specify them"),
+                 QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
     return;
   }
   const QString folder = MakeConversionFolder();
   if (folder.isEmpty()) return;
-  FTempDirsCreatedList.Add(folder);
+  E.FTempDirsCreatedList().Add(folder);
   const QString local = ToLocalPath(FileName);
   const QString copy = folder + local.mid(local.lastIndexOf(u'/') + 1);
   if (!CopyForConversion(local, copy)) return;
-  FTempFilesCreatedList.Add(copy);
+  E.FTempFilesCreatedList().Add(copy);
   const bool wantsUnique = row->ConvArgs.contains(QStringLiteral("%q"));
   const QString unique = wantsUnique ? MakeUniqueTarget(folder) : QString();
   if (wantsUnique && unique.isEmpty()) return;
   const std::optional<TConverterCall> call = BuildConverterCall(row->ConvArgs, copy, folder, unique);
-  FTempFilesCreatedList.Add(call->Target);
+  E.FTempFilesCreatedList().Add(call->Target);
   // A converter stopped or killed before its end may have left half a text: not used.
   if (RunAndWaitStoppable(row->Converter, call->Args, false) == -1) return;
   if (LocalFileSize(call->Target) >= 1) FileName = call->Target;

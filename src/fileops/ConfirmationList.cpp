@@ -1,7 +1,7 @@
 // The confirmation window's list: plain items that a command adds one per planned operation, or
 // the lines of a synchronization's plan, made on demand from its records and directory lists.
 
-#include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "foundation/NodePaths.h"
 #include "foundation/UrlPaths.h"
 
@@ -19,8 +19,8 @@ QString QuotedPair(const char* Format, const TExtCopyMoveInfo& Info) {
 
 }  // namespace
 
-void TForvikEngine::ResetConfirmationList(int ColumnCount) {
-  TFileChangeConfirmationState& form = FileChangeConfirmationFormNew;
+void TFileCommands::ResetConfirmationList(int ColumnCount) {
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
   form.OwnerData = false;
   form.OwnerDataCount = 0;
   form.Items.clear();
@@ -28,8 +28,8 @@ void TForvikEngine::ResetConfirmationList(int ColumnCount) {
   while (form.ColumnCaptions.size() < ColumnCount) form.ColumnCaptions.append(QString());
 }
 
-QString TForvikEngine::ConfirmationLineText(int Index) const {
-  const TFileChangeConfirmationState& form = FileChangeConfirmationFormNew;
+QString TFileCommands::ConfirmationLineText(int Index) const {
+  const TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
   static const std::vector<TTreeNode*> noNodes;
   static const std::vector<TExtCopyMoveInfo*> noRecords;
   const std::vector<TExtCopyMoveInfo*>& records = form.CopyInfoList ? *form.CopyInfoList : noRecords;
@@ -84,8 +84,8 @@ QString TForvikEngine::ConfirmationLineText(int Index) const {
   return caption;
 }
 
-QString TForvikEngine::ConfirmationClipboardText(const std::vector<int>& Selected) const {
-  const TFileChangeConfirmationState& form = FileChangeConfirmationFormNew;
+QString TFileCommands::ConfirmationClipboardText(const std::vector<int>& Selected) const {
+  const TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
   auto line = [this, &form](int Index) {
     if (form.OwnerData) return ConfirmationLineText(Index);
     const TConfirmationItem& item = form.Items[std::size_t(Index)];

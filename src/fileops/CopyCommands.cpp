@@ -2,7 +2,7 @@
 // of the shown pair to the other side, copy the newer (or older) version over the other one, and
 // back up the older version into "Obsolete/<date>" on its own side ("Copy to").
 
-#include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
@@ -24,8 +24,8 @@ struct TCommandRule {
   TKind Kind;
 };
 
-TCommandRule RuleOf(TForvikEngine::TCopyCommand Sender, bool ShowNormal) {
-  using C = TForvikEngine::TCopyCommand;
+TCommandRule RuleOf(TFileCommands::TCopyCommand Sender, bool ShowNormal) {
+  using C = TFileCommands::TCopyCommand;
   const DirectoryStatus leftOnly = S(1) | (ShowNormal ? S(11) : 0);
   const DirectoryStatus rightOnly = S(4) | (ShowNormal ? S(14) : 0);
   const DirectoryStatus different = S(6) | (ShowNormal ? S(16) : 0);
@@ -51,11 +51,12 @@ TCommandRule RuleOf(TForvikEngine::TCopyCommand Sender, bool ShowNormal) {
 // One run of a copy or move command, from planning to the rebuilt view.
 class TCopyCommandRun {
  public:
-  TCopyCommandRun(TForvikEngine& Engine, const TCommandRule& Rule) : E(Engine), FRule(Rule), FBusy(Engine) {}
+  TCopyCommandRun(TFileCommands& Commands, const TCommandRule& Rule)
+      : C(Commands), E(Commands.E), FRule(Rule), FBusy(E.HoldTreeBusy()) {}
   ~TCopyCommandRun() {
-    E.FileChangeConfirmationFormNew.Caption = QStringLiteral("Confirm File Operations");
-    E.NotCopiedForm.Entries.clear();
-    TForvikEngine::DisposeCopyMoveInfoList(FRecords);
+    E.FileChangeConfirmationFormNew().Caption = QStringLiteral("Confirm File Operations");
+    E.NotCopiedForm().Entries.clear();
+    E.DisposeCopyMoveInfoList(FRecords);
   }
   void Run();
 
@@ -74,9 +75,10 @@ class TCopyCommandRun {
   TFileSpace* SpaceOf(bool Left) const { return E.Side(Left).FileSpace[0].get(); }
   bool LocalSide(bool Left) const { return IsLocalSpace(SpaceOf(Left)); }
 
-  TForvikEngine& E;
+  TFileCommands& C;
+  TFileCommandHost& E;
   const TCommandRule FRule;
-  TForvikEngine::TTreeBusyGuard FBusy;
+  const std::unique_ptr<TFileCommandHost::THold> FBusy;
   TTreeNode* FNode = nullptr;
   QString FPath;  // P
   QString FDate;
@@ -91,7 +93,7 @@ class TCopyCommandRun {
 };
 
 void TCopyCommandRun::Run() {
-  FNode = E.TreeView1.Selected;
+  FNode = E.TreeView1().Selected;
   if (!FNode || !FNode->Data) return;
   if (FNode->Data->NotListable()) {
     E.SetStatusText(QStringLiteral("This folder could not be listed on both sides: nothing is copied"));
@@ -100,13 +102,13 @@ void TCopyCommandRun::Run() {
   FPath = NodePath(FNode, u'/');
   FDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
   if (FRule.Kind == TKind::Newer)
-    E.PrepareNotCopiedForm(QStringLiteral("The following files are not copied:"),
-                           QStringLiteral("&Force copy of checked files"),
-                           QStringLiteral("Remove the attributes associated with the target file(s) before copying and try again"),
-                           QStringLiteral("Do &not copy"));
+    C.PrepareNotCopiedForm(
+        QStringLiteral("The following files are not copied:"), QStringLiteral("&Force copy of checked files"),
+        QStringLiteral("Remove the attributes associated with the target file(s) before copying and try again"),
+        QStringLiteral("Do &not copy"));
   if (!Plan()) return;
   E.SetCursor(TCursor::crHourGlass);
-  E.SetProgressRange(FTotal);
+  C.SetProgressRange(FTotal);
   if (FRule.Kind != TKind::Newer) PrepareFailureList();
   for (const bool left : {true, false}) {
     const int side = left ? 0 : 1;
@@ -115,22 +117,23 @@ void TCopyCommandRun::Run() {
   }
   E.EnterBusyState(bsFileOperation);
   FBusyEntered = true;
-  if (FRule.Kind == TKind::Move) std::stable_sort(FRecords.begin(), FRecords.end(), TForvikEngine::CompareSourceIndexDesc);
+  if (FRule.Kind == TKind::Move)
+    std::stable_sort(FRecords.begin(), FRecords.end(), TFileCommands::CompareSourceIndexDesc);
   Pass(true);
   Pass(false);
   Finish();
 }
 
 bool TCopyCommandRun::Plan() {
-  E.ResetConfirmationList(2);
-  for (int i = E.ListView1.NextSelected(); i >= 0; i = E.ListView1.NextSelected(i)) {
-    if (std::size_t(i) >= E.ListViewItems.size()) break;
-    const CompareData& row = *E.ListViewItems[std::size_t(i)];
+  C.ResetConfirmationList(2);
+  for (int i = E.ListView1().NextSelected(); i >= 0; i = E.ListView1().NextSelected(i)) {
+    if (std::size_t(i) >= E.ListViewItems().size()) break;
+    const CompareData& row = *E.ListViewItems()[std::size_t(i)];
     const unsigned status = unsigned(row.ImageIndex);
     if (StatusInMask(status, FRule.LeftSource)) PlanRow(row, true);
     else if (StatusInMask(status, FRule.RightSource)) PlanRow(row, false);
   }
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
   if (form.Items.empty()) {
     E.SelectFilesByStatus(FRule.LeftSource | FRule.RightSource, 0);
     return false;
@@ -147,7 +150,7 @@ bool TCopyCommandRun::Plan() {
         move ? QStringLiteral("To...") : (one ? QStringLiteral("As this file?") : QStringLiteral("As these files?"))};
     form.Caption = (move ? QStringLiteral("Move ") : QStringLiteral("Copy ")) + QStringLiteral("the file(s) below ?");
   }
-  if (E.CurrentOptionsRecord->ShowConfirmationDialog && E.ShowConfirmationForm() != mrOk) return false;
+  if (E.CurrentOptionsRecord()->ShowConfirmationDialog && E.ShowConfirmationForm() != mrOk) return false;
   return true;
 }
 
@@ -180,9 +183,9 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
   if (FRule.Kind == TKind::Newer) {
     info->TargetBDIndex = FromLeft ? Row.BDIndexRight : Row.BDIndexLeft;
     info->bCopyFailIfExists = false;
-    E.FileChangeConfirmationFormNew.Caption = QStringLiteral("Copy from \"") + TForvikEngine::NormalizeLocalPath(RootOf(FromLeft)) +
-                                              QStringLiteral("\" to \"") + TForvikEngine::NormalizeLocalPath(RootOf(!FromLeft)) +
-                                              QStringLiteral("\" ?");
+    E.FileChangeConfirmationFormNew().Caption =
+        QStringLiteral("Copy from \"") + TFileCommands::NormalizeLocalPath(RootOf(FromLeft)) +
+        QStringLiteral("\" to \"") + TFileCommands::NormalizeLocalPath(RootOf(!FromLeft)) + QStringLiteral("\" ?");
   }
   // The source as it is now, not as the scan saw it.
   TSortStringList* list = FromLeft ? FNode->Data->FilesLeft : FNode->Data->FilesRight;
@@ -194,7 +197,7 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
     info->Attr = entry->Win32FindData.dwFileAttributes;
   }
   FTotal += (LocalSide(FromLeft) ? 1 : 2) * (info->Size + 1);
-  E.FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(info->SourceFile), ToLocalPath(info->TargetFile)});
+  E.FileChangeConfirmationFormNew().Items.push_back({ToLocalPath(info->SourceFile), ToLocalPath(info->TargetFile)});
   FRecords.push_back(info);
 }
 
@@ -203,7 +206,7 @@ void TCopyCommandRun::PrepareFailureList() {
   const QString done = move ? QStringLiteral("moved") : QStringLiteral("copied");
   const QString verb = move ? QStringLiteral("move") : QStringLiteral("copy");
   const QString doing = move ? QStringLiteral("moving") : QStringLiteral("copying");
-  E.PrepareNotCopiedForm(QStringLiteral("The following files are not ") + done + u':',
+  C.PrepareNotCopiedForm(QStringLiteral("The following files are not ") + done + u':',
                          QStringLiteral("&Force ") + verb + QStringLiteral(" of checked files"),
                          QStringLiteral("Remove the attributes associated with the target file(s) before ") + doing +
                              QStringLiteral(" and try again"),
@@ -216,19 +219,19 @@ void TCopyCommandRun::CopyToFolders(bool Left) {
   const QString f1 = root + FPath + QStringLiteral("/Obsolete");
   const bool obsoletePasses = E.DirectoryPassesFilters(QStringLiteral("Obsolete"));
   if (space->DirectoryExists(f1, root) && obsoletePasses) {
-    FBackupNode = FindNodeByPath(E.TreeView1.Items, QStringLiteral("/Obsolete"), E.FtpComparison(), FNode);
+    FBackupNode = FindNodeByPath(E.TreeView1().Items, QStringLiteral("/Obsolete"), E.FtpComparison(), FNode);
   } else {
     E.Log(QStringLiteral("Creating ") + f1 + QStringLiteral(" relative to ") + root);
     space->CreateEmptyDirectory(f1, root);
-    if (obsoletePasses) FBackupNode = E.QueueDirAdded(f1, Left, FNode);
+    if (obsoletePasses) FBackupNode = C.QueueDirAdded(f1, Left, FNode);
   }
   const QString f2 = f1 + u'/' + FDate;
   if (space->DirectoryExists(f2, root) && obsoletePasses) {
-    FBackupNode = FindNodeByPath(E.TreeView1.Items, u'/' + FDate, E.FtpComparison(), FBackupNode);
+    FBackupNode = FindNodeByPath(E.TreeView1().Items, u'/' + FDate, E.FtpComparison(), FBackupNode);
   } else {
     E.Log(QStringLiteral("Creating ") + f2 + QStringLiteral(" relative to ") + root);
     space->CreateEmptyDirectory(f2, root);
-    if (E.DirectoryPassesFilters(FDate)) FBackupNode = E.QueueDirAdded(f2, Left, FBackupNode);
+    if (E.DirectoryPassesFilters(FDate)) FBackupNode = C.QueueDirAdded(f2, Left, FBackupNode);
   }
 }
 
@@ -243,8 +246,8 @@ void TCopyCommandRun::DirectoryStep(bool Left) {
   for (TTreeNode* n = FNode; n && !space->DirectoryExists(root + NodePath(n, u'/'), root); n = n->Parent())
     list.insert(list.begin(), n);
   FTotal += std::int64_t(list.size());
-  E.SetProgressRange(FTotal);
-  E.CreateDirectoriesOrSetTimes(list, targetLeft ? ptLeft : ptRight, false);
+  C.SetProgressRange(FTotal);
+  C.CreateDirectoriesOrSetTimes(list, targetLeft ? ptLeft : ptRight, false);
 }
 
 void TCopyCommandRun::Pass(bool Left) {
@@ -264,9 +267,9 @@ void TCopyCommandRun::Pass(bool Left) {
     E.SetStatusText(text);
     E.ShowProgressInTrayTip(text);
     E.Log(text);
-    E.StatusPanelText->Repaint();
+    E.StatusPanelText()->Repaint();
     const bool targetLeft = info->Purpose == apBackup ? Left : !Left;
-    if (E.CurrentOptionsRecord->IgnoreTargetAttributes && LocalSide(targetLeft) && info->Purpose != apBackup)
+    if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && LocalSide(targetLeft) && info->Purpose != apBackup)
       SetLocalAttributes(info->TargetFile, info->TargetRoot, 0);
     Transfer(*info);
     if (info->bSucceeded) continue;
@@ -309,7 +312,7 @@ void TCopyCommandRun::Transfer(TExtCopyMoveInfo& Info) {
 }
 
 void TCopyCommandRun::Failed(TExtCopyMoveInfo& Info, bool& PassEnded) {
-  if (E.gBusyState == bsInterrupting) {
+  if (E.gBusyState() == bsInterrupting) {
     // An interrupted copy over an existing file may have changed it: read it again.
     if (FRule.Kind == TKind::Newer)
       E.RefreshNameToWin32FindData(Info.Position != ptLeft, Info.TargetFile, QString(), Info.Purpose, Info.TargetNode,
@@ -317,7 +320,7 @@ void TCopyCommandRun::Failed(TExtCopyMoveInfo& Info, bool& PassEnded) {
     PassEnded = true;
     return;
   }
-  E.AddNotCopiedEntry(&Info);
+  C.AddNotCopiedEntry(&Info);
   const bool local = LocalSide(Info.Position == ptLeft);
   FRetryTotal += (FRule.Kind == TKind::Newer ? 2 : (local ? 1 : 2)) * (Info.Size + 1);
 }
@@ -349,29 +352,31 @@ void TCopyCommandRun::StoreBackups(bool Left) {
 
 void TCopyCommandRun::Finish() {
   E.SetMainProgress(0);
-  if (!E.NotCopiedForm.Entries.empty()) {
+  if (!E.NotCopiedForm().Entries.empty()) {
     if (E.ShowNotCopiedForm() == mrOk) {
-      E.SetProgressRange(FRetryTotal);
-      E.DoForcedOperations(false);
+      C.SetProgressRange(FRetryTotal);
+      C.DoForcedOperations(false);
       E.SetMainProgress(0);
     }
   }
-  if (!FDirsToCreate[0].empty()) E.CreateDirectoriesOrSetTimes(FDirsToCreate[0], ptRight, true);
-  if (!FDirsToCreate[1].empty()) E.CreateDirectoriesOrSetTimes(FDirsToCreate[1], ptLeft, true);
+  if (!FDirsToCreate[0].empty()) C.CreateDirectoriesOrSetTimes(FDirsToCreate[0], ptRight, true);
+  if (!FDirsToCreate[1].empty()) C.CreateDirectoriesOrSetTimes(FDirsToCreate[1], ptLeft, true);
   E.FlushWrittenFileSystems();
   if (FRule.Kind == TKind::Backup && FBackupNode) E.RefreshSubtree(FBackupNode, 5);
   E.RebuildFileList(true);
   E.LeaveBusyState();
-  E.CloseFileCommand();
+  C.CloseFileCommand();
 }
 
-void TForvikEngine::CopyToOtherDirectory1Click(TCopyCommand Sender) {
-  const TCommandRule rule = RuleOf(Sender, gbShowNormal);
-  if (ShiftKeyDown() && (Sender == TCopyCommand::TBCopyLeftToRight || Sender == TCopyCommand::TBCopyRightToLeft)) {
-    SelectFilesByStatus(rule.LeftSource | rule.RightSource, Sender == TCopyCommand::TBCopyLeftToRight ? 4 : 3);
+void TFileCommands::CopyToOtherDirectory1Click(TCopyCommand Sender) {
+  const TCommandRule rule = RuleOf(Sender, E.gbShowNormal());
+  if (E.ShiftKeyDown() && (Sender == TCopyCommand::TBCopyLeftToRight || Sender == TCopyCommand::TBCopyRightToLeft)) {
+    E.SelectFilesByStatus(rule.LeftSource | rule.RightSource, Sender == TCopyCommand::TBCopyLeftToRight ? 4 : 3);
     return;
   }
   TCopyCommandRun(*this, rule).Run();
 }
 
-void TForvikEngine::CopyMoreRecent1Click(TCopyCommand Sender) { TCopyCommandRun(*this, RuleOf(Sender, gbShowNormal)).Run(); }
+void TFileCommands::CopyMoreRecent1Click(TCopyCommand Sender) {
+  TCopyCommandRun(*this, RuleOf(Sender, E.gbShowNormal())).Run();
+}

@@ -3,7 +3,7 @@
 // while that option is on), failures listed with a forced retry. A held Shift or Ctrl turns a
 // toolbar click into a selection of rows.
 
-#include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-using TDeleteCommand = TForvikEngine::TDeleteCommand;
+using TDeleteCommand = TFileCommands::TDeleteCommand;
 
 constexpr DirectoryStatus S(unsigned Status) { return DirectoryStatus(1) << Status; }
 
@@ -47,11 +47,15 @@ std::uint8_t SelectionModeOf(TDeleteCommand Sender, bool Shift, bool Ctrl) {
 // One run of a delete command, from planning to the rebuilt view.
 class TDeleteCommandRun {
  public:
-  TDeleteCommandRun(TForvikEngine& Engine, TDeleteCommand Sender)
-      : E(Engine), FSender(Sender), FStatuses(StatusesOf(Sender, Engine.gbShowNormal)), FBusy(Engine) {}
+  TDeleteCommandRun(TFileCommands& Commands, TDeleteCommand Sender)
+      : C(Commands),
+        E(Commands.E),
+        FSender(Sender),
+        FStatuses(StatusesOf(Sender, E.gbShowNormal())),
+        FBusy(E.HoldTreeBusy()) {}
   ~TDeleteCommandRun() {
-    E.NotCopiedForm.Entries.clear();
-    TForvikEngine::DisposeCopyMoveInfoList(FRecords);
+    E.NotCopiedForm().Entries.clear();
+    E.DisposeCopyMoveInfoList(FRecords);
   }
   void Run();
 
@@ -64,10 +68,11 @@ class TDeleteCommandRun {
   QString RootOf(bool Left) const { return E.Side(Left).Root; }
   bool LocalSide(bool Left) const { return IsLocalSpace(E.Side(Left).FileSpace[0].get()); }
 
-  TForvikEngine& E;
+  TFileCommands& C;
+  TFileCommandHost& E;
   const TDeleteCommand FSender;
   const DirectoryStatus FStatuses;
-  TForvikEngine::TTreeBusyGuard FBusy;
+  const std::unique_ptr<TFileCommandHost::THold> FBusy;
   TTreeNode* FNode = nullptr;
   QString FPath;  // P
   std::vector<TExtCopyMoveInfo*> FRecords;
@@ -75,25 +80,25 @@ class TDeleteCommandRun {
 };
 
 void TDeleteCommandRun::Run() {
-  FNode = E.TreeView1.Selected;
+  FNode = E.TreeView1().Selected;
   if (!FNode || !FNode->Data) return;
   FPath = NodePath(FNode, u'/');
-  E.PrepareNotCopiedForm(QStringLiteral("The following files are not deleted:"),
-                         QStringLiteral("&Force removal of checked files"),
-                         QStringLiteral("Remove the attributes associated with the target file(s) before deleting and try again"),
-                         QStringLiteral("Do &not remove"));
+  C.PrepareNotCopiedForm(
+      QStringLiteral("The following files are not deleted:"), QStringLiteral("&Force removal of checked files"),
+      QStringLiteral("Remove the attributes associated with the target file(s) before deleting and try again"),
+      QStringLiteral("Do &not remove"));
   if (!Plan() || !Confirmed()) return;
   E.SetCursor(TCursor::crHourGlass);
-  E.SetProgressRange(std::int64_t(FRecords.size()));
+  C.SetProgressRange(std::int64_t(FRecords.size()));
   DeleteAll();
   Finish();
 }
 
 bool TDeleteCommandRun::Plan() {
-  E.ResetConfirmationList(1);
-  for (int i = E.ListView1.NextSelected(); i >= 0; i = E.ListView1.NextSelected(i)) {
-    if (std::size_t(i) >= E.ListViewItems.size()) break;
-    const CompareData& row = *E.ListViewItems[std::size_t(i)];
+  C.ResetConfirmationList(1);
+  for (int i = E.ListView1().NextSelected(); i >= 0; i = E.ListView1().NextSelected(i)) {
+    if (std::size_t(i) >= E.ListViewItems().size()) break;
+    const CompareData& row = *E.ListViewItems()[std::size_t(i)];
     const unsigned status = unsigned(row.ImageIndex);
     if (!StatusInMask(status, FStatuses)) continue;
     if (status == 1 || status == 11) PlanFile(row, true);
@@ -105,7 +110,7 @@ bool TDeleteCommandRun::Plan() {
       PlanFile(row, false);
     }
   }
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
   if (form.Items.empty()) {
     E.SelectFilesByStatus(FStatuses, 0);
     return false;
@@ -124,12 +129,12 @@ void TDeleteCommandRun::PlanFile(const CompareData& Row, bool Left) {
   info->Position = Left ? ptRight : ptLeft;  // the other side
   info->Size = Left ? Row.SizeLeft : Row.SizeRight;
   info->Purpose = apCopy;
-  E.FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(info->TargetFile), QString()});
+  E.FileChangeConfirmationFormNew().Items.push_back({ToLocalPath(info->TargetFile), QString()});
   FRecords.push_back(info);
 }
 
 bool TDeleteCommandRun::Confirmed() {
-  if (!E.CurrentOptionsRecord->ShowConfirmationDialog) return true;
+  if (!E.CurrentOptionsRecord()->ShowConfirmationDialog) return true;
   if (FSender == TDeleteCommand::DeleteBoth1 &&
       E.MessageBox(QStringLiteral("Are you REALLY sure that you want to delete on both sides?"),
                    QStringLiteral("Confirm"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
@@ -139,8 +144,8 @@ bool TDeleteCommandRun::Confirmed() {
 
 void TDeleteCommandRun::DeleteAll() {
   // Every success drops an entry of the node's lists; the batch keeps that linear.
-  TForvikEngine::TEntryRemovalBatch removals(E);
-  const std::vector<TConfirmationItem>& items = E.FileChangeConfirmationFormNew.Items;
+  const std::unique_ptr<TFileCommandHost::THold> removals = E.HoldEntryRemovals();
+  const std::vector<TConfirmationItem>& items = E.FileChangeConfirmationFormNew().Items;
   for (std::size_t i = 0; i < items.size() && i < FRecords.size(); ++i) {
     if (items[i].Caption.isEmpty()) continue;
     TExtCopyMoveInfo& info = *FRecords[i];
@@ -149,35 +154,35 @@ void TDeleteCommandRun::DeleteAll() {
     E.SetStatusText(text);
     E.ShowProgressInTrayTip(text);
     E.Log(text);
-    E.StatusPanelText->Repaint();
+    E.StatusPanelText()->Repaint();
     // Only a local file has attributes to clear.
-    if (E.CurrentOptionsRecord->IgnoreTargetAttributes && LocalSide(left))
+    if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && LocalSide(left))
       SetLocalAttributes(info.TargetFile, info.TargetRoot, 0);
     info.bSucceeded = E.DeleteFileOnSide(info.TargetFile, left);
     if (info.bSucceeded) {
       E.RefreshNameToWin32FindData(left, info.TargetFile, QString(), apCopy, FNode, nullptr);
     } else {
       ++FFailures;
-      E.AddNotCopiedEntry(&info);
+      C.AddNotCopiedEntry(&info);
     }
     E.ShowMainProgress();
   }
   E.SetMainProgress(0);
-  if (E.NotCopiedForm.Entries.empty() || E.ShowNotCopiedForm() != mrOk) return;
-  E.SetProgressRange(FFailures);
-  E.DoForcedOperations(false);
+  if (E.NotCopiedForm().Entries.empty() || E.ShowNotCopiedForm() != mrOk) return;
+  C.SetProgressRange(FFailures);
+  C.DoForcedOperations(false);
   E.SetMainProgress(0);
 }
 
 void TDeleteCommandRun::Finish() {
   E.RebuildFileList(true);
-  E.FocusFirstRowWhenNoneSelected();
-  E.CloseFileCommand();
+  C.FocusFirstRowWhenNoneSelected();
+  C.CloseFileCommand();
 }
 
-void TForvikEngine::Delete1Click(TDeleteCommand Sender) {
-  if (const std::uint8_t mode = SelectionModeOf(Sender, ShiftKeyDown(), ControlKeyDown())) {
-    SelectFilesByStatus(StatusesOf(Sender, gbShowNormal), mode);
+void TFileCommands::Delete1Click(TDeleteCommand Sender) {
+  if (const std::uint8_t mode = SelectionModeOf(Sender, E.ShiftKeyDown(), E.ControlKeyDown())) {
+    E.SelectFilesByStatus(StatusesOf(Sender, E.gbShowNormal()), mode);
     return;
   }
   TDeleteCommandRun(*this, Sender).Run();

@@ -7,7 +7,7 @@
 // and "/". A rename never replaces an existing directory, and a directory does not move to
 // another file system: the system's reason is shown.
 
-#include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "compare/SidePaths.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/MessageBoxes.h"
@@ -35,41 +35,42 @@ bool AbsoluteTarget(const QString& Typed, bool Local) {
 
 }  // namespace
 
-void TForvikEngine::TreeViewNewdirectoryClick(bool Left) {
-  const std::vector<TTreeNode*> nodes = TreeViewSelections();
-  if (!TreeView1.Selected || nodes.empty()) return;
-  const TTreeBusyGuard busy(*this);
+void TFileCommands::TreeViewNewdirectoryClick(bool Left) {
+  const std::vector<TTreeNode*> nodes = E.TreeViewSelections();
+  if (!E.TreeView1().Selected || nodes.empty()) return;
+  const std::unique_ptr<TFileCommandHost::THold> busy = E.HoldTreeBusy();
   ResetConfirmationList(1);
-  FileChangeConfirmationFormNew.ColumnCaptions = {nodes.size() == 1 ? QStringLiteral("Create the following directory?")
-                                                                    : QStringLiteral("Create the following directories?")};
-  NewDirForm.Caption = QStringLiteral("Enter name for the new directory");
-  NewDirForm.Label = QStringLiteral("New Directory Name:");
-  NewDirForm.Text.clear();
-  const QString& root = Side(Left).Root;
+  E.FileChangeConfirmationFormNew().ColumnCaptions = {nodes.size() == 1
+                                                          ? QStringLiteral("Create the following directory?")
+                                                          : QStringLiteral("Create the following directories?")};
+  E.NewDirForm().Caption = QStringLiteral("Enter name for the new directory");
+  E.NewDirForm().Label = QStringLiteral("New Directory Name:");
+  E.NewDirForm().Text.clear();
+  const QString& root = E.Side(Left).Root;
   std::vector<QString> paths;
   for (std::size_t j = 0; j < nodes.size(); ++j) {
-    if (j == 0 && ShowNewDirForm() != mrOk) return;
-    const QString& name = NewDirForm.Text;
+    if (j == 0 && E.ShowNewDirForm() != mrOk) return;
+    const QString& name = E.NewDirForm().Text;
     if (name.isEmpty()) return;
     paths.push_back(JoinPath(SidePath(root, NodePath(nodes[j], u'/')), name));
-    FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(paths.back()), QString()});
+    E.FileChangeConfirmationFormNew().Items.push_back({ToLocalPath(paths.back()), QString()});
   }
-  if (CurrentOptionsRecord->ShowConfirmationDialog && ShowConfirmationForm() != mrOk) return;
-  const QString name = NewDirForm.Text;
-  SetCursor(TCursor::crHourGlass);
+  if (E.CurrentOptionsRecord()->ShowConfirmationDialog && E.ShowConfirmationForm() != mrOk) return;
+  const QString name = E.NewDirForm().Text;
+  E.SetCursor(TCursor::crHourGlass);
   for (std::size_t j = 0; j < paths.size(); ++j) {
-    const QString& shown = FileChangeConfirmationFormNew.Items[j].Caption;
+    const QString& shown = E.FileChangeConfirmationFormNew().Items[j].Caption;
     if (shown.isEmpty()) continue;
     const QString text = QStringLiteral("Creating directory ") + shown + QStringLiteral("...");
-    SetStatusText(text);
-    ShowProgressInTrayTip(text);
-    Log(text);
-    StatusPanelText->Repaint();
-    if (PlainDirectoryName(name) && CreateEmptyDirectoryOnSide(paths[j], Left)) {
-      if (DirectoryPassesFilters(name)) QueueDirAdded(paths[j], Left, nodes[j]);
+    E.SetStatusText(text);
+    E.ShowProgressInTrayTip(text);
+    E.Log(text);
+    E.StatusPanelText()->Repaint();
+    if (PlainDirectoryName(name) && E.CreateEmptyDirectoryOnSide(paths[j], Left)) {
+      if (E.DirectoryPassesFilters(name)) QueueDirAdded(paths[j], Left, nodes[j]);
     } else {
-      MessageBox(QStringLiteral("Directory ") + shown + QStringLiteral(" could not be created"), QStringLiteral("Forvik"),
-                 MB_OK | MB_ICONERROR);
+      E.MessageBox(QStringLiteral("Directory ") + shown + QStringLiteral(" could not be created"),
+                   QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     }
   }
   CloseFileCommand();
@@ -78,7 +79,7 @@ void TForvikEngine::TreeViewNewdirectoryClick(bool Left) {
 // One run of TreeViewRenamedirClick: a pass per side that holds the directory.
 class TDirectoryRenameRun {
  public:
-  explicit TDirectoryRenameRun(TForvikEngine& Engine) : E(Engine), FBusy(Engine) {}
+  explicit TDirectoryRenameRun(TFileCommands& Commands) : C(Commands), E(Commands.E), FBusy(E.HoldTreeBusy()) {}
   ~TDirectoryRenameRun() { E.SetCursor(TCursor::crDefault); }
   void Run();
 
@@ -102,25 +103,26 @@ class TDirectoryRenameRun {
     return Left ? Node->Data->FilesLeft : Node->Data->FilesRight;
   }
 
-  TForvikEngine& E;
-  TForvikEngine::TTreeBusyGuard FBusy;
+  TFileCommands& C;
+  TFileCommandHost& E;
+  const std::unique_ptr<TFileCommandHost::THold> FBusy;
   TTreeNode* FNode = nullptr;
   QString FNodePath;
   std::vector<TPass> FPasses;
 };
 
 void TDirectoryRenameRun::Run() {
-  FNode = E.TreeView1.Selected;
+  FNode = E.TreeView1().Selected;
   if (!FNode || !FNode->Data) return;
   const int image = FNode->ImageIndex;
   if (image != csLeftOnly && image != csRightOnly && image != csClean) return;
   FNodePath = NodePath(FNode, u'/');
-  E.ResetConfirmationList(2);
-  E.NewDirForm.Caption = QStringLiteral("Enter new name for the directory");
-  E.NewDirForm.Label = QStringLiteral("New Directory Name:");
-  E.NewDirForm.Text = FNode->Text;
+  C.ResetConfirmationList(2);
+  E.NewDirForm().Caption = QStringLiteral("Enter new name for the directory");
+  E.NewDirForm().Label = QStringLiteral("New Directory Name:");
+  E.NewDirForm().Text = FNode->Text;
   if (E.ShowNewDirForm() != mrOk) return;
-  const QString typed = E.NewDirForm.Text;
+  const QString typed = E.NewDirForm().Text;
   if (typed.isEmpty()) {
     E.MessageBox(QStringLiteral("You entered an empty string"), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     return;
@@ -128,9 +130,9 @@ void TDirectoryRenameRun::Run() {
   if (image != csRightOnly) FPasses.push_back({true, {}, {}, {}});
   if (image != csLeftOnly) FPasses.push_back({false, {}, {}, {}});
   if (!Plan(typed)) return;
-  E.FileChangeConfirmationFormNew.ColumnCaptions = {QStringLiteral("Rename the following directory?"),
-                                                    QStringLiteral("As this directory?")};
-  if (E.CurrentOptionsRecord->ShowConfirmationDialog && E.ShowConfirmationForm() != mrOk) return;
+  E.FileChangeConfirmationFormNew().ColumnCaptions = {QStringLiteral("Rename the following directory?"),
+                                                      QStringLiteral("As this directory?")};
+  if (E.CurrentOptionsRecord()->ShowConfirmationDialog && E.ShowConfirmationForm() != mrOk) return;
   E.SetCursor(TCursor::crHourGlass);
   for (std::size_t k = 0; k < FPasses.size(); ++k) {
     if (Carry(FPasses[k], k == 0)) continue;
@@ -138,9 +140,9 @@ void TDirectoryRenameRun::Run() {
     return;
   }
   E.RebuildFileListKeepingView(this, false);
-  E.FocusFirstRowWhenNoneSelected();
+  C.FocusFirstRowWhenNoneSelected();
   E.SetStatusText(QStringLiteral("Restarting monitoring thread"));
-  E.CloseFileCommand();
+  C.CloseFileCommand();
 }
 
 bool TDirectoryRenameRun::Plan(const QString& Typed) {
@@ -150,9 +152,9 @@ bool TDirectoryRenameRun::Plan(const QString& Typed) {
     const bool local = IsLocalSpace(SpaceOf(pass.Left));
     const QString target = AbsoluteTarget(Typed, local) ? Typed : JoinPath(SidePath(root, parentPath), Typed);
     pass.Source = SidePath(root, FNodePath);
-    pass.Target = E.NormalizeSidePath(target, pass.Left);
+    pass.Target = C.NormalizeSidePath(target, pass.Left);
     pass.Below = TreePathOf(root, pass.Target);
-    E.FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(pass.Source), ToLocalPath(pass.Target)});
+    E.FileChangeConfirmationFormNew().Items.push_back({ToLocalPath(pass.Source), ToLocalPath(pass.Target)});
   }
   return true;
 }
@@ -163,10 +165,10 @@ bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
   E.SetStatusText(text);
   E.ShowProgressInTrayTip(text);
   E.Log(text);
-  E.StatusPanelText->Repaint();
+  E.StatusPanelText()->Repaint();
   const bool ftp = E.FtpComparison();
-  TTreeNode* parent = Pass.Below ? FindNodeByPath(E.TreeView1.Items, ExtractUrlDir(*Pass.Below), ftp, nullptr)
-                                 : E.TreeView1.Items.GetFirstNode();
+  TTreeNode* parent = Pass.Below ? FindNodeByPath(E.TreeView1().Items, ExtractUrlDir(*Pass.Below), ftp, nullptr)
+                                 : E.TreeView1().Items.GetFirstNode();
   FILETIME creation = NullFileTime;
   FILETIME time = NullFileTime;
   DWORD attributes = 0;
@@ -178,7 +180,7 @@ bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
   E.Side(Pass.Left).Monitor.StopWatching(Pass.Source);
   if (!Pass.Below) E.ForceDirectoriesOnSide(ExtractUrlDir(Pass.Target), Pass.Left);
   else if (!parent || !parent->Data || !ListOf(parent, Pass.Left))
-    E.FindOrCreateNodesForPath(Pass.Left, SpaceOf(Pass.Left), root, SidePath(root, ExtractUrlDir(*Pass.Below)));
+    C.FindOrCreateNodesForPath(Pass.Left, SpaceOf(Pass.Left), root, SidePath(root, ExtractUrlDir(*Pass.Below)));
   std::int64_t size = 0;
   errno = 0;
   const bool moved = E.RenameFileOrDirOnSide(Pass.Source, Pass.Target, Pass.Left, size, creation, time, attributes);
@@ -189,7 +191,7 @@ bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
                  QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     return false;
   }
-  if (First && FindNodeByPath(E.TreeView1.Items, FNodePath, ftp, nullptr) != FNode) {
+  if (First && FindNodeByPath(E.TreeView1().Items, FNodePath, ftp, nullptr) != FNode) {
     const QString internal = QStringLiteral("Internal error in TreeView1RenameDirClick()");
     E.MessageBox(internal, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     E.Log(internal);
@@ -198,7 +200,7 @@ bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
   if (!FNode) return true;  // an earlier pass took the node
   const QString name = ExtractUrlFileName(Pass.Target);
   TTreeNode* newParent =
-      Pass.Below ? FindNodeByPath(E.TreeView1.Items, ExtractUrlDir(*Pass.Below), ftp, nullptr) : nullptr;
+      Pass.Below ? FindNodeByPath(E.TreeView1().Items, ExtractUrlDir(*Pass.Below), ftp, nullptr) : nullptr;
   if (newParent && E.DirectoryPassesFilters(name)) FollowInside(Pass, newParent);
   else FollowOutside(Pass);
   return true;
@@ -213,7 +215,7 @@ void TDirectoryRenameRun::FollowInside(const TPass& Pass, TTreeNode* Parent) {
                              : Pass.Source.compare(Pass.Target, Qt::CaseInsensitive) != 0;
   TTreeNode* existing = nullptr;
   if (FPasses.size() == 1 && (ftp || differs)) {
-    existing = FindNodeByPath(E.TreeView1.Items, *Pass.Below, ftp, nullptr);
+    existing = FindNodeByPath(E.TreeView1().Items, *Pass.Below, ftp, nullptr);
     if (existing == FNode) existing = nullptr;
   }
   if (existing) {
@@ -221,10 +223,10 @@ void TDirectoryRenameRun::FollowInside(const TPass& Pass, TTreeNode* Parent) {
     return;
   }
   if (Parent != FNode->Parent()) {
-    E.TreeView1.Items.MoveTo(FNode, Parent);
+    E.TreeView1().Items.MoveTo(FNode, Parent);
     FNode->Text = ExtractUrlFileName(Pass.Target);
     E.SortChildrenIfNeeded(Parent);
-    E.SelectTreeNode(FNode);
+    C.SelectTreeNode(FNode);
     return;
   }
   FNode->Text = ExtractUrlFileName(Pass.Target);
@@ -247,16 +249,16 @@ void TDirectoryRenameRun::Merge(TTreeNode* Existing, bool Left) {
   const QString path = NodePath(Existing, u'/');
   E.RemoveNode(FNode);
   FNode = nullptr;
-  TTreeNode* merged = FindNodeByPath(E.TreeView1.Items, path, E.FtpComparison(), nullptr);
+  TTreeNode* merged = FindNodeByPath(E.TreeView1().Items, path, E.FtpComparison(), nullptr);
   if (!merged) return;
-  E.SelectTreeNode(merged);
+  C.SelectTreeNode(merged);
   ListAgain(merged);
 }
 
 // Node's subtree listed anew on both sides.
 void TDirectoryRenameRun::ListAgain(TTreeNode* Node) {
-  const std::unique_ptr<TSortStringList> dirsLeft(TForvikEngine::NewSubDirList());
-  const std::unique_ptr<TSortStringList> dirsRight(TForvikEngine::NewSubDirList());
+  const std::unique_ptr<TSortStringList> dirsLeft(E.NewSubDirList());
+  const std::unique_ptr<TSortStringList> dirsRight(E.NewSubDirList());
   E.RefreshNode(Node, 5, dirsLeft.get(), dirsRight.get());
   E.RescanSubtreeWithDirLists(Node, 0, dirsLeft.get(), dirsRight.get());
 }
@@ -283,4 +285,4 @@ void TDirectoryRenameRun::FollowOutside(const TPass& Pass) {
   E.RefreshSubtree(FNode, 0);
 }
 
-void TForvikEngine::TreeViewRenamedirClick() { TDirectoryRenameRun(*this).Run(); }
+void TFileCommands::TreeViewRenamedirClick() { TDirectoryRenameRun(*this).Run(); }

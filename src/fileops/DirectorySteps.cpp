@@ -2,7 +2,7 @@
 // children before parents, creating parents before children, and giving created directories the
 // times and attributes of their source directories.
 
-#include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/EntryList.h"
 #include "foundation/NodePaths.h"
@@ -10,21 +10,21 @@
 
 namespace {
 
-QString SidePath(const TForvikEngine& E, TPositionType Side, const TTreeNode* Node) {
+QString SidePath(const TFileCommandHost& E, TPositionType Side, const TTreeNode* Node) {
   return E.Side(Side == ptLeft).Root + NodePath(Node, u'/');
 }
 
 }  // namespace
 
-void TForvikEngine::ExtractRemainingDirs(const std::vector<TTreeNode*>& DirsToDeleteList, QSet<QString>& RemainingDirs,
+void TFileCommands::ExtractRemainingDirs(const std::vector<TTreeNode*>& DirsToDeleteList, QSet<QString>& RemainingDirs,
                                          TPositionType Side, DirectoryStatus BackupCritFiles) {
   for (auto it = DirsToDeleteList.rbegin(); it != DirsToDeleteList.rend(); ++it) {
     TTreeNode* node = *it;
-    QString path = SidePath(*this, Side, node);
+    QString path = SidePath(E, Side, node);
     if (RemainingDirs.contains(path.toUpper())) continue;
-    const bool holdsBackups =
-        BackupCritFiles != 0 && (CompareFilesInDirectory(NodePath(node, u'/'), node, true, nullptr) & BackupCritFiles);
-    if (!holdsBackups && !ContainsExcludedSubdir(path, Side == ptRight)) continue;
+    const bool holdsBackups = BackupCritFiles != 0 &&
+                              (E.CompareFilesInDirectory(NodePath(node, u'/'), node, true, nullptr) & BackupCritFiles);
+    if (!holdsBackups && !E.ContainsExcludedSubdir(path, Side == ptRight)) continue;
     // The directory and every ancestor up to the top of the location stay.
     while (!path.isEmpty() && ExtractUrlDirKeepRoot(path) != path) {
       RemainingDirs.insert(path.toUpper());
@@ -33,80 +33,81 @@ void TForvikEngine::ExtractRemainingDirs(const std::vector<TTreeNode*>& DirsToDe
   }
 }
 
-QString TForvikEngine::RemoveDirectories(std::vector<TTreeNode*>& List, const QSet<QString>& RemainingDirs,
+QString TFileCommands::RemoveDirectories(std::vector<TTreeNode*>& List, const QSet<QString>& RemainingDirs,
                                          TPositionType Side) {
   QString failed;
   const bool left = Side == ptLeft;
   for (std::size_t i = List.size(); i-- > 0;) {
     TTreeNode* node = List[i];
-    const QString path = SidePath(*this, Side, node);
-    SetStatusTextThrottled(QStringLiteral("Removing Directory ") + ToLocalPath(path) + QStringLiteral("..."));
-    ShowProgressInTrayTip(gLastStatusText);
-    StatusPanelText->Repaint();
-    this->Side(left).Monitor.StopWatching(path);
+    const QString path = SidePath(E, Side, node);
+    E.SetStatusTextThrottled(QStringLiteral("Removing Directory ") + ToLocalPath(path) + QStringLiteral("..."));
+    E.ShowProgressInTrayTip(E.gLastStatusText());
+    E.StatusPanelText()->Repaint();
+    E.Side(left).Monitor.StopWatching(path);
     const bool kept = RemainingDirs.contains(path.toUpper());
-    if (kept || !DeleteEmptyDirOnSide(path, left)) {
+    if (kept || !E.DeleteEmptyDirOnSide(path, left)) {
       if (!kept) failed += ToLocalPath(path) + QStringLiteral("\r\n");
-      if (gBusyState == bsInterrupting) break;
+      if (E.gBusyState() == bsInterrupting) break;
       continue;
     }
-    ++giDirsDeleted;
-    SetMainProgress(hhProgressBar1.Position + 1);
+    ++E.giDirsDeleted();
+    E.SetMainProgress(E.hhProgressBar1().Position + 1);
     FreeEntryList(left ? node->Data->FilesLeft : node->Data->FilesRight);
     // A node that still has children (a folder removed by someone else, which failed here) stays:
     // the lists and records that name them must never meet a freed node.
-    if (NodePresenceStatus(node) == dsNotFound && node->Count() == 0) RemoveNode(node);
+    if (NodePresenceStatus(node) == dsNotFound && node->Count() == 0) E.RemoveNode(node);
     List.erase(List.begin() + std::ptrdiff_t(i));
   }
   return failed;
 }
 
-QString TForvikEngine::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>& List, TPositionType Side,
+QString TFileCommands::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>& List, TPositionType Side,
                                                    bool SetTimes) {
   QString failed;
   const bool left = Side == ptLeft;
-  const QString& root = this->Side(left).Root;
+  const QString& root = E.Side(left).Root;
   if (SetTimes) {
     for (auto it = List.rbegin(); it != List.rend(); ++it) {
       const TTreeNode* node = *it;
-      const QString path = SidePath(*this, Side, node);
-      SetStatusText(QStringLiteral("Setting date and time for ") + ToLocalPath(path) + QStringLiteral("..."));
-      ShowProgressInTrayTip(gLastStatusText);
+      const QString path = SidePath(E, Side, node);
+      E.SetStatusText(QStringLiteral("Setting date and time for ") + ToLocalPath(path) + QStringLiteral("..."));
+      E.ShowProgressInTrayTip(E.gLastStatusText());
       const TBothDirInfo* pair = node->Data;
       if (pair)
-        SetDirTimeAndAttributesOnSide(path, left, left ? pair->CreationRight : pair->CreationLeft,
-                                      left ? pair->TimeRight : pair->TimeLeft, left ? pair->AttrRight : pair->AttrLeft);
-      if (gBusyState == bsInterrupting) break;
+        E.SetDirTimeAndAttributesOnSide(path, left, left ? pair->CreationRight : pair->CreationLeft,
+                                        left ? pair->TimeRight : pair->TimeLeft,
+                                        left ? pair->AttrRight : pair->AttrLeft);
+      if (E.gBusyState() == bsInterrupting) break;
     }
     return failed;
   }
   QSet<QString> plainFolders;
-  const bool local = IsLocalSpace(this->Side(left).FileSpace[0].get());
+  const bool local = IsLocalSpace(E.Side(left).FileSpace[0].get());
   for (std::size_t i = 0; i < List.size(); ++i) {
     TTreeNode* node = List[i];
-    const QString path = SidePath(*this, Side, node);
-    SetStatusTextThrottled(QStringLiteral("Creating Directory ") + ToLocalPath(path) + QStringLiteral("..."));
-    ShowProgressInTrayTip(gLastStatusText);
-    StatusPanelText->Repaint();
+    const QString path = SidePath(E, Side, node);
+    E.SetStatusTextThrottled(QStringLiteral("Creating Directory ") + ToLocalPath(path) + QStringLiteral("..."));
+    E.ShowProgressInTrayTip(E.gLastStatusText());
+    E.StatusPanelText()->Repaint();
     // A folder that is there already (made by a backup of this run, or by someone else) counts
     // as created.
-    const bool created = !(local && LocalPathRunsThroughLink(path, root, plainFolders)) &&
-                         (CreateEmptyDirectoryOnSide(path, left) ||
-                          this->Side(left).FileSpace[0]->DirectoryExists(path, root));
+    const bool created =
+        !(local && LocalPathRunsThroughLink(path, root, plainFolders)) &&
+        (E.CreateEmptyDirectoryOnSide(path, left) || E.Side(left).FileSpace[0]->DirectoryExists(path, root));
     if (!created) {
       failed += path + QStringLiteral("\r\n");
-      if (gBusyState == bsInterrupting) break;
+      if (E.gBusyState() == bsInterrupting) break;
       continue;
     }
-    ++giDirsCreated;
-    SetMainProgress(hhProgressBar1.Position + 1);
+    ++E.giDirsCreated();
+    E.SetMainProgress(E.hhProgressBar1().Position + 1);
     if (node->Data) {
       TSortStringList*& files = left ? node->Data->FilesLeft : node->Data->FilesRight;
       if (!files) files = NewEntryList();
     }
-    ProcessPendingMessages();
-    if (gBusyState == bsInterrupting) {
-      for (std::size_t j = i + 1; j < List.size(); ++j) failed += SidePath(*this, Side, List[j]) + QStringLiteral("\r\n");
+    E.ProcessPendingMessages();
+    if (E.gBusyState() == bsInterrupting) {
+      for (std::size_t j = i + 1; j < List.size(); ++j) failed += SidePath(E, Side, List[j]) + QStringLiteral("\r\n");
       break;
     }
   }

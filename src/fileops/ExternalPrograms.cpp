@@ -2,7 +2,7 @@
 // rows and nodes of the result view. Files of remote and archive sides are fetched to a local
 // copy first; files with a converter pass through it before the editor and comparison tool.
 
-#include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "compare/SidePaths.h"
 #include "fileops/ExternalPrograms.h"
 #include "foundation/DesktopFileManager.h"
@@ -82,13 +82,13 @@ bool IsDefaultFileManager(const QString& Explorer) {
 
 }  // namespace
 
-QString TForvikEngine::SideRowPath(bool IsLeft, const QString& Name) const {
-  return JoinPath(SidePath(Side(IsLeft).Root, NodePath(TreeView1.Selected, u'/')), Name);
+QString TFileCommands::SideRowPath(bool IsLeft, const QString& Name) const {
+  return JoinPath(SidePath(E.Side(IsLeft).Root, NodePath(E.TreeView1().Selected, u'/')), Name);
 }
 
-bool TForvikEngine::FetchRowFile(bool IsLeft, const CompareData& Row, QString& LocalName) {
+bool TFileCommands::FetchRowFile(bool IsLeft, const CompareData& Row, QString& LocalName) {
   const QString full = SideRowPath(IsLeft, Row.Name);
-  const QString root = Side(IsLeft).Root;
+  const QString root = E.Side(IsLeft).Root;
   std::int64_t size = IsLeft ? Row.SizeLeft : Row.SizeRight;
   FILETIME creation = IsLeft ? Row.CreationLeft : Row.CreationRight;
   FILETIME time = IsLeft ? Row.TimeLeft : Row.TimeRight;
@@ -96,39 +96,38 @@ bool TForvikEngine::FetchRowFile(bool IsLeft, const CompareData& Row, QString& L
   return FetchFile(IsLeft, full, size, creation, time, attributes, LocalName);
 }
 
-bool TForvikEngine::FetchFile(bool IsLeft, const QString& FullPath, std::int64_t Size, FILETIME CreationTime,
+bool TFileCommands::FetchFile(bool IsLeft, const QString& FullPath, std::int64_t Size, FILETIME CreationTime,
                               FILETIME FileTime, DWORD Attributes, QString& LocalName) {
-  const QString root = Side(IsLeft).Root;
-  TFileSpace* space = Side(IsLeft).FileSpace[0].get();
-  hhProgressBar1.Max = int(std::min<std::int64_t>(Size + 1, INT32_MAX));
-  SetMainProgress(0);
+  const QString root = E.Side(IsLeft).Root;
+  TFileSpace* space = E.Side(IsLeft).FileSpace[0].get();
+  E.hhProgressBar1().Max = int(std::min<std::int64_t>(Size + 1, INT32_MAX));
+  E.SetMainProgress(0);
   QString local;
   QString localRoot;
   const bool ok =
       space && space->GetLocalCopyOfFile(FullPath, root, Size, CreationTime, FileTime, Attributes, local, localRoot, true);
-  SetMainProgress(0);
+  E.SetMainProgress(0);
   if (!ok) {
-    MessageBox(QStringLiteral("Not able to get ") + FullPath + QStringLiteral(" from \r\n") + root, QStringLiteral("Forvik"),
-               MB_OK | MB_ICONERROR);
+    E.MessageBox(QStringLiteral("Not able to get ") + FullPath + QStringLiteral(" from \r\n") + root,
+                 QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     return false;
   }
   LocalName = local;
   return true;
 }
 
-void TForvikEngine::ListView1DblClick(TOpenSender Sender) {
-  const int first = ListView1.NextSelected();
-  if (first < 0 || first >= int(ListViewItems.size())) return;
-  const TProgram program = ProgramOf(Sender, ListViewItems[std::size_t(first)]->ImageIndex);
-  if (program == TProgram::Revkeep && (gsRevkeepProg.isEmpty() || !AskRevkeepNote())) return;
-  const TTreeBusyGuard guard(*this);
+void TFileCommands::ListView1DblClick(TOpenSender Sender) {
+  const int first = E.ListView1().NextSelected();
+  if (first < 0 || first >= int(E.ListViewItems().size())) return;
+  const TProgram program = ProgramOf(Sender, E.ListViewItems()[std::size_t(first)]->ImageIndex);
+  if (program == TProgram::Revkeep && (E.gsRevkeepProg().isEmpty() || !AskRevkeepNote())) return;
+  const std::unique_ptr<TFileCommandHost::THold> guard = E.HoldTreeBusy();
   std::vector<const CompareData*> rows;
-  for (int i = first; i >= 0 && i < int(ListViewItems.size()); i = ListView1.NextSelected(i))
-    rows.push_back(ListViewItems[std::size_t(i)]);
-  if (rows.size() > 10 &&
-      MessageBox(QStringLiteral("To open ") + QString::number(rows.size()) +
-                     QStringLiteral(" files may take a long time.\r\nDo you want to proceed?"),
-                 QStringLiteral("Forvik"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+  for (int i = first; i >= 0 && i < int(E.ListViewItems().size()); i = E.ListView1().NextSelected(i))
+    rows.push_back(E.ListViewItems()[std::size_t(i)]);
+  if (rows.size() > 10 && E.MessageBox(QStringLiteral("To open ") + QString::number(rows.size()) +
+                                           QStringLiteral(" files may take a long time.\r\nDo you want to proceed?"),
+                                       QStringLiteral("Forvik"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
     return;
   for (const CompareData* row : rows) {
     if (program == TProgram::Comparison) {
@@ -146,21 +145,22 @@ void TForvikEngine::ListView1DblClick(TOpenSender Sender) {
     }
     ConvertBinaryToAscii(local);
     if (program == TProgram::Revkeep) AddRevkeepNote(local);
-    else RunProgram(CurrentOptionsRecord->Editor, QString(), {ToLocalPath(local)}, true, false, true);
+    else
+      RunProgram(E.CurrentOptionsRecord()->Editor, QString(), {ToLocalPath(local)}, true, false, true);
   }
 }
 
-void TForvikEngine::CompareRowFiles(const CompareData& Row) {
+void TFileCommands::CompareRowFiles(const CompareData& Row) {
   if (!InSet(CompareSet, Row.ImageIndex)) return;
   QString left;
   QString right;
   if (!FetchRowFile(true, Row, left) || !FetchRowFile(false, Row, right)) return;
   ConvertBinaryToAscii(left);
   ConvertBinaryToAscii(right);
-  RunProgram(CurrentOptionsRecord->Windiff, QString(), {ToLocalPath(left), ToLocalPath(right)}, true, false, true);
+  RunProgram(E.CurrentOptionsRecord()->Windiff, QString(), {ToLocalPath(left), ToLocalPath(right)}, true, false, true);
 }
 
-void TForvikEngine::OpenWithDefaultProgram(const QString& File) {
+void TFileCommands::OpenWithDefaultProgram(const QString& File) {
   const THandle child = LaunchProcess(QStringLiteral("xdg-open"), ExtractUrlDirKeepRoot(File), {File}, SW_SHOWNORMAL,
                                       false, true);
   if (child == 0) return;
@@ -170,14 +170,12 @@ void TForvikEngine::OpenWithDefaultProgram(const QString& File) {
   });
 }
 
-void TForvikEngine::ShowInFileManager(const QString& Target) {
-  if (!ShowItemsInFileManager({Target})) OpenWithDefaultProgram(ExtractUrlDirKeepRoot(Target));
+void TFileCommands::ShowInFileManager(const QString& Target) {
+  if (!E.ShowItemsInFileManager({Target})) OpenWithDefaultProgram(ExtractUrlDirKeepRoot(Target));
 }
 
-bool TForvikEngine::ShowItemsInFileManager(const QStringList& Items) { return ShowItemsOnDesktop(Items); }
-
-void TForvikEngine::ExploreTargets(int Side, const QString& LeftTarget, const QString& RightTarget) {
-  const TOptionsRecord& options = *CurrentOptionsRecord;
+void TFileCommands::ExploreTargets(int Side, const QString& LeftTarget, const QString& RightTarget) {
+  const TOptionsRecord& options = *E.CurrentOptionsRecord();
   const bool defaultManager = IsDefaultFileManager(options.Explorer);
   if (Side == ExploreBoth) {
     if (defaultManager) {
@@ -207,46 +205,48 @@ void TForvikEngine::ExploreTargets(int Side, const QString& LeftTarget, const QS
   RunProgram(options.Explorer, QString(), args, true, false, true);
 }
 
-bool TForvikEngine::SideHasDirectory(bool IsLeft, const QString& Dir) {
-  TFileSpace* space = Side(IsLeft).FileSpace[0].get();
-  return space && space->DirectoryExists(Dir, Side(IsLeft).Root);
+bool TFileCommands::SideHasDirectory(bool IsLeft, const QString& Dir) {
+  TFileSpace* space = E.Side(IsLeft).FileSpace[0].get();
+  return space && space->DirectoryExists(Dir, E.Side(IsLeft).Root);
 }
 
-void TForvikEngine::ExploreNode(TTreeNode* Node, int Side) {
+void TFileCommands::ExploreNode(TTreeNode* Node, int Side) {
   if (!Node) return;
   const QString path = NodePath(Node, u'/');
-  const QString left = SidePath(this->Side(true).Root, path);
-  const QString right = SidePath(this->Side(false).Root, path);
+  const QString left = SidePath(E.Side(true).Root, path);
+  const QString right = SidePath(E.Side(false).Root, path);
   const bool onLeft = Side != ExploreRight && SideHasDirectory(true, left);
   const bool onRight = Side != ExploreLeft && SideHasDirectory(false, right);
   if ((Side == ExploreLeft && onLeft) || (Side == ExploreRight && onRight) || (Side == ExploreBoth && onLeft && onRight))
     ExploreTargets(Side, left, right);
 }
 
-void TForvikEngine::ExploreListItem(int Row, int Side) {
-  if (Row < 0 || Row >= int(ListViewItems.size()) || !TreeView1.Selected) return;
-  const QString path = NodePath(TreeView1.Selected, u'/');
-  const bool onLeft = Side != ExploreRight && SideHasDirectory(true, SidePath(this->Side(true).Root, path));
-  const bool onRight = Side != ExploreLeft && SideHasDirectory(false, SidePath(this->Side(false).Root, path));
+void TFileCommands::ExploreListItem(int Row, int Side) {
+  if (Row < 0 || Row >= int(E.ListViewItems().size()) || !E.TreeView1().Selected) return;
+  const QString path = NodePath(E.TreeView1().Selected, u'/');
+  const bool onLeft = Side != ExploreRight && SideHasDirectory(true, SidePath(E.Side(true).Root, path));
+  const bool onRight = Side != ExploreLeft && SideHasDirectory(false, SidePath(E.Side(false).Root, path));
   if ((Side == ExploreLeft && onLeft) || (Side == ExploreRight && onRight) || (Side == ExploreBoth && onLeft && onRight)) {
-    const QString& name = ListViewItems[std::size_t(Row)]->Name;
+    const QString& name = E.ListViewItems()[std::size_t(Row)]->Name;
     ExploreTargets(Side, SideRowPath(true, name), SideRowPath(false, name));
   }
 }
 
-void TForvikEngine::TreeViewExploreClick(int Side) {
-  for (TTreeNode* node : TreeViewSelections()) ExploreNode(node, Side);
+void TFileCommands::TreeViewExploreClick(int Side) {
+  for (TTreeNode* node : E.TreeViewSelections()) ExploreNode(node, Side);
 }
 
-void TForvikEngine::Exploreleft1Click(int Side) {
-  const int row = ListView1.NextSelected();
-  if (row < 0 || !TreeView1.Selected || ListView1.SelCount() != 1 || row >= int(ListViewItems.size())) return;
-  if (InSet(ExplorableSet, ListViewItems[std::size_t(row)]->ImageIndex)) ExploreListItem(row, Side);
+void TFileCommands::Exploreleft1Click(int Side) {
+  const int row = E.ListView1().NextSelected();
+  if (row < 0 || !E.TreeView1().Selected || E.ListView1().SelCount() != 1 || row >= int(E.ListViewItems().size()))
+    return;
+  if (InSet(ExplorableSet, E.ListViewItems()[std::size_t(row)]->ImageIndex)) ExploreListItem(row, Side);
 }
 
-void TForvikEngine::TBExploreClick(int Side, bool ListHasFocus) {
-  const TMenuItemState& listItem = Side == ExploreLeft ? PopupMenu1.ListViewExploreLeft1 : PopupMenu1.ListViewExploreRight1;
-  const int row = ListView1.NextSelected();
+void TFileCommands::TBExploreClick(int Side, bool ListHasFocus) {
+  const TMenuItemState& listItem =
+      Side == ExploreLeft ? E.PopupMenu1().ListViewExploreLeft1 : E.PopupMenu1().ListViewExploreRight1;
+  const int row = E.ListView1().NextSelected();
   if (ListHasFocus && listItem.Enabled && row >= 0) {
     ExploreListItem(row, Side);
     return;
@@ -254,11 +254,11 @@ void TForvikEngine::TBExploreClick(int Side, bool ListHasFocus) {
   TreeViewExploreClick(Side);
 }
 
-void TForvikEngine::TreeView1WindiffClick() {
-  for (TTreeNode* node : TreeViewSelections()) {
+void TFileCommands::TreeView1WindiffClick() {
+  for (TTreeNode* node : E.TreeViewSelections()) {
     const QString path = NodePath(node, u'/');
-    RunProgram(CurrentOptionsRecord->Windiff, QString(),
-               {ToLocalPath(SidePath(Side(true).Root, path)), ToLocalPath(SidePath(Side(false).Root, path))}, true,
+    RunProgram(E.CurrentOptionsRecord()->Windiff, QString(),
+               {ToLocalPath(SidePath(E.Side(true).Root, path)), ToLocalPath(SidePath(E.Side(false).Root, path))}, true,
                false, true);
   }
 }

@@ -1,8 +1,8 @@
-// Routines the file and directory commands share: the gauge range, a new directory's node,
-// the normal form of a side's path, making the missing directories of a path with their nodes,
-// and the order of a move.
+// The commands' attachment to their host, and routines the file and directory commands share:
+// the gauge range, a new directory's node, the normal form of a side's path, making the missing
+// directories of a path with their nodes, and the order of a move.
 
-#include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "compare/SidePaths.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/NodePaths.h"
@@ -14,30 +14,34 @@
 #include <cstdio>
 #include <limits>
 
-void TForvikEngine::SetProgressRange(std::int64_t Total) {
+TFileCommands::TFileCommands(TFileCommandHost& Host) : E(Host) { E.AttachCommands(this); }
+
+TFileCommands::~TFileCommands() { E.AttachCommands(nullptr); }
+
+void TFileCommands::SetProgressRange(std::int64_t Total) {
   constexpr std::int64_t MaxGauge = std::numeric_limits<std::int32_t>::max();
-  hhProgressBar1.Min = 0;
+  E.hhProgressBar1().Min = 0;
   double scaling = 1.0;
   if (Total > MaxGauge) {
-    hhProgressBar1.Max = int(MaxGauge);
+    E.hhProgressBar1().Max = int(MaxGauge);
     scaling = double(Total) / double(MaxGauge);
   } else {
-    hhProgressBar1.Max = int(std::max<std::int64_t>(Total, 0));
+    E.hhProgressBar1().Max = int(std::max<std::int64_t>(Total, 0));
   }
-  for (TFileSpaceArray* side : {&Side(true).FileSpace, &Side(false).FileSpace})
+  for (TFileSpaceArray* side : {&E.Side(true).FileSpace, &E.Side(false).FileSpace})
     if ((*side)[0]) (*side)[0]->SetProgressBarScaling(scaling);
-  SetMainProgress(0);
+  E.SetMainProgress(0);
 }
 
 // Only the new directory is applied: changes the monitors queued meanwhile wait for the next
 // refresh, so nothing else in the tree moves under the running command.
-TTreeNode* TForvikEngine::QueueDirAdded(const QString& Path, bool IsLeft, TTreeNode* ParentNode) {
+TTreeNode* TFileCommands::QueueDirAdded(const QString& Path, bool IsLeft, TTreeNode* ParentNode) {
   struct THeld {
     QString Key;
     TObject* Object;
   };
   std::vector<THeld> held[2];
-  TSortStringList* queues[2] = {&Side(true).Modifications, &Side(false).Modifications};
+  TSortStringList* queues[2] = {&E.Side(true).Modifications, &E.Side(false).Modifications};
   for (int q = 0; q < 2; ++q) {
     for (int i = 0; i < queues[q]->Count(); ++i) {
       held[q].push_back({queues[q]->Strings(i), queues[q]->Objects(i)});
@@ -51,8 +55,8 @@ TTreeNode* TForvikEngine::QueueDirAdded(const QString& Path, bool IsLeft, TTreeN
   info->ParentNode = ParentNode;
   info->Win32FindData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
   info->Win32FindData.cFileName = QStringLiteral(".");
-  Side(IsLeft).Modifications.AddObject(Path, info);
-  TTreeNode* node = ApplyModifications();
+  E.Side(IsLeft).Modifications.AddObject(Path, info);
+  TTreeNode* node = E.ApplyModifications();
   for (int q = 0; q < 2; ++q)
     for (const THeld& item : held[q]) queues[q]->AddObject(item.Key, item.Object);
   return node;
@@ -69,61 +73,55 @@ QString CleanAbsolutePath(const QString& Path) {
 
 }  // namespace
 
-QString TForvikEngine::NormalizeLocalPath(const QString& Path) {
+QString TFileCommands::NormalizeLocalPath(const QString& Path) {
   return CleanAbsolutePath(QFileInfo(ToLocalPath(Path)).absoluteFilePath());
 }
 
-QString TForvikEngine::NormalizeSidePath(const QString& Path, bool IsLeft) const {
-  if (IsLocalSpace(Side(IsLeft).FileSpace[0].get())) return NormalizeLocalPath(Path);
+QString TFileCommands::NormalizeSidePath(const QString& Path, bool IsLeft) const {
+  if (IsLocalSpace(E.Side(IsLeft).FileSpace[0].get())) return NormalizeLocalPath(Path);
   const qsizetype scheme = Path.indexOf(QLatin1String("://"));
   const qsizetype path = scheme < 0 ? 0 : Path.indexOf(u'/', scheme + 3);
   if (path < 0) return Path;
   return Path.left(path) + CleanAbsolutePath(Path.mid(path));
 }
 
-TTreeNode* TForvikEngine::FindOrCreateNodesForPath(bool IsLeft, TFileSpace* FileSpace, const QString& Root,
+TTreeNode* TFileCommands::FindOrCreateNodesForPath(bool IsLeft, TFileSpace* FileSpace, const QString& Root,
                                                    const QString& Path) {
   const std::optional<QString> below = TreePathOf(Root, ExcludeTrailingSlash(Path));
   if (!below) return nullptr;
-  TTreeNode* node = TreeView1.Items.GetFirstNode();
+  TTreeNode* node = E.TreeView1().Items.GetFirstNode();
   QString treePath;
   for (const QString& name : below->split(u'/', Qt::SkipEmptyParts)) {
     treePath += u'/' + name;
     const QString level = SidePath(Root, treePath);
     if (FileSpace->DirectoryExists(level, Root)) {
-      node = node ? FindChildNodeByText(node, name, FtpComparison()) : nullptr;
+      node = node ? FindChildNodeByText(node, name, E.FtpComparison()) : nullptr;
       continue;
     }
-    if (!CreateEmptyDirectoryOnSide(level, IsLeft)) return nullptr;
+    if (!E.CreateEmptyDirectoryOnSide(level, IsLeft)) return nullptr;
     node = QueueDirAdded(level, IsLeft, node);
   }
   return node;
 }
 
-bool TForvikEngine::CompareSourceIndexDesc(const TExtCopyMoveInfo* Item1, const TExtCopyMoveInfo* Item2) {
+bool TFileCommands::CompareSourceIndexDesc(const TExtCopyMoveInfo* Item1, const TExtCopyMoveInfo* Item2) {
   return Item2->SourceBDIndex < Item1->SourceBDIndex;
 }
 
-void TForvikEngine::FocusFirstRowWhenNoneSelected() {
-  if (ListView1.ItemCount() == 0 || ListView1.SelCount() > 0) return;
-  ListView1.ItemFocused = 0;
-  ListSelectionChanged();
+void TFileCommands::FocusFirstRowWhenNoneSelected() {
+  if (E.ListView1().ItemCount() == 0 || E.ListView1().SelCount() > 0) return;
+  E.ListView1().ItemFocused = 0;
+  E.ListSelectionChanged();
 }
 
-void TForvikEngine::CloseFileCommand() {
-  ShowFolderCountPanel();
-  SetStatusText(QStringLiteral("Ready"));
-  ShowProgressInTrayTip(QStringLiteral("Forvik"));
-  SetCursor(TCursor::crDefault);
+void TFileCommands::CloseFileCommand() {
+  E.ShowFolderCountPanel();
+  E.SetStatusText(QStringLiteral("Ready"));
+  E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  E.SetCursor(TCursor::crDefault);
 }
 
-void TForvikEngine::SelectTreeNode(TTreeNode* Node) {
-  TreeView1.Selected = Node;
-  TreeSelectionChanged();
-}
-
-void TForvikEngine::ReportUnattendedProblem(const QString& Line) {
-  Log(Line);
-  std::fprintf(stderr, "%s\n", Line.toLocal8Bit().constData());
-  std::fflush(stderr);
+void TFileCommands::SelectTreeNode(TTreeNode* Node) {
+  E.TreeView1().Selected = Node;
+  E.TreeSelectionChanged();
 }

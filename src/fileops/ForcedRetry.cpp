@@ -4,7 +4,7 @@
 // stays in the list. The silent retry of a synchronization replaces nothing that was there: a
 // backup whose name is taken goes under a free one.
 
-#include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UrlPaths.h"
@@ -40,43 +40,42 @@ QString FreeBackupName(const QString& Path, const std::function<bool(const QStri
 
 }  // namespace
 
-bool TForvikEngine::NameTakenOnSide(const QString& Path, bool IsLeft) {
-  TFileSpace* space = Side(IsLeft).FileSpace[0].get();
+bool TFileCommands::NameTakenOnSide(const QString& Path, bool IsLeft) {
+  TFileSpace* space = E.Side(IsLeft).FileSpace[0].get();
   WIN32_FIND_DATAW data;
   QString md5;
-  const TFindHandle handle =
-      space->FileNameFindFirstSingleFileOnly(Path, Side(IsLeft).Root, data, md5, false);
+  const TFindHandle handle = space->FileNameFindFirstSingleFileOnly(Path, E.Side(IsLeft).Root, data, md5, false);
   if (handle == INVALID_FIND_HANDLE) return false;
   space->FileNameFindClose(handle);
   return true;
 }
 
-void TForvikEngine::PrepareNotCopiedForm(const QString& Caption, const QString& ForceCaption, const QString& ForceHint,
+void TFileCommands::PrepareNotCopiedForm(const QString& Caption, const QString& ForceCaption, const QString& ForceHint,
                                          const QString& CancelCaption) {
-  NotCopiedForm.Caption = Caption;
-  NotCopiedForm.btnForceCaption = ForceCaption;
-  NotCopiedForm.btnForceHint = ForceHint;
-  NotCopiedForm.btnCancelCaption = CancelCaption;
-  NotCopiedForm.Entries.clear();
+  E.NotCopiedForm().Caption = Caption;
+  E.NotCopiedForm().btnForceCaption = ForceCaption;
+  E.NotCopiedForm().btnForceHint = ForceHint;
+  E.NotCopiedForm().btnCancelCaption = CancelCaption;
+  E.NotCopiedForm().Entries.clear();
 }
 
-void TForvikEngine::AddNotCopiedEntry(TExtCopyMoveInfo* Info) {
-  NotCopiedForm.Entries.push_back(
+void TFileCommands::AddNotCopiedEntry(TExtCopyMoveInfo* Info) {
+  E.NotCopiedForm().Entries.push_back(
       {ToLocalPath(Info->SourceFile.isEmpty() ? Info->TargetFile : Info->SourceFile), Info, true});
 }
 
-void TForvikEngine::DoForcedOperations(bool Silent) {
-  giFilesFailed = 0;
+void TFileCommands::DoForcedOperations(bool Silent) {
+  E.giFilesFailed() = 0;
   QString failures;
   bool copyFailed = false;
   bool moveFailed = false;
   bool deleteFailed = false;
   std::vector<std::size_t> handled;
   QSet<QString> plainFolders;
-  auto rootOf = [this](bool IsLeft) -> const QString& { return Side(IsLeft).Root; };
-  auto spaceOf = [this](bool IsLeft) { return Side(IsLeft).FileSpace[0].get(); };
+  auto rootOf = [this](bool IsLeft) -> const QString& { return E.Side(IsLeft).Root; };
+  auto spaceOf = [this](bool IsLeft) { return E.Side(IsLeft).FileSpace[0].get(); };
 
-  for (const TNotCopiedEntry& entry : NotCopiedForm.Entries) {
+  for (const TNotCopiedEntry& entry : E.NotCopiedForm().Entries) {
     const TExtCopyMoveInfo& info = *entry.Info;
     if (info.SourceFile.isEmpty()) continue;
     const bool left = info.Position == ptLeft;
@@ -85,8 +84,8 @@ void TForvikEngine::DoForcedOperations(bool Silent) {
       spaceOf(!left)->PrepareCopyOfFile(info.TargetFile, rootOf(!left), info.Size, info.FileTime, info.Attr);
   }
 
-  for (std::size_t i = 0; i < NotCopiedForm.Entries.size(); ++i) {
-    const TNotCopiedEntry& entry = NotCopiedForm.Entries[i];
+  for (std::size_t i = 0; i < E.NotCopiedForm().Entries.size(); ++i) {
+    const TNotCopiedEntry& entry = E.NotCopiedForm().Entries[i];
     if (!entry.Checked) continue;
     TExtCopyMoveInfo& info = *entry.Info;
     const bool backup = info.Purpose == apBackup;
@@ -105,15 +104,15 @@ void TForvikEngine::DoForcedOperations(bool Silent) {
     const bool deleteTargetFirst = IsRemotePath(info.TargetFile) && !keepExistingTarget &&
                                    !spaceOf(targetIsLeft)->Abilities().ReplacesFilesWhole;
     if (info.SourceFile.isEmpty() || deleteTargetFirst) {
-      if (DeleteFileOnSide(info.TargetFile, targetIsLeft)) {
-        RefreshNameToWin32FindData(targetIsLeft, info.TargetFile, QString(), apCopy, info.TargetNode, nullptr);
+      if (E.DeleteFileOnSide(info.TargetFile, targetIsLeft)) {
+        E.RefreshNameToWin32FindData(targetIsLeft, info.TargetFile, QString(), apCopy, info.TargetNode, nullptr);
         if (info.SourceFile.isEmpty()) {
           handled.push_back(i);
           continue;
         }
       } else if (info.SourceFile.isEmpty()) {
         failures += ToLocalPath(info.TargetFile) + QStringLiteral("\r\n");
-        ++giFilesFailed;
+        ++E.giFilesFailed();
         deleteFailed = true;
         continue;
       }
@@ -133,8 +132,8 @@ void TForvikEngine::DoForcedOperations(bool Silent) {
     const bool done =
         !throughLink &&
         (localBackup ? KeepLocalBackup(source, info.TargetFile, rootOf(targetIsLeft), !keepExistingTarget)
-                     : CopyFileAcrossSpaces(source, info.TargetFile, keepExistingTarget, info.Position == ptLeft, size,
-                                            creation, written, attributes, info.Purpose == apMove, backup));
+                     : E.CopyFileAcrossSpaces(source, info.TargetFile, keepExistingTarget, info.Position == ptLeft,
+                                              size, creation, written, attributes, info.Purpose == apMove, backup));
     if (done) {
       info.Size = size;
       info.FileTime = written;
@@ -146,31 +145,32 @@ void TForvikEngine::DoForcedOperations(bool Silent) {
           sourceEntry->Win32FindData.ftLastWriteTime = written;
         }
       }
-      RefreshNameToWin32FindData(info.Position == ptLeft, info.SourceFile, info.TargetFile, info.Purpose,
-                                 info.SourceNode, info.TargetNode);
+      E.RefreshNameToWin32FindData(info.Position == ptLeft, info.SourceFile, info.TargetFile, info.Purpose,
+                                   info.SourceNode, info.TargetNode);
       info.bSucceeded = true;
       handled.push_back(i);
     } else {
       (info.Purpose == apCopy ? copyFailed : moveFailed) = true;
       failures += ToLocalPath(info.SourceFile) + QStringLiteral("\r\n");
-      ++giFilesFailed;
+      ++E.giFilesFailed();
     }
   }
 
   for (auto it = handled.rbegin(); it != handled.rend(); ++it)
-    NotCopiedForm.Entries.erase(NotCopiedForm.Entries.begin() + std::ptrdiff_t(*it));
+    E.NotCopiedForm().Entries.erase(E.NotCopiedForm().Entries.begin() + std::ptrdiff_t(*it));
 
-  gLastForcedFailureText.clear();
+  E.gLastForcedFailureText().clear();
   if (!failures.isEmpty()) {
     QString head = QStringLiteral("Still not ");
     if (copyFailed) head += QStringLiteral("copied/");
     if (moveFailed) head += QStringLiteral("moved/");
     if (deleteFailed) head += QStringLiteral("deleted/");
     head[head.size() - 1] = u':';
-    gLastForcedFailureText = head + QStringLiteral("\r\n") + failures.left(MaxFailureTextLength) + QStringLiteral("...");
-    if (!Silent) MessageBox(gLastForcedFailureText, QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+    E.gLastForcedFailureText() =
+        head + QStringLiteral("\r\n") + failures.left(MaxFailureTextLength) + QStringLiteral("...");
+    if (!Silent) E.MessageBox(E.gLastForcedFailureText(), QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
   }
-  if (std::none_of(NotCopiedForm.Entries.begin(), NotCopiedForm.Entries.end(),
+  if (std::none_of(E.NotCopiedForm().Entries.begin(), E.NotCopiedForm().Entries.end(),
                    [](const TNotCopiedEntry& e) { return e.Checked; }))
-    CloseNotCopiedForm();
+    E.CloseNotCopiedForm();
 }

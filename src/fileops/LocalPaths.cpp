@@ -1,6 +1,6 @@
 #include "fileops/LocalPaths.h"
 
-#include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/LocalPathAt.h"
 #include "foundation/SideFolderAt.h"
@@ -48,7 +48,7 @@ bool LocalPathRunsThroughLink(const QString& Path, const QString& Root, QSet<QSt
   return false;
 }
 
-bool TForvikEngine::SetLocalFileAttributes(const QString& Path, const QString& Root, DWORD Attr) {
+bool TFileCommands::SetLocalFileAttributes(const QString& Path, const QString& Root, DWORD Attr) {
   return SetLocalAttributes(Path, Root, Attr);
 }
 
@@ -59,11 +59,13 @@ bool KeepLocalBackup(const QString& File, const QString& Backup, const QString& 
   return from && to && root && KeepLocalCopy(*from, *to, bReplace, *root);
 }
 
-void TForvikEngine::ClearTargetProtection(const QString& Path, const QString& Root, bool Unattended) {
+void TFileCommands::ClearTargetProtection(const QString& Path, const QString& Root, bool Unattended) {
   bool unprotected = false;
   SetLocalAttributes(Path, Root, 0, &unprotected);
   if (!unprotected) return;
   const QString line = QStringLiteral("Read-only protection overridden: ") + ToLocalPath(Path);
-  if (Unattended) ReportUnattendedProblem(line);
-  else Log(line);
+  if (Unattended)
+    E.ReportUnattendedProblem(line);
+  else
+    E.Log(line);
 }

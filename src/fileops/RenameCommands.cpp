@@ -7,7 +7,7 @@
 // itself); on FTP and WebDAV sides a new name is absolute when it begins with "/"; on the other
 // sides "\" is a separator as "/" is.
 
-#include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "compare/GaugeUnits.h"
 #include "compare/SidePaths.h"
 #include "fileops/EntryMoves.h"
@@ -38,13 +38,14 @@ bool RenamableStatus(TCompareStatus Status) {
 // and gathers the entry moves of its renames.
 class TRenameCommandRun {
  public:
-  TRenameCommandRun(TForvikEngine& Engine, bool IsRename) : E(Engine), FIsRename(IsRename), FBusy(Engine) {
-    E.FEntryMoves = &FMoves;
+  TRenameCommandRun(TFileCommands& Commands, bool IsRename)
+      : C(Commands), E(Commands.E), FIsRename(IsRename), FBusy(E.HoldTreeBusy()) {
+    C.FEntryMoves = &FMoves;
   }
   ~TRenameCommandRun() {
-    E.FinishEntryMoves();
-    E.FEntryMoves = nullptr;
-    E.RenameInfos.clear();
+    C.FinishEntryMoves();
+    C.FEntryMoves = nullptr;
+    E.RenameInfos().clear();
   }
   void Run();
 
@@ -56,9 +57,10 @@ class TRenameCommandRun {
   QString RootOf(bool Left) const { return E.Side(Left).Root; }
   TFileSpace* SpaceOf(bool Left) const { return E.Side(Left).FileSpace[0].get(); }
 
-  TForvikEngine& E;
+  TFileCommands& C;
+  TFileCommandHost& E;
   const bool FIsRename;
-  TForvikEngine::TTreeBusyGuard FBusy;
+  const std::unique_ptr<TFileCommandHost::THold> FBusy;
   TEntryMoves FMoves;
   QString FPath;  // P
   QString FLastDir[2];  // of the last rename on the left, on the right
@@ -68,37 +70,37 @@ class TRenameCommandRun {
 };
 
 void TRenameCommandRun::Run() {
-  TTreeNode* node = E.TreeView1.Selected;
-  const int first = E.ListView1.NextSelected();
-  if (!node || !node->Data || first < 0 || std::size_t(first) >= E.ListViewItems.size()) return;
-  if (FIsRename && E.ListView1.SelCount() != 1) return;
-  const CompareData& row = *E.ListViewItems[std::size_t(first)];
+  TTreeNode* node = E.TreeView1().Selected;
+  const int first = E.ListView1().NextSelected();
+  if (!node || !node->Data || first < 0 || std::size_t(first) >= E.ListViewItems().size()) return;
+  if (FIsRename && E.ListView1().SelCount() != 1) return;
+  const CompareData& row = *E.ListViewItems()[std::size_t(first)];
   if (!RenamableStatus(row.ImageIndex)) return;
   FPath = NodePath(node, u'/');
-  E.ResetConfirmationList(2);
-  E.RenameInfos.clear();
+  C.ResetConfirmationList(2);
+  E.RenameInfos().clear();
   const bool bothSides = row.ImageIndex == csClean || row.ImageIndex == csCleanMasked;
   if (!Ask()) return;
   std::int64_t total = 0;
-  if (!E.FillRenameConfirmationList(FPath, bothSides, FIsRename, total)) return;
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  if (!C.FillRenameConfirmationList(FPath, bothSides, FIsRename, total)) return;
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
   form.ColumnCaptions = FIsRename ? QStringList{QStringLiteral("Rename the following file?"), QStringLiteral("As this file?")}
                                   : QStringList{QStringLiteral("Rename the following files?"), QStringLiteral("As these files?")};
-  if (E.CurrentOptionsRecord->ShowConfirmationDialog && E.ShowConfirmationForm() != mrOk) return;
+  if (E.CurrentOptionsRecord()->ShowConfirmationDialog && E.ShowConfirmationForm() != mrOk) return;
   E.SetCursor(TCursor::crHourGlass);
-  E.SetProgressRange(total);
-  for (std::size_t i = 0; i < form.Items.size() && i < E.RenameInfos.size(); ++i) RenameItem(i);
-  E.FinishEntryMoves();
+  C.SetProgressRange(total);
+  for (std::size_t i = 0; i < form.Items.size() && i < E.RenameInfos().size(); ++i) RenameItem(i);
+  C.FinishEntryMoves();
   RefreshLastTarget();
   Finish();
 }
 
 bool TRenameCommandRun::Ask() {
-  TNewDirFormState& entry = E.NewDirForm;
+  TNewDirFormState& entry = E.NewDirForm();
   if (FIsRename) {
     entry.Caption = QStringLiteral("Enter new name for the file (name may include new path)");
     entry.Label = QStringLiteral("New Filename:");
-    entry.Text = E.ListViewItems[std::size_t(E.ListView1.NextSelected())]->Name;
+    entry.Text = E.ListViewItems()[std::size_t(E.ListView1().NextSelected())]->Name;
   } else {
     entry.Caption = QStringLiteral("Add prefix to the file(s) (prefix may include new path)");
     entry.Label = QStringLiteral("Prefix:");
@@ -112,13 +114,13 @@ bool TRenameCommandRun::Ask() {
 }
 
 void TRenameCommandRun::RenameItem(std::size_t Index) {
-  const TConfirmationItem& item = E.FileChangeConfirmationFormNew.Items[Index];
-  TRenameInfo& info = E.RenameInfos[Index];
+  const TConfirmationItem& item = E.FileChangeConfirmationFormNew().Items[Index];
+  TRenameInfo& info = E.RenameInfos()[Index];
   const QString text = QStringLiteral("Renaming ") + item.Caption + QStringLiteral("...");
   E.SetStatusText(text);
   E.ShowProgressInTrayTip(text);
   E.Log(text);
-  E.StatusPanelText->Repaint();
+  E.StatusPanelText()->Repaint();
   TFileSpace* space = SpaceOf(info.IsLeft);
   const QString root = RootOf(info.IsLeft);
   const bool local = NameRulesOf(space) == TNameRules::Local;
@@ -132,27 +134,28 @@ void TRenameCommandRun::RenameItem(std::size_t Index) {
   QString& lastDir = FLastDir[info.IsLeft ? 0 : 1];
   if (dir != lastDir) {
     // Folders come and go in the tree here: the entries moved so far go to their lists first.
-    E.FinishEntryMoves();
-    if (TreePathOf(root, ExcludeTrailingSlash(dir))) E.FindOrCreateNodesForPath(info.IsLeft, space, root, dir);
+    C.FinishEntryMoves();
+    if (TreePathOf(root, ExcludeTrailingSlash(dir)))
+      C.FindOrCreateNodesForPath(info.IsLeft, space, root, dir);
     else E.ForceDirectoriesOnSide(dir, info.IsLeft);
     lastDir = dir;
   }
-  if (E.CurrentOptionsRecord->IgnoreTargetAttributes && local) SetLocalAttributes(newPath, root, 0);
-  const int gauge = E.hhProgressBar1.Position;
+  if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && local) SetLocalAttributes(newPath, root, 0);
+  const int gauge = E.hhProgressBar1().Position;
   std::int64_t size = info.Size;
   FLastSucceeded =
       E.RenameFileOrDirOnSide(oldPath, newPath, info.IsLeft, size, info.CreationTime, info.FileTime, info.Attr);
   FLastNew = newPath;
   FLastLeft = info.IsLeft;
   if (FLastSucceeded) {
-    E.RenameNodeListEntry(FPath, ExtractUrlFileName(oldPath), TreePathOf(root, newPath).value_or(QString()),
+    C.RenameNodeListEntry(FPath, ExtractUrlFileName(oldPath), TreePathOf(root, newPath).value_or(QString()),
                           info.IsLeft);
   } else {
     E.MessageBox(QStringLiteral("The file \r\n\r\n") + item.Caption + QStringLiteral("\r\n\r\ncould not be moved to\r\n\r\n") +
                      item.SubItem,
                  QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
   }
-  if (E.hhProgressBar1.Position == gauge)
+  if (E.hhProgressBar1().Position == gauge)
     E.SetMainProgress(gauge + GaugeUnits(double(std::max<std::int64_t>(info.Size, 0)), space->ProgressBarScaling()));
 }
 
@@ -161,31 +164,31 @@ void TRenameCommandRun::RefreshLastTarget() {
   if (!FLastSucceeded) return;
   const std::optional<QString> dir = TreePathOf(RootOf(FLastLeft), ExcludeTrailingSlash(ExtractUrlDir(FLastNew)));
   if (!dir) return;
-  TTreeNode* node = FindNodeByPath(E.TreeView1.Items, *dir + u'/', E.FtpComparison(), nullptr);
-  if (node && node != E.TreeView1.Selected) E.RefreshSubtree(node, 0);
+  TTreeNode* node = FindNodeByPath(E.TreeView1().Items, *dir + u'/', E.FtpComparison(), nullptr);
+  if (node && node != E.TreeView1().Selected) E.RefreshSubtree(node, 0);
 }
 
 void TRenameCommandRun::Finish() {
   E.SetMainProgress(0);
   E.RebuildFileList(true);
-  E.FocusFirstRowWhenNoneSelected();
-  E.CloseFileCommand();
+  C.FocusFirstRowWhenNoneSelected();
+  C.CloseFileCommand();
 }
 
-void TForvikEngine::Rename1Click(bool IsRename) { TRenameCommandRun(*this, IsRename).Run(); }
+void TFileCommands::Rename1Click(bool IsRename) { TRenameCommandRun(*this, IsRename).Run(); }
 
-bool TForvikEngine::FillRenameConfirmationList(const QString& Dir, bool BothSides, bool IsRename, std::int64_t& Total) {
-  const QString typed = NewDirForm.Text;
+bool TFileCommands::FillRenameConfirmationList(const QString& Dir, bool BothSides, bool IsRename, std::int64_t& Total) {
+  const QString typed = E.NewDirForm().Text;
   bool result = !IsRename;
-  for (int i = ListView1.NextSelected(); i >= 0; i = ListView1.NextSelected(i)) {
-    if (std::size_t(i) >= ListViewItems.size()) break;
-    const CompareData& row = *ListViewItems[std::size_t(i)];
+  for (int i = E.ListView1().NextSelected(); i >= 0; i = E.ListView1().NextSelected(i)) {
+    if (std::size_t(i) >= E.ListViewItems().size()) break;
+    const CompareData& row = *E.ListViewItems()[std::size_t(i)];
     for (int pass = 0; pass < (BothSides ? 2 : 1); ++pass) {
       const bool left = pass == 0 && (row.ImageIndex == csLeftOnly || row.ImageIndex == csClean ||
                                       row.ImageIndex == csLeftOnlyMasked || row.ImageIndex == csCleanMasked);
       if (typed.isEmpty()) continue;
-      const QString& root = Side(left).Root;
-      const TNameRules rules = NameRulesOf(Side(left).FileSpace[0].get());
+      const QString& root = E.Side(left).Root;
+      const TNameRules rules = NameRulesOf(E.Side(left).FileSpace[0].get());
       const bool absolute = typed.startsWith(u'/') || (rules == TNameRules::Other && typed.startsWith(u'\\'));
       QString d = IsRename ? typed : typed + row.Name;
       if (rules == TNameRules::Other) d.replace(u'\\', u'/');
@@ -198,18 +201,18 @@ bool TForvikEngine::FillRenameConfirmationList(const QString& Dir, bool BothSide
       info.CreationTime = left ? row.CreationLeft : row.CreationRight;
       info.FileTime = left ? row.TimeLeft : row.TimeRight;
       info.Attr = left ? row.AttribLeft : row.AttribRight;
-      FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(oldPath), ToLocalPath(newPath)});
-      RenameInfos.push_back(info);
+      E.FileChangeConfirmationFormNew().Items.push_back({ToLocalPath(oldPath), ToLocalPath(newPath)});
+      E.RenameInfos().push_back(info);
       Total += std::max<std::int64_t>(info.Size, 0) + 1;
       if (IsRename) result = newPath != oldPath;
     }
   }
-  return result && !FileChangeConfirmationFormNew.Items.empty();
+  return result && !E.FileChangeConfirmationFormNew().Items.empty();
 }
 
-void TForvikEngine::RenameNodeListEntry(const QString& /*Dir*/, const QString& OldName, const QString& NewPath,
+void TFileCommands::RenameNodeListEntry(const QString& /*Dir*/, const QString& OldName, const QString& NewPath,
                                         bool IsLeft) {
-  TTreeNode* node = TreeView1.Selected;
+  TTreeNode* node = E.TreeView1().Selected;
   TSortStringList* list = node && node->Data ? (IsLeft ? node->Data->FilesLeft : node->Data->FilesRight) : nullptr;
   int index = 0;
   if (!list || !list->Find(NameKey(OldName), index)) return;
@@ -220,11 +223,11 @@ void TForvikEngine::RenameNodeListEntry(const QString& /*Dir*/, const QString& O
   const QString name = ExtractUrlFileName(NewPath);
   entry->Win32FindData.cFileName = name;
   // The name filters judge the new name as a refresh would.
-  entry->IsMaskedByName = FileMaskedByName(name, FileMaskRules());
+  entry->IsMaskedByName = FileMaskedByName(name, E.FileMaskRules());
   const qsizetype slash = NewPath.lastIndexOf(u'/');
   TTreeNode* target = slash < 0 || NewPath.startsWith(QLatin1String("/.."))
                           ? nullptr
-                          : FindNodeByPath(TreeView1.Items, NewPath.left(slash + 1), FtpComparison(), nullptr);
+                          : FindNodeByPath(E.TreeView1().Items, NewPath.left(slash + 1), E.FtpComparison(), nullptr);
   TBothDirInfo* info = target ? target->Data : nullptr;
   TSortStringList** files = info ? &(IsLeft ? info->FilesLeft : info->FilesRight) : nullptr;
   // The folder holds the file now: a side the tree took as absent there has it.
@@ -233,6 +236,6 @@ void TForvikEngine::RenameNodeListEntry(const QString& /*Dir*/, const QString& O
   else delete entry;
 }
 
-void TForvikEngine::FinishEntryMoves() {
+void TFileCommands::FinishEntryMoves() {
   if (FEntryMoves) FEntryMoves->Finish();
 }

@@ -3,7 +3,7 @@
 
 #include "fileops/RevkeepTool.h"
 
-#include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "foundation/Exceptions.h"
 #include "foundation/UrlPaths.h"
 
@@ -98,28 +98,29 @@ QStringList RevkeepAnswerLines(const QByteArray& Answer) {
   return ExpandTabs(text).split(lineBreak);
 }
 
-void TForvikEngine::ShowLastRevkeepLine(const QString& FileName, QStringList& Lines) {
+void TFileCommands::ShowLastRevkeepLine(const QString& FileName, QStringList& Lines) {
   Lines.clear();
-  if (gsRevkeepProg.isEmpty()) return;
+  if (E.gsRevkeepProg().isEmpty()) return;
   int readPipe = -1;
   THandle child = 0;
-  LastRevkeepLineToPipe(gsRevkeepProg, {QStringLiteral("/d:last"), QStringLiteral("/compact"), ToLocalPath(FileName)},
+  LastRevkeepLineToPipe(E.gsRevkeepProg(),
+                        {QStringLiteral("/d:last"), QStringLiteral("/compact"), ToLocalPath(FileName)},
                         QStringLiteral("Unable to extract line of Revkeep"), readPipe, child);
-  Lines = RevkeepAnswerLines(ReadToolAnswer(readPipe, child, RevkeepReadLimitMs, MaxAnswerBytes));
+  Lines = RevkeepAnswerLines(ReadToolAnswer(readPipe, child, E.RevkeepReadLimitMs(), MaxAnswerBytes));
 }
 
-bool TForvikEngine::AskRevkeepNote() {
-  if (RevkeepForm.Text.isEmpty() && !RevkeepForm.ComboBoxRevkeepText.isEmpty())
-    RevkeepForm.Text = RevkeepForm.ComboBoxRevkeepText.first();
-  const QString shown = RevkeepForm.Text;
-  if (ShowRevkeepForm() != mrOk) return false;
-  if (RevkeepForm.Text != shown) RevkeepForm.ComboBoxRevkeepText.prepend(RevkeepForm.Text);
+bool TFileCommands::AskRevkeepNote() {
+  if (E.RevkeepForm().Text.isEmpty() && !E.RevkeepForm().ComboBoxRevkeepText.isEmpty())
+    E.RevkeepForm().Text = E.RevkeepForm().ComboBoxRevkeepText.first();
+  const QString shown = E.RevkeepForm().Text;
+  if (E.ShowRevkeepForm() != mrOk) return false;
+  if (E.RevkeepForm().Text != shown) E.RevkeepForm().ComboBoxRevkeepText.prepend(E.RevkeepForm().Text);
   return true;
 }
 
-void TForvikEngine::AddRevkeepNote(const QString& LocalFile) {
-  RunAndWaitStoppable(gsRevkeepProg,
-                      {QStringLiteral("/compact"), QStringLiteral("/insert"), GlobalInitials, RevkeepForm.Text,
+void TFileCommands::AddRevkeepNote(const QString& LocalFile) {
+  RunAndWaitStoppable(E.gsRevkeepProg(),
+                      {QStringLiteral("/compact"), QStringLiteral("/insert"), E.GlobalInitials(), E.RevkeepForm().Text,
                        ToLocalPath(LocalFile)},
                       true);
 }

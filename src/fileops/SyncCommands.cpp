@@ -1,7 +1,7 @@
 // The commands that start a synchronization: the tree's synchronize items and buttons, deleting
 // or copying a directory tree, and the end of a scan under the command line's switches.
 
-#include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NameFilters.h"
 #include "foundation/NodePaths.h"
@@ -15,26 +15,26 @@ bool FiltersMaskFiles(const TOptionsRecord& Options) {
 
 }  // namespace
 
-void TForvikEngine::TreeViewAdvancedSynchronizeLeftToRight1Click(TWhere SourceSide) {
+void TFileCommands::TreeViewAdvancedSynchronizeLeftToRight1Click(TWhere SourceSide) {
   PerformSynchronization(SourceSide, true, true, 0, 0, 0, 0, false);
 }
 
-void TForvikEngine::TreeViewAdvancedTwowaysynchronization1Click() {
+void TFileCommands::TreeViewAdvancedTwowaysynchronization1Click() {
   PerformSynchronization(BothSides, true, true, 0, 0, 0, 0, false);
 }
 
-void TForvikEngine::TreeViewDeleteDirClick(bool DeleteLeft) {
+void TFileCommands::TreeViewDeleteDirClick(bool DeleteLeft) {
   if (CheckSelectionInSeparateTrees()) return;
-  TTreeNode* node = TreeView1.Selected;
+  TTreeNode* node = E.TreeView1().Selected;
   if (!node) return;
   const QString path = NodePath(node, u'/');
-  TFileSpace* space = Side(DeleteLeft).FileSpace[0].get();
-  const QString& root = Side(DeleteLeft).Root;
+  TFileSpace* space = E.Side(DeleteLeft).FileSpace[0].get();
+  const QString& root = E.Side(DeleteLeft).Root;
   if (!space || !space->DirectoryExists(root + path, root)) return;
   bool masked = false;
-  if (FiltersMaskFiles(*CurrentOptionsRecord)) {
-    const int answer = MessageBox(QStringLiteral("Delete masked files too ?"), QStringLiteral("Confirm"),
-                                  MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (FiltersMaskFiles(*E.CurrentOptionsRecord())) {
+    const int answer = E.MessageBox(QStringLiteral("Delete masked files too ?"), QStringLiteral("Confirm"),
+                                    MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer != IDYES && answer != IDNO) return;
     masked = answer == IDYES;
   }
@@ -53,29 +53,31 @@ void TForvikEngine::TreeViewDeleteDirClick(bool DeleteLeft) {
                                            DeleteLeft ? 0x62 : 0x70, 0, false);
   if (!done) return;
   // Nodes may have gone meanwhile: the node to select is found again by its path.
-  TTreeNode* select = hadNext ? FindNodeByPath(TreeView1.Items, nextPath, FtpComparison(), nullptr) : nullptr;
-  if (!select) select = TreeView1.Items.GetFirstNode();
+  TTreeNode* select = hadNext ? FindNodeByPath(E.TreeView1().Items, nextPath, E.FtpComparison(), nullptr) : nullptr;
+  if (!select) select = E.TreeView1().Items.GetFirstNode();
   if (select) SelectTreeNode(select);
 }
 
-void TForvikEngine::TreeViewCopyDirClick() {
+void TFileCommands::TreeViewCopyDirClick() {
   if (CheckSelectionInSeparateTrees()) return;
-  const std::vector<TTreeNode*> selection = TreeViewSelections();
+  const std::vector<TTreeNode*> selection = E.TreeViewSelections();
   if (selection.empty()) return;
   TTreeNode* node = selection.front();
   const QString path = NodePath(node, u'/');
-  const bool leftExists =
-      Side(true).FileSpace[0] && Side(true).FileSpace[0]->DirectoryExists(Side(true).Root + path, Side(true).Root);
-  const bool rightExists =
-      Side(false).FileSpace[0] && Side(false).FileSpace[0]->DirectoryExists(Side(false).Root + path, Side(false).Root);
+  const bool leftExists = E.Side(true).FileSpace[0] &&
+                          E.Side(true).FileSpace[0]->DirectoryExists(E.Side(true).Root + path, E.Side(true).Root);
+  const bool rightExists = E.Side(false).FileSpace[0] &&
+                           E.Side(false).FileSpace[0]->DirectoryExists(E.Side(false).Root + path, E.Side(false).Root);
   TWhere source;
-  if (leftExists && (!rightExists || IsEffectivelyLeftOnly(node))) source = LeftSide;
-  else if (rightExists && (!leftExists || IsEffectivelyRightOnly(node))) source = RightSide;
+  if (leftExists && (!rightExists || E.IsEffectivelyLeftOnly(node)))
+    source = LeftSide;
+  else if (rightExists && (!leftExists || E.IsEffectivelyRightOnly(node)))
+    source = RightSide;
   else return;
   bool masked = false;
-  if (FiltersMaskFiles(*CurrentOptionsRecord)) {
-    const int answer = MessageBox(QStringLiteral("Copy masked files too ?"), QStringLiteral("Confirm"),
-                                  MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (FiltersMaskFiles(*E.CurrentOptionsRecord())) {
+    const int answer = E.MessageBox(QStringLiteral("Copy masked files too ?"), QStringLiteral("Confirm"),
+                                    MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer != IDYES && answer != IDNO) return;
     masked = answer == IDYES;
   }

@@ -19,9 +19,7 @@ namespace {
 constexpr DWORD CopiedAttributeMask = 0x2837;
 constexpr int CopyAheadThreads = 4;
 
-bool IsLocalSide(const TForvikEngine& E, bool Left) {
-  return IsLocalSpace(E.Side(Left).FileSpace[0].get());
-}
+bool IsLocalSide(const TFileCommandHost& E, bool Left) { return IsLocalSpace(E.Side(Left).FileSpace[0].get()); }
 
 }  // namespace
 
@@ -40,17 +38,18 @@ bool TSynchronization::TargetRunsThroughLink(const QString& Path, bool IsLeft) {
 }
 
 void TSynchronization::Execute() {
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
   form.OwnerDataCount = 0;
   form.OwnerData = false;
   FCarriedOut = true;
   E.SetCursor(TCursor::crHourGlass);
   const std::int64_t dirs = std::int64_t(FDirsToCreateLeft.size() + FDirsToCreateRight.size() + FDirsToDelete.size());
   const bool localSource = IsLocalSide(E, FLastPassFromLeft);
-  E.SetProgressRange(localSource ? FTransfers + FByteTotal + FDeleteCount + dirs
+  C.SetProgressRange(localSource ? FTransfers + FByteTotal + FDeleteCount + dirs
                                  : FDeleteCount + 2 * (FTransfers + FByteTotal) + dirs);
-  E.PrepareNotCopiedForm(
-      QStringLiteral("The following files are not copied/deleted:"), QStringLiteral("&Force copy/removal of checked files"),
+  C.PrepareNotCopiedForm(
+      QStringLiteral("The following files are not copied/deleted:"),
+      QStringLiteral("&Force copy/removal of checked files"),
       QStringLiteral("Remove the attributes associated with the target file before deleting or copying and try again"),
       QStringLiteral("Do &not copy/remove"));
   E.EnterBusyState(bsFileOperation);
@@ -68,8 +67,8 @@ void TSynchronization::Execute() {
   if (FOperations.empty()) CreatePlannedDirectories();
   if (FInterrupted) Report(QStringLiteral("interrupted: the remaining operations were not carried out"));
   RetryFailures();
-  E.CreateDirectoriesOrSetTimes(FDirsToCreateRight, ptRight, true);
-  E.CreateDirectoriesOrSetTimes(FDirsToCreateLeft, ptLeft, true);
+  C.CreateDirectoriesOrSetTimes(FDirsToCreateRight, ptRight, true);
+  C.CreateDirectoriesOrSetTimes(FDirsToCreateLeft, ptLeft, true);
   RefreshFtpDirectories();
   if (!E.FlushWrittenFileSystems()) Report(QStringLiteral("the copied files could not be flushed to disk"));
   const QString& deleteRoot = E.Side(FDeleteSide == ptLeft).Root;
@@ -113,13 +112,13 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
     const QString& positionRoot = E.Side(op.Position == ptLeft).Root;
     if (E.SideKind(op.Position == ptLeft) == TFileSpaceKind::Ftp)
       FFtpRefresh.insert(op.SourceFile.isEmpty() ? QString() : ExtractUrlDir(StripPrefix(positionRoot, op.SourceFile)));
-    if (!op.SourceFile.isEmpty()) E.ApplyFinishedOperation(&op);
-  } else if (E.gBusyState == bsInterrupting) {
+    if (!op.SourceFile.isEmpty()) C.ApplyFinishedOperation(&op);
+  } else if (E.gBusyState() == bsInterrupting) {
     FInterrupted = true;
   } else {
     ++FFailedCount;
     FFailedBytes += op.Size;
-    E.AddNotCopiedEntry(&op);
+    C.AddNotCopiedEntry(&op);
   }
   E.ShowMainProgress();
 }
@@ -135,19 +134,20 @@ void TSynchronization::EnsureDayFolder(TExtCopyMoveInfo& Op) {
   const QString& root = E.Side(left).Root;
   const QString dayPath = QStringLiteral("/Obsolete/") + FDay;
   if (space->DirectoryExists(Op.TargetDir, root)) {
-    Op.TargetNode = FindNodeByPath(E.TreeView1.Items, dayPath, false, Op.SourceNode);
+    Op.TargetNode = FindNodeByPath(E.TreeView1().Items, dayPath, false, Op.SourceNode);
   } else if (!TargetRunsThroughLink(Op.TargetFile, left)) {
     const QString obsolete = ExcludeTrailingSlash(ExtractUrlDir(ExcludeTrailingSlash(Op.TargetDir)));
     TTreeNode* obsoleteNode = nullptr;
     if (space->DirectoryExists(obsolete, root)) {
-      obsoleteNode = FindNodeByPath(E.TreeView1.Items, QStringLiteral("/Obsolete"), false, Op.SourceNode);
+      obsoleteNode = FindNodeByPath(E.TreeView1().Items, QStringLiteral("/Obsolete"), false, Op.SourceNode);
     } else {
       space->CreateEmptyDirectory(obsolete, root);
-      obsoleteNode = E.QueueDirAdded(obsolete, left, Op.SourceNode);
+      obsoleteNode = C.QueueDirAdded(obsolete, left, Op.SourceNode);
     }
     if (!TargetRunsThroughLink(Op.TargetFile, left) && space->CreateEmptyDirectory(Op.TargetDir, root)) {
-      Op.TargetNode = FindNodeByPath(E.TreeView1.Items, dayPath, false, Op.SourceNode);
-      if (!Op.TargetNode && obsoleteNode) Op.TargetNode = E.QueueDirAdded(ExcludeTrailingSlash(Op.TargetDir), left, obsoleteNode);
+      Op.TargetNode = FindNodeByPath(E.TreeView1().Items, dayPath, false, Op.SourceNode);
+      if (!Op.TargetNode && obsoleteNode)
+        Op.TargetNode = C.QueueDirAdded(ExcludeTrailingSlash(Op.TargetDir), left, obsoleteNode);
     }
   }
   FDayFolders.emplace(Op.TargetDir, Op.TargetNode);
@@ -166,7 +166,8 @@ bool TSynchronization::Backup(TExtCopyMoveInfo& Op) {
       FReplacedByCopy.contains(Op.SourceFile)
           ? KeepBackup(Op)
           : E.RenameFileOrDirOnSide(Op.SourceFile, Op.TargetFile, left, size, Op.CreationTime, Op.FileTime, Op.Attr);
-  if (moved) ++E.giFilesMoved;
+  if (moved)
+    ++E.giFilesMoved();
   else FFailedBackups.insert(Op.SourceFile);
   E.ProcessPendingMessages();
   return moved;
@@ -200,8 +201,8 @@ bool TSynchronization::Delete(TExtCopyMoveInfo& Op, std::size_t Index) {
   const bool deleted = !TargetRunsThroughLink(Op.TargetFile, targetIsLeft) && E.DeleteFileOnSide(Op.TargetFile, targetIsLeft);
   if (Index % 65536 == 0) E.ProcessPendingMessages();
   if (deleted) {
-    E.ApplyFinishedOperation(&Op);
-    ++E.giFilesDeleted;
+    C.ApplyFinishedOperation(&Op);
+    ++E.giFilesDeleted();
   }
   return deleted;
 }
@@ -213,8 +214,8 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
   const bool fromLeft = Op.Position == ptLeft;
   const QString& targetRoot = E.Side(!fromLeft).Root;
   if (TargetRunsThroughLink(Op.TargetFile, !fromLeft)) return false;
-  if (E.CurrentOptionsRecord->IgnoreTargetAttributes && IsLocalSide(E, !fromLeft))
-    E.ClearTargetProtection(Op.TargetFile, targetRoot, !FShowErrors);
+  if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && IsLocalSide(E, !fromLeft))
+    C.ClearTargetProtection(Op.TargetFile, targetRoot, !FShowErrors);
   const bool bothLocal = IsLocalSide(E, true) && IsLocalSide(E, false);
   DWORD attributes = Op.Attr & CopiedAttributeMask;
   bool copied;
@@ -227,7 +228,7 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
     copied = E.CopyFileAcrossSpaces(Op.SourceFile, Op.TargetFile, Op.bCopyFailIfExists, fromLeft, Op.Size,
                                     Op.CreationTime, Op.FileTime, attributes, false, false);
   }
-  if (copied) ++E.giFilesCopied;
+  if (copied) ++E.giFilesCopied();
   return copied;
 }
 
@@ -235,8 +236,8 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
 // attributes alone, not over a file whose backup failed, not through a link, and without the
 // option that clears the targets' attributes first. None once Stop was pressed.
 void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
-  if (E.gBusyState == bsInterrupting || !IsLocalSide(E, true) || !IsLocalSide(E, false) ||
-      E.CurrentOptionsRecord->IgnoreTargetAttributes)
+  if (E.gBusyState() == bsInterrupting || !IsLocalSide(E, true) || !IsLocalSide(E, false) ||
+      E.CurrentOptionsRecord()->IgnoreTargetAttributes)
     return;
   std::vector<TCopyJob> jobs;
   FAheadJob.assign(FOperations.size(), -1);
@@ -268,8 +269,8 @@ void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
 // copy until Play.
 bool TSynchronization::CopiedAhead(TExtCopyMoveInfo& Op, std::size_t Job) {
   const auto followButtons = [this] {
-    if (E.gBusyState == bsInterrupting) FCopyAhead->Stop();
-    FCopyAhead->Hold(E.gBusyState == bsPaused);
+    if (E.gBusyState() == bsInterrupting) FCopyAhead->Stop();
+    FCopyAhead->Hold(E.gBusyState() == bsPaused);
   };
   followButtons();
   std::int64_t size = Op.Size;
@@ -281,7 +282,7 @@ bool TSynchronization::CopiedAhead(TExtCopyMoveInfo& Op, std::size_t Job) {
   const bool fromLeft = Op.Position == ptLeft;
   E.Side(!fromLeft).FileSpace[0]->ReportProgress(double(size), 1);
   ProcessMessages();
-  if (copied) ++E.giFilesCopied;
+  if (copied) ++E.giFilesCopied();
   return copied;
 }
 
@@ -289,11 +290,11 @@ void TSynchronization::RunDirectorySteps() {
   FDirectoryStepsRun = true;
   RemovePlannedDirectories();
   CreatePlannedDirectories();
-  E.PrepareCopyOfAllFiles(FOperations);
+  C.PrepareCopyOfAllFiles(FOperations);
 }
 
 void TSynchronization::RemovePlannedDirectories() {
-  const QString failed = E.RemoveDirectories(FDirsToDelete, FRemainingDirs, FDeleteSide);
+  const QString failed = C.RemoveDirectories(FDirsToDelete, FRemainingDirs, FDeleteSide);
   if (!failed.isEmpty() && FShowErrors)
     E.MessageBox(QStringLiteral("Failed to remove directories:\r\n") + failed, QStringLiteral("Forvik"),
                  MB_OK | MB_ICONERROR);
@@ -302,7 +303,7 @@ void TSynchronization::RemovePlannedDirectories() {
 void TSynchronization::CreatePlannedDirectories() {
   const TPositionType target = FLastPassFromLeft ? ptRight : ptLeft;
   FDeleteSide = target;
-  TTreeNode* selected = E.TreeView1.Selected;
+  TTreeNode* selected = E.TreeView1().Selected;
   if ((!FDirsToCreateLeft.empty() || !FDirsToCreateRight.empty()) && selected && selected->Parent()) {
     // Each list is completed against its own side.
     for (const bool left : {true, false}) {
@@ -316,8 +317,8 @@ void TSynchronization::CreatePlannedDirectories() {
       }
     }
   }
-  const QString failed = E.CreateDirectoriesOrSetTimes(FDirsToCreateRight, ptRight, false) +
-                         E.CreateDirectoriesOrSetTimes(FDirsToCreateLeft, ptLeft, false);
+  const QString failed = C.CreateDirectoriesOrSetTimes(FDirsToCreateRight, ptRight, false) +
+                         C.CreateDirectoriesOrSetTimes(FDirsToCreateLeft, ptLeft, false);
   if (failed.isEmpty()) return;
   for (const QString& line : failed.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
     Report(QStringLiteral("directory not created: ") + ToLocalPath(line));
@@ -326,15 +327,15 @@ void TSynchronization::CreatePlannedDirectories() {
 }
 
 void TSynchronization::RetryFailures() {
-  if (E.NotCopiedForm.Entries.empty()) return;
+  if (E.NotCopiedForm().Entries.empty()) return;
   E.ProcessPendingMessages();
-  E.NotCopiedForm.HorizontalExtentChars = 260;
+  E.NotCopiedForm().HorizontalExtentChars = 260;
   if (FShowErrors && E.ShowNotCopiedForm() != mrOk) return;
-  E.SetProgressRange(std::int64_t(E.hhProgressBar1.Max) + 2 * FFailedBytes + FFailedCount);
-  E.DoForcedOperations(!FShowErrors);
+  C.SetProgressRange(std::int64_t(E.hhProgressBar1().Max) + 2 * FFailedBytes + FFailedCount);
+  C.DoForcedOperations(!FShowErrors);
   FinishRowsOfRetriedBackups();
-  E.RemoveDirectories(FDirsToDelete, FRemainingDirs, FDeleteSide);
-  if (!E.gLastForcedFailureText.isEmpty()) Report(E.gLastForcedFailureText);
+  C.RemoveDirectories(FDirsToDelete, FRemainingDirs, FDeleteSide);
+  if (!E.gLastForcedFailureText().isEmpty()) Report(E.gLastForcedFailureText());
 }
 
 // A backup the retry made (as a copy) lets its row go on: the copy planned over the file, or
@@ -348,9 +349,9 @@ void TSynchronization::FinishRowsOfRetriedBackups() {
     if (!FReplacedByCopy.contains(backup.SourceFile)) {
       if (E.DeleteFileOnSide(backup.SourceFile, left)) {
         E.RefreshNameToWin32FindData(left, backup.SourceFile, QString(), apCopy, backup.SourceNode, nullptr);
-        ++E.giFilesDeleted;
+        ++E.giFilesDeleted();
       } else {
-        ++E.giFilesFailed;
+        ++E.giFilesFailed();
         Report(QStringLiteral("not removed after its backup: ") + ToLocalPath(backup.SourceFile));
       }
       continue;
@@ -360,9 +361,9 @@ void TSynchronization::FinishRowsOfRetriedBackups() {
       if (copy.TargetFile != backup.SourceFile || copy.SourceFile.isEmpty()) continue;
       if (Copy(copy, j)) {
         copy.bSucceeded = true;
-        E.ApplyFinishedOperation(&copy);
+        C.ApplyFinishedOperation(&copy);
       } else {
-        ++E.giFilesFailed;
+        ++E.giFilesFailed();
         Report(QStringLiteral("not copied after its backup: ") + ToLocalPath(copy.SourceFile));
       }
     }
@@ -372,6 +373,7 @@ void TSynchronization::FinishRowsOfRetriedBackups() {
 void TSynchronization::RefreshFtpDirectories() {
   if (E.SideKind(true) != TFileSpaceKind::Ftp && E.SideKind(false) != TFileSpaceKind::Ftp) return;
   for (const QString& dir : FFtpRefresh)
-    if (TTreeNode* node = FindNodeByPath(E.TreeView1.Items, dir, E.FtpComparison(), E.TreeView1.Items.GetFirstNode()))
+    if (TTreeNode* node =
+            FindNodeByPath(E.TreeView1().Items, dir, E.FtpComparison(), E.TreeView1().Items.GetFirstNode()))
       E.RefreshNode(node, 5, nullptr, nullptr);
 }

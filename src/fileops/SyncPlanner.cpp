@@ -68,7 +68,7 @@ TSynchronization::TPassMasks TSynchronization::MasksOfPass(const TSyncOptionsFor
 }
 
 bool TSynchronization::ShowDialog() {
-  TSyncOptionsFormState& d = E.SyncOptionsForm;
+  TSyncOptionsFormState& d = E.SyncOptionsForm();
   E.Log(QStringLiteral("PerformSynchronization: showing dialog"));
   const bool both = FSourceSide == BothSides;
   const QString source = FSourceSide == LeftSide ? QStringLiteral("left") : both ? QString() : QStringLiteral("right");
@@ -109,12 +109,13 @@ bool TSynchronization::ShowDialog() {
 }
 
 void TSynchronization::SetViewFlags() {
-  bool* flags[5] = {&E.gbShowNormal, &E.gbShowLeftOnly, &E.gbShowLeftNewer, &E.gbShowRightOnly, &E.gbShowRightNewer};
+  bool* flags[5] = {&E.gbShowNormal(), &E.gbShowLeftOnly(), &E.gbShowLeftNewer(), &E.gbShowRightOnly(),
+                    &E.gbShowRightNewer()};
   for (int i = 0; i < 5; ++i) FSavedShow[i] = *flags[i];
   FViewFlagsSaved = true;
   const DirectoryStatus all = FCriteria.DelCritFiles | FCriteria.CopyCritFiles | FCriteria.DelCritDirs | FCriteria.CreateCritDirs;
-  E.gbShowNormal = E.SyncOptionsForm.RadioGroupIncludeMasked == 0 || (all & MaskedOrIdenticalStatuses) != 0;
-  E.gbShowLeftOnly = E.gbShowLeftNewer = E.gbShowRightOnly = E.gbShowRightNewer = true;
+  E.gbShowNormal() = E.SyncOptionsForm().RadioGroupIncludeMasked == 0 || (all & MaskedOrIdenticalStatuses) != 0;
+  E.gbShowLeftOnly() = E.gbShowLeftNewer() = E.gbShowRightOnly() = E.gbShowRightNewer() = true;
 }
 
 // A node that could not be listed (here or above) takes no part; each is logged once.
@@ -152,8 +153,8 @@ void TSynchronization::CollectRows() {
   E.ShowFolderCountPanel();
   E.SetStatusText(QStringLiteral("Ready"));
   E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
-  E.ResetConfirmationList(1);
-  E.FileChangeConfirmationFormNew.OwnerData = true;
+  C.ResetConfirmationList(1);
+  E.FileChangeConfirmationFormNew().OwnerData = true;
 }
 
 void TSynchronization::CollectDirs(TTreeNode* Node, DirectoryStatus Mask, std::vector<TTreeNode*>& List) {
@@ -163,7 +164,7 @@ void TSynchronization::CollectDirs(TTreeNode* Node, DirectoryStatus Mask, std::v
 }
 
 void TSynchronization::PlanDirectories() {
-  const TSyncOptionsFormState* dialog = FShowDialog ? &E.SyncOptionsForm : nullptr;
+  const TSyncOptionsFormState* dialog = FShowDialog ? &E.SyncOptionsForm() : nullptr;
   const bool oneSide = FSourceSide != BothSides;
   for (TTreeNode* node : FSelection) {
     for (int pass = 0; pass < (oneSide ? 1 : 2); ++pass) {
@@ -182,7 +183,7 @@ void TSynchronization::PlanDirectories() {
       }
     }
   }
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
   form.LeftToRight = FSourceSide != RightSide;
   form.PrefixLeftSide = E.Side(true).Root;
   form.PrefixRightSide = E.Side(false).Root;
@@ -193,14 +194,14 @@ void TSynchronization::PlanDirectories() {
 }
 
 void TSynchronization::PlanFiles(bool FromLeft) {
-  const TSyncOptionsFormState* dialog = FShowDialog ? &E.SyncOptionsForm : nullptr;
+  const TSyncOptionsFormState* dialog = FShowDialog ? &E.SyncOptionsForm() : nullptr;
   const bool oneSide = FSourceSide != BothSides;
   E.Log(dialog ? QStringLiteral("PerformSynchronization: using dialog SyncOptionsForm")
                : QStringLiteral("PerformSynchronization: skipping dialog SyncOptionsForm"));
   const TPassMasks masks = MasksOfPass(dialog, FromLeft, oneSide, FCriteria);
   E.Log(masks.BackupOn ? QStringLiteral("PerformSynchronization: backup option is set")
                        : QStringLiteral("PerformSynchronization: backup option is NOT set"));
-  E.ExtractRemainingDirs(FDirsToDelete, FRemainingDirs, FDeleteSide, masks.Backup);
+  C.ExtractRemainingDirs(FDirsToDelete, FRemainingDirs, FDeleteSide, masks.Backup);
   const bool conflictingFiles = (masks.Copy & masks.Delete) != 0;
   const bool conflictingDirs = (masks.CreateDirs & masks.RemoveDirs) != 0;
   if ((FShowErrors && conflictingFiles) || conflictingDirs)
@@ -301,7 +302,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
 }
 
 bool TSynchronization::Confirm() {
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
   form.RemainingDirs = &FRemainingDirs;
   if (FByteTotal == 0) {
     form.Caption = QStringLiteral("Confirm File Operations");
@@ -315,6 +316,6 @@ bool TSynchronization::Confirm() {
   form.DeleteCount = FDeleteCount;
   form.CopyInfoList = &FOperations;
   E.SetCursor(TCursor::crDefault);
-  if (!E.CurrentOptionsRecord->ShowConfirmationDialog) return true;
+  if (!E.CurrentOptionsRecord()->ShowConfirmationDialog) return true;
   return E.ShowConfirmationForm() == mrOk;
 }

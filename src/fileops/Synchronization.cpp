@@ -29,10 +29,16 @@ TClWin32FindData* SourceEntry(const TExtCopyMoveInfo& Op) {
 
 }  // namespace
 
-TSynchronization::TSynchronization(TForvikEngine& Engine, TWhere SourceSide, bool bShowDialog, bool bShowErrors,
+TSynchronization::TSynchronization(TFileCommands& Commands, TWhere SourceSide, bool bShowDialog, bool bShowErrors,
                                    const TCriteria& Criteria)
-    : E(Engine), FSourceSide(SourceSide), FShowDialog(bShowDialog), FShowErrors(bShowErrors), FCriteria(Criteria),
-      FBusy(Engine), FSelection(Engine.TreeViewSelections()) {}
+    : C(Commands),
+      E(Commands.E),
+      FSourceSide(SourceSide),
+      FShowDialog(bShowDialog),
+      FShowErrors(bShowErrors),
+      FCriteria(Criteria),
+      FBusy(E.HoldTreeBusy()),
+      FSelection(E.TreeViewSelections()) {}
 
 TSynchronization::~TSynchronization() {
   if (FViewFlagsSaved) Close();
@@ -40,8 +46,8 @@ TSynchronization::~TSynchronization() {
 
 bool TSynchronization::Run() {
   if (FSelection.empty()) return false;
-  if (E.CheckSelectionInSeparateTrees()) return false;
-  E.giFilesCopied = E.giFilesDeleted = E.giFilesMoved = E.giDirsDeleted = E.giDirsCreated = 0;
+  if (C.CheckSelectionInSeparateTrees()) return false;
+  E.giFilesCopied() = E.giFilesDeleted() = E.giFilesMoved() = E.giDirsDeleted() = E.giDirsCreated() = 0;
   FDay = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
   if (FShowDialog && !ShowDialog()) return false;
   E.Log(QStringLiteral("PerformSynchronization: Passed dialog 1"));
@@ -57,7 +63,7 @@ bool TSynchronization::Run() {
   }
   for (CompareData* row : FRows) delete row;
   FRows.clear();
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
   form.OwnerDataCount =
       int(FDirsToCreateRight.size() + FDirsToCreateLeft.size() + FDirsToDelete.size() + FOperations.size());
   if (form.OwnerDataCount > 0) form.ColumnCaptions[0] = QStringLiteral("Perform the following operation(s)...");
@@ -70,12 +76,12 @@ bool TSynchronization::Run() {
   }
   if (Confirm()) Execute();
   Close();
-  return E.giFilesCopied > 0 || E.giFilesDeleted > 0 || E.giFilesMoved > 0 || E.giDirsDeleted > 0 ||
-         E.giDirsCreated > 0;
+  return E.giFilesCopied() > 0 || E.giFilesDeleted() > 0 || E.giFilesMoved() > 0 || E.giDirsDeleted() > 0 ||
+         E.giDirsCreated() > 0;
 }
 
 void TSynchronization::Close() {
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
   form.OwnerDataCount = 0;
   form.OwnerData = false;
   form.BackupCount = form.DeleteCount = 0;
@@ -83,23 +89,24 @@ void TSynchronization::Close() {
   form.DirsToCreateLeft = form.DirsToCreateRight = form.DirsToDelete = nullptr;
   form.RemainingDirs = nullptr;
   // The failure list refers to the records freed here.
-  E.NotCopiedForm.Entries.clear();
-  TForvikEngine::DisposeCopyMoveInfoList(FOperations);
+  E.NotCopiedForm().Entries.clear();
+  E.DisposeCopyMoveInfoList(FOperations);
   FOperations.clear();
   for (CompareData* row : FRows) delete row;
   FRows.clear();
   E.SetMainProgress(0);
   if (FCarriedOut) {
-    TTreeNode* node = E.TreeView1.Selected;
+    TTreeNode* node = E.TreeView1().Selected;
     if (!node || NodePath(node, u'/') != FRememberedPath)
-      node = FindNodeByPath(E.TreeView1.Items, FRememberedParentPath, E.FtpComparison(), nullptr);
-    if (!node) node = E.TreeView1.Items.GetFirstNode();
+      node = FindNodeByPath(E.TreeView1().Items, FRememberedParentPath, E.FtpComparison(), nullptr);
+    if (!node) node = E.TreeView1().Items.GetFirstNode();
     if (node) E.RescanSubtree(node, 0, false, nullptr, nullptr);
   }
   E.ShowFolderCountPanel();
   E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
   E.SetStatusText(QStringLiteral("Ready"));
-  bool* flags[5] = {&E.gbShowNormal, &E.gbShowLeftOnly, &E.gbShowLeftNewer, &E.gbShowRightOnly, &E.gbShowRightNewer};
+  bool* flags[5] = {&E.gbShowNormal(), &E.gbShowLeftOnly(), &E.gbShowLeftNewer(), &E.gbShowRightOnly(),
+                    &E.gbShowRightNewer()};
   for (int i = 0; i < 5; ++i) *flags[i] = FSavedShow[i];
   FViewFlagsSaved = false;
   if (FCarriedOut) E.RebuildFileList(true);
@@ -108,9 +115,9 @@ void TSynchronization::Close() {
   form.Caption = QStringLiteral("Confirm File Operations");
 }
 
-void TSynchronization::Report(const QString& Line) { E.gSynchronizationProblems.append(Line); }
+void TSynchronization::Report(const QString& Line) { E.gSynchronizationProblems().append(Line); }
 
-bool TForvikEngine::PerformSynchronization(TWhere SourceSide, bool bShowDialog, bool bShowErrors,
+bool TFileCommands::PerformSynchronization(TWhere SourceSide, bool bShowDialog, bool bShowErrors,
                                            DirectoryStatus DelCritFiles, DirectoryStatus CopyCritFiles,
                                            DirectoryStatus DelCritDirs, DirectoryStatus CreateCritDirs, bool Backup) {
   TSynchronization run(*this, SourceSide, bShowDialog, bShowErrors,
@@ -118,8 +125,8 @@ bool TForvikEngine::PerformSynchronization(TWhere SourceSide, bool bShowDialog, 
   return run.Run();
 }
 
-bool TForvikEngine::CheckSelectionInSeparateTrees() {
-  const std::vector<TTreeNode*> selection = TreeViewSelections();
+bool TFileCommands::CheckSelectionInSeparateTrees() {
+  const std::vector<TTreeNode*> selection = E.TreeViewSelections();
   const std::unordered_set<const TTreeNode*> selected(selection.begin(), selection.end());
   auto nested = [&selected](const TTreeNode* Node) {
     for (const TTreeNode* n = Node->Parent(); n; n = n->Parent())
@@ -130,38 +137,38 @@ bool TForvikEngine::CheckSelectionInSeparateTrees() {
   for (const TTreeNode* node : selection)
     if ((found = nested(node))) break;
   if (!found) return false;
-  if (MessageBox(QStringLiteral("Selected nodes have to be in separate trees.\r\nWiden selection?"),
-                 QStringLiteral("Confirm"), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES)
+  if (E.MessageBox(QStringLiteral("Selected nodes have to be in separate trees.\r\nWiden selection?"),
+                   QStringLiteral("Confirm"), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES)
     for (auto it = selection.rbegin(); it != selection.rend(); ++it)
-      if (nested(*it)) DeselectTreeNode(*it);
+      if (nested(*it)) E.DeselectTreeNode(*it);
   return true;
 }
 
-void TForvikEngine::ApplyFinishedOperation(const TExtCopyMoveInfo* Op) {
+void TFileCommands::ApplyFinishedOperation(const TExtCopyMoveInfo* Op) {
   const bool left = Op->Position == ptLeft;
   if (Op->SourceFile.isEmpty()) {
-    RefreshNameToWin32FindData(!left, Op->TargetFile, QString(), apCopy, Op->TargetNode, nullptr);
+    E.RefreshNameToWin32FindData(!left, Op->TargetFile, QString(), apCopy, Op->TargetNode, nullptr);
     return;
   }
   if (Op->Purpose == apBackup) {
-    RefreshNameToWin32FindData(left, Op->SourceFile, Op->TargetFile, apBackup, Op->SourceNode, Op->TargetNode);
-    RefreshNameToWin32FindData(left, Op->SourceFile, QString(), apCopy, Op->SourceNode, nullptr);
+    E.RefreshNameToWin32FindData(left, Op->SourceFile, Op->TargetFile, apBackup, Op->SourceNode, Op->TargetNode);
+    E.RefreshNameToWin32FindData(left, Op->SourceFile, QString(), apCopy, Op->SourceNode, nullptr);
     return;
   }
   if (TClWin32FindData* entry = SourceEntry(*Op)) {
     entry->Win32FindData.setFileSize(Op->Size);
     entry->Win32FindData.ftLastWriteTime = Op->FileTime;
   }
-  RefreshNameToWin32FindData(left, Op->SourceFile, Op->TargetFile, apCopy, Op->SourceNode, Op->TargetNode);
+  E.RefreshNameToWin32FindData(left, Op->SourceFile, Op->TargetFile, apCopy, Op->SourceNode, Op->TargetNode);
 }
 
-void TForvikEngine::PrepareCopyOfAllFiles(const std::vector<TExtCopyMoveInfo*>& CopyInfoList) {
+void TFileCommands::PrepareCopyOfAllFiles(const std::vector<TExtCopyMoveInfo*>& CopyInfoList) {
   for (const TExtCopyMoveInfo* op : CopyInfoList) {
     if (op->SourceFile.isEmpty()) continue;
     const bool left = op->Position == ptLeft;
-    Side(true).FileSpace[0]->PrepareCopyOfFile(left ? op->SourceFile : op->TargetFile, Side(true).Root, op->Size,
-                                         op->FileTime, op->Attr);
-    Side(false).FileSpace[0]->PrepareCopyOfFile(left ? op->TargetFile : op->SourceFile, Side(false).Root, op->Size,
-                                          op->FileTime, op->Attr);
+    E.Side(true).FileSpace[0]->PrepareCopyOfFile(left ? op->SourceFile : op->TargetFile, E.Side(true).Root, op->Size,
+                                                 op->FileTime, op->Attr);
+    E.Side(false).FileSpace[0]->PrepareCopyOfFile(left ? op->TargetFile : op->SourceFile, E.Side(false).Root, op->Size,
+                                                  op->FileTime, op->Attr);
   }
 }

@@ -15,8 +15,8 @@
 // - Records are kept in execution order: backups [0, B), deletions [B, B + D), copies after.
 // GUI thread only.
 
-#include "compare/ForvikEngine.h"
 #include "fileops/CopyAhead.h"
+#include "fileops/FileCommands.h"
 
 #include <QSet>
 #include <QString>
@@ -34,7 +34,7 @@ class TSynchronization {
     bool Backup = false;
   };
 
-  TSynchronization(TForvikEngine& Engine, TWhere SourceSide, bool bShowDialog, bool bShowErrors,
+  TSynchronization(TFileCommands& Commands, TWhere SourceSide, bool bShowDialog, bool bShowErrors,
                    const TCriteria& Criteria);
   ~TSynchronization();
   TSynchronization(const TSynchronization&) = delete;
@@ -90,12 +90,13 @@ class TSynchronization {
   // The closing block.
   void Close();
 
-  TForvikEngine& E;
+  TFileCommands& C;
+  TFileCommandHost& E;
   const TWhere FSourceSide;
   const bool FShowDialog;
   const bool FShowErrors;
   const TCriteria FCriteria;
-  TForvikEngine::TTreeBusyGuard FBusy;
+  const std::unique_ptr<TFileCommandHost::THold> FBusy;
 
   std::vector<TTreeNode*> FSelection;
   std::vector<CompareData*> FRows;

@@ -11,13 +11,13 @@ void TForvikForm::AddExternalProgramHandlers(std::map<QString, std::function<voi
                               std::pair{"OpenLeftFile1", TOpenSender::OpenLeft},
                               std::pair{"OpenRightFile1", TOpenSender::OpenRight},
                               std::pair{"AddToRevkeep1", TOpenSender::AddToRevkeep}})
-    Handlers[QLatin1String(name)] = [this, sender = sender] { ListView1DblClick(sender); };
+    Handlers[QLatin1String(name)] = [this, sender = sender] { FileCommands.ListView1DblClick(sender); };
   for (auto [name, side] : {std::pair{"ListViewExploreLeft1", ExploreLeft}, std::pair{"ListViewExploreRight1", ExploreRight},
                             std::pair{"ListViewExploreBoth1", ExploreBoth}})
-    Handlers[QLatin1String(name)] = [this, side = side] { Exploreleft1Click(side); };
+    Handlers[QLatin1String(name)] = [this, side = side] { FileCommands.Exploreleft1Click(side); };
   for (auto [name, side] : {std::pair{"TreeViewExploreLeft", ExploreLeft}, std::pair{"TreeViewExploreRight", ExploreRight},
                             std::pair{"TreeViewExploreBoth", ExploreBoth}})
-    Handlers[QLatin1String(name)] = [this, side = side] { TreeViewExploreClick(side); };
+    Handlers[QLatin1String(name)] = [this, side = side] { FileCommands.TreeViewExploreClick(side); };
   QObject::connect(Ui.ListView1, &QAbstractItemView::doubleClicked, this,
-                   [this] { RunFileCommand([this] { ListView1DblClick(TOpenSender::FileList); }); });
+                   [this] { RunFileCommand([this] { FileCommands.ListView1DblClick(TOpenSender::FileList); }); });
 }

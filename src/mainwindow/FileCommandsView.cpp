@@ -39,12 +39,12 @@ TModalResult TForvikForm::ShowConfirmationForm() {
   const TFileChangeConfirmationState& state = FileChangeConfirmationFormNew;
   form->SetLines(state.Caption, state.ColumnCaptions, state.ItemCount(), [this](int Row, int Column) -> QString {
     const TFileChangeConfirmationState& s = FileChangeConfirmationFormNew;
-    if (s.OwnerData) return Column == 0 ? ConfirmationLineText(Row) : QString();
+    if (s.OwnerData) return Column == 0 ? FileCommands.ConfirmationLineText(Row) : QString();
     if (Row < 0 || std::size_t(Row) >= s.Items.size()) return {};
     return Column == 0 ? s.Items[std::size_t(Row)].Caption : s.Items[std::size_t(Row)].SubItem;
   });
   form->OnCopyToClipboard = [this](const std::vector<int>& Selected) {
-    SetClipboardText(ConfirmationClipboardText(Selected));
+    SetClipboardText(FileCommands.ConfirmationClipboardText(Selected));
   };
   SetCursor(TCursor::crDefault);
   const int result = form->exec();

@@ -250,15 +250,15 @@ QWidget* TForvikForm::CreateLeftColumn() {
   Ui.ToolBar4 = new QToolBar(Ui.Panel17);
   Ui.ToolBar4->setObjectName(QStringLiteral("ToolBar4"));
   Ui.ToolBar4->setIconSize(QSize(16, 16));
-  Ui.tbFullSyncToRight =
-      NewToolButton(Ui.ToolBar4, QStringLiteral("tbFullSyncToRight"), 18, QStringLiteral("Synchronize from left to right"),
-                    [this] { TreeViewAdvancedSynchronizeLeftToRight1Click(LeftSide); });
+  Ui.tbFullSyncToRight = NewToolButton(Ui.ToolBar4, QStringLiteral("tbFullSyncToRight"), 18,
+                                       QStringLiteral("Synchronize from left to right"),
+                                       [this] { FileCommands.TreeViewAdvancedSynchronizeLeftToRight1Click(LeftSide); });
   Ui.tbFullCollapse = NewToolButton(Ui.ToolBar4, QStringLiteral("tbFullCollapse"), 21,
                                     QStringLiteral("Expand/Collapse the Tree"), [this] { tbFullCollapseClick(); });
   Ui.tbFullCollapse->setCheckable(true);
-  Ui.tbFullSyncToLeft =
-      NewToolButton(Ui.ToolBar4, QStringLiteral("tbFullSyncToLeft"), 19, QStringLiteral("Synchronize from right to left"),
-                    [this] { TreeViewAdvancedSynchronizeLeftToRight1Click(RightSide); });
+  Ui.tbFullSyncToLeft = NewToolButton(Ui.ToolBar4, QStringLiteral("tbFullSyncToLeft"), 19,
+                                      QStringLiteral("Synchronize from right to left"),
+                                      [this] { FileCommands.TreeViewAdvancedSynchronizeLeftToRight1Click(RightSide); });
   // The toolbar keeps its three buttons in view; the label gives way.
   Ui.ToolBar4->setFixedWidth(Ui.ToolBar4->sizeHint().width());
   // "Scan started:" and "Scan time:" are never clipped; a longer time text may be.
@@ -319,27 +319,31 @@ QWidget* TForvikForm::CreateRightColumn() {
     return bar;
   };
   Ui.ToolBar1 = newBar("ToolBar1");
-  Ui.TBCopyNewerLeftToRight = NewToolButton(Ui.ToolBar1, QStringLiteral("TBCopyNewerLeftToRight"), 18, {},
-                                            [this] { CopyMoreRecent1Click(TCopyCommand::TBCopyNewerLeftToRight); });
-  Ui.TBCopyLeftToRight = NewToolButton(Ui.ToolBar1, QStringLiteral("TBCopyLeftToRight"), 17, {},
-                                       [this] { CopyToOtherDirectory1Click(TCopyCommand::TBCopyLeftToRight); });
+  Ui.TBCopyNewerLeftToRight = NewToolButton(Ui.ToolBar1, QStringLiteral("TBCopyNewerLeftToRight"), 18, {}, [this] {
+    FileCommands.CopyMoreRecent1Click(TFileCommands::TCopyCommand::TBCopyNewerLeftToRight);
+  });
+  Ui.TBCopyLeftToRight = NewToolButton(Ui.ToolBar1, QStringLiteral("TBCopyLeftToRight"), 17, {}, [this] {
+    FileCommands.CopyToOtherDirectory1Click(TFileCommands::TCopyCommand::TBCopyLeftToRight);
+  });
   Ui.ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton1"));
   Ui.TBDeleteLeft = NewToolButton(Ui.ToolBar1, QStringLiteral("TBDeleteLeft"), 8, {},
-                                  [this] { Delete1Click(TDeleteCommand::TBDeleteLeft); });
+                                  [this] { FileCommands.Delete1Click(TFileCommands::TDeleteCommand::TBDeleteLeft); });
   Ui.ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton3"));
   Ui.TBExploreLeft = NewToolButton(Ui.ToolBar1, QStringLiteral("TBExploreLeft"), 22, {},
-                                   [this] { TBExploreClick(ExploreLeft, Ui.ListView1->hasFocus()); });
+                                   [this] { FileCommands.TBExploreClick(ExploreLeft, Ui.ListView1->hasFocus()); });
   Ui.ToolBar2 = newBar("ToolBar2");
   Ui.TBExploreRight = NewToolButton(Ui.ToolBar2, QStringLiteral("TBExploreRight"), 22, {},
-                                    [this] { TBExploreClick(ExploreRight, Ui.ListView1->hasFocus()); });
+                                    [this] { FileCommands.TBExploreClick(ExploreRight, Ui.ListView1->hasFocus()); });
   Ui.ToolBar2->addSeparator()->setObjectName(QStringLiteral("ToolButton5"));
   Ui.TBDeleteRight = NewToolButton(Ui.ToolBar2, QStringLiteral("TBDeleteRight"), 9, {},
-                                   [this] { Delete1Click(TDeleteCommand::TBDeleteRight); });
+                                   [this] { FileCommands.Delete1Click(TFileCommands::TDeleteCommand::TBDeleteRight); });
   Ui.ToolBar2->addSeparator()->setObjectName(QStringLiteral("ToolButton2"));
-  Ui.TBCopyRightToLeft = NewToolButton(Ui.ToolBar2, QStringLiteral("TBCopyRightToLeft"), 20, {},
-                                       [this] { CopyToOtherDirectory1Click(TCopyCommand::TBCopyRightToLeft); });
-  Ui.TBCopyNewerRightToLeft = NewToolButton(Ui.ToolBar2, QStringLiteral("TBCopyNewerRightToLeft"), 19, {},
-                                            [this] { CopyMoreRecent1Click(TCopyCommand::TBCopyNewerRightToLeft); });
+  Ui.TBCopyRightToLeft = NewToolButton(Ui.ToolBar2, QStringLiteral("TBCopyRightToLeft"), 20, {}, [this] {
+    FileCommands.CopyToOtherDirectory1Click(TFileCommands::TCopyCommand::TBCopyRightToLeft);
+  });
+  Ui.TBCopyNewerRightToLeft = NewToolButton(Ui.ToolBar2, QStringLiteral("TBCopyNewerRightToLeft"), 19, {}, [this] {
+    FileCommands.CopyMoreRecent1Click(TFileCommands::TCopyCommand::TBCopyNewerRightToLeft);
+  });
   Ui.ToolBar3 = newBar("ToolBar3");
   Ui.TBShowLeftOnly = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowLeftOnly"), 1,
       QStringLiteral("Show/Hide files existing on the left side only"), [this] { TBShowNormalClick(&gbShowLeftOnly); });

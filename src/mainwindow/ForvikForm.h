@@ -16,6 +16,7 @@
 // GUI thread only.
 
 #include "compare/ForvikEngine.h"
+#include "fileops/FileCommands.h"
 #include "settings/CommandLine.h"
 #include "foundation/FileSpaceUi.h"
 #include "mainwindow/FormShells.h"
@@ -169,6 +170,8 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
 
   TForvikFormUi Ui;
   const bool ShowMainForm;
+  // The file commands on this window's engine; its controls call them.
+  TFileCommands FileCommands{CommandHost()};
   QRect gSavedBounds;
   QPointer<QWidget> gSavedActiveControl;
   // The pop-up menus open on a right click (off while busy).

@@ -4,7 +4,7 @@
 // the run. The window shows the engine's TNotCopiedFormState (the list scrolls sideways over its
 // horizontal extent) and stores the ticks back; it reopens where the user left it.
 
-#include "fileops/FileOpsState.h"
+#include "compare/FileCommandStates.h"
 
 #include <QDialog>
 

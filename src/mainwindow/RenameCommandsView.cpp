@@ -8,11 +8,11 @@
 #include <QLineEdit>
 
 void TForvikForm::AddRenameCommandHandlers(std::map<QString, std::function<void()>>& Handlers) {
-  Handlers[QStringLiteral("Rename1")] = [this] { Rename1Click(true); };
-  Handlers[QStringLiteral("Prefix1")] = [this] { Rename1Click(false); };
-  Handlers[QStringLiteral("TreeViewNewDirLeft")] = [this] { TreeViewNewdirectoryClick(true); };
-  Handlers[QStringLiteral("TreeViewNewDirRight")] = [this] { TreeViewNewdirectoryClick(false); };
-  Handlers[QStringLiteral("TreeViewRenamedir")] = [this] { TreeViewRenamedirClick(); };
+  Handlers[QStringLiteral("Rename1")] = [this] { FileCommands.Rename1Click(true); };
+  Handlers[QStringLiteral("Prefix1")] = [this] { FileCommands.Rename1Click(false); };
+  Handlers[QStringLiteral("TreeViewNewDirLeft")] = [this] { FileCommands.TreeViewNewdirectoryClick(true); };
+  Handlers[QStringLiteral("TreeViewNewDirRight")] = [this] { FileCommands.TreeViewNewdirectoryClick(false); };
+  Handlers[QStringLiteral("TreeViewRenamedir")] = [this] { FileCommands.TreeViewRenamedirClick(); };
 }
 
 TNewDirForm* TForvikForm::NewDirEntryForm() {

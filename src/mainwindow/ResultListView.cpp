@@ -226,7 +226,7 @@ bool TForvikForm::ListView1KeyDown(QKeyEvent* Event) {
   }
   if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) &&
       !(Event->modifiers() & ~Qt::KeypadModifier)) {
-    RunFileCommand([this] { ListView1DblClick(TOpenSender::FileList); });
+    RunFileCommand([this] { FileCommands.ListView1DblClick(TOpenSender::FileList); });
     return true;
   }
   if (Event->key() == Qt::Key_Delete && Event->modifiers() == Qt::NoModifier) {

@@ -3,7 +3,7 @@
 // earlier notes (newest first). It shows and takes back the engine's TRevkeepFormState; its
 // position is kept in the settings file. GUI thread only.
 
-#include "fileops/FileOpsDialogStates.h"
+#include "compare/FileCommandStates.h"
 
 #include <QDialog>
 

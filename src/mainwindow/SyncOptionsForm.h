@@ -5,7 +5,7 @@
 // when it is cancelled, so the boxes keep their states from one showing to the next. It opens
 // large enough for all its controls and reopens where the user left it.
 
-#include "fileops/FileOpsDialogStates.h"
+#include "compare/FileCommandStates.h"
 
 #include <QDialog>
 

@@ -3,6 +3,7 @@
 
 #include "TestEngine.h"
 #include "compare/EngineLog.h"
+#include "fileops/FileCommands.h"
 #include "foundation/NodePaths.h"
 #include "foundation/ScopedEnv.h"
 
@@ -290,6 +291,7 @@ TEST_F(Scan, CommandLineSynchronizationMasks) {
 TEST_F(Scan, TheEndOfTheScanSynchronizesAsTheSwitchesAsk) {
   File(*Left, QStringLiteral("f.txt"));
   File(*Right, QStringLiteral("only-right.txt"));
+  const TFileCommands commands(E.CommandHost());
   E.RecordSynchronization = false;
   E.gbSynchronizeLeftToRight = true;
   RunScan();

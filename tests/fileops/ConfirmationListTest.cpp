@@ -17,7 +17,7 @@ class ConfirmationList : public testing::Test {
     Records = {Record(apBackup, "/R/a.txt", "/R/Obsolete/2024-01-02/a.txt"), Record(apCopy, "", "/R/b.txt"),
                Record(apCopy, "/L/c.txt", "/R/c.txt"), Record(apCopy, "/L/d.txt", "/R/d.txt")};
     TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
-    E.ResetConfirmationList(1);
+    E.FileCommands.ResetConfirmationList(1);
     form.OwnerData = true;
     form.PrefixLeftSide = QStringLiteral("/L");
     form.PrefixRightSide = QStringLiteral("/R");
@@ -45,7 +45,8 @@ class ConfirmationList : public testing::Test {
   QStringList Lines() {
     Recount();
     QStringList lines;
-    for (int i = 0; i < E.FileChangeConfirmationFormNew.ItemCount(); ++i) lines.append(E.ConfirmationLineText(i));
+    for (int i = 0; i < E.FileChangeConfirmationFormNew.ItemCount(); ++i)
+      lines.append(E.FileCommands.ConfirmationLineText(i));
     return lines;
   }
 
@@ -77,14 +78,14 @@ TEST_F(ConfirmationList, ShowsBackupsDeletionsDirectoriesAndCopiesInOrder) {
                      }));
   // Removed on the left when the plan runs from right to left.
   E.FileChangeConfirmationFormNew.LeftToRight = false;
-  EXPECT_EQ(E.ConfirmationLineText(2), QStringLiteral("Remove Directory \"/L/gone\""));
+  EXPECT_EQ(E.FileCommands.ConfirmationLineText(2), QStringLiteral("Remove Directory \"/L/gone\""));
 }
 
 TEST_F(ConfirmationList, NotesMaskedFoldersAndNamesTooLong) {
   Delete = {Gone};
   QSet<QString> remaining{QStringLiteral("/R/GONE")};
   E.FileChangeConfirmationFormNew.RemainingDirs = &remaining;
-  EXPECT_EQ(E.ConfirmationLineText(2),
+  EXPECT_EQ(E.FileCommands.ConfirmationLineText(2),
             QStringLiteral("Remove Directory \"/R/gone\" (can not be removed because of masked folder)"));
   const struct {
     int Length;
@@ -92,7 +93,7 @@ TEST_F(ConfirmationList, NotesMaskedFoldersAndNamesTooLong) {
   } cases[] = {{259, false}, {260, true}, {300, true}};
   for (const auto& c : cases) {
     Records[3].TargetFile = QStringLiteral("/R/") + QString(c.Length - 3, u'x');
-    const QString line = E.ConfirmationLineText(4);
+    const QString line = E.FileCommands.ConfirmationLineText(4);
     const QString note = QStringLiteral(" (cannot be copied: file name too long (") + QString::number(c.Length) +
                          QStringLiteral(" characters))");
     EXPECT_EQ(line.endsWith(note), c.Noted) << c.Length;
@@ -103,23 +104,25 @@ TEST_F(ConfirmationList, NotesMaskedFoldersAndNamesTooLong) {
 TEST_F(ConfirmationList, LinesWithoutTheirRecordSayWhatIsWrong) {
   Delete = {Gone};
   E.FileChangeConfirmationFormNew.BackupCount = 6;  // more backups than records
-  EXPECT_EQ(E.ConfirmationLineText(5), QStringLiteral("Index0 out of bounds"));
+  EXPECT_EQ(E.FileCommands.ConfirmationLineText(5), QStringLiteral("Index0 out of bounds"));
   // A backup record that is no backup: the line's number and both paths.
-  EXPECT_EQ(E.ConfirmationLineText(2), QStringLiteral("2 ?? \"/L/c.txt\" .. \"/R/c.txt\""));
+  EXPECT_EQ(E.FileCommands.ConfirmationLineText(2), QStringLiteral("2 ?? \"/L/c.txt\" .. \"/R/c.txt\""));
   E.FileChangeConfirmationFormNew.BackupCount = 1;
   E.FileChangeConfirmationFormNew.DeleteCount = 10;  // more deletions than records
-  EXPECT_EQ(E.ConfirmationLineText(5), QStringLiteral("Index1 out of bounds"));
+  EXPECT_EQ(E.FileCommands.ConfirmationLineText(5), QStringLiteral("Index1 out of bounds"));
 }
 
 TEST_F(ConfirmationList, CopiesTheSelectedLinesOrAll) {
   Delete = {Gone};
   Recount();
-  EXPECT_EQ(E.ConfirmationClipboardText({0, 2}),
-            QStringLiteral("Backup \"/R/a.txt\" to \"/R/Obsolete/2024-01-02/a.txt\"\r\nRemove Directory \"/R/gone\"\r\n"));
-  EXPECT_EQ(E.ConfirmationClipboardText({}).count(QStringLiteral("\r\n")), 5);  // 5 lines: no directories to create
-  E.ResetConfirmationList(2);
+  EXPECT_EQ(
+      E.FileCommands.ConfirmationClipboardText({0, 2}),
+      QStringLiteral("Backup \"/R/a.txt\" to \"/R/Obsolete/2024-01-02/a.txt\"\r\nRemove Directory \"/R/gone\"\r\n"));
+  EXPECT_EQ(E.FileCommands.ConfirmationClipboardText({}).count(QStringLiteral("\r\n")),
+            5);  // 5 lines: no directories to create
+  E.FileCommands.ResetConfirmationList(2);
   E.FileChangeConfirmationFormNew.Items = {{QStringLiteral("/L/a"), QStringLiteral("/R/a")},
                                            {QStringLiteral("/L/b"), QStringLiteral("/R/b")}};
-  EXPECT_EQ(E.ConfirmationClipboardText({1}), QStringLiteral("/L/b\t/R/b\r\n"));
-  EXPECT_EQ(E.ConfirmationClipboardText({}), QStringLiteral("/L/a\t/R/a\r\n/L/b\t/R/b\r\n"));
+  EXPECT_EQ(E.FileCommands.ConfirmationClipboardText({1}), QStringLiteral("/L/b\t/R/b\r\n"));
+  EXPECT_EQ(E.FileCommands.ConfirmationClipboardText({}), QStringLiteral("/L/a\t/R/a\r\n/L/b\t/R/b\r\n"));
 }

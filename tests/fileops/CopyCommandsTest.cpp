@@ -11,7 +11,7 @@
 
 namespace {
 
-using C = TForvikEngine::TCopyCommand;
+using C = TFileCommands::TCopyCommand;
 const QString Day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 
 class CopyCommands : public SyncTest {};
@@ -28,7 +28,7 @@ TEST_F(CopyCommands, CopyToOtherDirectoryConfirmsTheOneSidedRowsOnly) {
   SelectRows({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("same.txt")});
   E.CurrentOptionsRecord->ShowConfirmationDialog = true;
   E.ConfirmationAnswers = {mrOk};
-  E.CopyToOtherDirectory1Click(C::CopyToOtherDirectory1);
+  E.FileCommands.CopyToOtherDirectory1Click(C::CopyToOtherDirectory1);
   EXPECT_EQ(E.FileChangeConfirmationFormNew.ColumnCaptions,
             QStringList({"Copy the following files...", "As these files?"}));
   EXPECT_EQ(E.ConfirmationLines.size(), 2);
@@ -47,7 +47,7 @@ TEST_F(CopyCommands, AMoveTakesTheHighestIndexFirst) {
   E.OnOperation = [&](const QString& Op, const QString& Path) {
     if (Op == u"store") order << ExtractUrlFileName(Path);
   };
-  E.CopyToOtherDirectory1Click(C::MovefromLefttoRight1);
+  E.FileCommands.CopyToOtherDirectory1Click(C::MovefromLefttoRight1);
   EXPECT_EQ(order, QStringList({"m3.txt", "m2.txt", "m1.txt"}));
   for (const char* name : {"m1.txt", "m2.txt", "m3.txt"}) {
     EXPECT_EQ(Contents(Left, QString::fromLatin1(name)), "<none>") << name;
@@ -61,13 +61,13 @@ TEST_F(CopyCommands, CopyToBacksUpTheOlderFileOncePerDay) {
   Scan();
   Show(QString());
   SelectRows({QStringLiteral("f.txt")});
-  E.CopyToOtherDirectory1Click(C::CopyToToday1);
+  E.FileCommands.CopyToOtherDirectory1Click(C::CopyToToday1);
   EXPECT_EQ(Contents(Left, QStringLiteral("Obsolete/") + Day + "/f.txt"), "older left");
   EXPECT_EQ(Contents(Left, QStringLiteral("f.txt")), "older left");  // left in place
   Show(QString());
   SelectRows({QStringLiteral("f.txt")});
   E.FailureListAnswers = {mrCancel};
-  E.CopyToOtherDirectory1Click(C::CopyToToday1);
+  E.FileCommands.CopyToOtherDirectory1Click(C::CopyToToday1);
   ASSERT_EQ(E.FailureListSeen.size(), 1u);  // the second one of the day fails and is listed
   EXPECT_EQ(E.FailureListSeen[0].Text, ToLocalPath(QStringLiteral("mem://left/f.txt")));
 }
@@ -78,7 +78,7 @@ TEST_F(CopyCommands, AMissingTargetDirectoryIsMadeFromTheTopAndGetsItsTimes) {
   Scan();
   Show(QStringLiteral("/x/y/z"));
   SelectRows({QStringLiteral("f.txt")});
-  E.CopyToOtherDirectory1Click(C::CopyToOtherDirectory1);
+  E.FileCommands.CopyToOtherDirectory1Click(C::CopyToOtherDirectory1);
   EXPECT_EQ(*E.Operations, QStringList({"mkdir mem://right/x", "mkdir mem://right/x/y", "mkdir mem://right/x/y/z",
                                         "store mem://right/x/y/z/f.txt", "times mem://right/x/y/z",
                                         "times mem://right/x/y", "times mem://right/x"}));
@@ -90,11 +90,11 @@ TEST_F(CopyCommands, NewerFilesAreCopiedOverOlderOnes) {
   Scan();
   Show(QString());
   SelectRows({QStringLiteral("n.txt")});
-  E.CopyMoreRecent1Click(C::CopyMoreRecent1);
+  E.FileCommands.CopyMoreRecent1Click(C::CopyMoreRecent1);
   EXPECT_EQ(Contents(Right, QStringLiteral("n.txt")), "newer");
   Show(QString());
   SelectRows({QStringLiteral("n.txt")});
-  E.CopyMoreRecent1Click(C::CopyLessRecent1);  // now equal: nothing to copy
+  E.FileCommands.CopyMoreRecent1Click(C::CopyLessRecent1);  // now equal: nothing to copy
   EXPECT_EQ(Contents(Left, QStringLiteral("n.txt")), "newer");
 }
 
@@ -104,7 +104,7 @@ TEST_F(CopyCommands, AShiftClickOnACopyButtonOnlySelects) {
   Scan();
   Show(QString());
   E.ShiftHeld = true;
-  E.CopyToOtherDirectory1Click(C::TBCopyLeftToRight);
+  E.FileCommands.CopyToOtherDirectory1Click(C::TBCopyLeftToRight);
   EXPECT_TRUE(E.Operations->isEmpty());
   EXPECT_EQ(E.ListView1.SelCount(), 1);
 }
@@ -116,11 +116,11 @@ TEST(SetProgressRange, ATotalAboveTheGaugesRangeScalesBothSides) {
   E.LeftTree = left;
   E.RightTree = right;
   E.UseRoots(left->Root(), right->Root());
-  E.SetProgressRange(4294967294LL);
+  E.FileCommands.SetProgressRange(4294967294LL);
   EXPECT_EQ(E.hhProgressBar1.Max, 2147483647);
   EXPECT_DOUBLE_EQ(E.Side(true).FileSpace[0]->ProgressBarScaling(), 4294967294.0 / 2147483647.0);
   EXPECT_DOUBLE_EQ(E.Side(false).FileSpace[0]->ProgressBarScaling(), 4294967294.0 / 2147483647.0);
-  E.SetProgressRange(1000);
+  E.FileCommands.SetProgressRange(1000);
   EXPECT_EQ(E.hhProgressBar1.Max, 1000);
   EXPECT_DOUBLE_EQ(E.Side(true).FileSpace[0]->ProgressBarScaling(), 1.0);
   EXPECT_EQ(E.hhProgressBar1.Position, 0);

@@ -18,7 +18,7 @@
 
 namespace {
 
-using D = TForvikEngine::TDeleteCommand;
+using D = TFileCommands::TDeleteCommand;
 
 class DeleteCommands : public SyncTest {
  protected:
@@ -97,7 +97,7 @@ TEST_F(DeleteCommands, EachControlDeletesTheFilesOfItsStatusesLeftBeforeRight) {
     ASSERT_EQ(Rows(), QStringList({"a1.txt:1", "a2.txt:2", "a3.txt:3", "a4.txt:4", "a5.txt:5", "a6.txt:6", "m1.bak:11",
                                    "m2.bak:12", "m4.bak:14", "m5.bak:15", "m6.bak:16"}));
     SelectRows({});
-    E.Delete1Click(c.Sender);
+    E.FileCommands.Delete1Click(c.Sender);
     EXPECT_EQ(Deletions(), c.Deleted);
     // The tree shows what a new scan of the sides shows.
     const QString after = DumpTree(E);
@@ -131,7 +131,7 @@ TEST_F(DeleteCommands, DeleteBothAsksTwiceAndOnlyYesAndOkDelete) {
     E.ConfirmationShown = 0;
     E.ExpectBox(question, c.Answer);
     E.ConfirmationAnswers = c.Window;
-    E.Delete1Click(D::DeleteBoth1);
+    E.FileCommands.Delete1Click(D::DeleteBoth1);
     EXPECT_EQ(E.ConfirmationShown, int(c.Window.size()));
     EXPECT_EQ(Deletions().size(), c.Deleted);
   }
@@ -148,7 +148,7 @@ TEST_F(DeleteCommands, DeleteBothAsksTwiceAndOnlyYesAndOkDelete) {
 TEST_F(DeleteCommands, WithoutARowOfItsStatusesACommandSelectsThemInstead) {
   MakeEveryStatus();
   SelectRows({QStringLiteral("a5.txt")});
-  E.Delete1Click(D::Delete1);
+  E.FileCommands.Delete1Click(D::Delete1);
   EXPECT_TRUE(Deletions().isEmpty());
   EXPECT_EQ(SelectedNames(), QStringList({"a1.txt", "a4.txt", "a5.txt", "m1.bak", "m4.bak"}));
 }
@@ -173,7 +173,7 @@ TEST_F(DeleteCommands, AHeldKeyOnADeleteButtonSelectsRowsInstead) {
     Show();
     E.ShiftHeld = c.Shift;
     E.CtrlHeld = c.Ctrl;
-    E.Delete1Click(c.Sender);
+    E.FileCommands.Delete1Click(c.Sender);
     EXPECT_TRUE(Deletions().isEmpty());
     EXPECT_EQ(SelectedNames(), c.Selected);
   }
@@ -187,7 +187,7 @@ TEST_F(DeleteCommands, AFailedDeleteIsListedAndRetriedOnOk) {
   E.Fails->insert(QStringLiteral("mem://left/stuck.txt"));
   SelectRows({});
   E.FailureListAnswers = {mrCancel, mrOk};
-  E.Delete1Click(D::Delete1);
+  E.FileCommands.Delete1Click(D::Delete1);
   EXPECT_EQ(E.NotCopiedForm.Caption, QStringLiteral("The following files are not deleted:"));
   EXPECT_EQ(E.NotCopiedForm.btnForceCaption, QStringLiteral("&Force removal of checked files"));
   EXPECT_EQ(E.NotCopiedForm.btnCancelCaption, QStringLiteral("Do &not remove"));
@@ -197,13 +197,13 @@ TEST_F(DeleteCommands, AFailedDeleteIsListedAndRetriedOnOk) {
   // OK retries; the file still fails and is reported.
   SelectRows({});
   E.ExpectBox(QStringLiteral("Still not deleted:\r\n") + ToLocalPath(QStringLiteral("mem://left/stuck.txt")));
-  E.Delete1Click(D::Delete1);
+  E.FileCommands.Delete1Click(D::Delete1);
   EXPECT_EQ(Deletions(), QStringList({"L free.txt", "L stuck.txt", "L stuck.txt", "L stuck.txt"}));
   EXPECT_EQ(Contents(Left, QStringLiteral("stuck.txt")), "data");
   E.Fails->clear();
   SelectRows({});
   E.FailureListAnswers = {};
-  E.Delete1Click(D::Delete1);
+  E.FileCommands.Delete1Click(D::Delete1);
   EXPECT_TRUE(E.ListViewItems.empty());
 }
 
@@ -219,10 +219,10 @@ TEST_F(DeleteCommands, ASecondCommandDuringADeleteChangesNothing) {
     if (nested) return;
     nested = true;
     E.ListView1.SelectAll();
-    refused = !E.StartFileCommand([&] { E.Delete1Click(D::Delete1); });
+    refused = !E.StartFileCommand([&] { E.FileCommands.Delete1Click(D::Delete1); });
     E.ViewRefresh1Click();
   };
-  E.Delete1Click(D::Delete1);
+  E.FileCommands.Delete1Click(D::Delete1);
   EXPECT_TRUE(nested);
   EXPECT_TRUE(refused);
   EXPECT_EQ(Deletions(), QStringList({"L a.txt", "L b.txt", "L c.txt"}));
@@ -252,13 +252,13 @@ TEST_F(LocalDelete, ReadOnlyFilesAreRefusedUntilTargetAttributesAreIgnored) {
   }
   ScanAndSelectAll();
   E.FailureListAnswers = {mrCancel};
-  E.Delete1Click(D::Delete1);
+  E.FileCommands.Delete1Click(D::Delete1);
   ASSERT_EQ(E.FailureListSeen.size(), 3u);
   for (const QString& name : names) EXPECT_TRUE(QFile::exists(L + u'/' + name)) << name.toStdString();
   EXPECT_EQ(E.ListViewItems.size(), 3u);
   E.CurrentOptionsRecord->IgnoreTargetAttributes = true;
   E.ListView1.SelectAll();
-  E.Delete1Click(D::Delete1);
+  E.FileCommands.Delete1Click(D::Delete1);
   for (const QString& name : names) EXPECT_FALSE(QFile::exists(L + u'/' + name)) << name.toStdString();
   EXPECT_TRUE(E.ListViewItems.empty());
 }
@@ -287,7 +287,7 @@ TEST_F(LocalDelete, ATrashThatFailsGivesAListedFailureAndKeepsTheFile) {
   engine.ListView1.SelectAll();
   for (TFaultySpace* space : engine.LeftSpaces) space->Arm(TFaultOp::Delete);
   engine.FailureListAnswers = {mrCancel};
-  engine.Delete1Click(D::Delete1);
+  engine.FileCommands.Delete1Click(D::Delete1);
   ASSERT_EQ(engine.FailureListSeen.size(), 1u);
   EXPECT_EQ(engine.FailureListSeen[0].Text, L + "/keep.txt");
   EXPECT_EQ(ReadFileBytes(L + "/keep.txt"), "keep");
@@ -319,12 +319,12 @@ TEST(DeleteToTrash, TheFileGoesIntoTheTrashOrIsListedWhenNoTrashTakesIt) {
                 PutFile(Home + "/data/Trash", "in the way");
                 selectDoomed();
                 E.FailureListAnswers = {mrCancel};
-                E.Delete1Click(D::Delete1);
+                E.FileCommands.Delete1Click(D::Delete1);
                 Check(E.FailureListSeen.size() == 1, "listed");
                 Check(ReadFileBytes(l + "/gone for now.txt") == "trash me", "kept while there is no trash");
                 QFile::remove(Home + "/data/Trash");
                 selectDoomed();
-                E.Delete1Click(D::Delete1);
+                E.FileCommands.Delete1Click(D::Delete1);
                 Check(!QFile::exists(l + "/gone for now.txt"), "gone from its folder");
                 Check(ReadFileBytes(Home + "/data/Trash/files/gone for now.txt") == "trash me", "in the trash");
                 Check(ReadFileBytes(Home + "/data/Trash/info/gone for now.txt.trashinfo").startsWith("[Trash Info]"),

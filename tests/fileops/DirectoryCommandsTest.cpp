@@ -45,7 +45,7 @@ class DirectoryRename : public testing::Test {
     E.TreeView1.Selected = Node(Path);
     ASSERT_TRUE(E.TreeView1.Selected) << Path.toStdString();
     E.EntryAnswers = {Typed};
-    E.TreeViewRenamedirClick();
+    E.FileCommands.TreeViewRenamedirClick();
   }
   // The children of a node as "text image".
   QStringList Children(const QString& Path) {
@@ -76,7 +76,7 @@ TEST_F(NewDirectory, OneNameMakesADirectoryUnderEverySelectedNode) {
   E.EntryAnswers = {QStringLiteral("new")};
   E.Fails->insert(QStringLiteral("mem://right/b/new"));  // a row that fails does not stop the next
   E.ExpectBox(QStringLiteral("Directory ") + ToLocalPath("mem://right/b/new") + QStringLiteral(" could not be created"));
-  E.TreeViewNewdirectoryClick(false);
+  E.FileCommands.TreeViewNewdirectoryClick(false);
   EXPECT_EQ(E.EntryWindows, QStringList{QStringLiteral("Enter name for the new directory|New Directory Name:|")});
   EXPECT_EQ(E.FileChangeConfirmationFormNew.ColumnCaptions, QStringList{QStringLiteral("Create the following directories?")});
   EXPECT_EQ(E.ConfirmationLines, QStringList({ToLocalPath("mem://right/a/new") + "\t", ToLocalPath("mem://right/b/new") + "\t",
@@ -98,11 +98,11 @@ TEST_F(NewDirectory, OneNameMakesADirectoryUnderEverySelectedNode) {
   E.Operations->clear();
   E.ConfirmationAnswers = {mrOk};
   E.EntryAnswers = {QString(), QStringLiteral("x/y"), std::nullopt};
-  E.TreeViewNewdirectoryClick(true);
+  E.FileCommands.TreeViewNewdirectoryClick(true);
   E.ExpectBox(QStringLiteral("Directory ") + ToLocalPath("mem://left/a/x/y") + QStringLiteral(" could not be created"));
-  E.TreeViewNewdirectoryClick(true);
+  E.FileCommands.TreeViewNewdirectoryClick(true);
   EXPECT_EQ(E.FileChangeConfirmationFormNew.ColumnCaptions, QStringList{QStringLiteral("Create the following directory?")});
-  E.TreeViewNewdirectoryClick(true);  // Cancel
+  E.FileCommands.TreeViewNewdirectoryClick(true);  // Cancel
   EXPECT_TRUE(E.Operations->isEmpty());
 }
 
@@ -113,7 +113,7 @@ TEST_F(NewDirectory, TheFilterIsGivenTheNameOnly) {
   SetFilterText(E.CurrentOptionsRecord->DirectoryFiltersIn, QStringLiteral("new*"));
   E.TreeView1.Selected = Node(QStringLiteral("/a"));
   E.EntryAnswers = {QStringLiteral("newdir")};
-  E.TreeViewNewdirectoryClick(true);
+  E.FileCommands.TreeViewNewdirectoryClick(true);
   EXPECT_TRUE(Node(QStringLiteral("/a/newdir")));
 }
 

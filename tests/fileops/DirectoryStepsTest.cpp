@@ -13,7 +13,7 @@ TEST_F(SyncTest, RemovalTakesChildrenBeforeParents) {
   std::vector<TTreeNode*> list;
   E.CollectNodesByStatus(Node(QString()), 0x10, list);
   ASSERT_EQ(list.size(), 3u);
-  EXPECT_EQ(E.RemoveDirectories(list, {}, ptRight), QString());
+  EXPECT_EQ(E.FileCommands.RemoveDirectories(list, {}, ptRight), QString());
   EXPECT_EQ(*E.Operations, QStringList({"rmdir mem://right/a/b/c", "rmdir mem://right/a/b", "rmdir mem://right/a"}));
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(E.giDirsDeleted, 3u);
@@ -31,12 +31,12 @@ TEST_F(SyncTest, DirectoriesThatMustStayAreKeptWithTheirAncestors) {
   E.CollectNodesByStatus(Node(QString()), 0x10, list);
   QSet<QString> remaining;
   // Right-only files are backed up (status 4 in the backup mask).
-  E.ExtractRemainingDirs(list, remaining, ptRight, 0x10);
+  E.FileCommands.ExtractRemainingDirs(list, remaining, ptRight, 0x10);
   EXPECT_TRUE(remaining.contains(QStringLiteral("MEM://RIGHT/OLD")));
   EXPECT_TRUE(remaining.contains(QStringLiteral("MEM://RIGHT/EXCL/INNER")));
   EXPECT_TRUE(remaining.contains(QStringLiteral("MEM://RIGHT/EXCL")));
   EXPECT_TRUE(remaining.contains(QStringLiteral("MEM://RIGHT")));
-  EXPECT_EQ(E.RemoveDirectories(list, remaining, ptRight), QString());  // kept: no failure line
+  EXPECT_EQ(E.FileCommands.RemoveDirectories(list, remaining, ptRight), QString());  // kept: no failure line
   for (const QString& op : *E.Operations) {
     EXPECT_FALSE(op.endsWith(QLatin1String("/old"))) << op.toStdString();
     EXPECT_FALSE(op.contains(QLatin1String("/excl"))) << op.toStdString();
@@ -49,7 +49,7 @@ TEST_F(SyncTest, MissingParentsAreCreatedFromTheTopBeforeTheSubtree) {
   File(*Right, QStringLiteral("other.txt"));
   Scan();
   Select(QStringLiteral("/p/q/r"));
-  EXPECT_TRUE(E.PerformSynchronization(LeftSide, false, false, 0, 0x2, 0, 0x2, false));
+  EXPECT_TRUE(E.FileCommands.PerformSynchronization(LeftSide, false, false, 0, 0x2, 0, 0x2, false));
   EXPECT_EQ(E.Operations->mid(0, 4), QStringList({"mkdir mem://right/p", "mkdir mem://right/p/q", "mkdir mem://right/p/q/r",
                                                   "mkdir mem://right/p/q/r/s"}));
   EXPECT_EQ(Contents(Right, QStringLiteral("p/q/r/s/deeper.txt")), "deeper");

@@ -47,10 +47,10 @@ TEST_F(ForcedRetry, AReadOnlyTargetIsCopiedOnRetry) {
   PutFile(R + "/f.txt", "old", 0);
   ASSERT_EQ(chmod(QFile::encodeName(R + "/f.txt").constData(), 0444), 0);
   Scan();
-  E.PrepareNotCopiedForm("c", "f", "h", "n");
-  E.AddNotCopiedEntry(Copy("f.txt"));
+  E.FileCommands.PrepareNotCopiedForm("c", "f", "h", "n");
+  E.FileCommands.AddNotCopiedEntry(Copy("f.txt"));
   E.NotCopiedForm.Visible = true;
-  E.DoForcedOperations(false);
+  E.FileCommands.DoForcedOperations(false);
   EXPECT_EQ(ReadFileBytes(R + "/f.txt"), "new");
   EXPECT_EQ(E.giFilesFailed, 0u);
   EXPECT_TRUE(E.NotCopiedForm.Entries.empty());
@@ -72,15 +72,15 @@ TEST_F(ForcedRetry, ReportsWhatStillFailedUnderItsHead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
-    E.PrepareNotCopiedForm("c", "f", "h", "n");
-    if (c.Copy) E.AddNotCopiedEntry(Copy("missing-source.txt"));
-    if (c.Delete) E.AddNotCopiedEntry(Deletion("missing-target.txt"));
+    E.FileCommands.PrepareNotCopiedForm("c", "f", "h", "n");
+    if (c.Copy) E.FileCommands.AddNotCopiedEntry(Copy("missing-source.txt"));
+    if (c.Delete) E.FileCommands.AddNotCopiedEntry(Deletion("missing-target.txt"));
     QString expected = c.Head + QStringLiteral("\r\n");
     if (c.Copy) expected += L + "/missing-source.txt\r\n";
     if (c.Delete) expected += R + "/missing-target.txt\r\n";
     expected += QStringLiteral("...");
     E.ExpectBox(expected);
-    E.DoForcedOperations(false);
+    E.FileCommands.DoForcedOperations(false);
     EXPECT_EQ(E.gLastForcedFailureText, expected);
     EXPECT_EQ(E.giFilesFailed, unsigned(c.Copy) + unsigned(c.Delete));
     EXPECT_EQ(E.NotCopiedForm.Entries.size(), std::size_t(c.Copy) + std::size_t(c.Delete));  // they stay, ticked
@@ -89,9 +89,9 @@ TEST_F(ForcedRetry, ReportsWhatStillFailedUnderItsHead) {
 
 TEST_F(ForcedRetry, ALongReportIsCutAtTwentyThousandCharacters) {
   Scan();
-  E.PrepareNotCopiedForm("c", "f", "h", "n");
-  for (int i = 0; i < 120; ++i) E.AddNotCopiedEntry(Copy(QString(200, u'n') + QString::number(i)));
-  E.DoForcedOperations(true);  // silent: no box, but counted
+  E.FileCommands.PrepareNotCopiedForm("c", "f", "h", "n");
+  for (int i = 0; i < 120; ++i) E.FileCommands.AddNotCopiedEntry(Copy(QString(200, u'n') + QString::number(i)));
+  E.FileCommands.DoForcedOperations(true);  // silent: no box, but counted
   EXPECT_EQ(E.giFilesFailed, 120u);
   const QString head = QStringLiteral("Still not copied:\r\n");
   ASSERT_TRUE(E.gLastForcedFailureText.startsWith(head));
@@ -103,12 +103,12 @@ TEST_F(ForcedRetry, UntickedEntriesAreNeitherRetriedNorRemoved) {
   PutFile(L + "/a.txt", "a");
   PutFile(L + "/b.txt", "b");
   Scan();
-  E.PrepareNotCopiedForm("c", "f", "h", "n");
-  E.AddNotCopiedEntry(Copy("a.txt"));
-  E.AddNotCopiedEntry(Copy("b.txt"));
+  E.FileCommands.PrepareNotCopiedForm("c", "f", "h", "n");
+  E.FileCommands.AddNotCopiedEntry(Copy("a.txt"));
+  E.FileCommands.AddNotCopiedEntry(Copy("b.txt"));
   E.NotCopiedForm.Entries[1].Checked = false;
   E.NotCopiedForm.Visible = true;
-  E.DoForcedOperations(false);
+  E.FileCommands.DoForcedOperations(false);
   EXPECT_EQ(ReadFileBytes(R + "/a.txt"), "a");
   EXPECT_FALSE(QFile::exists(R + "/b.txt"));
   ASSERT_EQ(E.NotCopiedForm.Entries.size(), 1u);
@@ -139,13 +139,13 @@ TEST_F(ForcedRetry, AForcedMoveReplacesTheTargetAndOnlyThenRemovesTheSource) {
       ASSERT_EQ(chmod(QFile::encodeName(R + u'/' + name).constData(), 0444), 0);
     }
     Scan();
-    E.PrepareNotCopiedForm("c", "f", "h", "n");
+    E.FileCommands.PrepareNotCopiedForm("c", "f", "h", "n");
     TExtCopyMoveInfo* move = Copy(name);
     move->Purpose = apMove;
-    E.AddNotCopiedEntry(move);
+    E.FileCommands.AddNotCopiedEntry(move);
     E.NotCopiedForm.Visible = true;
     if (c.Folder) E.ExpectBox(QStringLiteral("Still not moved:"), IDOK);
-    E.DoForcedOperations(false);
+    E.FileCommands.DoForcedOperations(false);
     EXPECT_EQ(QFile::exists(L + u'/' + name), c.Folder);
     if (c.Folder) {
       EXPECT_TRUE(QFileInfo(R + u'/' + name + "/inside").isDir());

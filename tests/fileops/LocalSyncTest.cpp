@@ -37,7 +37,7 @@ TEST_F(LocalSync, NothingIsWrittenThroughASymbolicLinkOnTheTarget) {
   PutFile(L + "/g.txt", "g");
   ASSERT_EQ(symlink(QFile::encodeName(outside).constData(), QFile::encodeName(R + "/d").constData()), 0);
   Scan();
-  EXPECT_TRUE(E.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, false));
+  EXPECT_TRUE(E.FileCommands.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, false));
   // Neither the plan nor its silent retry writes there.
   EXPECT_TRUE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
   EXPECT_EQ(ReadFileBytes(R + "/g.txt"), "g");
@@ -97,7 +97,7 @@ TEST_F(LocalSync, OnlyEqualKnownDigestsMakeAnAttributesOnlyJob) {
     E.CurrentOptionsRecord->ShowConfirmationDialog = true;
     E.ConfirmationAnswers = {mrOk};
     const DirectoryStatus copyMask = 0x4E | (DirectoryStatus(1) << 16);
-    EXPECT_TRUE(E.PerformSynchronization(LeftSide, false, false, 0x10, copyMask, 0x10, 0x2, c.Backup));
+    EXPECT_TRUE(E.FileCommands.PerformSynchronization(LeftSide, false, false, 0x10, copyMask, 0x10, 0x2, c.Backup));
     const auto copy = std::find_if(E.ConfirmedRecords.begin(), E.ConfirmedRecords.end(),
                                    [](const TExtCopyMoveInfo& r) { return r.Purpose == apCopy; });
     ASSERT_NE(copy, E.ConfirmedRecords.end());
@@ -134,7 +134,7 @@ TEST_F(LocalSync, CopiesMadeAheadLandWholeWithTheirTimes) {
   ASSERT_EQ(chmod(QFile::encodeName(R + '/' + names[8]).constData(), 0444), 0);
   PutFile(R + "/gone.txt", "right only");
   Scan();
-  EXPECT_TRUE(E.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, false));
+  EXPECT_TRUE(E.FileCommands.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, false));
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     EXPECT_EQ(ReadFileBytes(R + '/' + name), ReadFileBytes(L + '/' + name));
@@ -198,10 +198,10 @@ TEST_F(LocalSync, ABackupOfAReplacedFileNeverTakesItAway) {
     Scan();
     const TDepartures leftR(R), leftL(L);
     if (twoWay) {
-      EXPECT_TRUE(E.PerformSynchronization(LeftSide, false, false, 0, 0x6, 0, 0x2, true));
-      EXPECT_TRUE(E.PerformSynchronization(RightSide, false, false, 0, 0x18, 0, 0x10, true));
+      EXPECT_TRUE(E.FileCommands.PerformSynchronization(LeftSide, false, false, 0, 0x6, 0, 0x2, true));
+      EXPECT_TRUE(E.FileCommands.PerformSynchronization(RightSide, false, false, 0, 0x18, 0, 0x10, true));
     } else {
-      EXPECT_TRUE(E.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, true));
+      EXPECT_TRUE(E.FileCommands.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, true));
     }
     EXPECT_TRUE(E.gSynchronizationProblems.isEmpty()) << E.gSynchronizationProblems.join('\n').toStdString();
     EXPECT_EQ(ReadFileBytes(R + "/f.txt"), "new left");
@@ -243,7 +243,7 @@ TEST_F(LocalSync, ATargetThatAppearsAfterThePlanIsKeptAndReported) {
     E.ConfirmationAnswers = {mrOk};
     E.OnConfirmation = [this] { PutFile(R + "/new.txt", "appeared", 20); };
     E.gSynchronizationProblems.clear();
-    E.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, backup);
+    E.FileCommands.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, backup);
     E.OnConfirmation = nullptr;
     E.CurrentOptionsRecord->ShowConfirmationDialog = false;
     EXPECT_EQ(ReadFileBytes(R + "/new.txt"), "appeared");

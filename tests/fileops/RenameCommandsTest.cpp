@@ -62,20 +62,20 @@ TEST_F(RenameCommands, TheNewPathsOfAMemorySide) {
   for (const auto& c : cases) {
     Show(QStringLiteral("/d"));
     SelectRows(c.Rows);
-    E.ResetConfirmationList(2);
+    E.FileCommands.ResetConfirmationList(2);
     E.RenameInfos.clear();
     E.NewDirForm.Text = QLatin1String(c.Typed);
     std::int64_t total = 0;
-    EXPECT_TRUE(E.FillRenameConfirmationList(QStringLiteral("/d"), false, c.IsRename, total)) << c.Typed;
+    EXPECT_TRUE(E.FileCommands.FillRenameConfirmationList(QStringLiteral("/d"), false, c.IsRename, total)) << c.Typed;
     EXPECT_EQ(SubItems(), Shown(c.Expected)) << c.Typed;
     EXPECT_EQ(E.RenameInfos.size(), std::size_t(c.Expected.size()));
   }
   // The same name again: nothing to do.
-  E.ResetConfirmationList(2);
+  E.FileCommands.ResetConfirmationList(2);
   SelectRows({QStringLiteral("a.txt")});
   E.NewDirForm.Text = QStringLiteral("./a.txt");
   std::int64_t total = 0;
-  EXPECT_FALSE(E.FillRenameConfirmationList(QStringLiteral("/d"), false, true, total));
+  EXPECT_FALSE(E.FileCommands.FillRenameConfirmationList(QStringLiteral("/d"), false, true, total));
 }
 
 TEST_F(RenameCommands, TheNewPathsOfAnFtpSideKeepHostAndBackslash) {
@@ -91,10 +91,10 @@ TEST_F(RenameCommands, TheNewPathsOfAnFtpSideKeepHostAndBackslash) {
                                         std::pair{"/x", "ftp://host/a/b/x"}}) {
     Show(QString());
     SelectRows({QStringLiteral("f.txt")});
-    E.ResetConfirmationList(2);
+    E.FileCommands.ResetConfirmationList(2);
     E.NewDirForm.Text = QLatin1String(typed);
     std::int64_t total = 0;
-    E.FillRenameConfirmationList(QString(), false, true, total);
+    E.FileCommands.FillRenameConfirmationList(QString(), false, true, total);
     EXPECT_EQ(SubItems(), QStringList{QLatin1String(expected)}) << typed;
   }
 }
@@ -129,17 +129,17 @@ TEST_F(RenameCommands, TheNewPathsOfALocalSideKeepBackslashAsANameCharacter) {
   for (const auto& c : cases) {
     Show(QStringLiteral("/d"));
     SelectRows({QLatin1String(c.Row)});
-    E.ResetConfirmationList(2);
+    E.FileCommands.ResetConfirmationList(2);
     E.NewDirForm.Text = QLatin1String(c.Typed);
     std::int64_t total = 0;
-    E.FillRenameConfirmationList(QStringLiteral("/d"), false, c.IsRename, total);
+    E.FileCommands.FillRenameConfirmationList(QStringLiteral("/d"), false, c.IsRename, total);
     EXPECT_EQ(SubItems(), QStringList{c.Expected}) << c.Typed;
   }
   // A prefix never moves a\b.txt into a folder "a".
   Show(QStringLiteral("/d"));
   SelectRows({QStringLiteral("a\\b.txt")});
   E.EntryAnswers = {QStringLiteral("old_")};
-  E.Rename1Click(false);
+  E.FileCommands.Rename1Click(false);
   EXPECT_TRUE(QFile::exists(left + "/d/old_a\\b.txt"));
   EXPECT_FALSE(QFile::exists(left + "/d/a\\b.txt"));
   EXPECT_FALSE(QDir(left + "/d/old_a").exists());
@@ -151,13 +151,13 @@ TEST_F(RenameCommands, F2NeedsExactlyOneRowAndThePrefixRenamesThemAll) {
   Scan();
   Show(QString());
   SelectRows({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
-  E.Rename1Click(true);  // no entry window
+  E.FileCommands.Rename1Click(true);  // no entry window
   EXPECT_TRUE(E.EntryWindows.isEmpty());
   SelectRows({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
   E.CurrentOptionsRecord->ShowConfirmationDialog = true;
   E.ConfirmationAnswers = {mrOk};
   E.EntryAnswers = {QStringLiteral("old_")};
-  E.Rename1Click(false);
+  E.FileCommands.Rename1Click(false);
   EXPECT_EQ(E.EntryWindows,
             QStringList{QStringLiteral("Add prefix to the file(s) (prefix may include new path)|Prefix:|")});
   EXPECT_EQ(E.FileChangeConfirmationFormNew.ColumnCaptions,
@@ -183,7 +183,7 @@ TEST_F(RenameCommands, AnIdenticalFileIsRenamedOnBothSides) {
   E.CurrentOptionsRecord->ShowConfirmationDialog = true;
   E.ConfirmationAnswers = {mrOk};
   E.EntryAnswers = {QStringLiteral("new.txt")};
-  E.Rename1Click(true);
+  E.FileCommands.Rename1Click(true);
   EXPECT_EQ(E.EntryWindows.value(0), QStringLiteral("Enter new name for the file (name may include new path)|New Filename:|same.txt"));
   EXPECT_EQ(E.ConfirmationLines, QStringList({ToLocalPath("mem://left/same.txt") + "\t" + ToLocalPath("mem://left/new.txt"),
                                               ToLocalPath("mem://right/same.txt") + "\t" + ToLocalPath("mem://right/new.txt")}));
@@ -203,7 +203,7 @@ TEST_F(RenameCommands, AnIdenticalFileIsRenamedOnBothSides) {
   E.EntryAnswers = {QStringLiteral("p_")};
   E.ExpectBox(QStringLiteral("The file \r\n\r\n") + ToLocalPath("mem://right/z_lonely.txt") +
               QStringLiteral("\r\n\r\ncould not be moved to\r\n\r\n") + ToLocalPath("mem://right/p_z_lonely.txt"));
-  E.Rename1Click(false);
+  E.FileCommands.Rename1Click(false);
   EXPECT_EQ(Contents(Left, QStringLiteral("p_z_lonely.txt")), "l");
   EXPECT_EQ(Contents(Right, QStringLiteral("p_new.txt")), "s");
 }
@@ -215,7 +215,7 @@ TEST_F(RenameCommands, ANameWithAFolderMakesTheFolderWithItsNodeAndMovesTheEntry
   Show(QString());
   SelectRows({QStringLiteral("f.txt")});
   E.EntryAnswers = {QStringLiteral("sub/x.txt")};
-  E.Rename1Click(true);
+  E.FileCommands.Rename1Click(true);
   EXPECT_EQ(*E.Operations, QStringList({"mkdir mem://left/sub", "move mem://left/f.txt -> mem://left/sub/x.txt"}));
   EXPECT_EQ(Contents(Left, QStringLiteral("sub/x.txt")), "f");
   ASSERT_TRUE(Node(QStringLiteral("/sub")));
@@ -234,7 +234,7 @@ TEST_F(RenameCommands, ANameThatIsTakenIsRefusedAndBothFilesStay) {
   E.EntryAnswers = {QStringLiteral("b.txt")};
   E.ExpectBox(QStringLiteral("The file \r\n\r\n") + ToLocalPath("mem://left/a.txt") +
               QStringLiteral("\r\n\r\ncould not be moved to\r\n\r\n") + ToLocalPath("mem://left/b.txt"));
-  E.Rename1Click(true);
+  E.FileCommands.Rename1Click(true);
   EXPECT_EQ(Contents(Left, QStringLiteral("a.txt")), "a");
   EXPECT_EQ(Contents(Left, QStringLiteral("b.txt")), "b");
   EXPECT_EQ(Names(QString(), true), QStringList({"a.txt", "b.txt"}));
@@ -248,15 +248,15 @@ TEST_F(RenameCommands, EmptyEntriesAndCancelChangeNothing) {
   SelectRows({QStringLiteral("a.txt")});
   E.EntryAnswers = {QString(), QString(), std::nullopt};
   E.ExpectBox(QStringLiteral("An empty prefix is not allowed."));
-  E.Rename1Click(false);
+  E.FileCommands.Rename1Click(false);
   E.ExpectBox(QStringLiteral("The length of the file name should be at least one."));
-  E.Rename1Click(true);
-  E.Rename1Click(true);  // Cancel
+  E.FileCommands.Rename1Click(true);
+  E.FileCommands.Rename1Click(true);  // Cancel
   // Cancel in the confirmation window.
   E.CurrentOptionsRecord->ShowConfirmationDialog = true;
   E.EntryAnswers = {QStringLiteral("z.txt")};
   E.ConfirmationAnswers = {mrCancel};
-  E.Rename1Click(true);
+  E.FileCommands.Rename1Click(true);
   EXPECT_TRUE(E.Operations->isEmpty());
   EXPECT_EQ(Contents(Left, QStringLiteral("a.txt")), "a");
   EXPECT_TRUE(E.RenameInfos.empty());
@@ -274,7 +274,7 @@ TEST_F(RenameCommands, AFileRenamedOutOfTheTreeLeavesItsList) {
   Show(QString());
   SelectRows({QStringLiteral("f.txt")});
   E.EntryAnswers = {QStringLiteral("../f.txt")};
-  E.Rename1Click(true);
+  E.FileCommands.Rename1Click(true);
   EXPECT_EQ(Contents(outer, QStringLiteral("f.txt")), "f");
   EXPECT_EQ(Names(QString(), true), QStringList{QStringLiteral("g.txt")});
 }

@@ -15,7 +15,7 @@ const QString Day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 
 // The one-way mirror the command line asks for.
 bool MirrorLeftToRight(TSyncEngine& E, bool Backup) {
-  return E.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, Backup);
+  return E.FileCommands.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, Backup);
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ TEST_F(SyncTest, WithoutCopiesTheDirectoriesGoBeforeTheLastBackupsMove) {
   ASSERT_TRUE(Right->SetListingFails(QStringLiteral("empty/sub"), false));
   Select(QStringLiteral("/keep"));
   // Deleting the right-only files of /keep with backup: two backups and nothing else.
-  EXPECT_TRUE(E.PerformSynchronization(LeftSide, false, false, 0x10, 0, 0x10, 0, true));
+  EXPECT_TRUE(E.FileCommands.PerformSynchronization(LeftSide, false, false, 0x10, 0, 0x10, 0, true));
   const QString obsolete = QStringLiteral("mem://right/keep/Obsolete");
   EXPECT_EQ(*E.Operations, QStringList({
                                "mkdir " + obsolete,
@@ -85,7 +85,9 @@ TEST_F(SyncTest, DirectoryRemovalComesBeforeTheMoveOfALastBackup) {
   Select(QStringLiteral("/d/lonly"));
   E.Selection = {Node(QStringLiteral("/d")), Node(QStringLiteral("/d/lonly"))};
   E.ExpectBox(QStringLiteral("Selected nodes have to be in separate trees.\r\nWiden selection?"), IDYES);
-  const auto run = [this] { return E.PerformSynchronization(LeftSide, false, false, 0x10, 0, 0x2, 0, true); };
+  const auto run = [this] {
+    return E.FileCommands.PerformSynchronization(LeftSide, false, false, 0x10, 0, 0x2, 0, true);
+  };
   EXPECT_FALSE(run());
   EXPECT_TRUE(E.Operations->isEmpty());
   ASSERT_EQ(E.Selection, std::vector<TTreeNode*>{Node(QStringLiteral("/d"))});
@@ -146,7 +148,7 @@ TEST_F(SyncTest, AFailedBackupIsRetriedBesideTheEarlierOneAndItsRowFollows) {
     Scan();
     Select(QString());
     E.gSynchronizationProblems.clear();
-    E.PerformSynchronization(LeftSide, false, false, c.Delete, c.Copy, 0, 0, true);
+    E.FileCommands.PerformSynchronization(LeftSide, false, false, c.Delete, c.Copy, 0, 0, true);
     EXPECT_EQ(Contents(Right, day + "/f.txt"), "earlier backup");
     EXPECT_EQ(Contents(Right, QStringLiteral("f.txt")), c.Target);
     EXPECT_EQ(E.giFilesMoved, 0u);  // the first attempt failed
@@ -175,7 +177,7 @@ TEST_F(SyncTest, ASecondBackupShownInTheFailureListIsListedTicked) {
   Scan();
   Select(QString());
   E.FailureListAnswers = {mrCancel};
-  EXPECT_FALSE(E.PerformSynchronization(LeftSide, false, true, 0, 0x4, 0, 0, true));
+  EXPECT_FALSE(E.FileCommands.PerformSynchronization(LeftSide, false, true, 0, 0x4, 0, 0, true));
   ASSERT_EQ(E.FailureListSeen.size(), 1u);
   EXPECT_EQ(E.FailureListSeen[0].Text, ToLocalPath(QStringLiteral("mem://right/f.txt")));
   EXPECT_TRUE(E.FailureListSeen[0].Checked);
@@ -221,7 +223,7 @@ TEST_F(SyncTest, NothingToSynchronizeIsSaidOnlyWhenErrorsAreShown) {
   Select(QString());
   EXPECT_FALSE(MirrorLeftToRight(E, false));
   E.ExpectBox(QStringLiteral("Nothing to synchronize!"));
-  EXPECT_FALSE(E.PerformSynchronization(LeftSide, false, true, 0x10, 0x4E, 0x10, 0x2, false));
+  EXPECT_FALSE(E.FileCommands.PerformSynchronization(LeftSide, false, true, 0x10, 0x4E, 0x10, 0x2, false));
   E.TreeView1.Selected = nullptr;
   EXPECT_FALSE(MirrorLeftToRight(E, false));  // no node selected: nothing
   EXPECT_TRUE(E.Operations->isEmpty());

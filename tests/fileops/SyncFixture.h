@@ -5,6 +5,7 @@
 // failure list and the one-line entry window.
 
 #include "compare/TestEngine.h"
+#include "fileops/FileCommands.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
 
@@ -70,6 +71,8 @@ class TSyncEngine : public TTestEngine {
  public:
   TSyncEngine() { RecordSynchronization = false; }
 
+  TFileCommands FileCommands{CommandHost()};
+
   std::shared_ptr<QStringList> Operations = std::make_shared<QStringList>();
   std::shared_ptr<std::set<QString>> Fails = std::make_shared<std::set<QString>>();
   std::function<void(const QString& Op, const QString& Path)> OnOperation;
@@ -116,8 +119,9 @@ class TSyncEngine : public TTestEngine {
     ConfirmationLines.clear();
     const TFileChangeConfirmationState& form = FileChangeConfirmationFormNew;
     for (int i = 0; i < form.ItemCount(); ++i)
-      ConfirmationLines.append(form.OwnerData ? ConfirmationLineText(i)
-                                              : form.Items[std::size_t(i)].Caption + u'\t' + form.Items[std::size_t(i)].SubItem);
+      ConfirmationLines.append(form.OwnerData
+                                   ? FileCommands.ConfirmationLineText(i)
+                                   : form.Items[std::size_t(i)].Caption + u'\t' + form.Items[std::size_t(i)].SubItem);
     ConfirmedRecords.clear();
     if (form.CopyInfoList)
       for (const TExtCopyMoveInfo* record : *form.CopyInfoList) ConfirmedRecords.push_back(*record);

@@ -85,13 +85,13 @@ TEST_F(SyncTest, ConflictingMasksAreReportedAndCopyingWins) {
   Scan();
   Select(QString());
   E.ExpectBox(QStringLiteral("Conflicting settings passed to PerformSynchronization()"));
-  EXPECT_TRUE(E.PerformSynchronization(LeftSide, false, true, 0x4, 0x4, 0, 0, false));
+  EXPECT_TRUE(E.FileCommands.PerformSynchronization(LeftSide, false, true, 0x4, 0x4, 0, 0, false));
   EXPECT_EQ(*E.Operations, QStringList{"store mem://right/a.txt"});
   // Without errors shown, only overlapping directory masks are reported.
   E.Operations->clear();
-  EXPECT_FALSE(E.PerformSynchronization(LeftSide, false, false, 0x4, 0x4, 0, 0, false));
+  EXPECT_FALSE(E.FileCommands.PerformSynchronization(LeftSide, false, false, 0x4, 0x4, 0, 0, false));
   E.ExpectBox(QStringLiteral("Conflicting settings passed to PerformSynchronization()"));
-  E.PerformSynchronization(LeftSide, false, false, 0, 0, 0x2, 0x2, false);
+  E.FileCommands.PerformSynchronization(LeftSide, false, false, 0, 0, 0x2, 0x2, false);
 }
 
 TEST_F(SyncTest, TheDialogDecidesAndKeepsItsChoiceForTheNextShowing) {
@@ -103,14 +103,14 @@ TEST_F(SyncTest, TheDialogDecidesAndKeepsItsChoiceForTheNextShowing) {
   TSyncOptionsFormState& d = E.SyncOptionsForm;
   d = Dialog(MoreRecent, false, false);
   E.SyncDialogAnswers = {mrCancel};
-  EXPECT_FALSE(E.PerformSynchronization(LeftSide, true, true, 0, 0, 0, 0, false));
+  EXPECT_FALSE(E.FileCommands.PerformSynchronization(LeftSide, true, true, 0, 0, 0, 0, false));
   EXPECT_TRUE(E.Operations->isEmpty());
   EXPECT_EQ(d.CheckBoxCopyMoreRecent.Caption, QStringLiteral("Copy &more recent files from the left side"));
   EXPECT_EQ(d.CheckBoxCopyToOtherDir.Caption, QStringLiteral("&Copy to the right side"));
   EXPECT_EQ(d.CheckBoxDeleteOnlyOtherSide.Caption, QStringLiteral("&Delete files and directories only at the right side"));
   EXPECT_TRUE(d.CheckBoxOverwriteConflicts.Enabled);
   E.SyncDialogAnswers = {mrCancel};
-  EXPECT_FALSE(E.PerformSynchronization(BothSides, true, true, 0, 0, 0, 0, false));
+  EXPECT_FALSE(E.FileCommands.PerformSynchronization(BothSides, true, true, 0, 0, 0, 0, false));
   EXPECT_EQ(d.CheckBoxCopyToOtherDir.Caption, QStringLiteral("&Copy to the other side"));
   EXPECT_FALSE(d.CheckBoxOverwriteConflicts.Enabled || d.CheckBoxDeleteOnlyOtherSide.Enabled ||
                d.CheckBoxOverwriteMoreRecent.Enabled);
@@ -118,7 +118,7 @@ TEST_F(SyncTest, TheDialogDecidesAndKeepsItsChoiceForTheNextShowing) {
   E.SyncDialogAnswers = {mrOk};
   E.CurrentOptionsRecord->ShowConfirmationDialog = true;
   E.ConfirmationAnswers = {mrOk};
-  EXPECT_TRUE(E.PerformSynchronization(LeftSide, true, true, 0, 0, 0, 0, false));
+  EXPECT_TRUE(E.FileCommands.PerformSynchronization(LeftSide, true, true, 0, 0, 0, 0, false));
   EXPECT_EQ(E.ConfirmationLines, QStringList{"Copy \"" + ToLocalPath(QStringLiteral("mem://left/a.txt")) + "\" to \"" +
                                              ToLocalPath(QStringLiteral("mem://right/a.txt")) + "\""});
   EXPECT_EQ(E.FileChangeConfirmationFormNew.Caption, QStringLiteral("Confirm File Operations"));  // set back

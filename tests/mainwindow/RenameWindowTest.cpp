@@ -64,7 +64,7 @@ class RenameWindowTest : public TWindowTest {
   TTreeNode* Node(const QString& Path) { return FindNodeByPath(Form.TreeView1.Items, Path, false, nullptr); }
   void SelectNode(const QString& Path) {
     Form.TreeView1.Selected = Node(Path);
-    Form.RunCommand([this] { Form.SelectTreeNode(Form.TreeView1.Selected); });
+    Form.RunCommand([this] { Form.FileCommands.SelectTreeNode(Form.TreeView1.Selected); });
   }
   // As a mouse press on the node in the tree view: the node becomes current, then selected.
   void ClickNode(const QString& Path) {

@@ -93,7 +93,7 @@ class SyncWindowTest : public TWindowTest {
   TTreeNode* Node(const QString& Path) { return FindNodeByPath(Form.TreeView1.Items, Path, false, nullptr); }
   void SelectNode(const QString& Path) {
     Form.TreeView1.Selected = Node(Path);
-    Form.RunCommand([this] { Form.SelectTreeNode(Form.TreeView1.Selected); });
+    Form.RunCommand([this] { Form.FileCommands.SelectTreeNode(Form.TreeView1.Selected); });
   }
   // Selects the file-list rows of these names only.
   void SelectRows(const QStringList& Names) {

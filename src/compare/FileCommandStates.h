@@ -1,8 +1,11 @@
 #pragma once
-// What the confirmation window and the failure list hold between the engine and their widgets.
-// Both windows exist once for the run; the engine fills these states and the window shows them.
-// Neither state owns the records, nodes and lists it refers to. GUI thread only.
+// What the windows of the file commands hold between the engine and their widgets: the
+// confirmation window, the failure list, the one-line entry window, and the synchronization and
+// Revkeep dialogs as far as the settings file carries them. Each window exists once for the run;
+// the engine owns one state of each, the commands fill them and the window shows them. No state
+// owns the records, nodes and lists it refers to. GUI thread only.
 
+#include "foundation/ControlState.h"
 #include "foundation/FileOpRecords.h"
 
 #include <QSet>
@@ -73,4 +76,20 @@ struct TNotCopiedFormState {
   std::vector<TNotCopiedEntry> Entries;
   int HorizontalExtentChars = 0;  // the list scrolls sideways over this many "X" widths
   bool Visible = false;           // shown (modally) right now; the retry closes it when done
+};
+
+struct TSyncOptionsFormState {
+  TCheckBoxState CheckBoxCopyToOtherDir{.Checked = true};
+  TCheckBoxState CheckBoxCopyMoreRecent{.Checked = true};
+  TCheckBoxState CheckBoxOverwriteMoreRecent{.Checked = true};
+  TCheckBoxState CheckBoxDeleteOnlyOtherSide{.Checked = true};
+  TCheckBoxState CheckBoxBackup;
+  TCheckBoxState CheckBoxOverwriteConflicts;
+  // RadioGroupIncludeMasked.ItemIndex: 0 "Include masked files", 1 "Exclude masked files".
+  int RadioGroupIncludeMasked = 1;
+};
+
+struct TRevkeepFormState {
+  QStringList ComboBoxRevkeepText;  // the last texts given to the Revkeep tool, most recent first
+  QString Text;                     // the combo's text: the note to add
 };

@@ -1,0 +1,185 @@
+// The engine's side of TFileCommandHost: each member reaches the engine's own of that name.
+
+#include "compare/FileCommandHost.h"
+#include "compare/ForvikEngine.h"
+
+class TEngineCommandHost final : public TFileCommandHost {
+ public:
+  explicit TEngineCommandHost(TForvikEngine& Engine) : FEngine(Engine) {}
+
+  void AttachCommands(TFileCommandHooks* Commands) override { FEngine.FFileCommands = Commands; }
+  std::unique_ptr<THold> HoldTreeBusy() override {
+    return std::make_unique<THeld<TForvikEngine::TTreeBusyGuard>>(FEngine);
+  }
+  std::unique_ptr<THold> HoldEntryRemovals() override {
+    return std::make_unique<THeld<TForvikEngine::TEntryRemovalBatch>>(FEngine);
+  }
+
+  TSide& Side(bool IsLeft) override { return FEngine.Side(IsLeft); }
+  const TSide& Side(bool IsLeft) const override { return FEngine.Side(IsLeft); }
+  TFileSpaceKind SideKind(bool IsLeft) const override { return FEngine.SideKind(IsLeft); }
+  bool FtpComparison() const override { return FEngine.FtpComparison(); }
+  TTreeViewState& TreeView1() override { return FEngine.TreeView1; }
+  TListViewState& ListView1() override { return FEngine.ListView1; }
+  std::vector<CompareData*>& ListViewItems() override { return FEngine.ListViewItems; }
+  TFileListPopupState& PopupMenu1() override { return FEngine.PopupMenu1; }
+  bool& gbShowNormal() override { return FEngine.gbShowNormal; }
+  bool& gbShowLeftOnly() override { return FEngine.gbShowLeftOnly; }
+  bool& gbShowLeftNewer() override { return FEngine.gbShowLeftNewer; }
+  bool& gbShowRightOnly() override { return FEngine.gbShowRightOnly; }
+  bool& gbShowRightNewer() override { return FEngine.gbShowRightNewer; }
+  std::vector<TTreeNode*> TreeViewSelections() const override { return FEngine.TreeViewSelections(); }
+  bool IsEffectivelyLeftOnly(const TTreeNode* Node) const override { return FEngine.IsEffectivelyLeftOnly(Node); }
+  bool IsEffectivelyRightOnly(const TTreeNode* Node) const override { return FEngine.IsEffectivelyRightOnly(Node); }
+  void SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode) override {
+    FEngine.SelectFilesByStatus(Mask, Mode);
+  }
+  void RebuildFileList(bool KeepView) override { FEngine.RebuildFileList(KeepView); }
+  void RebuildFileListKeepingView(const void* Sender, bool FocusFirstItem) override {
+    FEngine.RebuildFileListKeepingView(Sender, FocusFirstItem);
+  }
+  POptionsRecord& CurrentOptionsRecord() override { return FEngine.CurrentOptionsRecord; }
+  TFileMaskRules FileMaskRules() const override { return FEngine.FileMaskRules(); }
+  bool DirectoryPassesFilters(const QString& Name) const override { return FEngine.DirectoryPassesFilters(Name); }
+  bool ContainsExcludedSubdir(const QString& Dir, bool IsRight) override {
+    return FEngine.ContainsExcludedSubdir(Dir, IsRight);
+  }
+  QString& GlobalInitials() override { return FEngine.GlobalInitials; }
+  TBinaryToAsciiConvertersFrmState& BinaryToAsciiConvertersFrm() override { return FEngine.BinaryToAsciiConvertersFrm; }
+  TSyncOptionsFormState& SyncOptionsForm() override { return FEngine.SyncOptionsForm; }
+  TRevkeepFormState& RevkeepForm() override { return FEngine.RevkeepForm; }
+  QString& gsRevkeepProg() override { return FEngine.gsRevkeepProg; }
+  int& RevkeepReadLimitMs() override { return FEngine.RevkeepReadLimitMs; }
+  int& ChildWaitLimitMs() override { return FEngine.ChildWaitLimitMs; }
+  std::atomic<TBusyState>& gBusyState() override { return FEngine.gBusyState; }
+  void EnterBusyState(TBusyState State) override { FEngine.EnterBusyState(State); }
+  void LeaveBusyState() override { FEngine.LeaveBusyState(); }
+  TFileChangeConfirmationState& FileChangeConfirmationFormNew() override {
+    return FEngine.FileChangeConfirmationFormNew;
+  }
+  TNotCopiedFormState& NotCopiedForm() override { return FEngine.NotCopiedForm; }
+  TNewDirFormState& NewDirForm() override { return FEngine.NewDirForm; }
+  std::vector<TRenameInfo>& RenameInfos() override { return FEngine.RenameInfos; }
+  std::uint32_t& giDirsDeleted() override { return FEngine.giDirsDeleted; }
+  std::uint32_t& giDirsCreated() override { return FEngine.giDirsCreated; }
+  std::uint32_t& giFilesCopied() override { return FEngine.giFilesCopied; }
+  std::uint32_t& giFilesDeleted() override { return FEngine.giFilesDeleted; }
+  std::uint32_t& giFilesMoved() override { return FEngine.giFilesMoved; }
+  std::uint32_t& giFilesFailed() override { return FEngine.giFilesFailed; }
+  QStringList& gSynchronizationProblems() override { return FEngine.gSynchronizationProblems; }
+  QString& gLastForcedFailureText() override { return FEngine.gLastForcedFailureText; }
+  TSortStringList& FTempFilesCreatedList() override { return FEngine.FTempFilesCreatedList; }
+  TSortStringList& FTempDirsCreatedList() override { return FEngine.FTempDirsCreatedList; }
+  void ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,
+                              WIN32_FIND_DATAW& FindData, QString& MD5, bool bUseCache) override {
+    FEngine.ReadSingleFileFindData(FileSpace, Name, Root, FindData, MD5, bUseCache);
+  }
+  bool CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
+                            std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes,
+                            bool bMove, bool bBackup) override {
+    return FEngine.CopyFileAcrossSpaces(Source, Target, bFailIfExists, bFromLeft, FileSize, CreationTime, FileTime,
+                                        Attributes, bMove, bBackup);
+  }
+  bool CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
+                                 std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes,
+                                 bool bMove, bool bBackup) override {
+    return FEngine.CopyFileBetweenLocalSides(Source, Target, bFailIfExists, bFromLeft, FileSize, CreationTime, FileTime,
+                                             Attributes, bMove, bBackup);
+  }
+  bool FlushWrittenFileSystems() override { return FEngine.FlushWrittenFileSystems(); }
+  bool RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft, std::int64_t& FileSize,
+                             const FILETIME& CreationTime, const FILETIME& FileTime, DWORD Attributes) override {
+    return FEngine.RenameFileOrDirOnSide(Old, New, IsLeft, FileSize, CreationTime, FileTime, Attributes);
+  }
+  bool ForceDirectoriesOnSide(const QString& Path, bool IsLeft) override {
+    return FEngine.ForceDirectoriesOnSide(Path, IsLeft);
+  }
+  bool DeleteFileOnSide(const QString& Path, bool IsLeft) override { return FEngine.DeleteFileOnSide(Path, IsLeft); }
+  bool CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft) override {
+    return FEngine.CreateEmptyDirectoryOnSide(Path, IsLeft);
+  }
+  bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const FILETIME& CreationTime,
+                                     const FILETIME& FileTime, DWORD Attr) override {
+    return FEngine.SetDirTimeAndAttributesOnSide(Path, IsLeft, CreationTime, FileTime, Attr);
+  }
+  bool DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) override {
+    return FEngine.DeleteEmptyDirOnSide(Path, IsLeft);
+  }
+  void DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List) override {
+    FEngine.DisposeCopyMoveInfoList(List);
+  }
+  void RefreshNameToWin32FindData(bool bFromLeft, const QString& Source, const QString& Target, TActionPurpose Purpose,
+                                  TTreeNode* SourceNode, TTreeNode* TargetNode) override {
+    FEngine.RefreshNameToWin32FindData(bFromLeft, Source, Target, Purpose, SourceNode, TargetNode);
+  }
+  TTreeNode* ApplyModifications() override { return FEngine.ApplyModifications(); }
+  void RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
+                   TSortStringList* SubDirsRight) override {
+    FEngine.RefreshNode(Node, Mode, SubDirsLeft, SubDirsRight);
+  }
+  void RefreshSubtree(TTreeNode* Node, std::uint8_t Mode) override { FEngine.RefreshSubtree(Node, Mode); }
+  void RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDirLists, TSortStringList* SubDirsLeft,
+                     TSortStringList* SubDirsRight) override {
+    FEngine.RescanSubtree(Node, Mode, UseDirLists, SubDirsLeft, SubDirsRight);
+  }
+  void RescanSubtreeWithDirLists(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
+                                 TSortStringList* SubDirsRight) override {
+    FEngine.RescanSubtreeWithDirLists(Node, Mode, SubDirsLeft, SubDirsRight);
+  }
+  DirectoryStatus CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
+                                          std::vector<CompareData*>* OutList) override {
+    return FEngine.CompareFilesInDirectory(Path, Node, StatusOnly, OutList);
+  }
+  void RemoveNode(TTreeNode* Node) override { FEngine.RemoveNode(Node); }
+  void ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched) override {
+    FEngine.ClearSideOfSubtree(Node, IsLeft, Touched);
+  }
+  void SortChildrenIfNeeded(TTreeNode* Parent) override { FEngine.SortChildrenIfNeeded(Parent); }
+  TSortStringList* NewSubDirList() override { return FEngine.NewSubDirList(); }
+  TPanel*& StatusPanelText() override { return FEngine.StatusPanelText; }
+  QString& gLastStatusText() override { return FEngine.gLastStatusText; }
+  TGaugeState& hhProgressBar1() override { return FEngine.hhProgressBar1; }
+  void SetStatusText(const QString& Text) override { FEngine.SetStatusText(Text); }
+  void SetStatusTextThrottled(const QString& Text) override { FEngine.SetStatusTextThrottled(Text); }
+  void SetMainProgress(int Value) override { FEngine.SetMainProgress(Value); }
+  void ShowProgressInTrayTip(const QString& Text) override { FEngine.ShowProgressInTrayTip(Text); }
+  void ShowFolderCountPanel() override { FEngine.ShowFolderCountPanel(); }
+  void Log(const QString& Message) const override { FEngine.Log(Message); }
+  int MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) override {
+    return FEngine.MessageBox(Text, Caption, Flags);
+  }
+  void ProcessPendingMessages() override { FEngine.ProcessPendingMessages(); }
+  void SetCursor(TCursor Cursor) override { FEngine.SetCursor(Cursor); }
+  void ShowMainProgress() override { FEngine.ShowMainProgress(); }
+  void ListSelectionChanged() override { FEngine.ListSelectionChanged(); }
+  void TreeSelectionChanged() override { FEngine.TreeSelectionChanged(); }
+  void TreeNodeImageChanged(TTreeNode* Node) override { FEngine.TreeNodeImageChanged(Node); }
+  void DeselectTreeNode(TTreeNode* Node) override { FEngine.DeselectTreeNode(Node); }
+  bool ShiftKeyDown() const override { return FEngine.ShiftKeyDown(); }
+  bool ControlKeyDown() const override { return FEngine.ControlKeyDown(); }
+  TModalResult ShowSyncOptionsForm(bool BothSides) override { return FEngine.ShowSyncOptionsForm(BothSides); }
+  TModalResult ShowConfirmationForm() override { return FEngine.ShowConfirmationForm(); }
+  TModalResult ShowNotCopiedForm() override { return FEngine.ShowNotCopiedForm(); }
+  void CloseNotCopiedForm() override { FEngine.CloseNotCopiedForm(); }
+  TModalResult ShowNewDirForm() override { return FEngine.ShowNewDirForm(); }
+  TModalResult ShowRevkeepForm() override { return FEngine.ShowRevkeepForm(); }
+  bool ShowItemsInFileManager(const QStringList& Items) override { return FEngine.ShowItemsInFileManager(Items); }
+  void ReportUnattendedProblem(const QString& Line) override { FEngine.ReportUnattendedProblem(Line); }
+
+ private:
+  template <typename TGuard>
+  struct THeld final : THold {
+    explicit THeld(TForvikEngine& Engine) : Guard(Engine) {}
+    TGuard Guard;
+  };
+  TForvikEngine& FEngine;
+};
+
+TFileCommandHost& TForvikEngine::CommandHost() {
+  if (!FCommandHost) FCommandHost = std::make_unique<TEngineCommandHost>(*this);
+  return *FCommandHost;
+}
+
+void TForvikEngine::ShowLastRevkeepLine(const QString& FileName, QStringList& Lines) {
+  if (FFileCommands) FFileCommands->ShowLastRevkeepLine(FileName, Lines);
+}

@@ -1,0 +1,190 @@
+#pragma once
+// The engine as the file commands (src/fileops) see it: the two sides, the shown pair and its
+// rows, the options in force, the busy state and the tree busy guard, the operations on a side's
+// files and the result tree, and the GUI hooks the window overrides. Members carry the names the
+// engine knows them by; a field of the engine is reached by a call of its name. The engine
+// implements it (TForvikEngine::CommandHost); GUI thread only.
+//
+// The other way, the engine reaches the commands only through TFileCommandHooks, which the
+// commands attach to their host for as long as they live.
+
+#include "compare/BusyState.h"
+#include "compare/EngineControls.h"
+#include "compare/FileCommandStates.h"
+#include "compare/ResultTreeData.h"
+#include "compare/ResultViewState.h"
+#include "compare/Side.h"
+#include "foundation/EntryMasks.h"
+#include "foundation/FileOpRecords.h"
+#include "foundation/FileSpace.h"
+#include "foundation/SortStringList.h"
+#include "settings/OptionsRecord.h"
+#include "settings/SettingsDialogStates.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+// The side a synchronization copies from.
+enum TWhere : std::uint8_t { LeftSide, RightSide, BothSides };
+
+// What the engine asks of the file commands: the synchronization the command line asked for and
+// the Revkeep tool's newest note of a file.
+class TFileCommandHooks {
+ public:
+  virtual bool PerformSynchronization(TWhere SourceSide, bool bShowDialog, bool bShowErrors,
+                                      DirectoryStatus DelCritFiles, DirectoryStatus CopyCritFiles,
+                                      DirectoryStatus DelCritDirs, DirectoryStatus CreateCritDirs, bool Backup) = 0;
+  virtual void ShowLastRevkeepLine(const QString& FileName, QStringList& Lines) = 0;
+
+ protected:
+  ~TFileCommandHooks() = default;
+};
+
+class TFileCommandHost {
+ public:
+  virtual ~TFileCommandHost() = default;
+
+  // Held while its owner lives: the tree busy guard, or a batch of entry removals.
+  class THold {
+   public:
+    virtual ~THold() = default;
+  };
+
+  // The engine calls Commands (null: none) for what only they do.
+  virtual void AttachCommands(TFileCommandHooks* Commands) = 0;
+
+  // ---- The sides
+  virtual TSide& Side(bool IsLeft) = 0;
+  virtual const TSide& Side(bool IsLeft) const = 0;
+  virtual TFileSpaceKind SideKind(bool IsLeft) const = 0;
+  virtual bool FtpComparison() const = 0;
+
+  // ---- The shown pair, its rows and the show flags
+  virtual TTreeViewState& TreeView1() = 0;
+  virtual TListViewState& ListView1() = 0;
+  virtual std::vector<CompareData*>& ListViewItems() = 0;
+  virtual TFileListPopupState& PopupMenu1() = 0;
+  virtual bool& gbShowNormal() = 0;
+  virtual bool& gbShowLeftOnly() = 0;
+  virtual bool& gbShowLeftNewer() = 0;
+  virtual bool& gbShowRightOnly() = 0;
+  virtual bool& gbShowRightNewer() = 0;
+  virtual std::vector<TTreeNode*> TreeViewSelections() const = 0;
+  virtual bool IsEffectivelyLeftOnly(const TTreeNode* Node) const = 0;
+  virtual bool IsEffectivelyRightOnly(const TTreeNode* Node) const = 0;
+  virtual void SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode) = 0;
+  virtual void RebuildFileList(bool KeepView) = 0;
+  virtual void RebuildFileListKeepingView(const void* Sender, bool FocusFirstItem) = 0;
+
+  // ---- The options in force
+  virtual POptionsRecord& CurrentOptionsRecord() = 0;
+  virtual TFileMaskRules FileMaskRules() const = 0;
+  virtual bool DirectoryPassesFilters(const QString& Name) const = 0;
+  virtual bool ContainsExcludedSubdir(const QString& Dir, bool IsRight) = 0;
+  virtual QString& GlobalInitials() = 0;
+  virtual TBinaryToAsciiConvertersFrmState& BinaryToAsciiConvertersFrm() = 0;
+  virtual TSyncOptionsFormState& SyncOptionsForm() = 0;
+  virtual TRevkeepFormState& RevkeepForm() = 0;
+  virtual QString& gsRevkeepProg() = 0;
+  virtual int& RevkeepReadLimitMs() = 0;
+  virtual int& ChildWaitLimitMs() = 0;
+
+  // ---- Busy state and guards
+  virtual std::atomic<TBusyState>& gBusyState() = 0;
+  virtual void EnterBusyState(TBusyState State) = 0;
+  virtual void LeaveBusyState() = 0;
+  // The tree busy guard (TForvikEngine::TTreeBusyGuard) and a batch of entry removals
+  // (TForvikEngine::TEntryRemovalBatch), held until the result goes.
+  virtual std::unique_ptr<THold> HoldTreeBusy() = 0;
+  virtual std::unique_ptr<THold> HoldEntryRemovals() = 0;
+
+  // ---- The file commands' state, kept by the engine for the window's dialogs
+  virtual TFileChangeConfirmationState& FileChangeConfirmationFormNew() = 0;
+  virtual TNotCopiedFormState& NotCopiedForm() = 0;
+  virtual TNewDirFormState& NewDirForm() = 0;
+  virtual std::vector<TRenameInfo>& RenameInfos() = 0;
+  virtual std::uint32_t& giDirsDeleted() = 0;
+  virtual std::uint32_t& giDirsCreated() = 0;
+  virtual std::uint32_t& giFilesCopied() = 0;
+  virtual std::uint32_t& giFilesDeleted() = 0;
+  virtual std::uint32_t& giFilesMoved() = 0;
+  virtual std::uint32_t& giFilesFailed() = 0;
+  virtual QStringList& gSynchronizationProblems() = 0;
+  virtual QString& gLastForcedFailureText() = 0;
+  virtual TSortStringList& FTempFilesCreatedList() = 0;
+  virtual TSortStringList& FTempDirsCreatedList() = 0;
+
+  // ---- Operations on a side's files (TForvikEngine's, same contracts)
+  virtual void ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,
+                                      WIN32_FIND_DATAW& FindData, QString& MD5, bool bUseCache) = 0;
+  virtual bool CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
+                                    std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime,
+                                    DWORD& Attributes, bool bMove, bool bBackup) = 0;
+  virtual bool CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists,
+                                         bool bFromLeft, std::int64_t& FileSize, FILETIME& CreationTime,
+                                         FILETIME& FileTime, DWORD& Attributes, bool bMove, bool bBackup) = 0;
+  virtual bool FlushWrittenFileSystems() = 0;
+  virtual bool RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft, std::int64_t& FileSize,
+                                     const FILETIME& CreationTime, const FILETIME& FileTime, DWORD Attributes) = 0;
+  virtual bool ForceDirectoriesOnSide(const QString& Path, bool IsLeft) = 0;
+  virtual bool DeleteFileOnSide(const QString& Path, bool IsLeft) = 0;
+  virtual bool CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft) = 0;
+  virtual bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const FILETIME& CreationTime,
+                                             const FILETIME& FileTime, DWORD Attr) = 0;
+  virtual bool DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) = 0;
+  virtual void DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List) = 0;
+
+  // ---- The result tree after a change
+  virtual void RefreshNameToWin32FindData(bool bFromLeft, const QString& Source, const QString& Target,
+                                          TActionPurpose Purpose, TTreeNode* SourceNode, TTreeNode* TargetNode) = 0;
+  virtual TTreeNode* ApplyModifications() = 0;
+  virtual void RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
+                           TSortStringList* SubDirsRight) = 0;
+  virtual void RefreshSubtree(TTreeNode* Node, std::uint8_t Mode) = 0;
+  virtual void RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDirLists, TSortStringList* SubDirsLeft,
+                             TSortStringList* SubDirsRight) = 0;
+  virtual void RescanSubtreeWithDirLists(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
+                                         TSortStringList* SubDirsRight) = 0;
+  virtual DirectoryStatus CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
+                                                  std::vector<CompareData*>* OutList) = 0;
+  virtual void RemoveNode(TTreeNode* Node) = 0;
+  virtual void ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched) = 0;
+  virtual void SortChildrenIfNeeded(TTreeNode* Parent) = 0;
+  virtual TSortStringList* NewSubDirList() = 0;
+
+  // ---- Status line, gauge and log
+  virtual TPanel*& StatusPanelText() = 0;
+  virtual QString& gLastStatusText() = 0;
+  virtual TGaugeState& hhProgressBar1() = 0;
+  virtual void SetStatusText(const QString& Text) = 0;
+  virtual void SetStatusTextThrottled(const QString& Text) = 0;
+  virtual void SetMainProgress(int Value) = 0;
+  virtual void ShowProgressInTrayTip(const QString& Text) = 0;
+  virtual void ShowFolderCountPanel() = 0;
+  virtual void Log(const QString& Message) const = 0;
+
+  // ---- GUI hooks (the window's, else the engine's defaults)
+  virtual int MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) = 0;
+  virtual void ProcessPendingMessages() = 0;
+  virtual void SetCursor(TCursor Cursor) = 0;
+  virtual void ShowMainProgress() = 0;
+  virtual void ListSelectionChanged() = 0;
+  virtual void TreeSelectionChanged() = 0;
+  virtual void TreeNodeImageChanged(TTreeNode* Node) = 0;
+  virtual void DeselectTreeNode(TTreeNode* Node) = 0;
+  virtual bool ShiftKeyDown() const = 0;
+  virtual bool ControlKeyDown() const = 0;
+  virtual TModalResult ShowSyncOptionsForm(bool BothSides) = 0;
+  virtual TModalResult ShowConfirmationForm() = 0;
+  virtual TModalResult ShowNotCopiedForm() = 0;
+  virtual void CloseNotCopiedForm() = 0;
+  virtual TModalResult ShowNewDirForm() = 0;
+  virtual TModalResult ShowRevkeepForm() = 0;
+  virtual bool ShowItemsInFileManager(const QStringList& Items) = 0;
+  virtual void ReportUnattendedProblem(const QString& Line) = 0;
+};
