@@ -307,6 +307,7 @@ bool ChildHasEnded(THandle hProcess, int& ExitCode) {
 
 void KillProcessGroup(THandle hProcess) {
   const pid_t pid = pid_t(hProcess);
+  if (pid <= 0) return;  // no child: kill(0) would end our own group
   kill(-pid, SIGKILL);
   int status;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -30,6 +30,13 @@
 namespace {
 
 constexpr std::int64_t T0 = 1600000000;
+
+// Sends Signal to Process while it runs, nothing once it has ended: its id is 0 then, and
+// kill(0) would signal the test's whole process group, the test runner included.
+void SignalWhileRunning(QProcess& Process, int Signal) {
+  const qint64 pid = Process.processId();
+  if (pid > 0) kill(pid_t(pid), Signal);
+}
 using TFiles = std::map<QString, QByteArray>;
 
 class SyncEndToEndTest : public TWindowTest {
@@ -590,7 +597,7 @@ TEST_F(SyncEndToEndTest, AKillAtAnyMomentOfABackupRunLosesNothing) {
         Start(process, args);
         ASSERT_TRUE(process.waitForStarted());
         const bool reached = events.WaitFor(process, k);
-        kill(pid_t(process.processId()), SIGKILL);
+        SignalWhileRunning(process, SIGKILL);
         process.waitForFinished(60000);
         ASSERT_TRUE(reached) << "the run ended before event " << k;
       }
@@ -652,8 +659,8 @@ TEST_F(SyncEndToEndTest, ASignalStopsTheRunAsTheStopButtonDoes) {
     ASSERT_TRUE(process.waitForStarted());
     ASSERT_TRUE(WaitUntilStopped(process)) << "the run ended before the step, with " << process.exitCode() << ": "
                                            << process.readAllStandardError().toStdString();
-    kill(pid_t(process.processId()), c.Signal);
-    kill(pid_t(process.processId()), SIGCONT);
+    SignalWhileRunning(process, c.Signal);
+    SignalWhileRunning(process, SIGCONT);
     const TRun run = Finish(process);
 
     EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
@@ -696,7 +703,7 @@ class TEventStopper {
         Process.waitForFinished(0);
         continue;
       }
-      kill(pid_t(pid), SIGSTOP);
+      if (pid > 0) kill(pid_t(pid), SIGSTOP);
       return WaitUntilStopped(Process);
     }
     return false;
@@ -810,7 +817,7 @@ TEST_F(SyncEndToEndTest, AFolderSwappedForALinkDuringTheRunLeadsNowhereOutside) 
     ASSERT_TRUE(stopper.StopAtFirstEvent(process)) << Finish(process).Err.toStdString();
     ASSERT_EQ(rename(QFile::encodeName(R + "/sub").constData(), QFile::encodeName(R + "/sub.moved").constData()), 0);
     ASSERT_EQ(symlink(QFile::encodeName(outside).constData(), QFile::encodeName(R + "/sub").constData()), 0);
-    kill(pid_t(process.processId()), SIGCONT);
+    SignalWhileRunning(process, SIGCONT);
     const TRun run = Finish(process, 300000);
 
     EXPECT_EQ(TreeDifference(NamesAndBytes(outside), outsideBefore), "");
