@@ -11,6 +11,7 @@
 #include "compare/BusyState.h"
 #include "compare/EngineControls.h"
 #include "compare/FileCommandStates.h"
+#include "compare/OptionsRecord.h"
 #include "compare/ResultTreeData.h"
 #include "compare/ResultViewState.h"
 #include "compare/Side.h"
@@ -18,7 +19,6 @@
 #include "foundation/FileOpRecords.h"
 #include "foundation/FileSpace.h"
 #include "foundation/SortStringList.h"
-#include "settings/OptionsRecord.h"
 #include "settings/SettingsDialogStates.h"
 
 #include <QString>

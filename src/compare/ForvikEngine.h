@@ -19,8 +19,10 @@
 
 #include "compare/EngineControls.h"
 #include "compare/FileCommandHost.h"
+#include "compare/OptionsRecord.h"
 #include "compare/ResultTreeData.h"
 #include "compare/ResultViewState.h"
+#include "compare/ScanMode.h"
 #include "compare/Side.h"
 #include "foundation/DigestPool.h"
 #include "foundation/DigestReadAhead.h"
@@ -31,10 +33,8 @@
 #include "foundation/NameCompare.h"
 #include "foundation/SortStringList.h"
 #include "settings/FtpDetailsDlgState.h"
-#include "settings/OptionsRecord.h"
-#include "settings/RestartScanDlgState.h"
-#include "settings/ScanMode.h"
 #include "settings/Profiles.h"
+#include "settings/RestartScanDlgState.h"
 #include "settings/SettingsDialogStates.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 // days checks, the test whether a change of the directory filters can only hide directories, and
 // the options the dialog hands back on OK. Pure functions; safe on any thread.
 
-#include "settings/OptionTable.h"
+#include "compare/OptionTable.h"
 
 #include <QString>
 #include <QVariant>

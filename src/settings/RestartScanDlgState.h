@@ -7,9 +7,9 @@
 // from the top in the order question, compare-by, save settings, save profile, buttons; their
 // visibility is whatever the last use set. GUI thread only.
 
+#include "compare/ScanMode.h"
 #include "foundation/ControlState.h"
 #include "foundation/TObject.h"
-#include "settings/ScanMode.h"
 
 #include <QString>
 #include <functional>

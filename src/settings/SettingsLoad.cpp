@@ -3,6 +3,7 @@
 
 #include "compare/EngineLog.h"
 #include "compare/ForvikEngine.h"
+#include "compare/OptionTable.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/Registry.h"
 #include "foundation/SettingsFolder.h"
@@ -11,7 +12,7 @@
 #include "foundation/WindowPositions.h"
 #include "settings/ConverterSearch.h"
 #include "settings/Initials.h"
-#include "settings/OptionTable.h"
+#include "settings/OptionsStore.h"
 #include "settings/SettingsKeys.h"
 
 #include <cstdlib>

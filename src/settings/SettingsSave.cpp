@@ -3,12 +3,13 @@
 // afresh, changes it in memory and writes it whole at once.
 
 #include "compare/ForvikEngine.h"
+#include "compare/OptionTable.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/ProgramVersion.h"
 #include "foundation/Registry.h"
 #include "foundation/Scramble.h"
 #include "foundation/UrlParts.h"
-#include "settings/OptionTable.h"
+#include "settings/OptionsStore.h"
 #include "settings/SettingsKeys.h"
 
 #include <functional>

@@ -1,10 +1,10 @@
 // Synchronizations on local folders: targets that run through a symbolic link (which the scan
 // never walks, so nothing may be written through one), and pairs that differ in attributes only.
 
+#include "compare/OptionsRecord.h"
+#include "compare/ScanMode.h"
 #include "fileops/SyncFixture.h"
 #include "foundation/EntryList.h"
-#include "settings/OptionsRecord.h"
-#include "settings/ScanMode.h"
 #include "support/PutFile.h"
 
 #include <QDate>

@@ -4,12 +4,12 @@
 #include "ScriptedDialogs.h"
 #include "WindowFixture.h"
 
+#include "compare/OptionTable.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/Registry.h"
 #include "mainwindow/ForvikApplication.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/OptionsForm.h"
-#include "settings/OptionTable.h"
 #include "settings/SettingsKeys.h"
 #include "support/QStringPrint.h"
 

@@ -4,12 +4,12 @@
 
 #include "ScriptedDialogs.h"
 #include "WindowFixture.h"
+#include "compare/OptionsRecord.h"
 #include "foundation/NodePaths.h"
 #include "mainwindow/FileChangeConfirmationForm.h"
 #include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/NewDirForm.h"
-#include "settings/OptionsRecord.h"
 #include "support/WaitUntil.h"
 
 #include <QAction>

@@ -1,9 +1,10 @@
 #include "SettingsTestEngine.h"
 
+#include "compare/OptionTable.h"
+#include "compare/OptionsRecord.h"
 #include "foundation/Registry.h"
 #include "foundation/TempFolder.h"
-#include "settings/OptionTable.h"
-#include "settings/OptionsRecord.h"
+#include "settings/OptionsStore.h"
 #include "settings/SettingsKeys.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
+#include "compare/ScanMode.h"
 #include "foundation/Registry.h"
 #include "settings/RestartScanDlgState.h"
-#include "settings/ScanMode.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

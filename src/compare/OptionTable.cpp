@@ -1,4 +1,4 @@
-#include "settings/OptionTable.h"
+#include "compare/OptionTable.h"
 
 #include <algorithm>
 

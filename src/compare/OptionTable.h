@@ -1,12 +1,13 @@
 #pragma once
 // The options of TOptionsRecord, each declared once: its value name in the settings file, its
 // type, its default, whether a profile may hold a value of its own, the control that shows it on
-// both pages of the options dialog, and what a change of it calls for. Loading and saving
-// (OptionsRecord.cpp), the dialog's pages (OptionsPages.cpp, mainwindow/OptionsForm.cpp) and the
-// apply step (OptionsApply.cpp) all read this table. The table's order is the order in which the
+// both pages of the options dialog, and what a change of it calls for. The defaults
+// (OptionsRecord.cpp), loading and saving (settings/OptionsStore.cpp), the dialog's pages
+// (settings/OptionsPages.cpp, mainwindow/OptionsForm.cpp) and the apply step
+// (settings/OptionsApply.cpp) all read this table. The table's order is the order in which the
 // options are written.
 
-#include "settings/OptionsRecord.h"
+#include "compare/OptionsRecord.h"
 
 #include <cstdint>
 #include <span>

@@ -1,10 +1,9 @@
-#include "settings/OptionsRecord.h"
+#include "settings/OptionsStore.h"
 
+#include "compare/OptionTable.h"
 #include "foundation/NameCompare.h"
 #include "foundation/Registry.h"
 #include "foundation/StrUtil.h"
-#include "foundation/TempFolder.h"
-#include "settings/OptionTable.h"
 
 #include <algorithm>
 
@@ -73,28 +72,6 @@ void ReadOption(const TRegistry& Registry, const TOptionDef& Option, bool bProfi
   }
 }
 
-void ApplyDefault(const TOptionDef& Option, TOptionsRecord& Options) {
-  if (!Option.Default) return;
-  const QString value = QString::fromUtf8(Option.Default);
-  switch (Option.Type) {
-    case TOptionType::Program:
-    case TOptionType::Text:
-      if (OptionValue<QString>(Option, Options).isEmpty()) OptionValue<QString>(Option, Options) = value;
-      break;
-    case TOptionType::Filter: {
-      TFilterDefinition& filter = OptionValue<TFilterDefinition>(Option, Options);
-      if (FilterText(filter.Filter).isEmpty()) SetFilterText(filter, value);
-      break;
-    }
-    case TOptionType::Days:
-      if (OptionValue<int>(Option, Options) < 1) OptionValue<int>(Option, Options) = value.toInt();
-      break;
-    case TOptionType::Folder:
-    case TOptionType::Switch:
-    case TOptionType::Choice: break;
-  }
-}
-
 // The value as a text value holds it (every type but Days).
 QString StoredText(const TOptionDef& Option, const TOptionsRecord& Options) {
   switch (Option.Type) {
@@ -135,28 +112,13 @@ void WriteProfileOption(TRegistry& Registry, const TOptionDef& Option, const TOp
   else Registry.WriteString(name, profile);
 }
 
-void CopyOption(const TOptionDef& Option, const TOptionsRecord& From, TOptionsRecord& To) {
-  std::visit([&](auto Field) { To.*Field = From.*Field; }, Option.Field);
-}
-
 }  // namespace
-
-void SetFilterText(TFilterDefinition& Filter, const QString& Text) {
-  Filter.Filter = Text;
-  CompileFilter(Filter.Filter, Filter.Lengths);
-}
-
-QString DefaultScratchFolder() { return GetUserTempFolder(); }
 
 void ReadOptionValues(const TRegistry& Registry, bool bProfile, TOptionsRecord& Options,
                       bool& GlobalFilterZeroSizeOnDisk) {
   for (const TOptionDef& option : OptionTable())
     if (!bProfile || option.Scope == TOptionScope::Profile) ReadOption(Registry, option, bProfile, Options);
   GlobalFilterZeroSizeOnDisk = Options.FilterZeroSizeOnDisk;
-}
-
-void ApplyOptionDefaults(TOptionsRecord& Options) {
-  for (const TOptionDef& option : OptionTable()) ApplyDefault(option, Options);
 }
 
 void WriteGlobalOptions(TRegistry& Registry, const TOptionsRecord& Options, const QString& Initials) {
@@ -170,13 +132,4 @@ void WriteGlobalOptions(TRegistry& Registry, const TOptionsRecord& Options, cons
 void WriteProfileOptions(TRegistry& Registry, const TOptionsRecord& Global, const TOptionsRecord& Profile) {
   for (const TOptionDef& option : OptionTable())
     if (option.Scope == TOptionScope::Profile) WriteProfileOption(Registry, option, Global, Profile);
-}
-
-TOptionsRecord KeepOptionsCopy(const TOptionsRecord& GlobalOptions) { return GlobalOptions; }
-
-void RestoreOptionsCopy(const TOptionsRecord& Copy, TOptionsRecord& GlobalOptions) {
-  const TOptionsRecord changed = GlobalOptions;
-  GlobalOptions = Copy;
-  for (const TOptionDef& option : OptionTable())
-    if (option.Flags & ofNotRestored) CopyOption(option, changed, GlobalOptions);
 }

@@ -2,15 +2,13 @@
 // TOptionsRecord: the user's options. The engine holds GlobalOptionsRecord, ProfileOptionsRecord
 // and CurrentOptionsRecord (a POptionsRecord at the one in force; every reader of an option goes
 // through it) beside GlobalFilterZeroSizeOnDisk. A record copies by value. A fresh record has
-// empty texts, zero numbers and false switches; loading (ReadOptionValues, then
-// ApplyOptionDefaults) gives every field its value. Each filter's Filter and Lengths are always
-// set together through CompileFilter. GUI thread only.
+// empty texts, zero numbers and false switches; loading (ReadOptionValues of
+// settings/OptionsStore.h, then ApplyOptionDefaults) gives every field its value. Each filter's
+// Filter and Lengths are always set together through CompileFilter. GUI thread only.
 
 #include "foundation/NameFilters.h"
 
 #include <QString>
-
-class TRegistry;
 
 // Each field is declared with its value name, type, default and dialog control in OptionTable.h.
 struct TOptionsRecord {
@@ -46,23 +44,9 @@ void SetFilterText(TFilterDefinition& Filter, const QString& Text);
 // The scratch folder used when none is stored: the per-user temporary folder.
 QString DefaultScratchFolder();
 
-// Reads the option values of the key Registry has open into Options, by the rules of each type
-// (OptionTable.h). For the global record (bProfile false) a missing value follows its rule; for a
-// profile (Options already a copy of the global record) only non-empty values count, so a
-// profile never blanks a global text or filter. Afterwards GlobalFilterZeroSizeOnDisk takes the
-// loaded FilterZeroSizeOnDisk.
-void ReadOptionValues(const TRegistry& Registry, bool bProfile, TOptionsRecord& Options,
-                      bool& GlobalFilterZeroSizeOnDisk);
-
 // After loading, global or profile: empty texts and filters that have a default get it, and an
 // age limit below 1 gets its default.
 void ApplyOptionDefaults(TOptionsRecord& Options);
-
-// The global options under the key Registry has open; "Initials" follows the network-drive switch.
-void WriteGlobalOptions(TRegistry& Registry, const TOptionsRecord& Options, const QString& Initials);
-// A profile's options under the key Registry has open: a value equal to the global one is
-// deleted, a different one written. An age is compared only when both are valid (above 0).
-void WriteProfileOptions(TRegistry& Registry, const TOptionsRecord& Global, const TOptionsRecord& Profile);
 
 // The options the start-scan question must not change: what KeepOptionsCopy takes from the global
 // record is put back by RestoreOptionsCopy, all but the options flagged ofNotRestored.

@@ -1,4 +1,4 @@
-#include "settings/ScanMode.h"
+#include "compare/ScanMode.h"
 
 #include <QStringList>
 
