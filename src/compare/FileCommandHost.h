@@ -14,12 +14,12 @@
 #include "compare/OptionsRecord.h"
 #include "compare/ResultTreeData.h"
 #include "compare/ResultViewState.h"
+#include "compare/SettingsDialogStates.h"
 #include "compare/Side.h"
 #include "foundation/EntryMasks.h"
 #include "foundation/FileOpRecords.h"
 #include "foundation/FileSpace.h"
 #include "foundation/SortStringList.h"
-#include "settings/SettingsDialogStates.h"
 
 #include <QString>
 #include <QStringList>

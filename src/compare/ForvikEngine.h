@@ -19,10 +19,14 @@
 
 #include "compare/EngineControls.h"
 #include "compare/FileCommandHost.h"
+#include "compare/FtpDetailsDlgState.h"
 #include "compare/OptionsRecord.h"
+#include "compare/ProfileRow.h"
+#include "compare/RestartScanDlgState.h"
 #include "compare/ResultTreeData.h"
 #include "compare/ResultViewState.h"
 #include "compare/ScanMode.h"
+#include "compare/SettingsDialogStates.h"
 #include "compare/Side.h"
 #include "foundation/DigestPool.h"
 #include "foundation/DigestReadAhead.h"
@@ -32,10 +36,6 @@
 #include "foundation/FileSpace.h"
 #include "foundation/NameCompare.h"
 #include "foundation/SortStringList.h"
-#include "settings/FtpDetailsDlgState.h"
-#include "settings/Profiles.h"
-#include "settings/RestartScanDlgState.h"
-#include "settings/SettingsDialogStates.h"
 
 #include <QString>
 #include <QStringList>

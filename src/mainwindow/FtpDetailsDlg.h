@@ -7,8 +7,8 @@
 // TMemo objects the window hands to the file spaces; they may be written from any thread and are
 // appended on the GUI thread. GUI thread only otherwise.
 
+#include "compare/FtpDetailsDlgState.h"
 #include "foundation/FileSpaceUi.h"
-#include "settings/FtpDetailsDlgState.h"
 
 #include <QDialog>
 #include <memory>

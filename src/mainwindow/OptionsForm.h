@@ -6,8 +6,8 @@
 // included) until it is fixed; leaving it shows why. The filter combo boxes keep their histories
 // in the engine's TOptionsFormState. One instance for the run. GUI thread only.
 
+#include "compare/SettingsDialogStates.h"
 #include "settings/OptionsPages.h"
-#include "settings/SettingsDialogStates.h"
 
 #include <QDialog>
 #include <functional>

@@ -7,8 +7,8 @@
 // 216 and the client height is the sum of the visible panels; the window position is kept in
 // "Forvik.ini" on every close. GUI thread only.
 
+#include "compare/RestartScanDlgState.h"
 #include "foundation/ControlState.h"
-#include "settings/RestartScanDlgState.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
+#include "compare/RestartScanDlgState.h"
 #include "compare/ScanMode.h"
 #include "foundation/Registry.h"
-#include "settings/RestartScanDlgState.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "settings/RestartScanDlgState.h"
+#include "compare/RestartScanDlgState.h"
 
 void TRestartScanDlgState::CheckBoxContentClick() { CheckBoxMultiThreaded.Enabled = !CheckBoxContent.Checked; }
 
