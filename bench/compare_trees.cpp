@@ -52,10 +52,10 @@ class TBenchEngine : public TForvikEngine {
   std::shared_ptr<TMemoryTree> LeftTree, RightTree;
 
  protected:
-  std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind Kind, bool IsLeft) override {
+  std::unique_ptr<TFileSpace> NewFileSpace(const TLocation& Location, bool IsLeft) override {
     const auto& tree = IsLeft ? LeftTree : RightTree;
     if (tree) return std::make_unique<TFileSpaceMemory>(tree);
-    return TForvikEngine::NewFileSpace(Kind, IsLeft);
+    return TForvikEngine::NewFileSpace(Location, IsLeft);
   }
 };
 

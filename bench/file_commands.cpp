@@ -55,7 +55,7 @@ class TBenchEngine : public TForvikEngine {
     return IDYES;
   }
   void ProcessPendingMessages() override {}
-  std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind, bool IsLeft) override {
+  std::unique_ptr<TFileSpace> NewFileSpace(const TLocation&, bool IsLeft) override {
     return std::make_unique<TFileSpaceMemory>(IsLeft ? Left : Right);
   }
   TModalResult ShowConfirmationForm() override { return mrOk; }

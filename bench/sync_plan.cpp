@@ -40,7 +40,7 @@ class TPlanEngine : public TForvikEngine {
     return 1;
   }
   void ProcessPendingMessages() override {}
-  std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind, bool IsLeft) override {
+  std::unique_ptr<TFileSpace> NewFileSpace(const TLocation&, bool IsLeft) override {
     return std::make_unique<TFileSpaceMemory>(IsLeft ? Left : Right);
   }
   TModalResult ShowConfirmationForm() override {

@@ -50,7 +50,7 @@ TTreeNode* TForvikEngine::ApplyModifications() {
   if (std::ranges::all_of(Sides(), [](const TSide& side) { return side.Modifications.Count() == 0; }))
     return nullptr;
   const TTreeBusyGuard busy(*this);  // a comparison by content digests, and digesting processes messages
-  const bool bFtp = FtpComparison();
+  const bool bFtp = ComparesSanitizedNames();
   const bool hadSelection = TreeView1.Selected;
   const QString selectedPath = NodePath(TreeView1.Selected, u'/');
   std::map<QString, TTreeNode*> touched;
@@ -100,7 +100,7 @@ TTreeNode* TForvikEngine::ApplyModifications() {
 
 void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TModificationInfo& Info,
                                       std::map<QString, TTreeNode*>& Touched) {
-  const bool bFtp = FtpComparison();
+  const bool bFtp = ComparesSanitizedNames();
   QString rel = PathBelowRoot(Side(IsLeft).Root, Path);
   if (rel.isEmpty()) return;  // not below this side's root: nothing of the tree
   const QString name = rel.mid(rel.lastIndexOf(u'/') + 1);

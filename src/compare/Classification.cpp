@@ -112,7 +112,7 @@ DirectoryStatus TForvikEngine::MergeEntryLists(TPairMerge& merge) {
   TTreeNode*& Node = merge.Node;
   const bool StatusOnly = merge.StatusOnly;
   if (gWriteLogFile) Log(QStringLiteral("Comparing files in directory ") + Path);
-  if (!Node) Node = FindNodeByPath(TreeView1.Items, Path, FtpComparison(), nullptr);
+  if (!Node) Node = FindNodeByPath(TreeView1.Items, Path, ComparesSanitizedNames(), nullptr);
   if (!Node || !Node->Data) return dsNotFound;
   const TBothDirInfo* info = Node->Data;
   // Names beneath a side that could not be listed have no status: neither one-sided nor equal.

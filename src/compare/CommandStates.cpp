@@ -199,7 +199,7 @@ QString TForvikEngine::UpdateRevkeepLines(const std::array<int, 17>& Sel, bool H
   if (row) gLastRevkeepRow = row;
   QString failure;
   const auto update = [&](TListBoxState& Box, bool SideSelected, const QString& Root, const QString& Dir) {
-    if (SideSelected && fresh && HasTool && FileSpaceKindOf(Root) == TFileSpaceKind::Local &&
+    if (SideSelected && fresh && HasTool && LocationKindOf(Root) == TFileSpaceKind::Local &&
         MatchesMaskList(row->Name, RevkeepMasks)) {
       try {
         ShowLastRevkeepLine(JoinPath(Dir, row->Name), Box.Items);

@@ -62,7 +62,7 @@ class TFileCommandHost {
   virtual TSide& Side(bool IsLeft) = 0;
   virtual const TSide& Side(bool IsLeft) const = 0;
   virtual TFileSpaceKind SideKind(bool IsLeft) const = 0;
-  virtual bool FtpComparison() const = 0;
+  virtual bool ComparesSanitizedNames() const = 0;
 
   // ---- The shown pair, its rows and the show flags
   virtual TTreeViewState& TreeView1() = 0;

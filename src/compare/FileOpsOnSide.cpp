@@ -7,7 +7,6 @@
 #include "compare/GaugeUnits.h"
 #include "compare/TimeRules.h"
 #include "foundation/Exceptions.h"
-#include "foundation/FileSpaceWin.h"
 #include "foundation/NameFilters.h"
 #include "foundation/UrlPaths.h"
 
@@ -126,8 +125,7 @@ bool TForvikEngine::ForceDirectoriesOnSide(const QString& Path, bool IsLeft) {
 bool TForvikEngine::DeleteFileOnSide(const QString& Path, bool IsLeft) {
   TFileSpace* space = Side(IsLeft).Space();
   // The trash option as it stands now: it may have changed since the space was made.
-  if (auto* local = dynamic_cast<TFileSpaceWin*>(space))
-    local->FSendDeletedFilesToRecycleBin = CurrentOptionsRecord->SendDeletedFilesToRecycleBin;
+  space->SetSendsDeletesToTrash(CurrentOptionsRecord->SendDeletedFilesToRecycleBin);
   const int before = hhProgressBar1.Position;
   const bool deleted = StepOrFailure(*this, Path, [&] { return space->DeleteFile(Path, Side(IsLeft).Root); });
   if (hhProgressBar1.Position == before && !space->Abilities().ReportsOwnProgress)

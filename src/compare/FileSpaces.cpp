@@ -1,14 +1,15 @@
-// The sides' file spaces, made anew for each scan by the location's kind, and the working root
-// names with the credentials of remote locations taken off them.
+// The sides' file spaces, made anew for each scan by the factory of the location's kind
+// (SpaceFactories.h), and the working root names with the credentials of remote locations taken
+// off them.
 
 #include "compare/EngineLog.h"
 #include "compare/ForvikEngine.h"
+#include "compare/TranscriptMemo.h"
+#include "filespaces/SpaceFactories.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FtpServerFlags.h"
 #include "foundation/MessageBoxes.h"
-#include "foundation/Scramble.h"
 #include "foundation/StrUtil.h"
-#include "foundation/UrlParts.h"
 #include "foundation/UrlPaths.h"
 #include "settings/FtpServerSettings.h"
 
@@ -16,35 +17,44 @@
 #include <QLocale>
 #include <QTime>
 
-namespace {
-
-const char* const RemotePrefixes[] = {"ftp://", "dav://", "sftp://"};
-
-QString RemotePrefixOf(const QString& Root) {
-  for (const char* prefix : RemotePrefixes)
-    if (Root.startsWith(QLatin1String(prefix))) return QLatin1String(prefix);
-  return {};
-}
-
-}  // namespace
-
 void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
-  TFileSpaceArray& spaces = Side(IsLeft).FileSpace;
-  const TFileSpaceKind kind = FileSpaceKindOf(RootName);
+  const TLocation location = ParseLocation(RootName);
   // Remote and archive spaces keep their copies in the per-run work folder below the scratch folder.
-  if (kind != TFileSpaceKind::Local && GetWorkTempDirectory().isEmpty())
+  if (location.Kind != TFileSpaceKind::Local && GetWorkTempDirectory().isEmpty())
     SetWorkTempDirectory(CurrentOptionsRecord->ScratchFolder);
-  for (auto& space : spaces) {
+  for (auto& space : Side(IsLeft).FileSpace) {
     space.reset();
-    space = NewFileSpace(kind, IsLeft);
+    space = NewFileSpace(location, IsLeft);
     space->SetStatusPanel(StatusPanelText);
     space->SetProgressBar([this](int Delta) { FileSpaceProgress(Delta); });
     space->SetLoggingProc(FileSpaceLog);
     // The transcript window's memo, once the window exists.
     if (TMemo* memo = IsLeft ? FtpDetailsDlg.LeftTranscript : FtpDetailsDlg.RightTranscript) space->SetMemo(memo);
-    ConfigureFtpSpace(*space, RootName, IsLeft);
   }
-  if (kind == TFileSpaceKind::Dav) SetDavCredentials(RootName, IsLeft);
+  // The scan that follows pairs names by the rule of the spaces it lists.
+  ChooseNameComparers();
+}
+
+std::unique_ptr<TFileSpace> TForvikEngine::NewFileSpace(const TLocation& Location, bool IsLeft) {
+  const TSide& side = Side(IsLeft);
+  return NewFileSpaceFor(Location, {side.UserName, side.Password, side.Port}, SpaceSettings(IsLeft));
+}
+
+TSpaceSettings TForvikEngine::SpaceSettings(bool IsLeft) {
+  std::unique_ptr<TMemo>& transcript = FTranscriptMemos[IsLeft ? 0 : 1];
+  if (!transcript)
+    transcript =
+        std::make_unique<TTranscriptMemo>(IsLeft ? FtpDetailsDlg.LeftDisplayMemo : FtpDetailsDlg.RightDisplayMemo);
+  TSpaceSettings settings;
+  settings.Local.SendDeletesToTrash = CurrentOptionsRecord->SendDeletedFilesToRecycleBin;
+  settings.Ftp = Side(IsLeft).Ftp;
+  settings.Proxy = CurrentOptionsRecord->Proxy;
+  settings.DavTranscript = transcript.get();
+  return settings;
+}
+
+std::optional<int> TForvikEngine::FtpTimeZoneOffsetOf(const TFileSpace* Space) const {
+  return Space ? Space->ServerTimeZoneOffset() : std::nullopt;
 }
 
 void TForvikEngine::ApplyLocationCredentials() {
@@ -54,32 +64,31 @@ void TForvikEngine::ApplyLocationCredentials() {
     TControlState& label = isLeft ? FtpDetailsDlg.LeftLabel : FtpDetailsDlg.RightLabel;
     TMemoState& memo = isLeft ? FtpDetailsDlg.LeftDisplayMemo : FtpDetailsDlg.RightDisplayMemo;
     TControlState& stateLabel = isLeft ? FtpDetailsDlg.StateLabelLeft : FtpDetailsDlg.StateLabelRight;
-    const QString prefix = RemotePrefixOf(working);
-    if (prefix.isEmpty()) {
+    // "\" separates folders in a remote location as typed.
+    const TLocation location = ParseLocation(ReplaceSeparators(CharSetOf("\\"), QStringLiteral("/"), working));
+    if (!IsServerKind(location.Kind)) {
       label.Caption.clear();
       memo.Visible = false;
       label.Visible = false;
       stateLabel.Visible = false;
     } else {
-      QString scheme, host, path, user, password;
-      std::uint16_t port = 0;
-      SplitUrl(ReplaceSeparators(CharSetOf("\\"), QStringLiteral("/"), working), scheme, host, path, user, password,
-               port);
+      const QString prefix = LocationPrefix(location.Kind);
+      const QString& host = location.Host;
       // A location whose user, password and port were taken off before (its host heads the
       // side's memo) keeps them; any other location brings its own, none included.
       const QString authority = working.mid(prefix.size()).section(u'/', 0, 0);
       const bool takenOff = !authority.contains(u'@') && !authority.contains(u':') && label.Caption == host;
       if (!takenOff) {
-        Side(isLeft).UserName = user;
-        Side(isLeft).Password = UnscramblePassword(password);
-        Side(isLeft).Port = port;
+        Side(isLeft).UserName = location.UserName;
+        Side(isLeft).Password = location.Password;
+        Side(isLeft).Port = location.Port;
       }
-      working = prefix + host + (path.isEmpty() ? QString() : u'/' + path);
+      working = prefix + host + (location.Path.isEmpty() ? QString() : u'/' + location.Path);
       Side(isLeft).TypedRoot = working;
-      if (prefix == u"ftp://") ApplyFtpServerSettings(host, isLeft);
+      if (location.Kind == TFileSpaceKind::Ftp) ApplyFtpServerSettings(host, isLeft);
       // Spaces made before the side's credentials and server settings were known are made again.
       if (Side(isLeft).FileSpace[0]) CreateFileSpaces(working, isLeft);
-      const bool sftp = prefix == u"sftp://";
+      const bool sftp = location.Kind == TFileSpaceKind::Sftp;
       label.Caption = host;
       memo.Visible = !sftp;
       label.Visible = !sftp;

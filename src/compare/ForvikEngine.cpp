@@ -2,11 +2,6 @@
 
 #include "compare/EngineLog.h"
 #include "compare/FetchLaunchers.h"
-#include "filespaces/FileSpaceFtp.h"
-#include "filespaces/FileSpaceRar.h"
-#include "filespaces/FileSpaceSftp.h"
-#include "filespaces/FileSpaceZip.h"
-#include "foundation/FileSpaceWin.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UrlPaths.h"
 
@@ -31,15 +26,6 @@ void TForvikEngine::FreeTreeData(TTreeNode* Node) {
   Node->Data = nullptr;
 }
 
-TFileSpaceKind FileSpaceKindOf(const QString& RootName) {
-  static const std::pair<const char*, TFileSpaceKind> Prefixes[] = {
-      {"ftp://", TFileSpaceKind::Ftp}, {"dav://", TFileSpaceKind::Dav}, {"sftp://", TFileSpaceKind::Sftp},
-      {"zip://", TFileSpaceKind::Zip}, {"rar://", TFileSpaceKind::Rar}};
-  for (const auto& [prefix, kind] : Prefixes)
-    if (RootName.startsWith(QLatin1String(prefix))) return kind;
-  return TFileSpaceKind::Local;
-}
-
 int CompareNamesFtp(const QString& a, const QString& b) {
   return EntryNameCompare()(SanitizeFileName(a), SanitizeFileName(b));
 }
@@ -52,13 +38,24 @@ int CompareTreeNodesFtp(const TTreeNode* Node1, const TTreeNode* Node2) {
   return CompareNamesFtp(Node1->Text, Node2->Text);
 }
 
+TFileSpaceAbilities TForvikEngine::SideAbilities(bool IsLeft) const {
+  const std::unique_ptr<TFileSpace>& space = Side(IsLeft).FileSpace[0];
+  return space ? space->Abilities() : TFileSpaceAbilities{.Kind = TFileSpaceKind::Local};
+}
+
 TFileSpaceKind TForvikEngine::SideKind(bool IsLeft) const { return Side(IsLeft).Kind(); }
 
-bool TForvikEngine::FtpComparison() const {
-  return Side(true).Root.startsWith(QLatin1String("ftp")) || Side(false).Root.startsWith(QLatin1String("ftp"));
+bool TForvikEngine::ComparesSanitizedNames() const {
+  return SideAbilities(true).MatchesSanitizedNames || SideAbilities(false).MatchesSanitizedNames;
 }
 
 void TForvikEngine::SetTreeNodeCompare(bool bFtp) { FTreeNodeCompare = bFtp ? CompareTreeNodesFtp : CompareTreeNodes; }
+
+void TForvikEngine::ChooseNameComparers() {
+  const bool bFtp = ComparesSanitizedNames();
+  gNameCompare = bFtp ? CompareNamesFtp : EntryNameCompare();
+  SetTreeNodeCompare(bFtp);
+}
 
 void TForvikEngine::Log(const QString& Message) const {
   if (gWriteLogFile) FileSpaceLog(MainLogFileName, Message);
@@ -90,29 +87,3 @@ int TForvikEngine::MessageBox(const QString& Text, const QString& Caption, std::
 void TForvikEngine::ProcessPendingMessages() { ProcessMessages(); }
 
 void TForvikEngine::SetCursor(TCursor Cursor) { SetScreenCursor(Cursor); }
-
-std::unique_ptr<TFileSpace> TForvikEngine::NewFileSpace(TFileSpaceKind Kind, bool IsLeft) {
-  if (Kind == TFileSpaceKind::Sftp) return NewSftpSpace(IsLeft);
-  if (Kind == TFileSpaceKind::Rar) return std::make_unique<TFileSpaceRar>();
-  if (Kind == TFileSpaceKind::Dav) return NewDavFileSpace(IsLeft);
-  if (Kind == TFileSpaceKind::Zip) return std::make_unique<TFileSpaceZip>();
-  if (Kind == TFileSpaceKind::Ftp) return std::make_unique<TFileSpaceFtp>();
-  auto space = std::make_unique<TFileSpaceWin>();
-  space->FSendDeletedFilesToRecycleBin = CurrentOptionsRecord->SendDeletedFilesToRecycleBin;
-  return space;
-}
-
-std::unique_ptr<TFileSpace> TForvikEngine::NewSftpSpace(bool IsLeft) const {
-  auto space = std::make_unique<TFileSpaceSftp>();
-  ApplySftpCredentials(space.get(), IsLeft);
-  return space;
-}
-
-void TForvikEngine::ApplySftpCredentials(TFileSpace* Space, bool IsLeft) const {
-  auto* sftp = dynamic_cast<TFileSpaceSftp*>(Space);
-  if (!sftp) return;
-  sftp->SetUserName(Side(IsLeft).UserName);
-  sftp->SetPassword(Side(IsLeft).Password);
-  const std::uint16_t port = Side(IsLeft).Port;
-  sftp->SetPort(port ? port : 22);
-}

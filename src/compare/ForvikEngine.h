@@ -34,6 +34,7 @@
 #include "foundation/EntryMasks.h"
 #include "foundation/FetchThread.h"
 #include "foundation/FileSpace.h"
+#include "foundation/Location.h"
 #include "foundation/NameCompare.h"
 #include "foundation/SortStringList.h"
 
@@ -59,10 +60,6 @@ class TRegistry;
 struct TOptionsPage;
 struct TOptionsFormResult;
 enum class TCommandLineOutcome : std::uint8_t;  // settings/CommandLine.h
-
-// The kind of file space a location needs, by its prefix (case-sensitive, first match): one of
-// the remote and archive kinds, else Local.
-TFileSpaceKind FileSpaceKindOf(const QString& RootName);
 
 // Name comparer of FTP comparisons: SanitizeFileName on both names, then the entry lists' rule.
 int CompareNamesFtp(const QString& a, const QString& b);
@@ -267,13 +264,19 @@ class TForvikEngine {
   void ApplyLocationCredentials();
   void UpdateNodeNames();
   void SetTreeNodeCompare(bool bFtp);
+  // The name and tree-node comparers the sides' spaces call for (ComparesSanitizedNames).
+  void ChooseNameComparers();
   void PauseBitBtnClick();
   void PlayBitBtnClick();
   void ResetAfterHalt();
   // The stop request of a running scan; true when no thread had to be told to end.
   bool StopRunningCompare();
-  // True when either working root begins with "ftp" (the FTP comparers and look-ups apply).
-  bool FtpComparison() const;
+  // True when a side's space declares that its names pair in sanitized form: the FTP comparers
+  // and look-ups apply.
+  bool ComparesSanitizedNames() const;
+  // What a side's file space declares; a local space's kind with the defaults before the spaces
+  // are made.
+  TFileSpaceAbilities SideAbilities(bool IsLeft) const;
   // The kind that a side's file space declares; Local before the spaces are made.
   TFileSpaceKind SideKind(bool IsLeft) const;
 
@@ -905,13 +908,9 @@ class TForvikEngine {
   virtual void FtpDetailsDlgChanged() {}
 
   // ---- File spaces and the command line's synchronization
-  // The file space of one kind for one side, with the side's settings; a local one for a kind no
-  // location names.
-  virtual std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind Kind, bool IsLeft);
-  // An SFTP space with the side's user, password and port.
-  std::unique_ptr<TFileSpace> NewSftpSpace(bool IsLeft) const;
-  // Gives Space, when it is an SFTP space, the side's user, password and port.
-  void ApplySftpCredentials(TFileSpace* Space, bool IsLeft) const;
+  // The file space of Location's kind for one side (SpaceFactories.h), with the side's
+  // credentials and settings.
+  virtual std::unique_ptr<TFileSpace> NewFileSpace(const TLocation& Location, bool IsLeft);
   // The synchronization the command line asked for, run with the first node selected: without
   // dialog, confirmation or messages.
   virtual void RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles,
@@ -947,11 +946,6 @@ class TForvikEngine {
   void CommandLineQuit();
   bool ListRootPair(TBothDirInfo* Pair, TSortStringList* DirsLeft, TSortStringList* DirsRight);
   void ApplyFtpServerSettings(const QString& Host, bool IsLeft);
-  // Credentials (from RootName, else the side's stored ones) and the side's FTP settings on an
-  // FTP space; other spaces are left alone.
-  void ConfigureFtpSpace(TFileSpace& Space, const QString& RootName, bool IsLeft);
-  // The listing style of an FTP side's server ("UNIX" or "MS-DOS"); empty for other sides.
-  QString FtpListingStyleOf(bool IsLeft);
   DirectoryStatus HandleChild(const QString& Path, TTreeNode* Node, TTreeNode*& LastChild,
                               TClWin32FindData* LeftEntry, TClWin32FindData* RightEntry, bool UseDirLists,
                               TSortStringList* ChildDirsLeft, TSortStringList* ChildDirsRight, std::uint8_t Mode);
@@ -967,10 +961,9 @@ class TForvikEngine {
   TFileCommandHooks* FFileCommands = nullptr;
   int FAppliedColorScheme = -1;
 
-  // The WebDAV kind of NewFileSpace, with the side's transcript memo; CreateFileSpaces then hands
-  // the side's spaces user, password and port.
-  std::unique_ptr<TFileSpace> NewDavFileSpace(bool IsLeft);
-  void SetDavCredentials(const QString& RootName, bool IsLeft);
+  // What a side's spaces are made with: the options' trash and proxy, the side's FTP server
+  // settings, its transcript memo.
+  TSpaceSettings SpaceSettings(bool IsLeft);
   std::unique_ptr<TMemo> FTranscriptMemos[2];  // left, right
 
   // Multithreaded scan, tree build, change queue, rescans.

@@ -234,7 +234,7 @@ QStringList TForvikEngine::ListViewDragFiles() const {
         continue;
     }
     const QString& root = Side(left).Root;
-    if (FileSpaceKindOf(root) != TFileSpaceKind::Local) continue;
+    if (LocationKindOf(root) != TFileSpaceKind::Local) continue;
     files << JoinPath(SidePath(root, path), row->Name);
   }
   return files;

@@ -54,7 +54,7 @@ void TForvikEngine::RefreshNameToWin32FindData(bool bFromLeft, const QString& So
   const bool targetIsLeft = Purpose == apBackup ? bFromLeft : !bFromLeft;
   const QString sourcePath = TreePathOf(Side(bFromLeft).Root, Source);
   const QString targetPath = TreePathOf(Side(targetIsLeft).Root, Target);
-  const bool bFtp = FtpComparison();
+  const bool bFtp = ComparesSanitizedNames();
   const QString sourceDir = ExtractUrlDir(sourcePath);
   const QString targetDir = ExtractUrlDir(targetPath);
   if (!SourceNode) SourceNode = FindNodeByPath(TreeView1.Items, sourceDir, bFtp, nullptr);

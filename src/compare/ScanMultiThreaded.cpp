@@ -3,6 +3,7 @@
 
 #include "compare/FetchLaunchers.h"
 #include "compare/ForvikEngine.h"
+#include "foundation/Location.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/Mutex.h"
 
@@ -19,9 +20,7 @@ QString TimeText(TDateTime Time) {
   return QLocale().toString(QTime(t.wHour, t.wMinute, t.wSecond), QLocale::LongFormat);
 }
 
-bool IsArchiveRoot(const QString& Root) {
-  return Root.startsWith(QLatin1String("rar://")) || Root.startsWith(QLatin1String("zip://"));
-}
+bool IsArchiveRoot(const QString& Root) { return IsArchiveKind(LocationKindOf(Root)); }
 
 // Appends From's records to To in order and empties From; the records change owner, none is freed.
 void MoveQueuedRecords(TSortStringList& From, TSortStringList& To) {

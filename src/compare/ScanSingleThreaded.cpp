@@ -109,7 +109,8 @@ void TForvikEngine::ScanDriverSteps() {
     TreeSelectionChanged();
     SetCursor(TCursor::crHourGlass);
   }
-  for (TSide& side : Sides()) side.Ftp.ServerType = FtpListingStyleOf(side.IsLeft);
+  for (TSide& side : Sides())
+    side.ServerListingStyle = side.FileSpace[0] ? side.FileSpace[0]->ServerListingStyle(side.Root) : QString();
 
   const DirectoryStatus status = ProcessMemDir(QString(), root, !secondStage, dirsLeft.get(), dirsRight.get(), 0);
   readAhead.reset();

@@ -143,9 +143,7 @@ void TForvikEngine::ClearResults(bool ClearTree) {
   ProcessPendingMessages();
   ClearToolbarEnabledFlags();
 
-  const bool bFtp = FtpComparison();
-  gNameCompare = bFtp ? CompareNamesFtp : EntryNameCompare();
-  SetTreeNodeCompare(bFtp);
+  ChooseNameComparers();
   if (CurrentOptionsRecord->ColorScheme != FAppliedColorScheme) {
     FAppliedColorScheme = CurrentOptionsRecord->ColorScheme;
     ApplyColorScheme();

@@ -126,7 +126,7 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
                                            bool UseDirLists, TSortStringList* ChildDirsLeft,
                                            TSortStringList* ChildDirsRight, std::uint8_t Mode) {
   const QString name = (LeftEntry ? LeftEntry : RightEntry)->Win32FindData.cFileName;
-  TTreeNode* child = FindSiblingNodeByText(Node, LastChild, name, FtpComparison());
+  TTreeNode* child = FindSiblingNodeByText(Node, LastChild, name, ComparesSanitizedNames());
   LastChild = child;
   if (child) {
     RefreshNode(child, UseDirLists ? 5 : Mode, ChildDirsLeft, ChildDirsRight);

@@ -7,6 +7,7 @@
 //   made the side's spaces they are null and no scan runs on the side.
 // - Modifications owns its TModificationInfo records.
 
+#include "filespaces/SpaceSettings.h"
 #include "foundation/DirectoryMonitor.h"
 #include "foundation/FetchCoordinator.h"
 #include "foundation/FetchThread.h"
@@ -20,14 +21,6 @@
 
 using TFileSpaceArray = std::array<std::unique_ptr<TFileSpace>, 5>;
 
-// The FTP server settings of a side.
-struct TFtpSideSettings {
-  int TimeZoneOffset = 0;  // hours
-  bool PassiveMode = false;
-  bool ForceUTF8 = false;
-  QString ServerType;  // "UNIX" or "MS-DOS" for FTP sides, else empty
-};
-
 class TSide {
  public:
   explicit TSide(bool IsLeft);
@@ -40,7 +33,10 @@ class TSide {
   QString UserName;
   QString Password;  // plain text, in memory only
   std::uint16_t Port = 0;
-  TFtpSideSettings Ftp;
+  TFtpSpaceSettings Ftp;  // the settings of the side's FTP server, stored per server
+  // The style of the side's server's listings ("UNIX" or "MS-DOS") for a space whose listed times
+  // follow it, asked at the start of a scan; else empty.
+  QString ServerListingStyle;
   TFileSpaceArray FileSpace;
   // The records the side's fetch threads handed over; the tree build empties them.
   TDiskInfoList Collected;

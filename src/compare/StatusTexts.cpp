@@ -4,7 +4,6 @@
 #include "compare/ForvikEngine.h"
 #include "foundation/Drives.h"
 #include "foundation/FileNameCodec.h"
-#include "foundation/FileSpaceWin.h"
 #include "foundation/LocalPathAt.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/MountTable.h"
@@ -99,10 +98,11 @@ QString TForvikEngine::FreeSpaceText() {
 
 QString TForvikEngine::FileSystemText() {
   QString text;
-  if (auto* left = dynamic_cast<TFileSpaceWin*>(Side(true).FileSpace[0].get()))
-    text += left->GetFileSystem(Side(true).Root) + u'/';
-  if (auto* right = dynamic_cast<TFileSpaceWin*>(Side(false).FileSpace[0].get()))
-    text += right->GetFileSystem(Side(false).Root);
+  for (const bool isLeft : {true, false}) {
+    TFileSpace* space = Side(isLeft).FileSpace[0].get();
+    if (const std::optional<QString> fileSystem = space ? space->FileSystemOf(Side(isLeft).Root) : std::nullopt)
+      text += *fileSystem + (isLeft ? QStringLiteral("/") : QString());
+  }
   if (text.endsWith(u'/')) text.chop(1);
   return text;
 }

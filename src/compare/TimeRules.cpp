@@ -62,19 +62,19 @@ bool TForvikEngine::FindDataTimesDiffer(const WIN32_FIND_DATAW& LeftFindData,
   FILETIME left = LeftFindData.ftLastWriteTime;
   FILETIME right = RightFindData.ftLastWriteTime;
   if (left == right) return false;  // whatever rule applies, one time is the same as itself
-  const TFileSpaceKind leftKind = SideKind(true);
-  const TFileSpaceKind rightKind = SideKind(false);
-  const bool leftFtp = leftKind == TFileSpaceKind::Ftp;
-  const bool rightFtp = rightKind == TFileSpaceKind::Ftp;
-  // psftp lists whole minutes (whole days for old files), as a UNIX FTP listing does.
-  const bool sftp = leftKind == TFileSpaceKind::Sftp || rightKind == TFileSpaceKind::Sftp;
-  if (leftFtp || rightFtp || sftp) {
-    QString style = QStringLiteral("MS-DOS");
-    if (sftp || (leftFtp && Side(true).Ftp.ServerType.toUpper() == u"UNIX") ||
-        (rightFtp && Side(false).Ftp.ServerType.toUpper() == u"UNIX"))
-      style = QStringLiteral("UNIX");
-    if (sftp) {
-      // psftp's times are read as local clock readings: its days begin at local midnight.
+  const TFileSpaceAbilities leftCan = SideAbilities(true);
+  const TFileSpaceAbilities rightCan = SideAbilities(false);
+  if (leftCan.ListedTimes != TListedTimes::Exact || rightCan.ListedTimes != TListedTimes::Exact) {
+    // Both times are cut as the coarser listing gives them: the "UNIX" style when either side
+    // lists in it.
+    const auto listsUnixStyle = [this](const TFileSpaceAbilities& Can, bool IsLeft) {
+      return Can.ListedTimes == TListedTimes::UnixListing ||
+             (Can.ListedTimes == TListedTimes::ServerListing && Side(IsLeft).ServerListingStyle.toUpper() == u"UNIX");
+    };
+    const QString style = listsUnixStyle(leftCan, true) || listsUnixStyle(rightCan, false) ? QStringLiteral("UNIX")
+                                                                                           : QStringLiteral("MS-DOS");
+    if (leftCan.ListsLocalClock || rightCan.ListsLocalClock) {
+      // Days of a listing in local clock readings begin at local midnight.
       left = FileTimeToLocalFileTimeOnDate(left);
       right = FileTimeToLocalFileTimeOnDate(right);
     }

@@ -170,7 +170,7 @@ void TForvikEngine::AddCollectedNodesToTreeView() {
   StatusPanelText->Repaint();
   for (auto& record : Side(false).Collected) Side(true).Collected.push_back(std::move(record));
   Side(false).Collected.clear();
-  SortCollectedByPath(Side(true).Collected, gNameCompare, FtpComparison(), [this, &sorting] {
+  SortCollectedByPath(Side(true).Collected, gNameCompare, ComparesSanitizedNames(), [this, &sorting] {
     sorting += u'.';
     if (sorting.size() > 100) sorting = QStringLiteral("Sorting all directory listings");
     SetStatusTextThrottled(sorting);
@@ -181,7 +181,7 @@ void TForvikEngine::AddCollectedNodesToTreeView() {
 }
 
 void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
-  const bool bFtp = FtpComparison();
+  const bool bFtp = ComparesSanitizedNames();
   const QString id = QString::number(QCoreApplication::applicationPid());
   const QString logPrefix = QStringLiteral("CollectedListToTreeView(): ") + id + QStringLiteral(": ");
   TreeBeginUpdate();

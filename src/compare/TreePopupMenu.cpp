@@ -33,8 +33,8 @@ std::vector<TTreeNode*> TForvikEngine::TreeViewSelections() const {
 void TForvikEngine::UpdateTreePopupMenu() {
   TTreePopupState& m = PopupMenu2;
   for (auto& [name, item] : m.NamedItems()) item->Enabled = true;
-  const bool leftRemote = FileSpaceKindOf(Side(true).Root) != TFileSpaceKind::Local;
-  const bool rightRemote = FileSpaceKindOf(Side(false).Root) != TFileSpaceKind::Local;
+  const bool leftRemote = LocationKindOf(Side(true).Root) != TFileSpaceKind::Local;
+  const bool rightRemote = LocationKindOf(Side(false).Root) != TFileSpaceKind::Local;
   bool leftOnlySelected = false;
   bool rightOnlySelected = false;
   const std::vector<TTreeNode*> selection = TreeViewSelections();

@@ -164,7 +164,7 @@ void TRenameCommandRun::RefreshLastTarget() {
   if (!FLastSucceeded) return;
   const std::optional<QString> dir = TreePathOf(RootOf(FLastLeft), ExcludeTrailingSlash(ExtractUrlDir(FLastNew)));
   if (!dir) return;
-  TTreeNode* node = FindNodeByPath(E.TreeView1().Items, *dir + u'/', E.FtpComparison(), nullptr);
+  TTreeNode* node = FindNodeByPath(E.TreeView1().Items, *dir + u'/', E.ComparesSanitizedNames(), nullptr);
   if (node && node != E.TreeView1().Selected) E.RefreshSubtree(node, 0);
 }
 
@@ -227,7 +227,7 @@ void TFileCommands::RenameNodeListEntry(const QString& /*Dir*/, const QString& O
   const qsizetype slash = NewPath.lastIndexOf(u'/');
   TTreeNode* target = slash < 0 || NewPath.startsWith(QLatin1String("/.."))
                           ? nullptr
-                          : FindNodeByPath(E.TreeView1().Items, NewPath.left(slash + 1), E.FtpComparison(), nullptr);
+                          : FindNodeByPath(E.TreeView1().Items, NewPath.left(slash + 1), E.ComparesSanitizedNames(), nullptr);
   TBothDirInfo* info = target ? target->Data : nullptr;
   TSortStringList** files = info ? &(IsLeft ? info->FilesLeft : info->FilesRight) : nullptr;
   // The folder holds the file now: a side the tree took as absent there has it.

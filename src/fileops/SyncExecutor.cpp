@@ -374,6 +374,6 @@ void TSynchronization::RefreshFtpDirectories() {
   if (E.SideKind(true) != TFileSpaceKind::Ftp && E.SideKind(false) != TFileSpaceKind::Ftp) return;
   for (const QString& dir : FFtpRefresh)
     if (TTreeNode* node =
-            FindNodeByPath(E.TreeView1().Items, dir, E.FtpComparison(), E.TreeView1().Items.GetFirstNode()))
+            FindNodeByPath(E.TreeView1().Items, dir, E.ComparesSanitizedNames(), E.TreeView1().Items.GetFirstNode()))
       E.RefreshNode(node, 5, nullptr, nullptr);
 }

@@ -5,28 +5,12 @@
 // ready for the engine to hand its panel and sinks. NewFileSpaceFor picks the factory by the
 // location's kind. GUI thread, as every space is made there.
 
+#include "filespaces/SpaceSettings.h"
 #include "foundation/FileSpace.h"
 #include "foundation/Location.h"
 
 #include <QString>
 #include <memory>
-
-// The settings of each kind that has any, as a side holds them.
-struct TLocalSpaceSettings {
-  bool SendDeletesToTrash = false;
-};
-// Per FTP server, as stored in the settings file.
-struct TFtpSpaceSettings {
-  int TimeZoneOffset = 0;  // hours
-  bool PassiveMode = false;
-  bool ForceUTF8 = false;
-};
-struct TSpaceSettings {
-  TLocalSpaceSettings Local;
-  TFtpSpaceSettings Ftp;
-  QString Proxy;                  // FTP connections go through it when not empty
-  TMemo* DavTranscript = nullptr;  // where a WebDAV space writes its commands and replies
-};
 
 std::unique_ptr<TFileSpace> NewLocalSpace(const TLocalSpaceSettings& Settings);
 // A port of 0 keeps the default port 21. The environment's FORVIK_STALL_SECONDS, when above 0,

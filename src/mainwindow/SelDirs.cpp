@@ -3,6 +3,7 @@
 #include "foundation/FileSpace.h"
 #include "foundation/FtpServerFlags.h"
 #include "foundation/Launch.h"
+#include "foundation/Location.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/SettingsFolder.h"
 #include "foundation/UrlPaths.h"
@@ -533,7 +534,7 @@ void TSelDirs::ApplyLocation(int SideIndex) {
       LoadTimeZone(SideIndex, true);
       side.PassiveCheckBox->setChecked(IsFtpServerPassive(fields.Host));
     }
-  } else if (text.startsWith(QStringLiteral("zip://")) || text.startsWith(QStringLiteral("rar://"))) {
+  } else if (IsArchiveKind(LocationKindOf(text))) {
     activate(side.ZipTabSheet);
     QString archiveScheme, archive, inner;
     SplitArchiveUrl(text, text, archiveScheme, archive, inner);

@@ -62,7 +62,7 @@ TSelDirs* TForvikForm::SelDirsWindow() {
     FSelDirs->InputQuery = [this](const QString& Caption, const QString& Prompt, QString& Value) {
       return InputQuery(Caption, Prompt, Value);
     };
-    FSelDirs->FileSpaceFor = [this](const QString& Location) { return NewFileSpace(FileSpaceKindOf(Location), true); };
+    FSelDirs->FileSpaceFor = [this](const QString& Location) { return NewFileSpace(ParseLocation(Location), true); };
     SelDirs.Exists = true;
     LoadRecentNames(GlobalProfileName, true);
     FSelDirs->Proxy = GlobalOptionsRecord.Proxy;

@@ -9,6 +9,7 @@
 #include "compare/ForvikEngine.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/Launch.h"
+#include "foundation/Location.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NameCompare.h"
 #include "foundation/UrlPaths.h"
@@ -39,11 +40,7 @@ bool FileExists(const QString& Path) {
 }
 
 // Locations taken as they stand: remote sides and archives named by URL.
-bool IsUrlLocation(const QString& Param) {
-  for (const char* prefix : {"ftp://", "zip://", "rar://", "dav://", "sftp://"})
-    if (Param.startsWith(QLatin1String(prefix))) return true;
-  return false;
-}
+bool IsUrlLocation(const QString& Param) { return LocationKindOf(Param) != TFileSpaceKind::Local; }
 
 QString Stamp() {
   const QLocale locale;
@@ -140,7 +137,7 @@ void TForvikEngine::ReadLocationParameters() {
     if (FileExists(resolved)) {
       const std::uint8_t kind = DetectArchiveType(resolved);
       if (kind < 2) {
-        Root = QLatin1String(kind == 0 ? "zip://" : "rar://") + resolved;
+        Root = LocationPrefix(kind == 0 ? TFileSpaceKind::Zip : TFileSpaceKind::Rar) + resolved;
         CreateFileSpaces(Root, IsLeft);
         return;
       }
@@ -184,8 +181,7 @@ void TForvikEngine::ReadLocationParameters() {
   // One trailing delimiter goes, except on archive roots; a local root keeps "/" alone, and "\"
   // is part of a local name.
   for (QString* root : {&Side(true).TypedRoot, &Side(false).TypedRoot}) {
-    if (root->isEmpty() || root->startsWith(QLatin1String("zip://")) || root->startsWith(QLatin1String("rar://")))
-      continue;
+    if (root->isEmpty() || IsArchiveKind(LocationKindOf(*root))) continue;
     const bool url = IsUrlLocation(*root);
     if ((root->endsWith(u'/') && *root != u"/") || (url && root->endsWith(u'\\'))) root->chop(1);
   }

@@ -19,8 +19,8 @@ class TFaultyEngine : public TTestEngine {
   std::function<void(TFaultySpace& Space, bool IsLeft)> Arm;
 
  protected:
-  std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind Kind, bool IsLeft) override {
-    std::unique_ptr<TFileSpace> inner = TTestEngine::NewFileSpace(Kind, IsLeft);
+  std::unique_ptr<TFileSpace> NewFileSpace(const TLocation& Location, bool IsLeft) override {
+    std::unique_ptr<TFileSpace> inner = TTestEngine::NewFileSpace(Location, IsLeft);
     auto faulty = std::make_unique<TFaultySpace>(std::move(inner));
     if (Arm) Arm(*faulty, IsLeft);
     return faulty;

@@ -221,7 +221,7 @@ class TCountingEngine : public TTestEngine {
   }
 
  protected:
-  std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind, bool IsLeft) override {
+  std::unique_ptr<TFileSpace> NewFileSpace(const TLocation&, bool IsLeft) override {
     class TCounting : public TFileSpaceMemory {
      public:
       TCounting(std::shared_ptr<TMemoryTree> Tree, std::shared_ptr<std::atomic<int>> Count)

@@ -188,10 +188,30 @@ TEST(ClearResults, ChoosesTheComparersOfTheRoots) {
   EXPECT_EQ(engine.gNameCompare, EntryNameCompare());
   EXPECT_NE(engine.gNameCompare("README", "readme"), 0);
   engine.Side(false).Root = QStringLiteral("ftp://host");
+  engine.CreateFileSpaces(engine.Side(false).Root, false);  // its space declares FTP's name rule
   engine.ClearResults(false);
   EXPECT_EQ(engine.gNameCompare, &CompareNamesFtp);
   EXPECT_EQ(CompareNamesFtp(QStringLiteral("ab:c?"), QStringLiteral("ab_c_")), 0);
   EXPECT_NE(CompareNamesFtp(QStringLiteral("A_b"), QStringLiteral("a_b")), 0);  // the same case rule
+}
+
+// A scan clears its results before it makes the spaces of the sides' new locations: the spaces
+// bring their name rule with them.
+TEST(CreateFileSpaces, ASidesNewLocationBringsItsNameRule) {
+  TTestEngine engine;
+  engine.CreateFileSpaces(QStringLiteral("/data"), true);
+  engine.CreateFileSpaces(QStringLiteral("/backup"), false);
+  EXPECT_EQ(engine.gNameCompare, EntryNameCompare());
+  engine.CreateFileSpaces(QStringLiteral("ftp://host/backup"), false);
+  EXPECT_EQ(engine.gNameCompare, &CompareNamesFtp);
+  engine.CreateFileSpaces(QStringLiteral("sftp://host/backup"), false);
+  EXPECT_EQ(engine.gNameCompare, EntryNameCompare());
+  // A local folder whose name begins with "ftp" is no FTP location.
+  engine.CreateFileSpaces(QStringLiteral("ftpdata/x"), false);
+  EXPECT_EQ(engine.gNameCompare, EntryNameCompare());
+  engine.UseRoots(QStringLiteral("ftpdata/x"), QStringLiteral("ftp.mirror"));
+  engine.ClearResults(false);
+  EXPECT_EQ(engine.gNameCompare, EntryNameCompare());
 }
 
 TEST(CompareOptionsDialog, ReadsTheModeWhateverTheAnswer) {

@@ -48,10 +48,10 @@ void TTestEngine::FocusTreeView() {
   if (OnFocusTree) OnFocusTree();
 }
 
-std::unique_ptr<TFileSpace> TTestEngine::NewFileSpace(TFileSpaceKind Kind, bool IsLeft) {
+std::unique_ptr<TFileSpace> TTestEngine::NewFileSpace(const TLocation& Location, bool IsLeft) {
   const std::shared_ptr<TMemoryTree>& tree = IsLeft ? LeftTree : RightTree;
-  if (tree && Kind == TFileSpaceKind::Local) return std::make_unique<TFileSpaceMemory>(tree);
-  return TForvikEngine::NewFileSpace(Kind, IsLeft);
+  if (tree && Location.Kind == TFileSpaceKind::Local) return std::make_unique<TFileSpaceMemory>(tree);
+  return TForvikEngine::NewFileSpace(Location, IsLeft);
 }
 
 void TTestEngine::RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles,

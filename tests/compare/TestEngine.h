@@ -51,7 +51,7 @@ class TTestEngine : public TForvikEngine {
   int MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) override;
   void ProcessPendingMessages() override;
   void FocusTreeView() override;
-  std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind Kind, bool IsLeft) override;
+  std::unique_ptr<TFileSpace> NewFileSpace(const TLocation& Location, bool IsLeft) override;
   void RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles, DirectoryStatus CopyCritFiles,
                                      DirectoryStatus DelCritDirs, DirectoryStatus CreateCritDirs,
                                      bool Backup) override;

@@ -2,6 +2,8 @@
 
 #include "TestEngine.h"
 #include "compare/TimeRules.h"
+#include "filespaces/FileSpaceFtp.h"
+#include "filespaces/FileSpaceSftp.h"
 #include "foundation/ScopedEnv.h"
 #include "support/FileSpaceMemory.h"
 
@@ -39,13 +41,21 @@ FILETIME Utc(int Y, int M, int D, int h, int m, int s, int ms = 0) {
   return ft;
 }
 
-// Both sides on in-memory trees whose spaces declare the kinds given; no location names a kind.
+// What a space of Kind declares: the server kinds' own declarations, else the kind alone.
+TFileSpaceAbilities AbilitiesOf(TFileSpaceKind Kind) {
+  if (Kind == TFileSpaceKind::Ftp) return TFileSpaceFtp().Abilities();
+  if (Kind == TFileSpaceKind::Sftp) return TFileSpaceSftp().Abilities();
+  return {.Kind = Kind};
+}
+
+// Both sides on in-memory trees whose spaces declare what spaces of the kinds given declare; no
+// location names a kind.
 void UseKinds(TTestEngine& Engine, TFileSpaceKind Left, TFileSpaceKind Right) {
   Engine.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
   Engine.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
   Engine.UseRoots(Engine.LeftTree->Root(), Engine.RightTree->Root());
-  dynamic_cast<TFileSpaceMemory&>(*Engine.Side(true).FileSpace[0]).DeclareAbilities({.Kind = Left});
-  dynamic_cast<TFileSpaceMemory&>(*Engine.Side(false).FileSpace[0]).DeclareAbilities({.Kind = Right});
+  dynamic_cast<TFileSpaceMemory&>(*Engine.Side(true).FileSpace[0]).DeclareAbilities(AbilitiesOf(Left));
+  dynamic_cast<TFileSpaceMemory&>(*Engine.Side(false).FileSpace[0]).DeclareAbilities(AbilitiesOf(Right));
 }
 
 // The program's clock stands at a time for one scope.
@@ -151,7 +161,7 @@ TEST(FindDataTimesDiffer, RemoteSidesCompareAtTheirListingsPrecision) {
     const WithZone zone(c.Zone);
     TTestEngine engine;
     UseKinds(engine, c.Left, c.Right);
-    engine.Side(false).Ftp.ServerType = QString::fromLatin1(c.RightServerType);
+    engine.Side(false).ServerListingStyle = QString::fromLatin1(c.RightServerType);
     if (c.RightLocation) engine.Side(false).Root = QString::fromLatin1(c.RightLocation);
     WIN32_FIND_DATAW left, right;
     left.ftLastWriteTime = c.LeftTime;

@@ -270,7 +270,7 @@ TEST_F(LocalDelete, ATrashThatFailsGivesAListedFailureAndKeepsTheFile) {
     std::vector<TFaultySpace*> LeftSpaces;
 
    protected:
-    std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind, bool IsLeft) override {
+    std::unique_ptr<TFileSpace> NewFileSpace(const TLocation&, bool IsLeft) override {
       auto local = std::make_unique<TFileSpaceWin>();
       local->FSendDeletedFilesToRecycleBin = true;
       auto space = std::make_unique<TFaultySpace>(std::move(local));

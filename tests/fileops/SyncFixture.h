@@ -98,12 +98,14 @@ class TSyncEngine : public TTestEngine {
   using TForvikEngine::CopyFileAcrossSpaces;
 
  protected:
-  std::unique_ptr<TFileSpace> NewFileSpace(TFileSpaceKind Kind, bool IsLeft) override {
+  std::unique_ptr<TFileSpace> NewFileSpace(const TLocation& Location, bool IsLeft) override {
     const std::shared_ptr<TMemoryTree>& tree = IsLeft ? LeftTree : RightTree;
-    if (!tree) return TTestEngine::NewFileSpace(Kind, IsLeft);
+    if (!tree) return TTestEngine::NewFileSpace(Location, IsLeft);
     auto space = std::make_unique<TRecordingSpace>(tree, Operations, Fails);
-    // A tree under a remote root ("ftp://host/a") poses as a space of that kind.
-    if (Kind != TFileSpaceKind::Local) space->DeclareAbilities({.Kind = Kind});
+    // A tree under a remote root ("ftp://host/a") poses as a space of that kind, with FTP's name rule.
+    if (Location.Kind != TFileSpaceKind::Local)
+      space->DeclareAbilities(
+          {.Kind = Location.Kind, .MatchesSanitizedNames = Location.Kind == TFileSpaceKind::Ftp});
     space->OnOperation = [this](const QString& Op, const QString& Path) {
       if (OnOperation) OnOperation(Op, Path);
     };
