@@ -647,9 +647,9 @@ TEST(SftpClientTransfers, ATransferThatMovesNeverTimesOutAndOneThatStopsFails) {
   // The time-out of a moving transfer, and of one that stops after its first chunk. Each applies
   // once the program has seen the first chunk; until then the long one does, so a slow start of
   // the stand-in never counts.
-  constexpr int MovingTimeoutMs = 8000;
+  constexpr int MovingTimeoutMs = 3000;
   constexpr int StoppedTimeoutMs = 1000;
-  // A moving link is fed one chunk a progress check: at 50 ms a round, far fewer than this.
+  // The chunks of the file a moving "put" sends: far more than its progress checks in the time-out.
   constexpr int MostChunks = 2000;
   TPsftpClient::SetAnswerTimeoutForTests(60000);
   // A stand-in that has gone makes a write into the FIFO fail, not end the test program.
@@ -676,16 +676,39 @@ TEST(SftpClientTransfers, ATransferThatMovesNeverTimesOutAndOneThatStopsFails) {
       f.write(QByteArray(1000 * MostChunks, 'p'));
     }
     TPsftpClient client(QStringLiteral("h"), QStringLiteral("u"), QString(), 22);
-    // Every call comes from the program's own progress check; the test paces the link by what
-    // that check has seen.
+    const auto offset = [&]() -> std::int64_t {
+      if (!get) return ChildFileOffset(client.Pid(), local);
+      struct stat st {};
+      return stat(local.constData(), &st) == 0 ? st.st_size : -1;
+    };
+    int writer = -1;
     std::atomic<std::int64_t> seen{-1};
+    // A moving link: from the first chunk on, each of the program's progress checks feeds the
+    // next chunk and returns once the stand-in has moved it, so every check sees bytes move
+    // whatever the machine's load. After the time-out has passed (the program's own clock sets
+    // it and puts the long one back), the checks only look.
+    enum TPhase { BeforeFirst, Moving, Done };
+    std::atomic<TPhase> phase{BeforeFirst};
+    std::chrono::steady_clock::time_point movingSince;
+    int fed = 1;
+    bool outOfChunks = false;
     const TPsftpClient::TMoved moved = [&]() -> std::int64_t {
-      std::int64_t now = -1;
-      if (!get) {
-        now = ChildFileOffset(client.Pid(), local);
-      } else if (struct stat st {}; stat(local.constData(), &st) == 0) {
-        now = st.st_size;
+      if (phase == Moving) {
+        if (fed == 1) {
+          TPsftpClient::SetAnswerTimeoutForTests(MovingTimeoutMs);
+          movingSince = std::chrono::steady_clock::now();
+        }
+        outOfChunks = fed >= MostChunks;
+        if (outOfChunks || std::chrono::steady_clock::now() - movingSince > std::chrono::milliseconds(MovingTimeoutMs)) {
+          TPsftpClient::SetAnswerTimeoutForTests(60000);
+          phase = Done;
+        } else {
+          ++fed;
+          EXPECT_EQ(write(writer, "x\n", 2), 2);
+          EXPECT_TRUE(WaitUntil([&] { return offset() >= 1000 * fed; })) << "the stand-in did not move chunk " << fed;
+        }
       }
+      const std::int64_t now = offset();
       seen = std::max(seen.load(), now);
       return now;
     };
@@ -704,7 +727,6 @@ TEST(SftpClientTransfers, ATransferThatMovesNeverTimesOutAndOneThatStopsFails) {
       ended = true;
     });
     // The FIFO opens once the stand-in has begun the transfer (or never, when the client failed).
-    int writer = -1;
     WaitUntil([&] {
       writer = open(control.constData(), O_WRONLY | O_NONBLOCK);
       return writer >= 0 || ended;
@@ -713,26 +735,14 @@ TEST(SftpClientTransfers, ATransferThatMovesNeverTimesOutAndOneThatStopsFails) {
       transfer.join();
       FAIL() << "the transfer never began: " << failure.toStdString();
     }
-    const auto feedAndSee = [&](int Chunk) {
-      EXPECT_EQ(write(writer, "x\n", 2), 2);
-      return WaitUntil([&] { return seen >= 1000 * Chunk || ended; }) && seen >= 1000 * Chunk;
-    };
-    const bool began = feedAndSee(1);
+    EXPECT_EQ(write(writer, "x\n", 2), 2);
+    const bool began = WaitUntil([&] { return seen >= 1000 || ended; }) && seen >= 1000;
     EXPECT_TRUE(began) << "the program never saw the first chunk";
-    if (began) {
-      const int timeoutMs = c.Moving ? MovingTimeoutMs : StoppedTimeoutMs;
-      TPsftpClient::SetAnswerTimeoutForTests(timeoutMs);
-      // A moving link gets each chunk after the check that saw the one before, until the whole
-      // has lasted beyond the time-out.
-      const auto begun = std::chrono::steady_clock::now();
-      for (int chunk = 2; c.Moving && !ended &&
-                          std::chrono::steady_clock::now() - begun <= std::chrono::milliseconds(timeoutMs);
-           ++chunk) {
-        if (chunk > MostChunks || !feedAndSee(chunk)) {
-          ADD_FAILURE() << "the link stopped at chunk " << chunk;
-          break;
-        }
-      }
+    if (began && c.Moving) {
+      phase = Moving;
+      WaitUntil([&] { return phase == Done || ended; });
+    } else if (began) {
+      TPsftpClient::SetAnswerTimeoutForTests(StoppedTimeoutMs);
     }
     // Closing the FIFO ends the stand-in's transfer: a stopped one is left open until the program
     // has given up.
@@ -742,6 +752,8 @@ TEST(SftpClientTransfers, ATransferThatMovesNeverTimesOutAndOneThatStopsFails) {
     if (stopped) close(writer);
     TPsftpClient::SetAnswerTimeoutForTests(60000);
     if (c.Moving) {
+      EXPECT_FALSE(outOfChunks) << "the time-out outlasted " << MostChunks << " progress checks";
+      EXPECT_GT(fed, 2) << "the program checked the link's progress too seldom";
       EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
       EXPECT_TRUE(reply.join(u'\n').contains(QStringLiteral(" => "))) << reply.join(u'\n').toStdString();
     } else {

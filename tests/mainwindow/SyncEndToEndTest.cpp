@@ -458,8 +458,10 @@ bool WaitUntilStopped(QProcess& Process) {
 
 namespace {
 
-// Counts the names created, moved in and moved out below the given folders (folders made
-// meanwhile are watched as they appear).
+// Counts the names created, moved in and moved out in the given folders and the folders below
+// them that exist when it starts. Folders made later are not watched: a watch added after the
+// program has already written into such a folder would see a share of its events that depends
+// on timing, and the count must be the same for every run of the same work.
 class TTreeEvents {
  public:
   explicit TTreeEvents(const QStringList& Roots) : FFd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
@@ -476,34 +478,46 @@ class TTreeEvents {
   // Waits until Count events are seen: true then; false when Process ended first.
   bool WaitFor(QProcess& Process, int Count) {
     while (FSeen < Count) {
-      pollfd ready{FFd, POLLIN, 0};
-      if (poll(&ready, 1, 10) <= 0) {
-        Process.waitForFinished(0);
-        if (Process.state() != QProcess::Running) return false;
-        continue;
-      }
-      alignas(inotify_event) char events[16384];
-      const ssize_t got = read(FFd, events, sizeof events);
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        at += ssize_t(sizeof(inotify_event) + event->len);
-        if (event->len == 0) continue;
-        ++FSeen;
-        if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO)))
-          Watch(FFolders[event->wd] + u'/' + QString::fromLocal8Bit(event->name));
+      if (ReadReady()) continue;
+      Process.waitForFinished(0);
+      if (Process.state() != QProcess::Running) {
+        while (ReadReady()) {
+        }
+        return FSeen >= Count;
       }
     }
     return true;
   }
 
+  // Waits until Process ends and returns every event seen.
+  int CountUntilEnd(QProcess& Process) {
+    while (Process.state() == QProcess::Running) {
+      if (!ReadReady()) Process.waitForFinished(0);
+    }
+    while (ReadReady()) {
+    }
+    return FSeen;
+  }
+
  private:
   void Watch(const QString& Folder) {
-    const int wd = inotify_add_watch(FFd, QFile::encodeName(Folder).constData(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO);
-    if (wd >= 0) FFolders[wd] = Folder;
+    inotify_add_watch(FFd, QFile::encodeName(Folder).constData(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO);
+  }
+  // Reads the events that are ready or come within a moment; false when none came.
+  bool ReadReady() {
+    pollfd ready{FFd, POLLIN, 0};
+    if (poll(&ready, 1, 10) <= 0) return false;
+    alignas(inotify_event) char events[16384];
+    const ssize_t got = read(FFd, events, sizeof events);
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      at += ssize_t(sizeof(inotify_event) + event->len);
+      if (event->len > 0) ++FSeen;
+    }
+    return got > 0;
   }
   int FFd;
   int FSeen = 0;
-  std::map<int, QString> FFolders;
 };
 
 // The file name a backup was made from: the last component without a " (n)" before the suffix.
@@ -515,15 +529,15 @@ QString BackedUpName(const QString& Path) {
 
 }  // namespace
 
-// A run with backups killed (SIGKILL) at chosen moments, after the Nth name created or moved on
-// the sides: every target path still holds its old or its new bytes, a removed file is in its
-// backup, every backup is a true copy of the file it was made from; the run after it completes
-// the work and keeps all that. One way with the backup folders as ordinary contents, two ways
-// with them left out by the directory filter.
+// A run with backups killed (SIGKILL) at moments spread over it, after the Nth name created or
+// moved in the sides' folders (a whole run of the same work, not killed, counts them first):
+// every target path still holds its old or its new bytes, a removed file is in its backup, every
+// backup is a true copy of the file it was made from; the run after it completes the work and
+// keeps all that. One way with the backup folders as ordinary contents, two ways with them left
+// out by the directory filter.
 TEST_F(SyncEndToEndTest, AKillAtAnyMomentOfABackupRunLosesNothing) {
   constexpr int Pairs = 120;
   constexpr int OneSided = 15;
-  const int killAfter[] = {1, 30, 120, 250, 400};
   const auto bytes = [](const char* What, int I) {
     return QByteArray(What) + QByteArray(64 + (I * 97) % 4000, char('a' + I % 26));
   };
@@ -531,13 +545,13 @@ TEST_F(SyncEndToEndTest, AKillAtAnyMomentOfABackupRunLosesNothing) {
     FilterDirectories(twoWay ? QStringLiteral("Obsolete") : QString());
     const QStringList args{twoWay ? QStringLiteral("-SYNCHRONIZE_TWO_WAY") : QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"),
                            QStringLiteral("-BACKUP")};
-    for (const int k : killAfter) {
-      SCOPED_TRACE((twoWay ? "two-way, killed after event " : "one way, killed after event ") + std::to_string(k));
-      const QString name = QStringLiteral("kill-%1-%2").arg(twoWay).arg(k);
-      L = Folder(name + QStringLiteral("/L")).chopped(1);
-      R = Folder(name + QStringLiteral("/R")).chopped(1);
-      // Per side: the bytes each name had (old) and the bytes the run gives it (new; absent: removed).
-      std::map<QString, QByteArray> old[2], fresh[2];
+    // Per side: the bytes each name had (old) and the bytes the run gives it (new; absent: removed).
+    std::map<QString, QByteArray> old[2], fresh[2];
+    const auto makePair = [&](const QString& Name) {
+      L = Folder(Name + QStringLiteral("/L")).chopped(1);
+      R = Folder(Name + QStringLiteral("/R")).chopped(1);
+      for (auto& side : old) side.clear();
+      for (auto& side : fresh) side.clear();
       for (int i = 0; i < Pairs; ++i) {
         const QString file = QStringLiteral("d%1/f%2.bin").arg(i % 3).arg(i);
         const bool leftNewer = !twoWay || i % 2 == 0;
@@ -555,6 +569,21 @@ TEST_F(SyncEndToEndTest, AKillAtAnyMomentOfABackupRunLosesNothing) {
         old[1][file] = bytes("right only", i);
         if (twoWay) fresh[1][file] = fresh[0][file] = old[1][file];
       }
+    };
+    makePair(QStringLiteral("count-%1").arg(twoWay));
+    int events = 0;
+    {
+      TTreeEvents counter({L, R});
+      QProcess process;
+      Start(process, args);
+      ASSERT_TRUE(process.waitForStarted());
+      events = counter.CountUntilEnd(process);
+      ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+    ASSERT_GT(events, Pairs) << "a whole run made too few events to spread kills over";
+    for (const int k : {1, events / 10, events / 3, 2 * events / 3, events * 9 / 10}) {
+      SCOPED_TRACE((twoWay ? "two-way, killed after event " : "one way, killed after event ") + std::to_string(k));
+      makePair(QStringLiteral("kill-%1-%2").arg(twoWay).arg(k));
       const auto check = [&](bool Finished) {
         for (int side = 0; side < 2; ++side) {
           const QString root = side == 0 ? L : R;
