@@ -1,11 +1,15 @@
-// What the command line asks of the end of a scan: a synchronization in one direction or both,
-// and the quit switches.
+// The command line's switches, and what they ask of the end of a scan: a synchronization in one
+// direction or both, and the quit switches.
 
 #include "compare/CommandLineSwitch.h"
 #include "compare/ForvikEngine.h"
 #include "foundation/MessageBoxes.h"
 
 #include <cstdio>
+
+bool TForvikEngine::CommandLineSwitch(const QString& Name) const {
+  return FindCmdLineSwitch(CommandLineParams, Name, Name != u"KEEP_RECENT");
+}
 
 void TForvikEngine::CommandLineSynchronization() {
   if (!gbSynchronizeLeftToRight && !gbCopyLeftToRight && !gbSynchronizeRightToLeft && !gbCopyRightToLeft &&

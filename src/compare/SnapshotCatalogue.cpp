@@ -174,7 +174,7 @@ bool TForvikEngine::WriteSnapshotZip(const QString& /*Folder*/, const QString& F
 void TForvikEngine::FileSelectDirectoryforSnapshot1Click() {
   if (!SelSnapshotForm.Exists) {
     SelSnapshotForm.Exists = true;
-    LoadRecentSnapshotNames();
+    if (FSettings) FSettings->LoadRecentSnapshotNames();
   }
   SelSnapshotForm.EditSnapShotFileName = ApplicationDataFolder() + QStringLiteral("SnapShots/");
   if (ShowSelSnapshotForm() != mrOk) return;

@@ -100,7 +100,7 @@ void TWidgetPanel::Repaint() { FLabel->repaint(); }
 TForvikForm::TForvikForm(const QStringList& Params, bool ShowMainForm) : ShowMainForm(ShowMainForm) {
   CommandLineParams = Params;
   // The start-scan question's "Save as Profile" button, wherever the question is asked.
-  RestartScanDlg.FOnSaveProfile = [this](TObject*) { SaveSettingsAsNewProfile(); };
+  RestartScanDlg.FOnSaveProfile = [this](TObject*) { Settings.SaveSettingsAsNewProfile(); };
   LocateHelpFile(QDir::currentPath(), QCoreApplication::applicationDirPath());
   setObjectName(QStringLiteral("ForvikForm"));
   setWindowTitle(QStringLiteral("Forvik"));

@@ -17,9 +17,10 @@
 
 #include "compare/ForvikEngine.h"
 #include "fileops/FileCommands.h"
-#include "settings/CommandLine.h"
 #include "foundation/FileSpaceUi.h"
 #include "mainwindow/FormShells.h"
+#include "settings/CommandLine.h"
+#include "settings/SettingsCommands.h"
 
 #include <QImage>
 #include <QList>
@@ -172,6 +173,9 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   const bool ShowMainForm;
   // The file commands on this window's engine; its controls call them.
   TFileCommands FileCommands{CommandHost()};
+  // The settings routines on this window's engine: loading, saving, profiles, the options and
+  // select-directories dialogs' results, the command line.
+  TSettingsCommands Settings{SettingsHost()};
   QRect gSavedBounds;
   QPointer<QWidget> gSavedActiveControl;
   // The pop-up menus open on a right click (off while busy).

@@ -77,7 +77,8 @@ void TForvikForm::CreateMainMenu() {
   NewItem(Ui.File1, QStringLiteral("FileSelectDirectoryforSnapshot1"), QStringLiteral("Select &Directory for Snapshot"),
           [this] { FileSelectDirectoryforSnapshot1Click(); });
   sep(Ui.File1, "N3");
-  NewItem(Ui.File1, QStringLiteral("FilePreferences1"), QStringLiteral("&Preferences"), [this] { FilePreferences1Click(); });
+  NewItem(Ui.File1, QStringLiteral("FilePreferences1"), QStringLiteral("&Preferences"),
+          [this] { Settings.FilePreferences1Click(); });
   sep(Ui.File1, "N2");
   NewItem(Ui.File1, QStringLiteral("FilePrint1"), QStringLiteral("&Print..."), [this] { FilePrint1Click(); });
   NewItem(Ui.File1, QStringLiteral("FilePrintSetup1"), QStringLiteral("P&rint Setup..."), [this] { FilePrintSetup1Click(); });
@@ -95,13 +96,14 @@ void TForvikForm::CreateMainMenu() {
 
   Ui.Profiles1 = NewItem(nullptr, QStringLiteral("Profiles1"), QStringLiteral("Prof&iles"));
   sep(Ui.Profiles1, "N12");
-  Ui.FileProfilesSaveCurrentSettingsasnewProfile1 =
-      NewItem(Ui.Profiles1, QStringLiteral("FileProfilesSaveCurrentSettingsasnewProfile1"),
-              QStringLiteral("Save Current Settings as new &Profile"),
-              [this] { FileProfilesSaveCurrentSettingsasnewProfile1Click(); }, &FileProfilesSaveCurrentSettingsasnewProfile1);
-  Ui.FileProfilesEditProfiles1 = NewItem(Ui.Profiles1, QStringLiteral("FileProfilesEditProfiles1"),
-                                         QStringLiteral("Edit &Profiles"), [this] { FileProfilesEditProfiles1Click(); },
-                                         &FileProfilesEditProfiles1);
+  Ui.FileProfilesSaveCurrentSettingsasnewProfile1 = NewItem(
+      Ui.Profiles1, QStringLiteral("FileProfilesSaveCurrentSettingsasnewProfile1"),
+      QStringLiteral("Save Current Settings as new &Profile"),
+      [this] { Settings.FileProfilesSaveCurrentSettingsasnewProfile1Click(); },
+      &FileProfilesSaveCurrentSettingsasnewProfile1);
+  Ui.FileProfilesEditProfiles1 = NewItem(
+      Ui.Profiles1, QStringLiteral("FileProfilesEditProfiles1"), QStringLiteral("Edit &Profiles"),
+      [this] { Settings.FileProfilesEditProfiles1Click(); }, &FileProfilesEditProfiles1);
 
   Ui.View1 = NewItem(nullptr, QStringLiteral("View1"), QStringLiteral("&View"));
   TMenuItem* arrange = NewItem(Ui.View1, QStringLiteral("ArrangeIcons1"), QStringLiteral("Arrange F&iles"));

@@ -64,7 +64,7 @@ TSelDirs* TForvikForm::SelDirsWindow() {
     };
     FSelDirs->FileSpaceFor = [this](const QString& Location) { return NewFileSpace(ParseLocation(Location), true); };
     SelDirs.Exists = true;
-    LoadRecentNames(GlobalProfileName, true);
+    Settings.LoadRecentNames(GlobalProfileName, true);
     FSelDirs->Proxy = GlobalOptionsRecord.Proxy;
   }
   return FSelDirs;
@@ -118,8 +118,8 @@ bool TForvikForm::ShowSelectDirectoriesDialog(bool ProceedWithRestartDialog) {
     dialog.PutBack(remembered);
     return false;
   }
-  TakeSelectedLocations({SelectedSideOf(dialog, 0), SelectedSideOf(dialog, 1)}, ProceedWithRestartDialog,
-                         result == TSelDirs::mrScanImmediately);
+  Settings.TakeSelectedLocations({SelectedSideOf(dialog, 0), SelectedSideOf(dialog, 1)}, ProceedWithRestartDialog,
+                                 result == TSelDirs::mrScanImmediately);
   ShowEngineControls();
   return true;
 }
@@ -130,13 +130,19 @@ TEditProfilesForm* TForvikForm::EditProfilesFormWindow() {
     FEditProfilesForm->InputQuery = [this](const QString& Caption, const QString& Prompt, QString& Value) {
       return InputQuery(Caption, Prompt, Value);
     };
-    FEditProfilesForm->OnDblClick = [this](const QString& Name) { RunCommand([&] { ProfileMenuItemClick(Name); }); };
-    FEditProfilesForm->OnShowOptions = [this](const QString& Name, bool B) { ShowProfileOptions(Name, B); };
-    FEditProfilesForm->OnChangeScanMode = [this](TProfileRow& Row, bool B) { return ChangeProfileScanMode(Row, B); };
-    FEditProfilesForm->OnSelectDirectories = [this](TProfileRow& Row, bool B) { return SelectProfileDirectories(Row, B); };
-    FEditProfilesForm->DeleteProfile = [this](const QString& Name) { return DeleteStoredProfile(Name); };
+    FEditProfilesForm->OnDblClick = [this](const QString& Name) {
+      RunCommand([&] { Settings.ProfileMenuItemClick(Name); });
+    };
+    FEditProfilesForm->OnShowOptions = [this](const QString& Name, bool B) { Settings.ShowProfileOptions(Name, B); };
+    FEditProfilesForm->OnChangeScanMode = [this](TProfileRow& Row, bool B) {
+      return Settings.ChangeProfileScanMode(Row, B);
+    };
+    FEditProfilesForm->OnSelectDirectories = [this](TProfileRow& Row, bool B) {
+      return Settings.SelectProfileDirectories(Row, B);
+    };
+    FEditProfilesForm->DeleteProfile = [this](const QString& Name) { return Settings.DeleteStoredProfile(Name); };
     FEditProfilesForm->RenameProfile = [this](const QString& OldName, const QString& NewName) {
-      return RenameStoredProfile(OldName, NewName);
+      return Settings.RenameStoredProfile(OldName, NewName);
     };
   }
   return FEditProfilesForm;
@@ -160,7 +166,7 @@ void TForvikForm::ShowOptionsForm(bool bAskForSaveOnExit, bool bRescanWhenNeeded
   if (!form->Edit(OptionsPageOf(GlobalOptionsRecord), bShowOptionsForProfile ? &profile : nullptr, GlobalAllowThemes,
                   GlobalInitials, result))
     return;
-  ApplyOptionsForm(result, bAskForSaveOnExit, bRescanWhenNeeded, bShowOptionsForProfile);
+  Settings.ApplyOptionsForm(result, bAskForSaveOnExit, bRescanWhenNeeded, bShowOptionsForProfile);
   ShowEngineControls();
 }
 

@@ -54,7 +54,7 @@ void TForvikForm::ProfilesMenuChanged() {
     const QString name = ProfileMenuNames[i];
     // "&" in a name is shown as itself; the item keeps the name as stored.
     auto* item = new TMenuItem(this, QStringLiteral("ProfileItem%1").arg(i), QString(name).replace(u'&', QStringLiteral("&&")));
-    item->OnClick = [this, name](TMenuItem*) { RunCommand([this, name] { ProfileMenuItemClick(name); }); };
+    item->OnClick = [this, name](TMenuItem*) { RunCommand([this, name] { Settings.ProfileMenuItemClick(name); }); };
     Ui.Profiles1->Insert(i, item);
   }
   ShowMenuItems();

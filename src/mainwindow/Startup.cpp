@@ -93,7 +93,7 @@ void TForvikForm::StartupSteps() {
 
   gWriteLogFile = CommandLineSwitch(QStringLiteral("LOGSTATUS"));
   gBusyState = bsIdle;
-  if (gWriteLogFile) DeleteOldLogFiles();
+  if (gWriteLogFile) Settings.DeleteOldLogFiles();
   LogFileMutex();  // the scan's mutexes come with the multithreaded scan
   LogStartupStamp(QStringLiteral("Forvik run started at "));
 
@@ -121,22 +121,22 @@ void TForvikForm::StartupSteps() {
   const QString storedProfile = CommandLineParams.isEmpty() ? ReadStoredProfileName() : QString();
   SeedSettingsFile();
   CurrentOptionsRecord = &GlobalOptionsRecord;
-  LoadSettings(QString(), GlobalOptionsRecord, storedProfile.isEmpty(), true);
+  Settings.LoadSettings(QString(), GlobalOptionsRecord, storedProfile.isEmpty(), true);
   if (!storedProfile.isEmpty()) {
     GlobalProfileName = storedProfile;
     FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = false;
     ProfileOptionsRecord = GlobalOptionsRecord;
     CurrentOptionsRecord = &ProfileOptionsRecord;
-    LoadSettings(storedProfile, ProfileOptionsRecord, true, true);
+    Settings.LoadSettings(storedProfile, ProfileOptionsRecord, true, true);
   }
-  BuildProfilesMenu();
+  Settings.BuildProfilesMenu();
 
   ShowTrayIcon(false);
   Ui.TrayIcon->setToolTip(QStringLiteral("Forvik"));
   if (!ShowMainForm) ShowTrayIcon(true);
   LogParameters();
 
-  ReadLocationParameters();
+  Settings.ReadLocationParameters();
   // The attribute columns of the file list come with the file list's own view.
   try {
     ApplyLocationCredentials();
@@ -152,7 +152,7 @@ void TForvikForm::StartupSteps() {
     item->SetShortcutContext(Ui.TreeView1, Qt::WidgetWithChildrenShortcut);
   }
   Timer1.Enabled = true;
-  FCommandLineOutcome = StartFromCommandLine();
+  FCommandLineOutcome = Settings.StartFromCommandLine();
   UpdateDirLabels();
   UpdateWindowCaption();
   gSavedBounds = geometry();
@@ -225,7 +225,7 @@ void TForvikForm::FormDestroy() {
   // Settings that were never loaded must not be written over the stored ones.
   if (FStartupDone) {
     SaveWindowPos(this, SettingsFile());
-    SaveSettings(GlobalProfileName);
+    Settings.SaveSettings(GlobalProfileName);
   }
   for (TSide& side : Sides()) side.Modifications.Clear();
   for (int i = 0; i < FTempFilesCreatedList.Count(); ++i) QFile::remove(FTempFilesCreatedList.Strings(i));

@@ -6,13 +6,13 @@
 
 #include "compare/CommandLineSwitch.h"
 #include "compare/EngineLog.h"
-#include "compare/ForvikEngine.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/Launch.h"
 #include "foundation/Location.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NameCompare.h"
 #include "foundation/UrlPaths.h"
+#include "settings/SettingsCommands.h"
 
 #include <QDate>
 #include <QLocale>
@@ -101,49 +101,45 @@ QString CommandLineText(const QString& Program, const QStringList& Params) {
   return parts.join(u' ');
 }
 
-bool TForvikEngine::CommandLineSwitch(const QString& Name) const {
-  return FindCmdLineSwitch(CommandLineParams, Name, Name != u"KEEP_RECENT");
-}
-
-void TForvikEngine::ParseSynchronizationSwitches() {
-  gbSynchronizeLeftToRight = CommandLineSwitch(QStringLiteral("SYNCHRONIZE_LEFT_TO_RIGHT"));
-  gbSynchronizeRightToLeft = CommandLineSwitch(QStringLiteral("SYNCHRONIZE_RIGHT_TO_LEFT"));
-  gbKeepRecent = CommandLineSwitch(QStringLiteral("KEEP_RECENT"));
-  gbSynchronizeTwoWay = CommandLineSwitch(QStringLiteral("SYNCHRONIZE_TWO_WAY"));
-  gbCopyLeftToRight = CommandLineSwitch(QStringLiteral("COPY_LEFT_TO_RIGHT"));
-  gbCopyRightToLeft = CommandLineSwitch(QStringLiteral("COPY_RIGHT_TO_LEFT"));
-  gbBackup = CommandLineSwitch(QStringLiteral("BACKUP"));
-  if (gbSynchronizeLeftToRight && gbSynchronizeRightToLeft) {
-    MessageBox(QStringLiteral("Not allowed to pass both SYNCHRONIZE_LEFT_TO_RIGHT and SYNCHRONIZE_RIGHT_TO_LEFT"),
-               QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
-    gbSynchronizeLeftToRight = false;
-    gbSynchronizeRightToLeft = false;
+void TSettingsCommands::ParseSynchronizationSwitches() {
+  E.gbSynchronizeLeftToRight() = E.CommandLineSwitch(QStringLiteral("SYNCHRONIZE_LEFT_TO_RIGHT"));
+  E.gbSynchronizeRightToLeft() = E.CommandLineSwitch(QStringLiteral("SYNCHRONIZE_RIGHT_TO_LEFT"));
+  E.gbKeepRecent() = E.CommandLineSwitch(QStringLiteral("KEEP_RECENT"));
+  E.gbSynchronizeTwoWay() = E.CommandLineSwitch(QStringLiteral("SYNCHRONIZE_TWO_WAY"));
+  E.gbCopyLeftToRight() = E.CommandLineSwitch(QStringLiteral("COPY_LEFT_TO_RIGHT"));
+  E.gbCopyRightToLeft() = E.CommandLineSwitch(QStringLiteral("COPY_RIGHT_TO_LEFT"));
+  E.gbBackup() = E.CommandLineSwitch(QStringLiteral("BACKUP"));
+  if (E.gbSynchronizeLeftToRight() && E.gbSynchronizeRightToLeft()) {
+    E.MessageBox(QStringLiteral("Not allowed to pass both SYNCHRONIZE_LEFT_TO_RIGHT and SYNCHRONIZE_RIGHT_TO_LEFT"),
+                 QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    E.gbSynchronizeLeftToRight() = false;
+    E.gbSynchronizeRightToLeft() = false;
   }
-  if (gbCopyLeftToRight && gbCopyRightToLeft) {
-    MessageBox(QStringLiteral("Not allowed to pass both COPY_LEFT_TO_RIGHT and COPY_RIGHT_TO_LEFT"),
-               QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
-    gbCopyLeftToRight = false;
-    gbCopyRightToLeft = false;
+  if (E.gbCopyLeftToRight() && E.gbCopyRightToLeft()) {
+    E.MessageBox(QStringLiteral("Not allowed to pass both COPY_LEFT_TO_RIGHT and COPY_RIGHT_TO_LEFT"),
+                 QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    E.gbCopyLeftToRight() = false;
+    E.gbCopyRightToLeft() = false;
   }
 }
 
-void TForvikEngine::ReadLocationParameters() {
-  const QStringList& params = CommandLineParams;
+void TSettingsCommands::ReadLocationParameters() {
+  const QStringList& params = E.CommandLineParams();
   // A local parameter: an archive file, another file's folder, or a folder; anything else leaves
   // the side's root empty.
   auto takeLocal = [this](const QString& Param, bool IsLeft, QString& Root) {
-    CreateFileSpaces(Param, IsLeft);
+    E.CreateFileSpaces(Param, IsLeft);
     const QString resolved = ResolveIfShortcut(Param);
     if (FileExists(resolved)) {
       const std::uint8_t kind = DetectArchiveType(resolved);
       if (kind < 2) {
         Root = LocationPrefix(kind == 0 ? TFileSpaceKind::Zip : TFileSpaceKind::Rar) + resolved;
-        CreateFileSpaces(Root, IsLeft);
+        E.CreateFileSpaces(Root, IsLeft);
         return;
       }
     }
     Root.clear();
-    TFileSpace* space = Side(IsLeft).Space();
+    TFileSpace* space = E.Side(IsLeft).Space();
     const QString folder = ExtractUrlDir(resolved);
     if (space && !folder.isEmpty() && space->DirectoryExists(folder, folder) && FileExists(Param)) {
       Root = folder;
@@ -160,73 +156,74 @@ void TForvikEngine::ReadLocationParameters() {
       // would store it under that name at exit and make it the profile of the next start.
       const QString name = PrefixedParameterValue(param);
       if (ProfileExists(name) && SelectProfile(name)) {
-        CreateFileSpaces(Side(true).Root, true);
-        CreateFileSpaces(Side(false).Root, false);
+        E.CreateFileSpaces(E.Side(true).Root, true);
+        E.CreateFileSpaces(E.Side(false).Root, false);
       }
     } else if (IsUrlLocation(param)) {
-      Side(true).TypedRoot = param;
-      CreateFileSpaces(param, true);  // the scan below starts without a scan start of its own
+      E.Side(true).TypedRoot = param;
+      E.CreateFileSpaces(param, true);  // the scan below starts without a scan start of its own
     } else {
-      takeLocal(param, true, Side(true).TypedRoot);
+      takeLocal(param, true, E.Side(true).TypedRoot);
     }
   }
-  if (params.size() >= 2 && !params[1].isEmpty() && GlobalProfileName.isEmpty()) {
+  if (params.size() >= 2 && !params[1].isEmpty() && E.GlobalProfileName().isEmpty()) {
     if (IsUrlLocation(params[1])) {
-      Side(false).TypedRoot = params[1];
-      CreateFileSpaces(params[1], false);
+      E.Side(false).TypedRoot = params[1];
+      E.CreateFileSpaces(params[1], false);
     } else {
-      takeLocal(params[1], false, Side(false).TypedRoot);
+      takeLocal(params[1], false, E.Side(false).TypedRoot);
     }
   }
   // One trailing delimiter goes, except on archive roots; a local root keeps "/" alone, and "\"
   // is part of a local name.
-  for (QString* root : {&Side(true).TypedRoot, &Side(false).TypedRoot}) {
+  for (QString* root : {&E.Side(true).TypedRoot, &E.Side(false).TypedRoot}) {
     if (root->isEmpty() || IsArchiveKind(LocationKindOf(*root))) continue;
     const bool url = IsUrlLocation(*root);
     if ((root->endsWith(u'/') && *root != u"/") || (url && root->endsWith(u'\\'))) root->chop(1);
   }
-  UpdateNodeNames();
+  E.UpdateNodeNames();
   // Once, whatever kinds the locations are.
   ParseSynchronizationSwitches();
 }
 
-void TForvikEngine::ParseSummarySwitch() {
-  for (qsizetype i = CommandLineParams.size() - 1; i >= 0; --i) {
-    const QString& param = CommandLineParams[i];
+void TSettingsCommands::ParseSummarySwitch() {
+  for (qsizetype i = E.CommandLineParams().size() - 1; i >= 0; --i) {
+    const QString& param = E.CommandLineParams()[i];
     if (!IsSummaryParameter(param)) continue;
-    gbCreateStatusLog = true;
-    gsStatusLogFileName = AnsiDequotedStr(PrefixedParameterValue(param), u'"');
+    E.gbCreateStatusLog() = true;
+    E.gsStatusLogFileName() = AnsiDequotedStr(PrefixedParameterValue(param), u'"');
   }
 }
 
-TCommandLineOutcome TForvikEngine::StartFromCommandLine() {
-  const QStringList& params = CommandLineParams;
+TCommandLineOutcome TSettingsCommands::StartFromCommandLine() {
+  const QStringList& params = E.CommandLineParams();
   const auto param = [&params](qsizetype i) { return i < params.size() ? params[i] : QString(); };
-  Log(QStringLiteral("Directory selectors prepared for use at ") + Stamp());
+  E.Log(QStringLiteral("Directory selectors prepared for use at ") + Stamp());
   for (const QString& unknown : UnknownSwitches(params)) {
     SayOnStandardError(QStringLiteral("unknown switch ignored: ") + unknown);
-    Log(QStringLiteral("Unknown switch ignored: ") + unknown);
+    E.Log(QStringLiteral("Unknown switch ignored: ") + unknown);
   }
-  if (CommandLineSwitch(QStringLiteral("SNAPSHOT"))) {
-    const int m = CommandLineSwitch(QStringLiteral("MD5")) ? 1 : 0;
-    return CreateSnapShot(param(1 + m), param(2 + m), param(3 + m), m == 1, true) ? TCommandLineOutcome::Snapshot
-                                                                                 : TCommandLineOutcome::SnapshotFailed;
+  if (E.CommandLineSwitch(QStringLiteral("SNAPSHOT"))) {
+    const int m = E.CommandLineSwitch(QStringLiteral("MD5")) ? 1 : 0;
+    return E.CreateSnapShot(param(1 + m), param(2 + m), param(3 + m), m == 1, true)
+               ? TCommandLineOutcome::Snapshot
+               : TCommandLineOutcome::SnapshotFailed;
   }
   if (params.isEmpty()) return TCommandLineOutcome::NoParameters;
   const bool profileParam = IsProfileParameter(params[0]);
   // A profile that is not stored never falls back to the global locations.
-  if (profileParam && GlobalProfileName.isEmpty()) {
-    MessageBox(QStringLiteral("Invalid profile specified: ") + params[0], QStringLiteral("Forvik"),
-               MB_OK | MB_ICONERROR);
+  if (profileParam && E.GlobalProfileName().isEmpty()) {
+    E.MessageBox(QStringLiteral("Invalid profile specified: ") + params[0], QStringLiteral("Forvik"),
+                 MB_OK | MB_ICONERROR);
     return TCommandLineOutcome::Invalid;
   }
-  const bool request = params.size() >= 2 || (profileParam && !GlobalProfileName.isEmpty());
-  if (request && !Side(true).Root.isEmpty() && !Side(false).Root.isEmpty()) {
-    if (MainFormShowing()) {
-      BringToFront();
-      ProcessPendingMessages();
+  const bool request = params.size() >= 2 || (profileParam && !E.GlobalProfileName().isEmpty());
+  if (request && !E.Side(true).Root.isEmpty() && !E.Side(false).Root.isEmpty()) {
+    if (E.MainFormShowing()) {
+      E.BringToFront();
+      E.ProcessPendingMessages();
     }
-    TRestartScanDlgState& dlg = RestartScanDlg;
+    TRestartScanDlgState& dlg = E.RestartScanDlg();
     if (params.size() < 3) {
       dlg.CheckBoxTimeStamp.Checked = true;
       dlg.CheckBoxContent.Checked = false;
@@ -236,14 +233,14 @@ TCommandLineOutcome TForvikEngine::StartFromCommandLine() {
       dlg.CheckBoxMultiThreaded.Checked = true;
       // The scan compares by this default mode, not by the mode an earlier run stored.
       bool multiThreaded = true;
-      ReadCompareMode(gCompareMode, multiThreaded);
+      E.ReadCompareMode(E.gCompareMode(), multiThreaded);
     } else {
       ParseSummarySwitch();
-      dlg.CheckBoxMultiThreaded.Checked = !CommandLineSwitch(QStringLiteral("SINGLETHREADED"));
-      const bool timeStamp = CommandLineSwitch(QStringLiteral("TIMESTAMP"));
-      const bool attribute = CommandLineSwitch(QStringLiteral("ATTRIBUTE"));
-      const bool size = CommandLineSwitch(QStringLiteral("SIZE"));
-      const bool content = CommandLineSwitch(QStringLiteral("CONTENT"));
+      dlg.CheckBoxMultiThreaded.Checked = !E.CommandLineSwitch(QStringLiteral("SINGLETHREADED"));
+      const bool timeStamp = E.CommandLineSwitch(QStringLiteral("TIMESTAMP"));
+      const bool attribute = E.CommandLineSwitch(QStringLiteral("ATTRIBUTE"));
+      const bool size = E.CommandLineSwitch(QStringLiteral("SIZE"));
+      const bool content = E.CommandLineSwitch(QStringLiteral("CONTENT"));
       if (timeStamp || attribute || size || content) {
         dlg.CheckBoxTimeStamp.Checked = timeStamp;
         dlg.CheckBoxAttribute.Checked = attribute;
@@ -252,27 +249,28 @@ TCommandLineOutcome TForvikEngine::StartFromCommandLine() {
         dlg.CheckBoxContentClick();
       }
       bool multiThreaded = false;
-      ReadCompareMode(gCompareMode, multiThreaded);
-      CompareTreesDefault1.Caption = ScanModeDisplayText(gCompareMode, multiThreaded);
+      E.ReadCompareMode(E.gCompareMode(), multiThreaded);
+      E.CompareTreesDefault1().Caption = ScanModeDisplayText(E.gCompareMode(), multiThreaded);
       dlg.CheckBoxMultiThreaded.Checked = multiThreaded;
     }
-    Log(QStringLiteral("Ready to start CompareTrees1() at ") + Stamp());
-    RunScanOfCheckedMode();
-    Log(QStringLiteral("Scan performed at ") + Stamp());
+    E.Log(QStringLiteral("Ready to start CompareTrees1() at ") + Stamp());
+    E.RunScanOfCheckedMode();
+    E.Log(QStringLiteral("Scan performed at ") + Stamp());
     return TCommandLineOutcome::ScanStarted;
   }
   if (profileParam) {
-    MessageBox(QStringLiteral("Invalid profile specified: ") + params[0], QStringLiteral("Forvik"),
-               MB_OK | MB_ICONERROR);
+    E.MessageBox(QStringLiteral("Invalid profile specified: ") + params[0], QStringLiteral("Forvik"),
+                 MB_OK | MB_ICONERROR);
     return TCommandLineOutcome::Invalid;
   }
-  const QString typedLeft = Side(true).TypedRoot.toUpper();
+  const QString typedLeft = E.Side(true).TypedRoot.toUpper();
   // A right location that names nothing usable is as invalid as a left one.
-  const bool rightUnusable = params.size() >= 2 && !params[1].isEmpty() && !IsKnownSwitch(params[1]) &&
-                             Side(false).TypedRoot.isEmpty();
+  const bool rightUnusable =
+      params.size() >= 2 && !params[1].isEmpty() && !IsKnownSwitch(params[1]) && E.Side(false).TypedRoot.isEmpty();
   if (typedLeft.isEmpty() || !params[0].toUpper().contains(typedLeft) || rightUnusable) {
-    MessageBox(QStringLiteral("Invalid command line specified: \r\n") + CommandLineText(CommandLineProgram, params),
-               QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    E.MessageBox(
+        QStringLiteral("Invalid command line specified: \r\n") + CommandLineText(E.CommandLineProgram(), params),
+        QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     return TCommandLineOutcome::Invalid;
   }
   return TCommandLineOutcome::NoScan;

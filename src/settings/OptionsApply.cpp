@@ -2,9 +2,9 @@
 // questions whether to save and whether to refresh the comparison, the save, the theme marker and
 // the refresh of the result tree.
 
-#include "compare/ForvikEngine.h"
 #include "foundation/MessageBoxes.h"
 #include "settings/OptionsPages.h"
+#include "settings/SettingsCommands.h"
 
 #include <map>
 #include <memory>
@@ -27,16 +27,16 @@ void AddToHistories(TOptionsFormState& Form, const TOptionsPage& Page) {
 
 }  // namespace
 
-void TForvikEngine::FilePreferences1Click() {
-  const bool profileMode = !GlobalProfileName.isEmpty();
-  OptionsForm.TabSheet2.Visible = profileMode;
-  OptionsForm.TabSheet2.Caption = QStringLiteral("Options for Profile \"") + GlobalProfileName + u'"';
-  ShowOptionsForm(true, true, profileMode);
+void TSettingsCommands::FilePreferences1Click() {
+  const bool profileMode = !E.GlobalProfileName().isEmpty();
+  E.OptionsForm().TabSheet2.Visible = profileMode;
+  E.OptionsForm().TabSheet2.Caption = QStringLiteral("Options for Profile \"") + E.GlobalProfileName() + u'"';
+  E.ShowOptionsForm(true, true, profileMode);
 }
 
-void TForvikEngine::ReadOptionsFromForm(const TOptionsPage& Page, TOptionsRecord& Options, TOptionsReadState& State,
-                                        const TOptionsFormResult& Result) {
-  AddToHistories(OptionsForm, Page);
+void TSettingsCommands::ReadOptionsFromForm(const TOptionsPage& Page, TOptionsRecord& Options, TOptionsReadState& State,
+                                            const TOptionsFormResult& Result) {
+  AddToHistories(E.OptionsForm(), Page);
   const TOptionsRecord old = Options;
   const TOptionDef& days = OptionOf(&TOptionsRecord::OldFilesAge);
   unsigned changed = 0;  // the flags of the options that changed
@@ -51,7 +51,7 @@ void TForvikEngine::ReadOptionsFromForm(const TOptionsPage& Page, TOptionsRecord
     TakePageValue(option, Page.Values[i], Options);
   }
   if (changed & ofRescan) State.RescanNeeded = true;
-  if (changed & ofSave || Result.AllowThemes != GlobalAllowThemes || Result.Initials != GlobalInitials)
+  if (changed & ofSave || Result.AllowThemes != E.GlobalAllowThemes() || Result.Initials != E.GlobalInitials())
     State.SaveNeeded = true;
   const auto before = [&](TOptionField Field) { return PageValueOf(OptionOf(Field), old).toString(); };
   const auto after = [&](TOptionField Field) { return Page[Field].toString(); };
@@ -63,57 +63,59 @@ void TForvikEngine::ReadOptionsFromForm(const TOptionsPage& Page, TOptionsRecord
   if (filtersChanged) State.RefreshMode = 1;
   int taken = old.OldFilesAge;
   if (DaysTextTaken(daysText, old.OldFilesAge, taken)) {
-    if (taken != old.OldFilesAge && CheckBoxHideOldFiles.Checked) State.RescanNeeded = true;
+    if (taken != old.OldFilesAge && E.CheckBoxHideOldFiles().Checked) State.RescanNeeded = true;
     Options.OldFilesAge = taken;
   } else {
-    MessageBox(QStringLiteral("It is not allowed to specify that all files are \"old\": keeping value of ") +
-                   QString::number(old.OldFilesAge),
-               QStringLiteral("Forvik"), MB_OK | MB_ICONWARNING);
+    E.MessageBox(QStringLiteral("It is not allowed to specify that all files are \"old\": keeping value of ") +
+                     QString::number(old.OldFilesAge),
+                 QStringLiteral("Forvik"), MB_OK | MB_ICONWARNING);
   }
-  GlobalFilterZeroSizeOnDisk = Options.FilterZeroSizeOnDisk;
-  GlobalAllowThemes = Result.AllowThemes;
-  GlobalInitials = Result.Initials;
-  if (changed & ofRelist) RebuildFileList(true);
-  if (changed & ofRecolor) ApplyColorScheme();
-  if (changed & ofRecaption) UpdateWindowCaption();
+  E.GlobalFilterZeroSizeOnDisk() = Options.FilterZeroSizeOnDisk;
+  E.GlobalAllowThemes() = Result.AllowThemes;
+  E.GlobalInitials() = Result.Initials;
+  if (changed & ofRelist) E.RebuildFileList(true);
+  if (changed & ofRecolor) E.ApplyColorScheme();
+  if (changed & ofRecaption) E.UpdateWindowCaption();
 }
 
-void TForvikEngine::ApplyOptionsForm(const TOptionsFormResult& Result, bool bAskForSaveOnExit, bool bRescanWhenNeeded,
-                                     bool bShowOptionsForProfile) {
+void TSettingsCommands::ApplyOptionsForm(const TOptionsFormResult& Result, bool bAskForSaveOnExit,
+                                         bool bRescanWhenNeeded, bool bShowOptionsForProfile) {
   TOptionsReadState state;
-  ReadOptionsFromForm(Result.General, GlobalOptionsRecord, state, Result);
-  if (bShowOptionsForProfile) ReadOptionsFromForm(Result.Profile, ProfileOptionsRecord, state, Result);
-  const bool haveTree = TreeView1.Items.GetFirstNode() != nullptr;
+  ReadOptionsFromForm(Result.General, E.GlobalOptionsRecord(), state, Result);
+  if (bShowOptionsForProfile) ReadOptionsFromForm(Result.Profile, E.ProfileOptionsRecord(), state, Result);
+  const bool haveTree = E.TreeView1().Items.GetFirstNode() != nullptr;
   TModalResult answer = mrNo;
   if (bAskForSaveOnExit) {
     bool save = false;
     if (state.RescanNeeded && bRescanWhenNeeded && haveTree) {
-      RestartScanDlg.PrepareFor(TRestartScanUse::AfterOptionsDialog);
-      const TOptionsRecord kept = KeepOptionsCopy(GlobalOptionsRecord);
-      answer = ShowRestartScanDlg();
-      RestoreOptionsCopy(kept, GlobalOptionsRecord);
-      save = RestartScanDlg.cbSaveSettings.Checked;
+      E.RestartScanDlg().PrepareFor(TRestartScanUse::AfterOptionsDialog);
+      const TOptionsRecord kept = KeepOptionsCopy(E.GlobalOptionsRecord());
+      answer = E.ShowRestartScanDlg();
+      RestoreOptionsCopy(kept, E.GlobalOptionsRecord());
+      save = E.RestartScanDlg().cbSaveSettings.Checked;
     } else if (state.RescanNeeded || state.SaveNeeded) {
-      save = MessageBox(QStringLiteral("Save settings?"), QStringLiteral("Confirm"), MB_YESNO | MB_ICONQUESTION) == IDYES;
+      save = E.MessageBox(QStringLiteral("Save settings?"), QStringLiteral("Confirm"), MB_YESNO | MB_ICONQUESTION) ==
+             IDYES;
     }
     if (save) {
-      SaveOptions(QString(), GlobalOptionsRecord, nullptr);
-      if (!GlobalProfileName.isEmpty()) SaveOptions(GlobalProfileName, GlobalOptionsRecord, &ProfileOptionsRecord);
+      SaveOptions(QString(), E.GlobalOptionsRecord(), nullptr);
+      if (!E.GlobalProfileName().isEmpty())
+        SaveOptions(E.GlobalProfileName(), E.GlobalOptionsRecord(), &E.ProfileOptionsRecord());
     }
   }
   if (!bRescanWhenNeeded || !(answer == mrYes || (state.RescanNeeded && !bAskForSaveOnExit))) return;
-  TTreeNode* first = TreeView1.Items.GetFirstNode();
-  SetCursor(TCursor::crHourGlass);
+  TTreeNode* first = E.TreeView1().Items.GetFirstNode();
+  E.SetCursor(TCursor::crHourGlass);
   if (first && state.DirectoriesOnlyNarrowed) {
-    RefreshSubtree(first, state.RefreshMode);
+    E.RefreshSubtree(first, state.RefreshMode);
   } else if (first) {
-    const std::unique_ptr<TSortStringList> dirsLeft(NewSubDirList());
-    const std::unique_ptr<TSortStringList> dirsRight(NewSubDirList());
-    RefreshNode(first, 5, dirsLeft.get(), dirsRight.get());
-    RescanSubtreeWithDirLists(first, state.RefreshMode, dirsLeft.get(), dirsRight.get());
+    const std::unique_ptr<TSortStringList> dirsLeft(E.NewSubDirList());
+    const std::unique_ptr<TSortStringList> dirsRight(E.NewSubDirList());
+    E.RefreshNode(first, 5, dirsLeft.get(), dirsRight.get());
+    E.RescanSubtreeWithDirLists(first, state.RefreshMode, dirsLeft.get(), dirsRight.get());
   }
-  RebuildFileList(true);
-  ShowFolderCountPanel();
-  SetStatusText(QStringLiteral("Ready"));
-  SetCursor(TCursor::crDefault);
+  E.RebuildFileList(true);
+  E.ShowFolderCountPanel();
+  E.SetStatusText(QStringLiteral("Ready"));
+  E.SetCursor(TCursor::crDefault);
 }

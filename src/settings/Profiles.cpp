@@ -1,11 +1,11 @@
 // Profiles: selecting and loading one, the "Prof&iles" menu's names, saving the settings as a new
 // profile, and the operations of the profile editor that are not widgets.
 
-#include "compare/ForvikEngine.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NameCompare.h"
 #include "foundation/Registry.h"
 #include "foundation/UrlPaths.h"
+#include "settings/SettingsCommands.h"
 #include "settings/SettingsKeys.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ void MoveProfileKeys(TRegistry& Registry, const QString& From, const QString& To
 }
 
 // A change of the stored profiles; false, with a log line, when the file could not be changed.
-bool StoreChange(const TForvikEngine& Engine, const std::function<void(TRegistry&)>& Change) {
+bool StoreChange(const TSettingsHost& Engine, const std::function<void(TRegistry&)>& Change) {
   const QString failure = UpdateSettingsFile(Change);
   if (!failure.isEmpty()) Engine.Log(QStringLiteral("Profiles not changed: ") + failure);
   return failure.isEmpty();
@@ -38,15 +38,16 @@ bool SameProfileName(const QString& A, const QString& B) { return A.compare(B, Q
 
 // Runs Action on the listed profile S. With B, S's locations and options are in force around it
 // while GlobalProfileName still names the profile in force, which is selected again afterwards.
-void WithListedProfile(TForvikEngine& Engine, const QString& S, bool B, const std::function<void()>& Action) {
-  const QString inForce = Engine.GlobalProfileName;
+void WithListedProfile(TSettingsCommands& Settings, const QString& S, bool B, const std::function<void()>& Action) {
+  TSettingsHost& E = Settings.E;
+  const QString inForce = E.GlobalProfileName();
   if (B) {
-    Engine.ProfileOptionsRecord = Engine.GlobalOptionsRecord;
-    Engine.LoadSettings(S, Engine.ProfileOptionsRecord, false, true);
-    Engine.ApplyLocationCredentials();
+    E.ProfileOptionsRecord() = E.GlobalOptionsRecord();
+    Settings.LoadSettings(S, E.ProfileOptionsRecord(), false, true);
+    E.ApplyLocationCredentials();
   }
   Action();
-  if (B) Engine.SelectProfile(inForce);
+  if (B) Settings.SelectProfile(inForce);
 }
 
 }  // namespace
@@ -55,37 +56,37 @@ bool IsValidProfileName(const QString& Name) {
   return !Name.trimmed().isEmpty() && !Name.contains(u'\\') && !Name.contains(u'\r') && !Name.contains(u'\n');
 }
 
-bool TForvikEngine::SelectProfile(const QString& Name) {
+bool TSettingsCommands::SelectProfile(const QString& Name) {
   const bool selected = !Name.isEmpty();
-  GlobalProfileName = Name;
+  E.GlobalProfileName() = Name;
   if (selected) {
-    FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = false;
-    CurrentOptionsRecord = &ProfileOptionsRecord;
+    E.FileProfilesSaveCurrentSettingsasnewProfile1().Enabled = false;
+    E.CurrentOptionsRecord() = &E.ProfileOptionsRecord();
   } else {
-    CurrentOptionsRecord = &GlobalOptionsRecord;
+    E.CurrentOptionsRecord() = &E.GlobalOptionsRecord();
   }
   LoadProfileOptions(Name);
-  UpdateDirLabels();
-  UpdateWindowCaption();
+  E.UpdateDirLabels();
+  E.UpdateWindowCaption();
   return selected;
 }
 
-void TForvikEngine::LoadProfileOptions(const QString& Name) {
-  TOptionsRecord* target = &GlobalOptionsRecord;
+void TSettingsCommands::LoadProfileOptions(const QString& Name) {
+  TOptionsRecord* target = &E.GlobalOptionsRecord();
   if (!Name.isEmpty()) {
-    ProfileOptionsRecord = GlobalOptionsRecord;
-    target = &ProfileOptionsRecord;
+    E.ProfileOptionsRecord() = E.GlobalOptionsRecord();
+    target = &E.ProfileOptionsRecord();
   }
   LoadSettings(Name, *target, true, true);
-  CurrentOptionsRecord = target;
-  ApplyLocationCredentials();
+  E.CurrentOptionsRecord() = target;
+  E.ApplyLocationCredentials();
 }
 
-bool TForvikEngine::SaveProfileOptions(const QString& Name) {
-  return SaveOptions(Name, GlobalOptionsRecord, &ProfileOptionsRecord);
+bool TSettingsCommands::SaveProfileOptions(const QString& Name) {
+  return SaveOptions(Name, E.GlobalOptionsRecord(), &E.ProfileOptionsRecord());
 }
 
-QStringList TForvikEngine::StoredProfileNames() {
+QStringList TSettingsCommands::StoredProfileNames() {
   QStringList names;
   try {
     TRegistry registry(SettingsFileName());
@@ -93,55 +94,54 @@ QStringList TForvikEngine::StoredProfileNames() {
     registry.OpenKey(ProfilesKey, true);
     registry.GetKeyNames(names);
   } catch (const EInOutError& e) {
-    Log(QStringLiteral("Profiles not read: ") + e.Message);
+    E.Log(QStringLiteral("Profiles not read: ") + e.Message);
   }
   return names;
 }
 
-bool TForvikEngine::ProfileExists(const QString& Name) {
+bool TSettingsCommands::ProfileExists(const QString& Name) {
   const QStringList names = StoredProfileNames();
   return std::any_of(names.begin(), names.end(), [&](const QString& n) { return SameProfileName(n, Name); });
 }
 
-void TForvikEngine::BuildProfilesMenu() {
+void TSettingsCommands::BuildProfilesMenu() {
   QStringList names = StoredProfileNames();
   std::stable_sort(names.begin(), names.end(),
                    [](const QString& a, const QString& b) { return CompareNamesCaseInsensitive(a, b) < 0; });
-  ProfileMenuNames = names;
-  FileProfilesEditProfiles1.Enabled = !names.isEmpty();
-  ProfilesMenuChanged();
+  E.ProfileMenuNames() = names;
+  E.FileProfilesEditProfiles1().Enabled = !names.isEmpty();
+  E.ProfilesMenuChanged();
 }
 
-void TForvikEngine::ProfileMenuItemClick(const QString& Name) {
-  if (Name != GlobalProfileName) SaveSettings(GlobalProfileName);
-  GlobalProfileName = Name;
+void TSettingsCommands::ProfileMenuItemClick(const QString& Name) {
+  if (Name != E.GlobalProfileName()) SaveSettings(E.GlobalProfileName());
+  E.GlobalProfileName() = Name;
   SelectProfile(Name);
-  StartComparison(true);
+  E.StartComparison(true);
 }
 
-void TForvikEngine::SaveSettingsAsNewProfile() {
-  QString name = ExtractUrlFileName(Side(true).Root).replace(u'\\', u'/');
+void TSettingsCommands::SaveSettingsAsNewProfile() {
+  QString name = ExtractUrlFileName(E.Side(true).Root).replace(u'\\', u'/');
   do {
-    if (!InputQuery(QStringLiteral("Please enter a name for the profile"), QStringLiteral("Profile name (without '\\'):"),
-                    name))
+    if (!E.InputQuery(QStringLiteral("Please enter a name for the profile"),
+                      QStringLiteral("Profile name (without '\\'):"), name))
       return;
   } while (!IsValidProfileName(name));
-  if (ProfileExists(name) &&
-      MessageBox(QStringLiteral("Overwrite existing profile?"), QStringLiteral("Confirm"),
-                 MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+  if (ProfileExists(name) && E.MessageBox(QStringLiteral("Overwrite existing profile?"), QStringLiteral("Confirm"),
+                                          MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
     return;
   bool multiThreaded = false;
-  ReadCompareMode(gCompareMode, multiThreaded);
-  ProfileOptionsRecord = GlobalOptionsRecord;
+  E.ReadCompareMode(E.gCompareMode(), multiThreaded);
+  E.ProfileOptionsRecord() = E.GlobalOptionsRecord();
   ShowProfileOptions(name, false);
-  GlobalProfileName = name;
+  E.GlobalProfileName() = name;
   SaveSettings(name);
-  FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = false;
-  CurrentOptionsRecord = &ProfileOptionsRecord;
+  E.FileProfilesSaveCurrentSettingsasnewProfile1().Enabled = false;
+  E.CurrentOptionsRecord() = &E.ProfileOptionsRecord();
   BuildProfilesMenu();
 }
 
-TProfileRow TForvikEngine::ReadProfileRow(const QString& Name) {
+TProfileRow TSettingsCommands::ReadProfileRow(const QString& Name) {
   TProfileRow row{Name, {}, {}, ScanModeTextDisplay(QString(), false)};
   try {
     TRegistry registry(SettingsFileName());
@@ -151,18 +151,18 @@ TProfileRow TForvikEngine::ReadProfileRow(const QString& Name) {
     row.NameRight = registry.ReadString(QStringLiteral("NameRight"));
     row.ScanMode = ScanModeTextDisplay(registry.ReadString(QStringLiteral("ScanMode")), false);
   } catch (const EInOutError& e) {
-    Log(QStringLiteral("Profile ") + Name + QStringLiteral(" not read: ") + e.Message);
+    E.Log(QStringLiteral("Profile ") + Name + QStringLiteral(" not read: ") + e.Message);
   }
   return row;
 }
 
-bool TForvikEngine::DeleteStoredProfile(const QString& Name) {
-  return StoreChange(*this, [&](TRegistry& reg) { DeleteProfileKeys(reg, Name); });
+bool TSettingsCommands::DeleteStoredProfile(const QString& Name) {
+  return StoreChange(E, [&](TRegistry& reg) { DeleteProfileKeys(reg, Name); });
 }
 
-bool TForvikEngine::RenameStoredProfile(const QString& OldName, const QString& NewName) {
+bool TSettingsCommands::RenameStoredProfile(const QString& OldName, const QString& NewName) {
   if (OldName == NewName) return true;
-  return StoreChange(*this, [&](TRegistry& reg) {
+  return StoreChange(E, [&](TRegistry& reg) {
     if (!SameProfileName(OldName, NewName)) {
       MoveProfileKeys(reg, OldName, NewName);
       return;
@@ -178,12 +178,12 @@ bool TForvikEngine::RenameStoredProfile(const QString& OldName, const QString& N
   });
 }
 
-void TForvikEngine::EditProfiles() {
-  SaveSettings(GlobalProfileName);
+void TSettingsCommands::EditProfiles() {
+  SaveSettings(E.GlobalProfileName());
   const QStringList listed = StoredProfileNames();
   std::vector<TProfileRow> rows;
   for (const QString& name : listed) rows.push_back(ReadProfileRow(name));
-  const bool ok = ShowEditProfilesForm(rows);
+  const bool ok = E.ShowEditProfilesForm(rows);
   if (ok) {
     for (const QString& name : listed) {
       const bool kept = std::any_of(rows.begin(), rows.end(),
@@ -193,46 +193,46 @@ void TForvikEngine::EditProfiles() {
   }
   // After OK or Cancel, a profile in force that is no longer stored (deleted or renamed with the
   // buttons, which store at once) ends profile mode; else the exit's save would bring it back.
-  if (!GlobalProfileName.isEmpty() && !ProfileExists(GlobalProfileName)) {
-    GlobalProfileName.clear();
-    FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = true;
-    CurrentOptionsRecord = &GlobalOptionsRecord;
-    UpdateWindowCaption();
+  if (!E.GlobalProfileName().isEmpty() && !ProfileExists(E.GlobalProfileName())) {
+    E.GlobalProfileName().clear();
+    E.FileProfilesSaveCurrentSettingsasnewProfile1().Enabled = true;
+    E.CurrentOptionsRecord() = &E.GlobalOptionsRecord();
+    E.UpdateWindowCaption();
   }
   BuildProfilesMenu();
 }
 
-void TForvikEngine::ShowProfileOptions(const QString& S, bool B) {
+void TSettingsCommands::ShowProfileOptions(const QString& S, bool B) {
   // Options of a listed profile that is not in force must not rescan the tree of the one that is.
-  const bool rescanAllowed = !B || SameProfileName(S, GlobalProfileName);
+  const bool rescanAllowed = !B || SameProfileName(S, E.GlobalProfileName());
   WithListedProfile(*this, S, B, [&] {
-    OptionsForm.TabSheet2.Visible = true;
-    OptionsForm.PageIndex = 1;
-    OptionsForm.TabSheet2.Caption = QStringLiteral("Options for Profile \"") + S + u'"';
-    ShowOptionsForm(false, rescanAllowed, true);
+    E.OptionsForm().TabSheet2.Visible = true;
+    E.OptionsForm().PageIndex = 1;
+    E.OptionsForm().TabSheet2.Caption = QStringLiteral("Options for Profile \"") + S + u'"';
+    E.ShowOptionsForm(false, rescanAllowed, true);
     SaveProfileOptions(S);
-    OptionsForm.Caption = QStringLiteral("Options");
+    E.OptionsForm().Caption = QStringLiteral("Options");
   });
 }
 
-bool TForvikEngine::ChangeProfileScanMode(TProfileRow& Row, bool B) {
+bool TSettingsCommands::ChangeProfileScanMode(TProfileRow& Row, bool B) {
   bool ok = false;
   WithListedProfile(*this, Row.Caption, B, [&] {
-    RestartScanDlg.PrepareFor(TRestartScanUse::SpecifyScanMode);
-    ok = ShowRestartScanDlg() == mrOk;
+    E.RestartScanDlg().PrepareFor(TRestartScanUse::SpecifyScanMode);
+    ok = E.ShowRestartScanDlg() == mrOk;
     if (!ok) return;
     bool multiThreaded = false;
-    ReadCompareMode(gCompareMode, multiThreaded);
+    E.ReadCompareMode(E.gCompareMode(), multiThreaded);
     SaveScanMode(Row.Caption);
     Row.ScanMode = ReadProfileRow(Row.Caption).ScanMode;
   });
   return ok;
 }
 
-bool TForvikEngine::SelectProfileDirectories(TProfileRow& Row, bool B) {
+bool TSettingsCommands::SelectProfileDirectories(TProfileRow& Row, bool B) {
   bool ok = false;
   WithListedProfile(*this, Row.Caption, B, [&] {
-    ok = ShowSelectDirectoriesDialog(false);
+    ok = E.ShowSelectDirectoriesDialog(false);
     if (ok) SaveLocations(Row.Caption);
     const TProfileRow stored = ReadProfileRow(Row.Caption);
     Row.NameLeft = stored.NameLeft;

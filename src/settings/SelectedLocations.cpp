@@ -4,8 +4,8 @@
 
 #include "settings/SelectedLocations.h"
 
-#include "compare/ForvikEngine.h"
 #include "foundation/StrUtil.h"
+#include "settings/SettingsCommands.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void CutTrailingSeparator(QString& Location) {
 
 // Both sides' locations and connection values into the engine, the transcript window's sides
 // into Transcript.
-void TakeBothSides(TForvikEngine& E, const TSelectedLocations& Selected, TFtpDetailsDlgState& Transcript) {
+void TakeBothSides(TSettingsHost& E, const TSelectedLocations& Selected, TFtpDetailsDlgState& Transcript) {
   TakeSide(Selected.Left, {E.Side(true).TypedRoot, E.Side(true).UserName, E.Side(true).Password,
                            E.Side(true).Port, E.Side(true).Ftp.TimeZoneOffset, E.Side(true).Ftp.PassiveMode,
                            E.Side(true).Ftp.ForceUTF8, Transcript.LeftLabel, Transcript.LeftDisplayMemo,
@@ -71,37 +71,37 @@ void TakeBothSides(TForvikEngine& E, const TSelectedLocations& Selected, TFtpDet
 
 }  // namespace
 
-void TForvikEngine::TakeSelectedLocations(const TSelectedLocations& Selected, bool ProceedWithRestartDialog,
-                                          bool ScanImmediately) {
+void TSettingsCommands::TakeSelectedLocations(const TSelectedLocations& Selected, bool ProceedWithRestartDialog,
+                                              bool ScanImmediately) {
   // Run for a listed profile from the profile editor, only the locations are taken: the editor
   // stores them under that profile and selects the one in force again, whose options, view,
   // transcript window and result stay as they were.
   if (!ProceedWithRestartDialog) {
-    TFtpDetailsDlgState transcript = FtpDetailsDlg;
-    TakeBothSides(*this, Selected, transcript);
-    UpdateNodeNames();
+    TFtpDetailsDlgState transcript = E.FtpDetailsDlg();
+    TakeBothSides(E, Selected, transcript);
+    E.UpdateNodeNames();
     return;
   }
-  if (!GlobalProfileName.isEmpty()) {
-    SaveSettings(GlobalProfileName);
-    GlobalProfileName.clear();
-    FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = true;
+  if (!E.GlobalProfileName().isEmpty()) {
+    SaveSettings(E.GlobalProfileName());
+    E.GlobalProfileName().clear();
+    E.FileProfilesSaveCurrentSettingsasnewProfile1().Enabled = true;
   }
-  TakeBothSides(*this, Selected, FtpDetailsDlg);
-  FtpDetailsDlgChanged();
-  StatusPanelShowHint = FtpDetailsDlg.AnyMemoVisible();
-  StatusPanelHint = StatusPanelShowHint ? QStringLiteral("Double click for details") : QString();
-  UpdateNodeNames();
-  UpdateDirLabels();
-  UpdateWindowCaption();
-  CurrentOptionsRecord = &GlobalOptionsRecord;
+  TakeBothSides(E, Selected, E.FtpDetailsDlg());
+  E.FtpDetailsDlgChanged();
+  E.StatusPanelShowHint() = E.FtpDetailsDlg().AnyMemoVisible();
+  E.StatusPanelHint() = E.StatusPanelShowHint() ? QStringLiteral("Double click for details") : QString();
+  E.UpdateNodeNames();
+  E.UpdateDirLabels();
+  E.UpdateWindowCaption();
+  E.CurrentOptionsRecord() = &E.GlobalOptionsRecord();
   // The reload reads the smart-select box from the file too: the box as the user left it stays.
-  const bool smartSelect = SelDirs.CheckBox1.Checked;
-  LoadSettings(QString(), *CurrentOptionsRecord, true, false);
-  SelDirs.CheckBox1.Checked = smartSelect;
-  if (ScanImmediately || ShowCompareOptionsDialog()) {
-    StartComparison(true);
+  const bool smartSelect = E.SelDirs().CheckBox1.Checked;
+  LoadSettings(QString(), *E.CurrentOptionsRecord(), true, false);
+  E.SelDirs().CheckBox1.Checked = smartSelect;
+  if (ScanImmediately || E.ShowCompareOptionsDialog()) {
+    E.StartComparison(true);
   } else {
-    ClearResults(true);
+    E.ClearResults(true);
   }
 }

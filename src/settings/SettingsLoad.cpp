@@ -2,7 +2,6 @@
 // record and the engine's view, dialog and location state, plus the global lists.
 
 #include "compare/EngineLog.h"
-#include "compare/ForvikEngine.h"
 #include "compare/OptionTable.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/Registry.h"
@@ -13,6 +12,7 @@
 #include "settings/ConverterSearch.h"
 #include "settings/Initials.h"
 #include "settings/OptionsStore.h"
+#include "settings/SettingsCommands.h"
 #include "settings/SettingsKeys.h"
 
 #include <cstdlib>
@@ -23,7 +23,7 @@ namespace {
 
 // A store over the settings file. A file that exists but cannot be read gives an empty store, so
 // that every value takes its default; the failure is logged.
-std::unique_ptr<TRegistry> OpenSettingsForReading(const TForvikEngine& Engine) {
+std::unique_ptr<TRegistry> OpenSettingsForReading(const TSettingsHost& Engine) {
   std::unique_ptr<TRegistry> registry;
   try {
     registry = std::make_unique<TRegistry>(SettingsFileName());
@@ -83,21 +83,21 @@ std::vector<TRecentName> ReadRecentNames(const TRegistry& Registry, const QStrin
   return names;
 }
 
-void ReadShowFlags(const TRegistry& Registry, TForvikEngine& E) {
-  E.gbShowNormal = ReadFlag(Registry, QStringLiteral("ShowNormal"), false);
-  E.gbShowLeftOnly = ReadFlag(Registry, QStringLiteral("ShowLeftOnly"), true);
-  E.gbShowLeftNewer = ReadFlag(Registry, QStringLiteral("ShowLeftNewer"), true);
-  E.gbShowRightOnly = ReadFlag(Registry, QStringLiteral("ShowRightOnly"), true);
-  E.gbShowRightNewer = ReadFlag(Registry, QStringLiteral("ShowRightNewer"), true);
+void ReadShowFlags(const TRegistry& Registry, TSettingsHost& E) {
+  E.gbShowNormal() = ReadFlag(Registry, QStringLiteral("ShowNormal"), false);
+  E.gbShowLeftOnly() = ReadFlag(Registry, QStringLiteral("ShowLeftOnly"), true);
+  E.gbShowLeftNewer() = ReadFlag(Registry, QStringLiteral("ShowLeftNewer"), true);
+  E.gbShowRightOnly() = ReadFlag(Registry, QStringLiteral("ShowRightOnly"), true);
+  E.gbShowRightNewer() = ReadFlag(Registry, QStringLiteral("ShowRightNewer"), true);
   // A view that shows nothing at all is taken for a damaged one.
-  if (!E.gbShowNormal && !E.gbShowLeftOnly && !E.gbShowLeftNewer && !E.gbShowRightOnly && !E.gbShowRightNewer)
-    E.gbShowLeftOnly = E.gbShowLeftNewer = E.gbShowRightOnly = E.gbShowRightNewer = true;
+  if (!E.gbShowNormal() && !E.gbShowLeftOnly() && !E.gbShowLeftNewer() && !E.gbShowRightOnly() && !E.gbShowRightNewer())
+    E.gbShowLeftOnly() = E.gbShowLeftNewer() = E.gbShowRightOnly() = E.gbShowRightNewer() = true;
   int hide = 0;
   if (TryReadInteger(Registry, QStringLiteral("HideOldFiles"), hide)) {
-    E.gbHideOldFiles = hide != 0;
-    E.CheckBoxHideOldFiles.Checked = E.gbHideOldFiles;
+    E.gbHideOldFiles() = hide != 0;
+    E.CheckBoxHideOldFiles().Checked = E.gbHideOldFiles();
   } else {
-    E.gbHideOldFiles = false;
+    E.gbHideOldFiles() = false;
   }
 }
 
@@ -137,101 +137,102 @@ std::vector<TConverterItem> ReadConverters(const TRegistry& Registry) {
 
 }  // namespace
 
-void TForvikEngine::LoadSettings(const QString& ProfileName, TOptionsRecord& Options, bool ApplyView, bool LoadRoots) {
+void TSettingsCommands::LoadSettings(const QString& ProfileName, TOptionsRecord& Options, bool ApplyView,
+                                     bool LoadRoots) {
   const bool bProfile = !ProfileName.isEmpty();
   const QString key = ProfileKeyOf(ProfileName);
-  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(*this);
+  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(E);
   TRegistry& reg = *registry;
   reg.OpenKey(key, false);
   const bool firstRun = !bProfile && reg.ReadString(QStringLiteral("NameLeft")).isEmpty();
 
   if (LoadRoots) {
-    Side(true).TypedRoot = reg.ReadString(QStringLiteral("NameLeft"));
-    Side(false).TypedRoot = reg.ReadString(QStringLiteral("NameRight"));
-    UpdateNodeNames();
+    E.Side(true).TypedRoot = reg.ReadString(QStringLiteral("NameLeft"));
+    E.Side(false).TypedRoot = reg.ReadString(QStringLiteral("NameRight"));
+    E.UpdateNodeNames();
   }
-  ReadShowFlags(reg, *this);
+  ReadShowFlags(reg, E);
   const QString scanMode = reg.ReadString(QStringLiteral("ScanMode"));
-  ApplyScanModeText(RestartScanDlg, scanMode, true, gCompareMode);
-  CompareTreesDefault1.Caption = ScanModeTextDisplay(scanMode, true);
+  ApplyScanModeText(E.RestartScanDlg(), scanMode, true, E.gCompareMode());
+  E.CompareTreesDefault1().Caption = ScanModeTextDisplay(scanMode, true);
 
-  ReadOptionValues(reg, bProfile, Options, GlobalFilterZeroSizeOnDisk);
+  ReadOptionValues(reg, bProfile, Options, E.GlobalFilterZeroSizeOnDisk());
   if (!bProfile) {
-    GlobalAllowThemes = StoredAllowThemes();
-    GlobalInitials = reg.ReadString(QStringLiteral("Initials"));
+    E.GlobalAllowThemes() = StoredAllowThemes();
+    E.GlobalInitials() = reg.ReadString(QStringLiteral("Initials"));
   }
   if (LoadRoots) {
     // The file spaces are made anew when a scan starts.
-    for (const bool isLeft : {true, false}) CreateFileSpaces(Side(isLeft).Root, isLeft);
+    for (const bool isLeft : {true, false}) E.CreateFileSpaces(E.Side(isLeft).Root, isLeft);
   }
   ApplyOptionDefaults(Options);
-  GlobalFtpAscii = QStringLiteral("*.txt");
+  E.GlobalFtpAscii() = QStringLiteral("*.txt");
 
-  OptionsMonitoringThread1.Checked = ReadFlag(reg, QStringLiteral("UseMonitoringThread"), false);
-  OptionsFileattributes1.Checked = ReadFlag(reg, QStringLiteral("DisplayFileAttributes"), false);
+  E.OptionsMonitoringThread1().Checked = ReadFlag(reg, QStringLiteral("UseMonitoringThread"), false);
+  E.OptionsFileattributes1().Checked = ReadFlag(reg, QStringLiteral("DisplayFileAttributes"), false);
   int writeLog = 0;
   if (TryReadInteger(reg, QStringLiteral("WriteLogFile"), writeLog)) {
     if (writeLog != 0 && !gWriteLogFile) DeleteOldLogFiles();  // logging turns on: earlier logs go
     gWriteLogFile = writeLog != 0;
   }
-  OptionsWritelogfile1.Checked = gWriteLogFile;
-  OptionsMinimizetotray1.Checked = ReadFlag(reg, QStringLiteral("MinimizeToTray"), false);
-  RefreshTimer.Enabled = OptionsMonitoringThread1.Checked;
+  E.OptionsWritelogfile1().Checked = gWriteLogFile;
+  E.OptionsMinimizetotray1().Checked = ReadFlag(reg, QStringLiteral("MinimizeToTray"), false);
+  E.RefreshTimer().Enabled = E.OptionsMonitoringThread1().Checked;
 
   LoadRecentNames(ProfileName, LoadRoots);
   if (ApplyView) {
     int value = 0;
-    if (TryReadDecimal(reg, QStringLiteral("SplitterPos"), value) && value > 0) Panel13Width = value;
+    if (TryReadDecimal(reg, QStringLiteral("SplitterPos"), value) && value > 0) E.Panel13Width() = value;
     // ±(column + 1) of the eight logical columns; anything else is a damaged value.
     if (TryReadDecimal(reg, QStringLiteral("ColumnSorting"), value) && value >= -8 && value <= 8) {
-      gSortColumn = std::abs(value) - 1;
-      gSortAscending = value > 0;
+      E.gSortColumn() = std::abs(value) - 1;
+      E.gSortAscending() = value > 0;
     }
   }
-  ReadSyncOptions(reg, SyncOptionsForm);
+  ReadSyncOptions(reg, E.SyncOptionsForm());
 
   if (!bProfile) {
     reg.OpenKey(RecentFiltersKey, false);
-    ReadRecentFilters(reg, OptionsForm);
+    ReadRecentFilters(reg, E.OptionsForm());
     LoadRecentSnapshotNames();
-    if (GlobalInitials.isEmpty()) GlobalInitials = DefaultInitials();
+    if (E.GlobalInitials().isEmpty()) E.GlobalInitials() = DefaultInitials();
     reg.OpenKey(BinToAscKey, false);
-    BinaryToAsciiConvertersFrm.ListView1 = ReadConverters(reg);
-    if (firstRun && BinaryToAsciiConvertersFrm.ListView1.empty())
-      BinaryToAsciiConvertersFrm.ListView1 = FindConvertersOnPath();
+    E.BinaryToAsciiConvertersFrm().ListView1 = ReadConverters(reg);
+    if (firstRun && E.BinaryToAsciiConvertersFrm().ListView1.empty())
+      E.BinaryToAsciiConvertersFrm().ListView1 = FindConvertersOnPath();
     reg.OpenKey(RevkeepKey, false);
-    RevkeepForm.ComboBoxRevkeepText = ReadNumberedValues(reg, QStringLiteral("UpdateText"), 10);
+    E.RevkeepForm().ComboBoxRevkeepText = ReadNumberedValues(reg, QStringLiteral("UpdateText"), 10);
   }
   if (ApplyView) {
     reg.OpenKey(key + QStringLiteral("\\ListViewColumns"), false);
-    for (std::size_t i = 0; i < gColumnWidths.size(); ++i) {
+    for (std::size_t i = 0; i < E.gColumnWidths().size(); ++i) {
       int width = 0;
       if (TryReadDecimal(reg, QStringLiteral("Column%1").arg(i, 2, 10, QChar(u'0')), width) && width >= 0)
-        gColumnWidths[i] = width;
+        E.gColumnWidths()[i] = width;
     }
-    ViewSettingsApplied();
+    E.ViewSettingsApplied();
   }
 }
 
-void TForvikEngine::LoadRecentNames(const QString& ProfileName, bool Reload) {
-  if (!SelDirs.Exists) return;
-  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(*this);
+void TSettingsCommands::LoadRecentNames(const QString& ProfileName, bool Reload) {
+  if (!E.SelDirs().Exists) return;
+  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(E);
   registry->OpenKey(ProfileKeyOf(ProfileName), false);
-  SelDirs.CheckBox1.Checked = ReadFlag(*registry, QStringLiteral("SelDirsSyncDirs"), true);
+  E.SelDirs().CheckBox1.Checked = ReadFlag(*registry, QStringLiteral("SelDirsSyncDirs"), true);
   if (!Reload) return;
   registry->OpenKey(RecentNamesKey, false);
-  SelDirs.FItems1 = ReadRecentNames(*registry, QStringLiteral("NameLeft"));
-  SelDirs.FItems2 = ReadRecentNames(*registry, QStringLiteral("NameRight"));
+  E.SelDirs().FItems1 = ReadRecentNames(*registry, QStringLiteral("NameLeft"));
+  E.SelDirs().FItems2 = ReadRecentNames(*registry, QStringLiteral("NameRight"));
 }
 
-void TForvikEngine::LoadRecentSnapshotNames() {
-  if (!SelSnapshotForm.Exists) return;
-  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(*this);
+void TSettingsCommands::LoadRecentSnapshotNames() {
+  if (!E.SelSnapshotForm().Exists) return;
+  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(E);
   registry->OpenKey(RecentNamesKey, false);
-  SelSnapshotForm.ListView1 = ReadNumberedValues(*registry, QStringLiteral("SnapShot"), 25);
+  E.SelSnapshotForm().ListView1 = ReadNumberedValues(*registry, QStringLiteral("SnapShot"), 25);
 }
 
-void TForvikEngine::DeleteOldLogFiles() {
+void TSettingsCommands::DeleteOldLogFiles() {
   const QString folder = GetUserTempFolder();
   for (const char* name : {"ForvikLog.txt", "ThreadLog0.txt", "ThreadLog1.txt"})
     unlink(EncodeFileName(folder + QLatin1String(name)).constData());

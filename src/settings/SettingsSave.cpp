@@ -2,7 +2,6 @@
 // global lists (SaveSettings), and the options records (SaveOptions). Each save reads the file
 // afresh, changes it in memory and writes it whole at once.
 
-#include "compare/ForvikEngine.h"
 #include "compare/OptionTable.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/ProgramVersion.h"
@@ -10,6 +9,7 @@
 #include "foundation/Scramble.h"
 #include "foundation/UrlParts.h"
 #include "settings/OptionsStore.h"
+#include "settings/SettingsCommands.h"
 #include "settings/SettingsKeys.h"
 
 #include <functional>
@@ -114,110 +114,115 @@ void WriteConverters(TRegistry& Registry, const std::vector<TConverterItem>& Ite
 
 }  // namespace
 
-void TForvikEngine::WriteLocations(TRegistry& Registry, const QString& Key) {
-  WriteLocation(Registry, Key, QStringLiteral("NameLeft"),
-                {Side(true).Root, Side(true).TypedRoot, Side(true).UserName, Side(true).Password, Side(true).Port,
-                 Side(true).Ftp.TimeZoneOffset, Side(true).Ftp.PassiveMode, Side(true).Ftp.ForceUTF8});
-  WriteLocation(Registry, Key, QStringLiteral("NameRight"),
-                {Side(false).Root, Side(false).TypedRoot, Side(false).UserName, Side(false).Password, Side(false).Port,
-                 Side(false).Ftp.TimeZoneOffset, Side(false).Ftp.PassiveMode, Side(false).Ftp.ForceUTF8});
+void TSettingsCommands::WriteLocations(TRegistry& Registry, const QString& Key) {
+  WriteLocation(
+      Registry, Key, QStringLiteral("NameLeft"),
+      {E.Side(true).Root, E.Side(true).TypedRoot, E.Side(true).UserName, E.Side(true).Password, E.Side(true).Port,
+       E.Side(true).Ftp.TimeZoneOffset, E.Side(true).Ftp.PassiveMode, E.Side(true).Ftp.ForceUTF8});
+  WriteLocation(
+      Registry, Key, QStringLiteral("NameRight"),
+      {E.Side(false).Root, E.Side(false).TypedRoot, E.Side(false).UserName, E.Side(false).Password, E.Side(false).Port,
+       E.Side(false).Ftp.TimeZoneOffset, E.Side(false).Ftp.PassiveMode, E.Side(false).Ftp.ForceUTF8});
 }
 
-void TForvikEngine::WriteRecentNames(TRegistry& Registry) {
-  if (!SelDirs.Exists) return;
+void TSettingsCommands::WriteRecentNames(TRegistry& Registry) {
+  if (!E.SelDirs().Exists) return;
   Registry.OpenKey(RecentNamesKey, true);
-  WriteNumberedValues(Registry, QStringLiteral("NameLeft"), RecentNameTexts(SelDirs.FItems1), 10);
-  WriteNumberedValues(Registry, QStringLiteral("NameRight"), RecentNameTexts(SelDirs.FItems2), 10);
+  WriteNumberedValues(Registry, QStringLiteral("NameLeft"), RecentNameTexts(E.SelDirs().FItems1), 10);
+  WriteNumberedValues(Registry, QStringLiteral("NameRight"), RecentNameTexts(E.SelDirs().FItems2), 10);
 }
 
-bool TForvikEngine::SaveLocations(const QString& ProfileName) {
+bool TSettingsCommands::SaveLocations(const QString& ProfileName) {
   const QString key = ProfileKeyOf(ProfileName);
   const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
     reg.OpenKey(key, true);
     WriteLocations(reg, key);
-    if (SelDirs.Exists) reg.WriteBool(QStringLiteral("SelDirsSyncDirs"), SelDirs.CheckBox1.Checked);
+    if (E.SelDirs().Exists) reg.WriteBool(QStringLiteral("SelDirsSyncDirs"), E.SelDirs().CheckBox1.Checked);
     WriteRecentNames(reg);
   });
   return ReportSaveFailure(failure);
 }
 
-bool TForvikEngine::SaveScanMode(const QString& ProfileName) {
+bool TSettingsCommands::SaveScanMode(const QString& ProfileName) {
   const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
     reg.OpenKey(ProfileKeyOf(ProfileName), true);
-    reg.WriteString(QStringLiteral("ScanMode"), FormatScanMode(gCompareMode, RestartScanDlg.CheckBoxMultiThreaded.Checked));
+    reg.WriteString(QStringLiteral("ScanMode"),
+                    FormatScanMode(E.gCompareMode(), E.RestartScanDlg().CheckBoxMultiThreaded.Checked));
   });
   return ReportSaveFailure(failure);
 }
 
-bool TForvikEngine::ReportSaveFailure(const QString& Failure) {
+bool TSettingsCommands::ReportSaveFailure(const QString& Failure) {
   if (Failure.isEmpty()) return true;
-  Log(QStringLiteral("Settings not saved: ") + Failure);
-  MessageBox(QStringLiteral("The settings could not be saved:\r\n") + Failure, QStringLiteral("Forvik"),
-             MB_OK | MB_ICONERROR);
+  E.Log(QStringLiteral("Settings not saved: ") + Failure);
+  E.MessageBox(QStringLiteral("The settings could not be saved:\r\n") + Failure, QStringLiteral("Forvik"),
+               MB_OK | MB_ICONERROR);
   return false;
 }
 
-bool TForvikEngine::SaveSettings(const QString& ProfileName) {
-  CollectViewSettings();
+bool TSettingsCommands::SaveSettings(const QString& ProfileName) {
+  E.CollectViewSettings();
   const QString key = ProfileKeyOf(ProfileName);
   const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
     reg.OpenKey(ForvikKey, true);
-    reg.WriteString(QStringLiteral("Profile"), GlobalProfileName);
+    reg.WriteString(QStringLiteral("Profile"), E.GlobalProfileName());
     reg.OpenKey(key, true);
     reg.WriteString(QStringLiteral("Version"), ProgramVersion());
     WriteLocations(reg, key);
 
-    reg.WriteString(QStringLiteral("ScanMode"), FormatScanMode(gCompareMode, RestartScanDlg.CheckBoxMultiThreaded.Checked));
-    WriteSyncOptions(reg, SyncOptionsForm);
-    reg.WriteBool(QStringLiteral("ShowNormal"), gbShowNormal);
-    reg.WriteBool(QStringLiteral("ShowLeftOnly"), gbShowLeftOnly);
-    reg.WriteBool(QStringLiteral("ShowLeftNewer"), gbShowLeftNewer);
-    reg.WriteBool(QStringLiteral("ShowRightOnly"), gbShowRightOnly);
-    reg.WriteBool(QStringLiteral("ShowRightNewer"), gbShowRightNewer);
-    reg.WriteBool(QStringLiteral("HideOldFiles"), gbHideOldFiles);
-    reg.WriteBool(QStringLiteral("UseMonitoringThread"), OptionsMonitoringThread1.Checked);
-    reg.WriteBool(QStringLiteral("DisplayFileAttributes"), OptionsFileattributes1.Checked);
-    reg.WriteBool(QStringLiteral("WriteLogFile"), OptionsWritelogfile1.Checked);
-    reg.WriteBool(QStringLiteral("MinimizeToTray"), OptionsMinimizetotray1.Checked);
-    if (SelDirs.Exists) reg.WriteBool(QStringLiteral("SelDirsSyncDirs"), SelDirs.CheckBox1.Checked);
+    reg.WriteString(QStringLiteral("ScanMode"),
+                    FormatScanMode(E.gCompareMode(), E.RestartScanDlg().CheckBoxMultiThreaded.Checked));
+    WriteSyncOptions(reg, E.SyncOptionsForm());
+    reg.WriteBool(QStringLiteral("ShowNormal"), E.gbShowNormal());
+    reg.WriteBool(QStringLiteral("ShowLeftOnly"), E.gbShowLeftOnly());
+    reg.WriteBool(QStringLiteral("ShowLeftNewer"), E.gbShowLeftNewer());
+    reg.WriteBool(QStringLiteral("ShowRightOnly"), E.gbShowRightOnly());
+    reg.WriteBool(QStringLiteral("ShowRightNewer"), E.gbShowRightNewer());
+    reg.WriteBool(QStringLiteral("HideOldFiles"), E.gbHideOldFiles());
+    reg.WriteBool(QStringLiteral("UseMonitoringThread"), E.OptionsMonitoringThread1().Checked);
+    reg.WriteBool(QStringLiteral("DisplayFileAttributes"), E.OptionsFileattributes1().Checked);
+    reg.WriteBool(QStringLiteral("WriteLogFile"), E.OptionsWritelogfile1().Checked);
+    reg.WriteBool(QStringLiteral("MinimizeToTray"), E.OptionsMinimizetotray1().Checked);
+    if (E.SelDirs().Exists) reg.WriteBool(QStringLiteral("SelDirsSyncDirs"), E.SelDirs().CheckBox1.Checked);
     // A width never known (a hidden run) keeps the stored one.
-    if (Panel13Width > 0) reg.WriteString(QStringLiteral("SplitterPos"), QString::number(Panel13Width));
+    if (E.Panel13Width() > 0) reg.WriteString(QStringLiteral("SplitterPos"), QString::number(E.Panel13Width()));
     reg.WriteString(QStringLiteral("ColumnSorting"),
-                    QString::number(gSortAscending ? gSortColumn + 1 : -(gSortColumn + 1)));
+                    QString::number(E.gSortAscending() ? E.gSortColumn() + 1 : -(E.gSortColumn() + 1)));
 
     reg.OpenKey(RecentFiltersKey, true);
     for (const TOptionDef& option : OptionTable()) {
       const QString name = QLatin1String(option.Key);
       if (option.Type == TOptionType::Filter)
-        WriteNumberedValues(reg, name, OptionsForm.FilterHistories[0][name].Items, 10);
+        WriteNumberedValues(reg, name, E.OptionsForm().FilterHistories[0][name].Items, 10);
     }
     WriteRecentNames(reg);
     reg.OpenKey(RecentNamesKey, true);
-    if (SelSnapshotForm.Exists) WriteNumberedValues(reg, QStringLiteral("SnapShot"), SelSnapshotForm.ListView1, 25);
-    WriteConverters(reg, BinaryToAsciiConvertersFrm.ListView1);
+    if (E.SelSnapshotForm().Exists)
+      WriteNumberedValues(reg, QStringLiteral("SnapShot"), E.SelSnapshotForm().ListView1, 25);
+    WriteConverters(reg, E.BinaryToAsciiConvertersFrm().ListView1);
     reg.OpenKey(RevkeepKey, true);
-    WriteNumberedValues(reg, QStringLiteral("UpdateText"), RevkeepForm.ComboBoxRevkeepText, 10);
+    WriteNumberedValues(reg, QStringLiteral("UpdateText"), E.RevkeepForm().ComboBoxRevkeepText, 10);
 
     reg.OpenKey(key + QStringLiteral("\\ListViewColumns"), true);
-    for (std::size_t i = 0; i < gColumnWidths.size(); ++i)
-      reg.WriteString(QStringLiteral("Column%1").arg(i, 2, 10, QChar(u'0')), QString::number(gColumnWidths[i]));
+    for (std::size_t i = 0; i < E.gColumnWidths().size(); ++i)
+      reg.WriteString(QStringLiteral("Column%1").arg(i, 2, 10, QChar(u'0')), QString::number(E.gColumnWidths()[i]));
   });
   return ReportSaveFailure(failure);
 }
 
-bool TForvikEngine::SaveOptions(const QString& ProfileName, const TOptionsRecord& Global,
-                                const TOptionsRecord* Profile) {
+bool TSettingsCommands::SaveOptions(const QString& ProfileName, const TOptionsRecord& Global,
+                                    const TOptionsRecord* Profile) {
   const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
     reg.OpenKey(ForvikKey, true);
-    WriteGlobalOptions(reg, Global, GlobalInitials);
-    reg.WriteString(AllowThemesValue, YesNo(GlobalAllowThemes));
+    WriteGlobalOptions(reg, Global, E.GlobalInitials());
+    reg.WriteString(AllowThemesValue, YesNo(E.GlobalAllowThemes()));
     if (ProfileName.isEmpty() || !Profile) return;
     reg.OpenKey(ProfileKeyOf(ProfileName), true);
     WriteProfileOptions(reg, Global, *Profile);
   });
   if (failure.isEmpty()) return true;
-  Log(QStringLiteral("Options not saved: ") + failure);
-  MessageBox(QStringLiteral("The options could not be saved:\r\n") + failure, QStringLiteral("Forvik"),
-             MB_OK | MB_ICONERROR);
+  E.Log(QStringLiteral("Options not saved: ") + failure);
+  E.MessageBox(QStringLiteral("The options could not be saved:\r\n") + failure, QStringLiteral("Forvik"),
+               MB_OK | MB_ICONERROR);
   return false;
 }

@@ -52,8 +52,8 @@ class CommandLineTest : public ::testing::Test {
   void ReadLocations(TSettingsTestEngine& e, const QStringList& Templates) {
     e.CommandLineParams = Params(Templates);
     e.CommandLineProgram = Program;
-    e.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
-    e.ReadLocationParameters();
+    e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+    e.Settings.ReadLocationParameters();
     e.ApplyLocationCredentials();
   }
 };
@@ -91,7 +91,7 @@ TEST_F(CommandLineTest, LocationsOfParametersOneAndTwo) {
     EXPECT_EQ(e.Side(false).TypedRoot, Params({c.Right})[0]);
     if (!c.Start) continue;
     if (!c.StartBox.isEmpty()) e.ExpectBox(Params({c.StartBox})[0]);
-    EXPECT_EQ(e.StartFromCommandLine(), c.Outcome);
+    EXPECT_EQ(e.Settings.StartFromCommandLine(), c.Outcome);
     EXPECT_EQ(e.TreeView1.Items.GetFirstNode() != nullptr, c.Outcome == TCommandLineOutcome::ScanStarted);
   }
 }
@@ -102,7 +102,7 @@ TEST_F(CommandLineTest, AnEmptySecondParameterKeepsTheStoredRightRoot) {
   ReadLocations(e, {"{L}", ""});
   EXPECT_EQ(e.Side(true).Root, L);
   EXPECT_EQ(e.Side(false).Root, R);
-  EXPECT_EQ(e.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
+  EXPECT_EQ(e.Settings.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
 }
 
 TEST_F(CommandLineTest, AParameterNamingAnExistingPathIsNeverASwitch) {
@@ -135,7 +135,7 @@ TEST_F(CommandLineTest, CriteriaSwitchesCountFromThreeParametersOn) {
     TSettingsTestEngine e;
     ReadLocations(e, c.Args);
     e.CompareTreesDefault1.Caption = QStringLiteral("Default");
-    ASSERT_EQ(e.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
+    ASSERT_EQ(e.Settings.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
     bool multiThreaded = false;
     TCompareSet mode = 0;
     e.ReadCompareMode(mode, multiThreaded);
@@ -148,7 +148,7 @@ TEST_F(CommandLineTest, CriteriaSwitchesCountFromThreeParametersOn) {
 TEST_F(CommandLineTest, TheFirstSummaryParameterNamesTheSummaryFile) {
   TSettingsTestEngine e;
   ReadLocations(e, {"{L}", "{R}", "-SUMMARY={T}/first.txt", "/summary:{T}/second.txt"});
-  ASSERT_EQ(e.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
+  ASSERT_EQ(e.Settings.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
   EXPECT_TRUE(e.gbCreateStatusLog);
   EXPECT_EQ(e.gsStatusLogFileName, T + "/first.txt");
   EXPECT_TRUE(QFile::exists(T + "/first.txt"));
@@ -156,7 +156,7 @@ TEST_F(CommandLineTest, TheFirstSummaryParameterNamesTheSummaryFile) {
 
   TSettingsTestEngine quoted;
   quoted.CommandLineParams = QStringList{"-SUMMARY=\"" + T + "/a b.txt\""};
-  quoted.ParseSummarySwitch();
+  quoted.Settings.ParseSummarySwitch();
   EXPECT_EQ(quoted.gsStatusLogFileName, T + "/a b.txt");
 }
 
@@ -177,7 +177,7 @@ TEST_F(CommandLineTest, SynchronizationSwitchesAreReadOnceAfterTheLocations) {
     EXPECT_FALSE(e.gbSynchronizeRightToLeft);
     EXPECT_TRUE(e.gbKeepRecent);
     e.CommandLineParams = Params({"{L}", "{R}", "-COPY_LEFT_TO_RIGHT", "-COPY_RIGHT_TO_LEFT"});
-    e.ParseSynchronizationSwitches();
+    e.Settings.ParseSynchronizationSwitches();
     EXPECT_FALSE(e.gbCopyLeftToRight);
     EXPECT_FALSE(e.gbCopyRightToLeft);
   }
@@ -201,7 +201,7 @@ TEST_F(CommandLineTest, AProfileParameterSelectsAStoredProfileAndScansInTheDefau
     ReadLocations(e, {"/PROFILE:trees", "-SIZE"});
     EXPECT_EQ(e.GlobalProfileName, "trees");
     EXPECT_EQ(e.Side(true).Root + "|" + e.Side(false).Root, L + "|" + R);
-    ASSERT_EQ(e.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
+    ASSERT_EQ(e.Settings.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
     bool multiThreaded = false;
     TCompareSet mode = 0;
     e.ReadCompareMode(mode, multiThreaded);
@@ -213,7 +213,7 @@ TEST_F(CommandLineTest, AProfileParameterSelectsAStoredProfileAndScansInTheDefau
     ReadLocations(e, {"-PROFILE=Trees", "{T}/ignored", "-SIZE", "-SYNCHRONIZE_TWO_WAY"});
     EXPECT_EQ(e.Side(false).Root, R);  // with a profile, parameter 2 is no location
     EXPECT_TRUE(e.gbSynchronizeTwoWay);
-    ASSERT_EQ(e.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
+    ASSERT_EQ(e.Settings.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
     EXPECT_EQ(e.gCompareMode, coSize);
   }
 }
@@ -229,11 +229,11 @@ TEST_F(CommandLineTest, AProfileThatIsMissingOrIncompleteIsInvalid) {
     TSettingsTestEngine e;
     ReadLocations(e, {c.Param});
     e.ExpectBox("Invalid profile specified: " + c.Param);
-    EXPECT_EQ(e.StartFromCommandLine(), TCommandLineOutcome::Invalid);
+    EXPECT_EQ(e.Settings.StartFromCommandLine(), TCommandLineOutcome::Invalid);
     EXPECT_EQ(e.GlobalProfileName, c.ProfileInForce);
     // What the exit saves names no profile that was never stored.
-    ASSERT_TRUE(e.SaveSettings(e.GlobalProfileName));
-    EXPECT_FALSE(e.ProfileExists(QStringLiteral("Nope")));
+    ASSERT_TRUE(e.Settings.SaveSettings(e.GlobalProfileName));
+    EXPECT_FALSE(e.Settings.ProfileExists(QStringLiteral("Nope")));
   }
 }
 
@@ -241,7 +241,7 @@ TEST_F(CommandLineTest, SnapshotParametersFollowTheSwitches) {
   TSettingsTestEngine e;
   ReadLocations(e, {"-SNAPSHOT", "-MD5", "{L}", "root", "{T}/snap.kvb"});
   e.ExpectBox(QStringLiteral("Generated snapshot in"));
-  EXPECT_EQ(e.StartFromCommandLine(), TCommandLineOutcome::Snapshot);
+  EXPECT_EQ(e.Settings.StartFromCommandLine(), TCommandLineOutcome::Snapshot);
   EXPECT_TRUE(QFile::exists(T + "/snap.kvb"));
 }
 

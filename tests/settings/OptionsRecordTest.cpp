@@ -317,7 +317,7 @@ TEST_F(OptionsRecordTest, EveryOptionOffItsDefaultIsStoredByNameAndLoadsBackEqua
   profile.AdjustLocalTimeStamp = true;
   profile.ShowNetworkDriveBackground = true;
   profile.ColorScheme = 1;
-  ASSERT_TRUE(e.SaveOptions(QStringLiteral("Work"), global, &profile));
+  ASSERT_TRUE(e.Settings.SaveOptions(QStringLiteral("Work"), global, &profile));
   EXPECT_EQ(folder.Lines(), (QStringList{
                                 "[" + RootSection + "]",
                                 "\"Editor\"=\"gedit\"",
@@ -374,10 +374,10 @@ TEST_F(OptionsRecordTest, EveryOptionOffItsDefaultIsStoredByNameAndLoadsBackEqua
 
   TSettingsTestEngine loaded;
   TOptionsRecord loadedGlobal;
-  loaded.LoadSettings(QString(), loadedGlobal, false, false);
+  loaded.Settings.LoadSettings(QString(), loadedGlobal, false, false);
   EXPECT_EQ(Describe(loadedGlobal), Describe(global));
   TOptionsRecord loadedProfile = loadedGlobal;
-  loaded.LoadSettings(QStringLiteral("Work"), loadedProfile, false, false);
+  loaded.Settings.LoadSettings(QStringLiteral("Work"), loadedProfile, false, false);
   EXPECT_EQ(Describe(loadedProfile), Describe(profile));
   EXPECT_EQ(loaded.GlobalInitials, "jd");
 }

@@ -33,14 +33,14 @@ class ProfilesTest : public ::testing::Test {
 
 TEST_F(ProfilesTest, TheMenuListsTheStoredProfilesSortedIgnoringCase) {
   TSettingsTestEngine e;
-  e.BuildProfilesMenu();
+  e.Settings.BuildProfilesMenu();
   EXPECT_TRUE(e.ProfileMenuNames.isEmpty());
   EXPECT_FALSE(e.FileProfilesEditProfiles1.Enabled);
   EXPECT_EQ(e.ProfilesMenuChangedCalls, 1);
 
   for (const char* name : {"b", "A", "c"}) Store(folder.IniFile(), ProfilesKey + "\\" + name, {{"NameLeft", "/x"}});
   Store(folder.IniFile(), ProfilesKey + "\\b\\ListViewColumns", {{"Column00", "20"}});
-  e.BuildProfilesMenu();
+  e.Settings.BuildProfilesMenu();
   EXPECT_EQ(e.ProfileMenuNames, (QStringList{"A", "b", "c"}));
   EXPECT_TRUE(e.FileProfilesEditProfiles1.Enabled);
 }
@@ -51,9 +51,9 @@ TEST_F(ProfilesTest, SelectingAProfileLoadsItsLocationsAndOptionsAndAnEmptyNameG
   Store(folder.IniFile(), ProfilesKey + "\\Work",
         {{"NameLeft", "/work/left"}, {"NameRight", "/work/right"}, {"Windiff", "kompare"}, {"ScanMode", "Content"}});
   TSettingsTestEngine e;
-  e.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
 
-  EXPECT_TRUE(e.SelectProfile(QStringLiteral("Work")));
+  EXPECT_TRUE(e.Settings.SelectProfile(QStringLiteral("Work")));
   EXPECT_EQ(e.GlobalProfileName, "Work");
   EXPECT_EQ(e.CurrentOptionsRecord, &e.ProfileOptionsRecord);
   EXPECT_FALSE(e.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
@@ -65,7 +65,7 @@ TEST_F(ProfilesTest, SelectingAProfileLoadsItsLocationsAndOptionsAndAnEmptyNameG
   EXPECT_EQ(e.UpdateDirLabelsCalls, 1);
   EXPECT_EQ(e.UpdateWindowCaptionCalls, 1);
 
-  EXPECT_FALSE(e.SelectProfile(QString()));
+  EXPECT_FALSE(e.Settings.SelectProfile(QString()));
   EXPECT_EQ(e.GlobalProfileName, "");
   EXPECT_EQ(e.CurrentOptionsRecord, &e.GlobalOptionsRecord);
   EXPECT_EQ(e.Side(true).Root + "|" + e.Side(false).Root, "/global/left|/global/right");
@@ -87,7 +87,7 @@ TEST_F(ProfilesTest, SavingAsANewProfileStoresTheSettingsUnderTheTypedName) {
   e.ExpectInput(QStringLiteral("with\\backslash"));  // refused: asked again
   e.ExpectInput(QStringLiteral("   "));               // refused: asked again
   e.ExpectInput(QStringLiteral("Work"));
-  e.SaveSettingsAsNewProfile();
+  e.Settings.SaveSettingsAsNewProfile();
 
   EXPECT_EQ(e.InputPrompts.value(0), "Please enter a name for the profile|Profile name (without '\\'):|photos");
   EXPECT_TRUE(optionsShown);
@@ -110,10 +110,10 @@ TEST_F(ProfilesTest, CancelOrAnythingButYesToOverwritingLeavesTheStoreAsItWas) {
   const QByteArray before = folder.Bytes();
   TSettingsTestEngine e;
   e.ExpectInput(std::nullopt);
-  e.SaveSettingsAsNewProfile();
+  e.Settings.SaveSettingsAsNewProfile();
   e.ExpectInput(QStringLiteral("WORK"));
   e.ExpectBox(QStringLiteral("Overwrite existing profile?"), IDNO);
-  e.SaveSettingsAsNewProfile();
+  e.Settings.SaveSettingsAsNewProfile();
   EXPECT_EQ(folder.Bytes(), before);
   EXPECT_EQ(e.GlobalProfileName, "");
   EXPECT_TRUE(e.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
@@ -127,19 +127,19 @@ TEST_F(ProfilesTest, RenamingAndDeletingChangeTheStoreAtOnce) {
   const QString profiles = RootSection + "\\Profiles\\";
 
   // Another case of the same name: the values stay, the key takes the new spelling.
-  ASSERT_TRUE(e.RenameStoredProfile(QStringLiteral("Work"), QStringLiteral("WORK")));
+  ASSERT_TRUE(e.Settings.RenameStoredProfile(QStringLiteral("Work"), QStringLiteral("WORK")));
   EXPECT_EQ(folder.Section(profiles + "WORK"), QStringList{"\"NameLeft\"=\"/w\""});
   EXPECT_EQ(folder.Section(profiles + "WORK\\ListViewColumns"), QStringList{"\"Column00\"=\"33\""});
   EXPECT_FALSE(Sections().contains(profiles + "Work"));
 
-  ASSERT_TRUE(e.RenameStoredProfile(QStringLiteral("WORK"), QStringLiteral("Home")));
+  ASSERT_TRUE(e.Settings.RenameStoredProfile(QStringLiteral("WORK"), QStringLiteral("Home")));
   EXPECT_EQ(folder.Section(profiles + "Home"), QStringList{"\"NameLeft\"=\"/w\""});
   EXPECT_EQ(folder.Section(profiles + "Home\\ListViewColumns"), QStringList{"\"Column00\"=\"33\""});
   EXPECT_FALSE(Sections().join(u'\n').contains(QLatin1String("WORK")));
 
-  ASSERT_TRUE(e.DeleteStoredProfile(QStringLiteral("Home")));
+  ASSERT_TRUE(e.Settings.DeleteStoredProfile(QStringLiteral("Home")));
   EXPECT_EQ(Sections(), QStringList{profiles + "Other"});
-  EXPECT_EQ(e.ReadProfileRow(QStringLiteral("Other")),
+  EXPECT_EQ(e.Settings.ReadProfileRow(QStringLiteral("Other")),
             (TProfileRow{"Other", "/o", "", "By Existence only"}));  // no "ScanMode": no default applies
 }
 
@@ -147,27 +147,27 @@ TEST_F(ProfilesTest, TheEditorDeletesRemovedRowsAndAProfileInForceThatIsGoneEnds
   Store(folder.IniFile(), ProfilesKey + "\\A", {{"NameLeft", "/a"}, {"ScanMode", "Size(MultiThreaded)"}});
   Store(folder.IniFile(), ProfilesKey + "\\B", {{"NameLeft", "/b"}});
   TSettingsTestEngine e;
-  ASSERT_TRUE(e.SelectProfile(QStringLiteral("A")));
+  ASSERT_TRUE(e.Settings.SelectProfile(QStringLiteral("A")));
   e.OnEditProfiles = [](std::vector<TProfileRow>& rows) {
     EXPECT_EQ(rows, (std::vector<TProfileRow>{{"A", "/a", "", "By Size only (Multi-Threaded)"},
                                               {"B", "/b", "", "By Existence only"}}));
     rows.erase(rows.begin());
     return true;
   };
-  e.EditProfiles();
-  EXPECT_FALSE(e.ProfileExists(QStringLiteral("A")));
+  e.Settings.EditProfiles();
+  EXPECT_FALSE(e.Settings.ProfileExists(QStringLiteral("A")));
   EXPECT_EQ(e.GlobalProfileName, "");
   EXPECT_EQ(e.CurrentOptionsRecord, &e.GlobalOptionsRecord);
   EXPECT_TRUE(e.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
   EXPECT_EQ(e.ProfileMenuNames, QStringList{"B"});
 
   // Deleted with the editor's button and then cancelled: the deletion stands, and so does global mode.
-  ASSERT_TRUE(e.SelectProfile(QStringLiteral("B")));
+  ASSERT_TRUE(e.Settings.SelectProfile(QStringLiteral("B")));
   e.OnEditProfiles = [&e](std::vector<TProfileRow>&) {
-    e.DeleteStoredProfile(QStringLiteral("B"));
+    e.Settings.DeleteStoredProfile(QStringLiteral("B"));
     return false;
   };
-  e.EditProfiles();
+  e.Settings.EditProfiles();
   EXPECT_EQ(e.GlobalProfileName, "");
   EXPECT_TRUE(e.ProfileMenuNames.isEmpty());
   EXPECT_FALSE(e.FileProfilesEditProfiles1.Enabled);
@@ -177,9 +177,9 @@ TEST_F(ProfilesTest, ChoosingAProfileSavesTheStateBeingLeftSelectsItAndCompares)
   Store(folder.IniFile(), ProfilesKey + "\\Trees",
         {{"NameLeft", left}, {"NameRight", right}, {"ScanMode", "TimeStampSize"}});
   TSettingsTestEngine e;
-  e.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
   e.gbShowNormal = true;
-  e.ProfileMenuItemClick(QStringLiteral("Trees"));
+  e.Settings.ProfileMenuItemClick(QStringLiteral("Trees"));
   EXPECT_TRUE(folder.Section(RootSection).contains("\"ShowNormal\"=dword:00000001"));
   EXPECT_EQ(e.GlobalProfileName, "Trees");
   EXPECT_EQ(e.Side(true).Root, left);
@@ -190,15 +190,15 @@ TEST_F(ProfilesTest, TheScanModeOfAListedProfileIsStoredWhileTheProfileInForceSt
   Store(folder.IniFile(), ProfilesKey + "\\Active", {{"NameLeft", "/active"}, {"ScanMode", "Size"}});
   Store(folder.IniFile(), ProfilesKey + "\\Listed", {{"NameLeft", "/listed"}, {"ScanMode", "Size"}});
   TSettingsTestEngine e;
-  ASSERT_TRUE(e.SelectProfile(QStringLiteral("Active")));
-  TProfileRow row = e.ReadProfileRow(QStringLiteral("Listed"));
+  ASSERT_TRUE(e.Settings.SelectProfile(QStringLiteral("Active")));
+  TProfileRow row = e.Settings.ReadProfileRow(QStringLiteral("Listed"));
   e.OnRestartScanDlg = [&e] {
     EXPECT_EQ(e.RestartScanDlg.Caption, "Specify the Scan Mode");
     EXPECT_EQ(e.Side(true).Root, "/listed");
     e.RestartScanDlg.CheckBoxAttribute.Checked = true;  // what the user ticks
     return mrOk;
   };
-  ASSERT_TRUE(e.ChangeProfileScanMode(row, true));
+  ASSERT_TRUE(e.Settings.ChangeProfileScanMode(row, true));
   EXPECT_EQ(row.ScanMode, "By Attribute and Size");
   EXPECT_TRUE(folder.Section(RootSection + "\\Profiles\\Listed").contains("\"ScanMode\"=\"AttributeSize\""));
   EXPECT_EQ(e.GlobalProfileName, "Active");

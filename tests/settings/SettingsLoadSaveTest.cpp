@@ -62,7 +62,7 @@ TEST_F(SettingsLoadSaveTest, AFileWithoutValuesGivesTheDefaults) {
   TSettingsTestEngine e;
   e.SelDirs.Exists = true;
   e.SelDirs.CheckBox1.Checked = false;
-  e.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
   EXPECT_EQ(ViewState(e), (QStringList{
                               "Show=01111",
                               "HideOldFiles=0",
@@ -106,11 +106,11 @@ TEST_F(SettingsLoadSaveTest, SavedStateLoadsBackUnderTheRootKeyAndAProfileKey) {
     saved.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
     saved.CompareTreesDefault1.Caption = QStringLiteral("By Size and Content");
     saved.RefreshTimer.Enabled = true;  // follows the monitoring item when loaded
-    ASSERT_TRUE(saved.SaveSettings(profile));
+    ASSERT_TRUE(saved.Settings.SaveSettings(profile));
 
     TSettingsTestEngine loaded;
     TOptionsRecord options = loaded.GlobalOptionsRecord;
-    loaded.LoadSettings(profile, options, true, true);
+    loaded.Settings.LoadSettings(profile, options, true, true);
     EXPECT_EQ(ViewState(loaded), ViewState(saved));
     EXPECT_EQ(loaded.Side(true).Root, "/data/left side");
     const QString section = RootSection + (profile.isEmpty() ? QString() : "\\Profiles\\" + profile);
@@ -135,7 +135,7 @@ TEST_F(SettingsLoadSaveTest, DamagedValuesTakeTheirDefaults) {
   TSettingsTestEngine e;
   e.gSortColumn = 4;
   e.gSortAscending = true;
-  e.LoadSettings(QString(), e.GlobalOptionsRecord, true, false);
+  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, false);
   const QStringList state = ViewState(e);
   EXPECT_EQ(state[0], "Show=01111");  // all five off reads as the four "only" and "newer" flags on
   EXPECT_EQ(state[2], "Menus=0000");
@@ -155,10 +155,10 @@ TEST_F(SettingsLoadSaveTest, ColumnSortingStoresTheColumnPlusOneSignedByDirectio
     TSettingsTestEngine saved;
     saved.gSortColumn = c.Column;
     saved.gSortAscending = c.Ascending;
-    ASSERT_TRUE(saved.SaveSettings(QString()));
+    ASSERT_TRUE(saved.Settings.SaveSettings(QString()));
     EXPECT_TRUE(folder.Section(RootSection).contains(QStringLiteral("\"ColumnSorting\"=\"%1\"").arg(c.Stored)));
     TSettingsTestEngine loaded;
-    loaded.LoadSettings(QString(), loaded.GlobalOptionsRecord, true, false);
+    loaded.Settings.LoadSettings(QString(), loaded.GlobalOptionsRecord, true, false);
     EXPECT_EQ(loaded.gSortColumn, c.Column);
     EXPECT_EQ(loaded.gSortAscending, c.Ascending);
   }
@@ -170,19 +170,19 @@ TEST_F(SettingsLoadSaveTest, RecentNamesSplitAtTabOrBarAndComeBackWhole) {
          {"NameRight1", "/r"}});
   TSettingsTestEngine e;
   e.SelDirs.Exists = true;
-  e.LoadSettings(QString(), e.GlobalOptionsRecord, false, true);
+  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, false, true);
   EXPECT_EQ(e.SelDirs.FItems1, (std::vector<TRecentName>{{"/a", "/b"}, {"/c", "/d|e"}, {"/plain", ""}}));
   EXPECT_EQ(e.SelDirs.FItems2, (std::vector<TRecentName>{{"/r", ""}}));
 
   e.SelDirs.FItems1 = {{"/with|bar", ""}, {"/a", "/b"}};
-  ASSERT_TRUE(e.SaveSettings(QString()));
+  ASSERT_TRUE(e.Settings.SaveSettings(QString()));
   const QStringList names = folder.Section(RootSection + "\\Recent Names");
   EXPECT_TRUE(names.contains("\"NameLeft1\"=\"/with|bar\t\""));  // a raw TAB keeps the "|" in the name
   EXPECT_TRUE(names.contains("\"NameLeft2\"=\"/a\t/b\""));
   EXPECT_FALSE(names.join(u'\n').contains("NameLeft3"));  // the entries that are gone do not come back
   TSettingsTestEngine again;
   again.SelDirs.Exists = true;
-  again.LoadSettings(QString(), again.GlobalOptionsRecord, false, true);
+  again.Settings.LoadSettings(QString(), again.GlobalOptionsRecord, false, true);
   EXPECT_EQ(again.SelDirs.FItems1, e.SelDirs.FItems1);
 }
 
@@ -192,8 +192,8 @@ TEST_F(SettingsLoadSaveTest, ListsOfDialogsNotYetOpenedAreLeftAsStored) {
   StoreDword(folder.IniFile(), ForvikKey, "SelDirsSyncDirs", 0);
   const QStringList before = folder.Section(RootSection + "\\Recent Names");
   TSettingsTestEngine e;
-  e.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
-  ASSERT_TRUE(e.SaveSettings(QString()));
+  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+  ASSERT_TRUE(e.Settings.SaveSettings(QString()));
   EXPECT_EQ(folder.Section(RootSection + "\\Recent Names"), before);
   EXPECT_TRUE(folder.Section(RootSection).contains("\"SelDirsSyncDirs\"=dword:00000000"));
 }
@@ -203,7 +203,7 @@ TEST_F(SettingsLoadSaveTest, GlobalListsRoundTripAndStayGlobal) {
         {{"Extension0", ".doc"}, {"Converter0", "antiword"}, {"ConvArgs0", "%p %pp.txt"}, {"Extension2", ".x"}});
   TSettingsTestEngine e;
   e.SelSnapshotForm.Exists = true;
-  e.LoadSettings(QString(), e.GlobalOptionsRecord, false, true);
+  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, false, true);
   EXPECT_EQ(e.BinaryToAsciiConvertersFrm.ListView1, (std::vector<TConverterItem>{{".doc", "antiword", "%p %pp.txt"}}));
   QStringList filters;
   for (int i = 1; i <= 11; ++i) filters << QStringLiteral("*.f%1").arg(i);
@@ -211,14 +211,14 @@ TEST_F(SettingsLoadSaveTest, GlobalListsRoundTripAndStayGlobal) {
   e.SelSnapshotForm.ListView1 = {"/s1", "/s2"};
   e.RevkeepForm.ComboBoxRevkeepText = {"first", "second"};
   e.GlobalProfileName = QStringLiteral("Work");
-  ASSERT_TRUE(e.SaveSettings(QStringLiteral("Work")));
+  ASSERT_TRUE(e.Settings.SaveSettings(QStringLiteral("Work")));
 
   EXPECT_TRUE(folder.Section(RootSection + "\\Recent Filters").contains("\"FileFilters10\"=\"*.f10\""));
   EXPECT_FALSE(folder.Section(RootSection + "\\Recent Filters").join(u'\n').contains("FileFilters11"));
   EXPECT_TRUE(folder.Section(RootSection + "\\Profiles\\Work\\Recent Filters").isEmpty());
   TSettingsTestEngine loaded;
   loaded.SelSnapshotForm.Exists = true;
-  loaded.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, true);
+  loaded.Settings.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, true);
   EXPECT_EQ(loaded.OptionsForm.FilterHistories[0]["FileFilters"].Items, filters.mid(0, 10));
   EXPECT_EQ(loaded.OptionsForm.FilterHistories[1]["FileFilters"].Items, filters.mid(0, 10));
   EXPECT_EQ(loaded.SelSnapshotForm.ListView1, (QStringList{"/s1", "/s2"}));
@@ -249,7 +249,7 @@ TEST_F(SettingsLoadSaveTest, TheFirstStartEntersTheConvertersFoundOnThePath) {
   };
   {
     TSettingsTestEngine e;
-    e.LoadSettings(QString(), e.GlobalOptionsRecord, false, true);
+    e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, false, true);
     EXPECT_EQ(e.BinaryToAsciiConvertersFrm.ListView1, expected);
     // The entry for a program that writes to standard output makes the text file it is asked for.
     const TConverterItem& doc = e.BinaryToAsciiConvertersFrm.ListView1[1];
@@ -267,7 +267,7 @@ TEST_F(SettingsLoadSaveTest, TheFirstStartEntersTheConvertersFoundOnThePath) {
   // Not at a later start (a left location stored), nor while the table has entries.
   Store(folder.IniFile(), ForvikKey, {{"NameLeft", "/somewhere"}});
   TSettingsTestEngine later;
-  later.LoadSettings(QString(), later.GlobalOptionsRecord, false, true);
+  later.Settings.LoadSettings(QString(), later.GlobalOptionsRecord, false, true);
   EXPECT_TRUE(later.BinaryToAsciiConvertersFrm.ListView1.empty());
 }
 
@@ -279,7 +279,7 @@ TEST_F(SettingsLoadSaveTest, RemoteLocationsAreStoredWithScrambledPasswordsAndSe
   e.Side(true).Port = 2121;
   e.Side(true).Ftp.TimeZoneOffset = -2;
   e.Side(true).Ftp.PassiveMode = true;
-  ASSERT_TRUE(e.SaveSettings(QString()));
+  ASSERT_TRUE(e.Settings.SaveSettings(QString()));
   const QString stored = QStringLiteral("ftp://u:") + ScramblePassword("abc") + "@ftp.example.com:2121/pub/a%2541";
   EXPECT_TRUE(folder.Section(RootSection).contains("\"NameLeft\"=\"" + stored + "\""))
       << folder.Section(RootSection).join(u'\n').toStdString();
@@ -290,7 +290,7 @@ TEST_F(SettingsLoadSaveTest, RemoteLocationsAreStoredWithScrambledPasswordsAndSe
 
   // Loaded back, the credentials come off again and the path is as it was.
   TSettingsTestEngine loaded;
-  loaded.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, false);
+  loaded.Settings.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, false);
   loaded.Side(true).TypedRoot = stored;
   loaded.UpdateNodeNames();
   loaded.ApplyLocationCredentials();
@@ -307,7 +307,7 @@ TEST_F(SettingsLoadSaveTest, ProfileOptionsKeepOnlyWhatDiffersFromTheGlobalOnes)
   global.IgnoreDaylightSavingDifferences = true;
   global.ShowConfirmationDialog = true;
   TOptionsRecord profile = global;
-  ASSERT_TRUE(e.SaveOptions(QStringLiteral("Same"), global, &profile));
+  ASSERT_TRUE(e.Settings.SaveOptions(QStringLiteral("Same"), global, &profile));
   EXPECT_TRUE(folder.Section(RootSection + "\\Profiles\\Same").isEmpty());
   EXPECT_TRUE(folder.Section(RootSection).contains("\"OldFilesAge\"=dword:0000001e"));
   EXPECT_TRUE(folder.Section(RootSection).contains("\"FileFiltersIn\"=\"*\""));
@@ -318,14 +318,14 @@ TEST_F(SettingsLoadSaveTest, ProfileOptionsKeepOnlyWhatDiffersFromTheGlobalOnes)
   profile.ColorScheme = 3;
   profile.ShowConfirmationDialog = false;
   profile.OldFilesAge = 0;  // not a valid age: the stored one stays
-  ASSERT_TRUE(e.SaveOptions(QStringLiteral("Diff"), global, &profile));
+  ASSERT_TRUE(e.Settings.SaveOptions(QStringLiteral("Diff"), global, &profile));
   EXPECT_EQ(folder.Section(RootSection + "\\Profiles\\Diff"),
             (QStringList{"\"OldFilesAge\"=dword:00000007", "\"ShowConfirmationDialog\"=\"No\"", "\"ColorScheme\"=\"3\""}));
 
   TSettingsTestEngine loaded;
-  loaded.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, false);
+  loaded.Settings.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, false);
   TOptionsRecord loadedProfile = loaded.GlobalOptionsRecord;
-  loaded.LoadSettings(QStringLiteral("Diff"), loadedProfile, false, false);
+  loaded.Settings.LoadSettings(QStringLiteral("Diff"), loadedProfile, false, false);
   EXPECT_EQ(loadedProfile.Editor, "gedit");
   EXPECT_EQ(loadedProfile.Windiff, global.Windiff);  // the stored "kompare" equalled nothing: deleted
   EXPECT_EQ(loadedProfile.OldFilesAge, 7);
@@ -340,14 +340,14 @@ TEST_F(SettingsLoadSaveTest, StoredLoggingTurnsLoggingOnAndClearsEarlierLogs) {
   }
   StoreDword(folder.IniFile(), ForvikKey, "WriteLogFile", 1);
   TSettingsTestEngine e;
-  e.LoadSettings(QString(), e.GlobalOptionsRecord, false, false);
+  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, false, false);
   EXPECT_TRUE(gWriteLogFile);
   EXPECT_TRUE(e.OptionsWritelogfile1.Checked);
   EXPECT_EQ(QDir(tempFolder).entryList(QDir::Files), QStringList());
 
   // Already on (the "LOGSTATUS" switch): the log of this run stays.
   e.Log(QStringLiteral("started"));
-  e.LoadSettings(QString(), e.GlobalOptionsRecord, false, false);
+  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, false, false);
   EXPECT_TRUE(QFile::exists(tempFolder + "ForvikLog.txt"));
 }
 
@@ -356,10 +356,10 @@ TEST_F(SettingsLoadSaveTest, AnUnreadableOrGarbledFileGivesDefaultsAndIsNeverWri
     // Something that is not a file stands under the name: it cannot be read, so it is not replaced.
     ASSERT_TRUE(QDir().mkpath(folder.IniFile()));
     TSettingsTestEngine e;
-    e.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+    e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
     EXPECT_EQ(ViewState(e)[0], "Show=01111");
     e.ExpectBox(QStringLiteral("The settings could not be saved"));
-    EXPECT_FALSE(e.SaveSettings(QString()));
+    EXPECT_FALSE(e.Settings.SaveSettings(QString()));
     EXPECT_TRUE(QFileInfo(folder.IniFile()).isDir());
     ASSERT_TRUE(QDir(folder.IniFile()).removeRecursively());
   }
@@ -369,10 +369,10 @@ TEST_F(SettingsLoadSaveTest, AnUnreadableOrGarbledFileGivesDefaultsAndIsNeverWri
     garbage.write(QByteArray("\xFF\xFE[HKEY_CURRENT_USER\\SOFT") + QByteArray(5000, '\x9c') + QByteArray("\0\xD8", 2));
     garbage.close();
     TSettingsTestEngine e;
-    e.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+    e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
     EXPECT_EQ(ViewState(e)[0], "Show=01111");
     EXPECT_EQ(e.GlobalOptionsRecord.Editor, "xdg-open");
-    EXPECT_TRUE(e.SaveSettings(QString()));
+    EXPECT_TRUE(e.Settings.SaveSettings(QString()));
     EXPECT_TRUE(folder.Section(RootSection).contains("\"Version\"=\"" + ProgramVersion() + '"'));
   }
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The engine as the settings, profile and command-line tests drive it: a settings folder of its
-// own, message and input boxes answered from a script (an unexpected box fails the test, a
-// scripted one that never came fails it too), the window's hooks counted, and the scans and
-// dialogs that are not the subject answered from the test.
+// The engine as the settings, profile and command-line tests drive it, with its settings
+// routines: a settings folder of its own, message and input boxes answered from a script (an
+// unexpected box fails the test, a scripted one that never came fails it too), the window's hooks
+// counted, and the scans and dialogs that are not the subject answered from the test.
 
 #include "compare/ForvikEngine.h"
+#include "settings/SettingsCommands.h"
 #include "support/QStringPrint.h"
 
 #include <QString>
@@ -20,6 +21,9 @@ class TSettingsTestEngine : public TForvikEngine {
  public:
   TSettingsTestEngine();
   ~TSettingsTestEngine() override;
+
+  // The settings routines on this engine.
+  TSettingsCommands Settings{SettingsHost()};
 
   // A box whose text contains TextPart, answered with Answer.
   void ExpectBox(const QString& TextPart, int Answer = 1);
