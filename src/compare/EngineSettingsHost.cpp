@@ -48,8 +48,6 @@ class TEngineSettingsHost final : public TSettingsHost {
   TMenuItemState& FileProfilesEditProfiles1() override { return FEngine.FileProfilesEditProfiles1; }
   TRestartScanDlgState& RestartScanDlg() override { return FEngine.RestartScanDlg; }
   TFtpDetailsDlgState& FtpDetailsDlg() override { return FEngine.FtpDetailsDlg; }
-  TOptionsFormState& OptionsForm() override { return FEngine.OptionsForm; }
-  TSelDirsState& SelDirs() override { return FEngine.SelDirs; }
   TSelSnapshotFormState& SelSnapshotForm() override { return FEngine.SelSnapshotForm; }
   TBinaryToAsciiConvertersFrmState& BinaryToAsciiConvertersFrm() override { return FEngine.BinaryToAsciiConvertersFrm; }
   TSyncOptionsFormState& SyncOptionsForm() override { return FEngine.SyncOptionsForm; }

@@ -26,9 +26,9 @@
 #include "compare/ResultTreeData.h"
 #include "compare/ResultViewState.h"
 #include "compare/ScanMode.h"
-#include "compare/SettingsDialogStates.h"
 #include "compare/SettingsHost.h"
 #include "compare/Side.h"
+#include "compare/SnapshotConverterStates.h"
 #include "foundation/DigestPool.h"
 #include "foundation/DigestReadAhead.h"
 #include "foundation/DirectoryMonitor.h"
@@ -497,8 +497,7 @@ class TForvikEngine {
 
   // ---- Settings, profiles and the command line (the routines are TSettingsCommands, src/settings,
   //      on SettingsHost()). Every setting lives in GetSettingsDir() + "Forvik.ini". Values of the
-  //      select-directories and snapshot dialogs are read and written only once those exist
-  //      (SelDirs.Exists, SelSnapshotForm.Exists).
+  //      snapshot dialog are read and written only once it exists (SelSnapshotForm.Exists).
   QString GlobalProfileName;  // the profile in force; empty: the global settings
   QString GlobalInitials;
   QString GlobalFtpAscii;
@@ -510,8 +509,6 @@ class TForvikEngine {
   TCheckBoxState CheckBoxHideOldFiles;
   TMenuItemState OptionsWritelogfile1;
   TTimerState RefreshTimer;
-  TOptionsFormState OptionsForm;
-  TSelDirsState SelDirs;
   TSelSnapshotFormState SelSnapshotForm;
   TBinaryToAsciiConvertersFrmState BinaryToAsciiConvertersFrm;
   TSyncOptionsFormState SyncOptionsForm;

@@ -16,8 +16,8 @@
 #include "compare/ProfileRow.h"
 #include "compare/RestartScanDlgState.h"
 #include "compare/ScanMode.h"
-#include "compare/SettingsDialogStates.h"
 #include "compare/Side.h"
+#include "compare/SnapshotConverterStates.h"
 #include "foundation/ControlState.h"
 #include "foundation/SortStringList.h"
 
@@ -88,8 +88,6 @@ class TSettingsHost {
   // ---- Dialog states
   virtual TRestartScanDlgState& RestartScanDlg() = 0;
   virtual TFtpDetailsDlgState& FtpDetailsDlg() = 0;
-  virtual TOptionsFormState& OptionsForm() = 0;
-  virtual TSelDirsState& SelDirs() = 0;
   virtual TSelSnapshotFormState& SelSnapshotForm() = 0;
   virtual TBinaryToAsciiConvertersFrmState& BinaryToAsciiConvertersFrm() = 0;
   virtual TSyncOptionsFormState& SyncOptionsForm() = 0;

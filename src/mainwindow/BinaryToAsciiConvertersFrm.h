@@ -5,7 +5,7 @@
 // selection stay from one opening to the next. "Add / Modify" and "Remove" carry glyphs in the
 // status colours that the colour scheme recolours. GUI thread only.
 
-#include "compare/SettingsDialogStates.h"
+#include "compare/SnapshotConverterStates.h"
 
 #include <QDialog>
 

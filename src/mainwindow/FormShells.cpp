@@ -10,12 +10,12 @@ TEntryForms CreateEntryForms() {
   return forms;
 }
 
-TOwnedForms CreateOwnedForms(QWidget* Owner, TForvikEngine& Engine) {
+TOwnedForms CreateOwnedForms(QWidget* Owner, TForvikEngine& Engine, TOptionsFormState& OptionsForm) {
   TOwnedForms forms{};
   forms.BinaryToAsciiConvertersFrm = new TBinaryToAsciiConvertersFrm(Owner, Engine.BinaryToAsciiConvertersFrm);
   forms.RestartScanDlg = new TRestartScanDlg(Owner, Engine.RestartScanDlg);
   forms.FtpDetailsDlg = new TFtpDetailsDlg(Owner, Engine.FtpDetailsDlg);
-  forms.OptionsForm = new TOptionsForm(Owner, Engine.OptionsForm);
+  forms.OptionsForm = new TOptionsForm(Owner, OptionsForm);
   forms.RevkeepForm = new TRevkeepForm(Owner);
   forms.SyncOptionsForm = new TSyncOptionsForm(Owner);
   forms.AboutBox = new TAboutBox(Owner);

@@ -40,5 +40,5 @@ struct TOwnedForms {
 class TForvikEngine;
 
 // Startup's dialogs, made in their order as children of Owner (which frees them); the dialogs
-// with engine state show Engine's.
-TOwnedForms CreateOwnedForms(QWidget* Owner, TForvikEngine& Engine);
+// with engine state show Engine's, the options dialog OptionsForm.
+TOwnedForms CreateOwnedForms(QWidget* Owner, TForvikEngine& Engine, TOptionsFormState& OptionsForm);

@@ -4,10 +4,10 @@
 // profile page's names beginning with "prof". Program names and the days are checked while they
 // are typed: an entry that is not valid locks every other control that could carry on (OK
 // included) until it is fixed; leaving it shows why. The filter combo boxes keep their histories
-// in the engine's TOptionsFormState. One instance for the run. GUI thread only.
+// in the settings routines' TOptionsFormState. One instance for the run. GUI thread only.
 
-#include "compare/SettingsDialogStates.h"
 #include "settings/OptionsPages.h"
+#include "settings/SettingsDialogStates.h"
 
 #include <QDialog>
 #include <functional>

@@ -7,7 +7,7 @@
 // the widgets are loaded from it before showing and stored back after. One instance for the run,
 // made on first use. GUI thread only.
 
-#include "compare/SettingsDialogStates.h"
+#include "compare/SnapshotConverterStates.h"
 
 #include <QDialog>
 

@@ -58,12 +58,12 @@ void TForvikForm::FtpDetailsDlgChanged() {
 
 TSelDirs* TForvikForm::SelDirsWindow() {
   if (!FSelDirs) {
-    FSelDirs = new TSelDirs(this, SelDirs);
+    FSelDirs = new TSelDirs(this, Settings.SelDirs);
     FSelDirs->InputQuery = [this](const QString& Caption, const QString& Prompt, QString& Value) {
       return InputQuery(Caption, Prompt, Value);
     };
     FSelDirs->FileSpaceFor = [this](const QString& Location) { return NewFileSpace(ParseLocation(Location), true); };
-    SelDirs.Exists = true;
+    Settings.SelDirs.Exists = true;
     Settings.LoadRecentNames(GlobalProfileName, true);
     FSelDirs->Proxy = GlobalOptionsRecord.Proxy;
   }
@@ -96,7 +96,7 @@ TSelectedSide SelectedSideOf(TSelDirs& Dialog, int SideIndex) {
 
 bool TForvikForm::ShowSelectDirectoriesDialog(bool ProceedWithRestartDialog) {
   TSelDirs& dialog = *SelDirsWindow();
-  dialog.CheckBox1->setChecked(SelDirs.CheckBox1.Checked);
+  dialog.CheckBox1->setChecked(Settings.SelDirs.CheckBox1.Checked);
   const QString timeZone = QString::number(SystemTimeZoneHours());
   const bool passive[] = {Side(true).Ftp.PassiveMode, Side(false).Ftp.PassiveMode};
   const bool forceUtf8[] = {Side(true).Ftp.ForceUTF8, Side(false).Ftp.ForceUTF8};

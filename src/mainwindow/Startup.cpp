@@ -103,7 +103,7 @@ void TForvikForm::StartupSteps() {
   gListingsRetrieved = 0;
   LogStartupStamp(QStringLiteral("Bookkeeping lists created at "));
 
-  FForms = CreateOwnedForms(this, *this);
+  FForms = CreateOwnedForms(this, *this, Settings.OptionsForm);
   ConnectSettingsDialogs();
   LogStartupStamp(QStringLiteral("Dialogs created at "));
 

@@ -4,7 +4,7 @@
 // write the text file %q from the file %p. A program that writes to standard output only runs
 // under /bin/sh, which sends that output to %q.
 
-#include "compare/SettingsDialogStates.h"
+#include "compare/SnapshotConverterStates.h"
 
 #include <vector>
 

@@ -29,14 +29,14 @@ void AddToHistories(TOptionsFormState& Form, const TOptionsPage& Page) {
 
 void TSettingsCommands::FilePreferences1Click() {
   const bool profileMode = !E.GlobalProfileName().isEmpty();
-  E.OptionsForm().TabSheet2.Visible = profileMode;
-  E.OptionsForm().TabSheet2.Caption = QStringLiteral("Options for Profile \"") + E.GlobalProfileName() + u'"';
+  OptionsForm.TabSheet2.Visible = profileMode;
+  OptionsForm.TabSheet2.Caption = QStringLiteral("Options for Profile \"") + E.GlobalProfileName() + u'"';
   E.ShowOptionsForm(true, true, profileMode);
 }
 
 void TSettingsCommands::ReadOptionsFromForm(const TOptionsPage& Page, TOptionsRecord& Options, TOptionsReadState& State,
                                             const TOptionsFormResult& Result) {
-  AddToHistories(E.OptionsForm(), Page);
+  AddToHistories(OptionsForm, Page);
   const TOptionsRecord old = Options;
   const TOptionDef& days = OptionOf(&TOptionsRecord::OldFilesAge);
   unsigned changed = 0;  // the flags of the options that changed

@@ -206,12 +206,12 @@ void TSettingsCommands::ShowProfileOptions(const QString& S, bool B) {
   // Options of a listed profile that is not in force must not rescan the tree of the one that is.
   const bool rescanAllowed = !B || SameProfileName(S, E.GlobalProfileName());
   WithListedProfile(*this, S, B, [&] {
-    E.OptionsForm().TabSheet2.Visible = true;
-    E.OptionsForm().PageIndex = 1;
-    E.OptionsForm().TabSheet2.Caption = QStringLiteral("Options for Profile \"") + S + u'"';
+    OptionsForm.TabSheet2.Visible = true;
+    OptionsForm.PageIndex = 1;
+    OptionsForm.TabSheet2.Caption = QStringLiteral("Options for Profile \"") + S + u'"';
     E.ShowOptionsForm(false, rescanAllowed, true);
     SaveProfileOptions(S);
-    E.OptionsForm().Caption = QStringLiteral("Options");
+    OptionsForm.Caption = QStringLiteral("Options");
   });
 }
 

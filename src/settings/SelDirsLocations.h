@@ -9,7 +9,7 @@
 // locations carry the password scrambled; composing and spreading are inverse for every user,
 // password of ASCII characters and directory. Pure functions; safe on any thread.
 
-#include "compare/SettingsDialogStates.h"
+#include "settings/SettingsDialogStates.h"
 
 #include <QString>
 #include <cstdint>

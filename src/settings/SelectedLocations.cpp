@@ -96,9 +96,9 @@ void TSettingsCommands::TakeSelectedLocations(const TSelectedLocations& Selected
   E.UpdateWindowCaption();
   E.CurrentOptionsRecord() = &E.GlobalOptionsRecord();
   // The reload reads the smart-select box from the file too: the box as the user left it stays.
-  const bool smartSelect = E.SelDirs().CheckBox1.Checked;
+  const bool smartSelect = SelDirs.CheckBox1.Checked;
   LoadSettings(QString(), *E.CurrentOptionsRecord(), true, false);
-  E.SelDirs().CheckBox1.Checked = smartSelect;
+  SelDirs.CheckBox1.Checked = smartSelect;
   if (ScanImmediately || E.ShowCompareOptionsDialog()) {
     E.StartComparison(true);
   } else {

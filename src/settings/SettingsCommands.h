@@ -13,6 +13,7 @@
 
 #include "compare/SettingsHost.h"
 #include "settings/CommandLine.h"
+#include "settings/SettingsDialogStates.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,9 @@ class TSettingsCommands final : public TSettingsHooks {
 
   // The engine the routines work on.
   TSettingsHost& E;
+  // The options dialog's filter histories and the select-directories dialog's state.
+  TOptionsFormState OptionsForm;
+  TSelDirsState SelDirs;
 
   // ---- Settings load and save (SettingsLoad.cpp, SettingsSave.cpp)
   // Reads the root key (empty ProfileName) or the profile's key into Options and the engine's

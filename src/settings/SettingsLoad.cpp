@@ -193,7 +193,7 @@ void TSettingsCommands::LoadSettings(const QString& ProfileName, TOptionsRecord&
 
   if (!bProfile) {
     reg.OpenKey(RecentFiltersKey, false);
-    ReadRecentFilters(reg, E.OptionsForm());
+    ReadRecentFilters(reg, OptionsForm);
     LoadRecentSnapshotNames();
     if (E.GlobalInitials().isEmpty()) E.GlobalInitials() = DefaultInitials();
     reg.OpenKey(BinToAscKey, false);
@@ -215,14 +215,14 @@ void TSettingsCommands::LoadSettings(const QString& ProfileName, TOptionsRecord&
 }
 
 void TSettingsCommands::LoadRecentNames(const QString& ProfileName, bool Reload) {
-  if (!E.SelDirs().Exists) return;
+  if (!SelDirs.Exists) return;
   std::unique_ptr<TRegistry> registry = OpenSettingsForReading(E);
   registry->OpenKey(ProfileKeyOf(ProfileName), false);
-  E.SelDirs().CheckBox1.Checked = ReadFlag(*registry, QStringLiteral("SelDirsSyncDirs"), true);
+  SelDirs.CheckBox1.Checked = ReadFlag(*registry, QStringLiteral("SelDirsSyncDirs"), true);
   if (!Reload) return;
   registry->OpenKey(RecentNamesKey, false);
-  E.SelDirs().FItems1 = ReadRecentNames(*registry, QStringLiteral("NameLeft"));
-  E.SelDirs().FItems2 = ReadRecentNames(*registry, QStringLiteral("NameRight"));
+  SelDirs.FItems1 = ReadRecentNames(*registry, QStringLiteral("NameLeft"));
+  SelDirs.FItems2 = ReadRecentNames(*registry, QStringLiteral("NameRight"));
 }
 
 void TSettingsCommands::LoadRecentSnapshotNames() {

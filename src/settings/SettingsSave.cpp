@@ -126,10 +126,10 @@ void TSettingsCommands::WriteLocations(TRegistry& Registry, const QString& Key) 
 }
 
 void TSettingsCommands::WriteRecentNames(TRegistry& Registry) {
-  if (!E.SelDirs().Exists) return;
+  if (!SelDirs.Exists) return;
   Registry.OpenKey(RecentNamesKey, true);
-  WriteNumberedValues(Registry, QStringLiteral("NameLeft"), RecentNameTexts(E.SelDirs().FItems1), 10);
-  WriteNumberedValues(Registry, QStringLiteral("NameRight"), RecentNameTexts(E.SelDirs().FItems2), 10);
+  WriteNumberedValues(Registry, QStringLiteral("NameLeft"), RecentNameTexts(SelDirs.FItems1), 10);
+  WriteNumberedValues(Registry, QStringLiteral("NameRight"), RecentNameTexts(SelDirs.FItems2), 10);
 }
 
 bool TSettingsCommands::SaveLocations(const QString& ProfileName) {
@@ -137,7 +137,7 @@ bool TSettingsCommands::SaveLocations(const QString& ProfileName) {
   const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
     reg.OpenKey(key, true);
     WriteLocations(reg, key);
-    if (E.SelDirs().Exists) reg.WriteBool(QStringLiteral("SelDirsSyncDirs"), E.SelDirs().CheckBox1.Checked);
+    if (SelDirs.Exists) reg.WriteBool(QStringLiteral("SelDirsSyncDirs"), SelDirs.CheckBox1.Checked);
     WriteRecentNames(reg);
   });
   return ReportSaveFailure(failure);
@@ -183,7 +183,7 @@ bool TSettingsCommands::SaveSettings(const QString& ProfileName) {
     reg.WriteBool(QStringLiteral("DisplayFileAttributes"), E.OptionsFileattributes1().Checked);
     reg.WriteBool(QStringLiteral("WriteLogFile"), E.OptionsWritelogfile1().Checked);
     reg.WriteBool(QStringLiteral("MinimizeToTray"), E.OptionsMinimizetotray1().Checked);
-    if (E.SelDirs().Exists) reg.WriteBool(QStringLiteral("SelDirsSyncDirs"), E.SelDirs().CheckBox1.Checked);
+    if (SelDirs.Exists) reg.WriteBool(QStringLiteral("SelDirsSyncDirs"), SelDirs.CheckBox1.Checked);
     // A width never known (a hidden run) keeps the stored one.
     if (E.Panel13Width() > 0) reg.WriteString(QStringLiteral("SplitterPos"), QString::number(E.Panel13Width()));
     reg.WriteString(QStringLiteral("ColumnSorting"),
@@ -193,7 +193,7 @@ bool TSettingsCommands::SaveSettings(const QString& ProfileName) {
     for (const TOptionDef& option : OptionTable()) {
       const QString name = QLatin1String(option.Key);
       if (option.Type == TOptionType::Filter)
-        WriteNumberedValues(reg, name, E.OptionsForm().FilterHistories[0][name].Items, 10);
+        WriteNumberedValues(reg, name, OptionsForm.FilterHistories[0][name].Items, 10);
     }
     WriteRecentNames(reg);
     reg.OpenKey(RecentNamesKey, true);

@@ -151,7 +151,7 @@ TEST_F(OptionsFormTest, AFilterChangeAsksStartScanWithATreeAndRefiltersItOnYes) 
       });
   EXPECT_EQ(FilterText(form.GlobalOptionsRecord.DirectoryFilters.Filter), "temp");
   EXPECT_EQ(form.TreeView1.Items.GetFirstNode()->Count(), 0);
-  EXPECT_EQ(form.OptionsForm.FilterHistories[0]["DirectoryFilters"].Items.value(0), "temp");
+  EXPECT_EQ(form.Settings.OptionsForm.FilterHistories[0]["DirectoryFilters"].Items.value(0), "temp");
 }
 
 TEST_F(OptionsFormTest, WithoutATreeOrForOtherOptionsOnlySaveSettingsIsAsked) {

@@ -133,8 +133,8 @@ TEST_F(SelDirsTest, ScanImmediatelyComparesAtOnceAndTheDialogRemembersThePair) {
       },
       false);
   EXPECT_EQ(form.TreeView1.Items.Count(), 1);
-  EXPECT_EQ(form.SelDirs.FItems1.front(), (TRecentName{L, R}));
-  EXPECT_EQ(form.SelDirs.FItems2.front(), (TRecentName{R, L}));
+  EXPECT_EQ(form.Settings.SelDirs.FItems1.front(), (TRecentName{L, R}));
+  EXPECT_EQ(form.Settings.SelDirs.FItems2.front(), (TRecentName{R, L}));
   // The next opening starts from the locations in force.
   OpenDialog(
       form,
@@ -308,7 +308,7 @@ TEST_F(SelDirsTest, ARecentChoiceSelectsItsPartnerOnlyWithSmartSelect) {
           EXPECT_EQ(D.ComboText(0), L);
           EXPECT_EQ(D.ComboText(1), smart ? R : other) << smart;
           if (smart) {
-            EXPECT_EQ(form.SelDirs.FItems2.front().Location, R);
+            EXPECT_EQ(form.Settings.SelDirs.FItems2.front().Location, R);
           }
           D.CancelBitBtn->click();
         },

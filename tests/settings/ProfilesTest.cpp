@@ -81,7 +81,7 @@ TEST_F(ProfilesTest, SavingAsANewProfileStoresTheSettingsUnderTheTypedName) {
   bool optionsShown = false;
   e.OnShowOptionsForm = [&] {
     optionsShown = true;
-    EXPECT_EQ(e.OptionsForm.TabSheet2.Caption, "Options for Profile \"Work\"");
+    EXPECT_EQ(e.Settings.OptionsForm.TabSheet2.Caption, "Options for Profile \"Work\"");
     e.ProfileOptionsRecord.Editor = QStringLiteral("kate");
   };
   e.ExpectInput(QStringLiteral("with\\backslash"));  // refused: asked again

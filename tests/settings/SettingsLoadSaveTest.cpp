@@ -25,7 +25,7 @@ void StoreDword(const QString& IniFile, const QString& Key, const QString& Name,
 }
 
 // The view and dialog state that a load sets, one line per item so that a mismatch names it.
-QStringList ViewState(const TForvikEngine& E) {
+QStringList ViewState(const TSettingsTestEngine& E) {
   const auto b = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
   QStringList widths;
   for (int w : E.gColumnWidths) widths << QString::number(w);
@@ -40,7 +40,7 @@ QStringList ViewState(const TForvikEngine& E) {
           b(E.SyncOptionsForm.CheckBoxOverwriteMoreRecent.Checked) +
           b(E.SyncOptionsForm.CheckBoxDeleteOnlyOtherSide.Checked) + b(E.SyncOptionsForm.CheckBoxBackup.Checked) +
           b(E.SyncOptionsForm.CheckBoxOverwriteConflicts.Checked) + QString::number(E.SyncOptionsForm.RadioGroupIncludeMasked),
-      "SelDirsSyncDirs=" + b(E.SelDirs.CheckBox1.Checked),
+      "SelDirsSyncDirs=" + b(E.Settings.SelDirs.CheckBox1.Checked),
       "Sort=" + QString::number(E.gSortColumn) + (E.gSortAscending ? "+" : "-"),
       "Widths=" + widths.join(u','),
       "Splitter=" + QString::number(E.Panel13Width),
@@ -60,8 +60,8 @@ class SettingsLoadSaveTest : public ::testing::Test {
 
 TEST_F(SettingsLoadSaveTest, AFileWithoutValuesGivesTheDefaults) {
   TSettingsTestEngine e;
-  e.SelDirs.Exists = true;
-  e.SelDirs.CheckBox1.Checked = false;
+  e.Settings.SelDirs.Exists = true;
+  e.Settings.SelDirs.CheckBox1.Checked = false;
   e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
   EXPECT_EQ(ViewState(e), (QStringList{
                               "Show=01111",
@@ -169,21 +169,21 @@ TEST_F(SettingsLoadSaveTest, RecentNamesSplitAtTabOrBarAndComeBackWhole) {
         {{"NameLeft1", "/a|/b"}, {"NameLeft2", "/c\t/d|e"}, {"NameLeft3", "|/x"}, {"NameLeft4", "/plain"},
          {"NameRight1", "/r"}});
   TSettingsTestEngine e;
-  e.SelDirs.Exists = true;
+  e.Settings.SelDirs.Exists = true;
   e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, false, true);
-  EXPECT_EQ(e.SelDirs.FItems1, (std::vector<TRecentName>{{"/a", "/b"}, {"/c", "/d|e"}, {"/plain", ""}}));
-  EXPECT_EQ(e.SelDirs.FItems2, (std::vector<TRecentName>{{"/r", ""}}));
+  EXPECT_EQ(e.Settings.SelDirs.FItems1, (std::vector<TRecentName>{{"/a", "/b"}, {"/c", "/d|e"}, {"/plain", ""}}));
+  EXPECT_EQ(e.Settings.SelDirs.FItems2, (std::vector<TRecentName>{{"/r", ""}}));
 
-  e.SelDirs.FItems1 = {{"/with|bar", ""}, {"/a", "/b"}};
+  e.Settings.SelDirs.FItems1 = {{"/with|bar", ""}, {"/a", "/b"}};
   ASSERT_TRUE(e.Settings.SaveSettings(QString()));
   const QStringList names = folder.Section(RootSection + "\\Recent Names");
   EXPECT_TRUE(names.contains("\"NameLeft1\"=\"/with|bar\t\""));  // a raw TAB keeps the "|" in the name
   EXPECT_TRUE(names.contains("\"NameLeft2\"=\"/a\t/b\""));
   EXPECT_FALSE(names.join(u'\n').contains("NameLeft3"));  // the entries that are gone do not come back
   TSettingsTestEngine again;
-  again.SelDirs.Exists = true;
+  again.Settings.SelDirs.Exists = true;
   again.Settings.LoadSettings(QString(), again.GlobalOptionsRecord, false, true);
-  EXPECT_EQ(again.SelDirs.FItems1, e.SelDirs.FItems1);
+  EXPECT_EQ(again.Settings.SelDirs.FItems1, e.Settings.SelDirs.FItems1);
 }
 
 TEST_F(SettingsLoadSaveTest, ListsOfDialogsNotYetOpenedAreLeftAsStored) {
@@ -207,7 +207,7 @@ TEST_F(SettingsLoadSaveTest, GlobalListsRoundTripAndStayGlobal) {
   EXPECT_EQ(e.BinaryToAsciiConvertersFrm.ListView1, (std::vector<TConverterItem>{{".doc", "antiword", "%p %pp.txt"}}));
   QStringList filters;
   for (int i = 1; i <= 11; ++i) filters << QStringLiteral("*.f%1").arg(i);
-  e.OptionsForm.FilterHistories[0]["FileFilters"].Items = filters;
+  e.Settings.OptionsForm.FilterHistories[0]["FileFilters"].Items = filters;
   e.SelSnapshotForm.ListView1 = {"/s1", "/s2"};
   e.RevkeepForm.ComboBoxRevkeepText = {"first", "second"};
   e.GlobalProfileName = QStringLiteral("Work");
@@ -219,8 +219,8 @@ TEST_F(SettingsLoadSaveTest, GlobalListsRoundTripAndStayGlobal) {
   TSettingsTestEngine loaded;
   loaded.SelSnapshotForm.Exists = true;
   loaded.Settings.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, true);
-  EXPECT_EQ(loaded.OptionsForm.FilterHistories[0]["FileFilters"].Items, filters.mid(0, 10));
-  EXPECT_EQ(loaded.OptionsForm.FilterHistories[1]["FileFilters"].Items, filters.mid(0, 10));
+  EXPECT_EQ(loaded.Settings.OptionsForm.FilterHistories[0]["FileFilters"].Items, filters.mid(0, 10));
+  EXPECT_EQ(loaded.Settings.OptionsForm.FilterHistories[1]["FileFilters"].Items, filters.mid(0, 10));
   EXPECT_EQ(loaded.SelSnapshotForm.ListView1, (QStringList{"/s1", "/s2"}));
   EXPECT_EQ(loaded.RevkeepForm.ComboBoxRevkeepText, (QStringList{"first", "second"}));
   EXPECT_EQ(loaded.BinaryToAsciiConvertersFrm.ListView1, e.BinaryToAsciiConvertersFrm.ListView1);
