@@ -198,9 +198,8 @@ QString TForvikEngine::UpdateRevkeepLines(const std::array<int, 17>& Sel, bool H
   const bool fresh = row && row != gLastRevkeepRow;
   if (row) gLastRevkeepRow = row;
   QString failure;
-  const auto update = [&](TListBoxState& Box, bool SideSelected, const QString& Root, const QString& Dir) {
-    if (SideSelected && fresh && HasTool && LocationKindOf(Root) == TFileSpaceKind::Local &&
-        MatchesMaskList(row->Name, RevkeepMasks)) {
+  const auto update = [&](TListBoxState& Box, bool SideSelected, const TSide& Of, const QString& Dir) {
+    if (SideSelected && fresh && HasTool && Of.Abilities().LocalFiles && MatchesMaskList(row->Name, RevkeepMasks)) {
       try {
         ShowLastRevkeepLine(JoinPath(Dir, row->Name), Box.Items);
       } catch (const Exception& e) {
@@ -212,7 +211,7 @@ QString TForvikEngine::UpdateRevkeepLines(const std::array<int, 17>& Sel, bool H
     }
     Box.Visible = !Box.Items.isEmpty();
   };
-  update(RevkeepRightFileListBox, Sel[4] == 1 || Sel[2] == 1 || Sel[3] == 1 || Sel[6] == 1, Side(false).Root, RightDir);
-  update(RevkeepLeftFileListBox, Sel[1] == 1 || Sel[2] == 1 || Sel[3] == 1 || Sel[6] == 1, Side(true).Root, LeftDir);
+  update(RevkeepRightFileListBox, Sel[4] == 1 || Sel[2] == 1 || Sel[3] == 1 || Sel[6] == 1, Side(false), RightDir);
+  update(RevkeepLeftFileListBox, Sel[1] == 1 || Sel[2] == 1 || Sel[3] == 1 || Sel[6] == 1, Side(true), LeftDir);
   return failure;
 }

@@ -17,8 +17,6 @@ class TEngineCommandHost final : public TFileCommandHost {
 
   TSide& Side(bool IsLeft) override { return FEngine.Side(IsLeft); }
   const TSide& Side(bool IsLeft) const override { return FEngine.Side(IsLeft); }
-  TFileSpaceKind SideKind(bool IsLeft) const override { return FEngine.SideKind(IsLeft); }
-  bool ComparesSanitizedNames() const override { return FEngine.ComparesSanitizedNames(); }
   TTreeViewState& TreeView1() override { return FEngine.TreeView1; }
   TListViewState& ListView1() override { return FEngine.ListView1; }
   std::vector<CompareData*>& ListViewItems() override { return FEngine.ListViewItems; }

@@ -61,8 +61,6 @@ class TFileCommandHost {
   // ---- The sides
   virtual TSide& Side(bool IsLeft) = 0;
   virtual const TSide& Side(bool IsLeft) const = 0;
-  virtual TFileSpaceKind SideKind(bool IsLeft) const = 0;
-  virtual bool ComparesSanitizedNames() const = 0;
 
   // ---- The shown pair, its rows and the show flags
   virtual TTreeViewState& TreeView1() = 0;
@@ -188,3 +186,8 @@ class TFileCommandHost {
   virtual bool ShowItemsInFileManager(const QStringList& Items) = 0;
   virtual void ReportUnattendedProblem(const QString& Line) = 0;
 };
+
+// PairsSanitizedNames of the host's two sides.
+inline bool PairsSanitizedNames(const TFileCommandHost& Host) {
+  return PairsSanitizedNames(Host.Side(true), Host.Side(false));
+}

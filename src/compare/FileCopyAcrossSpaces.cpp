@@ -164,12 +164,11 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
     TFileSpace* const target = sides.TargetSpace;
     const TFileSpaceAbilities from = source->Abilities();
     const TFileSpaceAbilities to = target->Abilities();
-    const bool localSource = from.Kind == TFileSpaceKind::Local;
-    const bool localTarget = to.Kind == TFileSpaceKind::Local;
+    const bool localSource = from.LocalFiles;
+    const bool localTarget = to.LocalFiles;
     const double scaling = source->ProgressBarScaling();
     if (sides.Intermediate) SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
-    const QString targetName =
-        from.Kind == TFileSpaceKind::Ftp && localTarget ? SanitizedLeaf(ToLocalPath(Target)) : Target;
+    const QString targetName = from.MatchesSanitizedNames && localTarget ? SanitizedLeaf(ToLocalPath(Target)) : Target;
 
     const int before = hhProgressBar1.Position;
     if (!sides.Intermediate && !source->GetLocalCopyOfFile(Source, sides.SourceRoot, FileSize, CreationTime, FileTime,
@@ -217,10 +216,10 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
       done = false;
     }
 
-    if (to.Kind == TFileSpaceKind::Ftp) {
-      const std::optional<int> offset = FtpTimeZoneOffsetOf(target);
+    // A server whose listed times its clock offset corrects: the upload measured the offset.
+    if (const std::optional<int> offset = FtpTimeZoneOffsetOf(target)) {
       int& stored = Side(sides.TargetIsLeft).Ftp.TimeZoneOffset;
-      if (offset && *offset != stored &&
+      if (*offset != stored &&
           MessageBox(QStringLiteral("The time zone of the FTP server seems ") + QString::number(std::abs(*offset)) +
                          QStringLiteral(" hours ") + QLatin1String(*offset < 0 ? "ahead" : "behind") +
                          QStringLiteral(" of UTC.\r\nCorrect for this?"),

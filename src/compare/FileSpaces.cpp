@@ -5,13 +5,12 @@
 #include "compare/EngineLog.h"
 #include "compare/ForvikEngine.h"
 #include "compare/TranscriptMemo.h"
+#include "filespaces/FtpServerSettings.h"
 #include "filespaces/SpaceFactories.h"
 #include "foundation/Exceptions.h"
-#include "foundation/FtpServerFlags.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/StrUtil.h"
 #include "foundation/UrlPaths.h"
-#include "settings/FtpServerSettings.h"
 
 #include <QDate>
 #include <QLocale>
@@ -108,19 +107,13 @@ void TForvikEngine::ApplyLocationCredentials() {
 
 // The stored per-server settings; a settings file that cannot be read leaves the defaults.
 void TForvikEngine::ApplyFtpServerSettings(const QString& Host, bool IsLeft) {
-  int offset = 0;
-  bool passive = false;
-  bool forceUtf8 = false;
+  TFtpSpaceSettings settings;
   try {
-    if (!TryStrToInt(ReadFtpServerTimeZone(Host), offset)) offset = 0;
-    passive = IsFtpServerPassive(Host);
-    forceUtf8 = IsFtpServerForceUtf8(Host);
+    settings = ReadFtpServerSettings(Host);
   } catch (const EInOutError& e) {
     Log(QStringLiteral("FTP server settings of ") + Host + QStringLiteral(" not read: ") + e.Message);
   }
-  Side(IsLeft).Ftp.TimeZoneOffset = offset;
-  Side(IsLeft).Ftp.PassiveMode = passive;
-  Side(IsLeft).Ftp.ForceUTF8 = forceUtf8;
+  Side(IsLeft).Ftp = settings;
 }
 
 // Local roots are POSIX paths: a "\" in them is part of a name, never a separator to rewrite.

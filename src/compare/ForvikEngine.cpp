@@ -38,16 +38,7 @@ int CompareTreeNodesFtp(const TTreeNode* Node1, const TTreeNode* Node2) {
   return CompareNamesFtp(Node1->Text, Node2->Text);
 }
 
-TFileSpaceAbilities TForvikEngine::SideAbilities(bool IsLeft) const {
-  const std::unique_ptr<TFileSpace>& space = Side(IsLeft).FileSpace[0];
-  return space ? space->Abilities() : TFileSpaceAbilities{.Kind = TFileSpaceKind::Local};
-}
-
-TFileSpaceKind TForvikEngine::SideKind(bool IsLeft) const { return Side(IsLeft).Kind(); }
-
-bool TForvikEngine::ComparesSanitizedNames() const {
-  return SideAbilities(true).MatchesSanitizedNames || SideAbilities(false).MatchesSanitizedNames;
-}
+bool TForvikEngine::ComparesSanitizedNames() const { return PairsSanitizedNames(Side(true), Side(false)); }
 
 void TForvikEngine::SetTreeNodeCompare(bool bFtp) { FTreeNodeCompare = bFtp ? CompareTreeNodesFtp : CompareTreeNodes; }
 

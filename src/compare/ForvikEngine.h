@@ -267,14 +267,8 @@ class TForvikEngine {
   void ResetAfterHalt();
   // The stop request of a running scan; true when no thread had to be told to end.
   bool StopRunningCompare();
-  // True when a side's space declares that its names pair in sanitized form: the FTP comparers
-  // and look-ups apply.
+  // PairsSanitizedNames of the two sides: the FTP comparers and look-ups apply.
   bool ComparesSanitizedNames() const;
-  // What a side's file space declares; a local space's kind with the defaults before the spaces
-  // are made.
-  TFileSpaceAbilities SideAbilities(bool IsLeft) const;
-  // The kind that a side's file space declares; Local before the spaces are made.
-  TFileSpaceKind SideKind(bool IsLeft) const;
 
   // ---- Node refresh (NodeRefresh.cpp)
   // Mode 0 nothing; 1, 2, 3 the name, age, size masks of both lists anew; 4 all three; 5 both

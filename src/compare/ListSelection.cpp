@@ -233,9 +233,8 @@ QStringList TForvikEngine::ListViewDragFiles() const {
       default:
         continue;
     }
-    const QString& root = Side(left).Root;
-    if (LocationKindOf(root) != TFileSpaceKind::Local) continue;
-    files << JoinPath(SidePath(root, path), row->Name);
+    if (!Side(left).Abilities().LocalFiles) continue;
+    files << JoinPath(Side(left).PathOf(path), row->Name);
   }
   return files;
 }

@@ -3,7 +3,6 @@
 
 #include "compare/FetchLaunchers.h"
 #include "compare/ForvikEngine.h"
-#include "foundation/Location.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/Mutex.h"
 
@@ -19,8 +18,6 @@ QString TimeText(TDateTime Time) {
   const SYSTEMTIME t = FileTimeToSystemTime(DateTimeToFileTime(Time));
   return QLocale().toString(QTime(t.wHour, t.wMinute, t.wSecond), QLocale::LongFormat);
 }
-
-bool IsArchiveRoot(const QString& Root) { return IsArchiveKind(LocationKindOf(Root)); }
 
 // Appends From's records to To in order and empties From; the records change owner, none is freed.
 void MoveQueuedRecords(TSortStringList& From, TSortStringList& To) {
@@ -53,7 +50,7 @@ void TForvikEngine::CompareTreesMultiThreaded() {
   EnterBusyState(bsScanning);
   Log(QStringLiteral("Starting multithreaded comparison between ") + Side(true).Root + QStringLiteral(" and ") +
       Side(false).Root);
-  FNumThreads = IsArchiveRoot(Side(true).Root) || IsArchiveRoot(Side(false).Root) ? 1 : 4;
+  FNumThreads = Side(true).Abilities().OneFetchThread || Side(false).Abilities().OneFetchThread ? 1 : 4;
 
   if (!Side(true).HasDirectory(QString()) || !Side(false).HasDirectory(QString())) {
     LeaveBusyState();

@@ -125,9 +125,8 @@ void TForvikEngine::ClearResults(bool ClearTree) {
     TreeView1.Items.Clear();
     DisposeListViewItems();
     TreeEndUpdate();
-    const bool bothLocal = std::ranges::all_of(Sides(), [](const TSide& side) {
-      return side.Space() && side.Kind() == TFileSpaceKind::Local;
-    });
+    const bool bothLocal =
+        std::ranges::all_of(Sides(), [](const TSide& side) { return side.Space() && side.Abilities().LocalFiles; });
     CurrentOptionsRecord->FilterZeroSizeOnDisk = bothLocal && GlobalFilterZeroSizeOnDisk;
   }
   const bool namesMaker = Side(true).Root.toUpper().contains(QLatin1String("ZENDREL")) ||

@@ -2,6 +2,7 @@
 
 #include "compare/SidePaths.h"
 #include "foundation/Exceptions.h"
+#include "foundation/FileSpaceWin.h"
 #include "foundation/UrlPaths.h"
 
 TSide::TSide(bool IsLeft) : IsLeft(IsLeft) {
@@ -12,12 +13,16 @@ TSide::TSide(bool IsLeft) : IsLeft(IsLeft) {
   Monitor.SetDirectoryName(QStringLiteral("./"));
 }
 
-TFileSpaceKind TSide::Kind() const { return Space() ? Space()->Abilities().Kind : TFileSpaceKind::Local; }
+TFileSpaceAbilities TSide::Abilities() const { return Space() ? Space()->Abilities() : LocalSpaceAbilities(); }
 
 bool TSide::SpacesReady() const {
   for (const auto& space : FileSpace)
     if (!space) return false;
   return true;
+}
+
+bool PairsSanitizedNames(const TSide& Left, const TSide& Right) {
+  return Left.Abilities().MatchesSanitizedNames || Right.Abilities().MatchesSanitizedNames;
 }
 
 QString TSide::PathOf(const QString& TreePath) const { return SidePath(Root, TreePath); }

@@ -48,8 +48,8 @@ class TSide {
   TPositionType Position() const { return IsLeft ? ptLeft : ptRight; }
   // The GUI thread's space (item 0); null until the side's spaces are made.
   TFileSpace* Space() const { return FileSpace[0].get(); }
-  // The side's kind, as its space declares it; Local while it has none.
-  TFileSpaceKind Kind() const;
+  // What the side's space declares; the local kind's declaration while it has none.
+  TFileSpaceAbilities Abilities() const;
   // Whether every item of FileSpace is made.
   bool SpacesReady() const;
   // Root followed by a tree path ("" or "/a/b").
@@ -68,3 +68,7 @@ class TSide {
   // Frees the fetch threads' items (1..).
   void DropFetchSpaces();
 };
+
+// Whether names pair in sanitized form (a server's "a:b" is a local "a_b"): when either side's
+// space declares so (TFileSpaceAbilities::MatchesSanitizedNames).
+bool PairsSanitizedNames(const TSide& Left, const TSide& Right);

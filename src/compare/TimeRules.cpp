@@ -62,8 +62,8 @@ bool TForvikEngine::FindDataTimesDiffer(const WIN32_FIND_DATAW& LeftFindData,
   FILETIME left = LeftFindData.ftLastWriteTime;
   FILETIME right = RightFindData.ftLastWriteTime;
   if (left == right) return false;  // whatever rule applies, one time is the same as itself
-  const TFileSpaceAbilities leftCan = SideAbilities(true);
-  const TFileSpaceAbilities rightCan = SideAbilities(false);
+  const TFileSpaceAbilities leftCan = Side(true).Abilities();
+  const TFileSpaceAbilities rightCan = Side(false).Abilities();
   if (leftCan.ListedTimes != TListedTimes::Exact || rightCan.ListedTimes != TListedTimes::Exact) {
     // Both times are cut as the coarser listing gives them: the "UNIX" style when either side
     // lists in it.

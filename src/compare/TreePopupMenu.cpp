@@ -33,8 +33,8 @@ std::vector<TTreeNode*> TForvikEngine::TreeViewSelections() const {
 void TForvikEngine::UpdateTreePopupMenu() {
   TTreePopupState& m = PopupMenu2;
   for (auto& [name, item] : m.NamedItems()) item->Enabled = true;
-  const bool leftRemote = LocationKindOf(Side(true).Root) != TFileSpaceKind::Local;
-  const bool rightRemote = LocationKindOf(Side(false).Root) != TFileSpaceKind::Local;
+  const bool leftRemote = !Side(true).Abilities().LocalFiles;
+  const bool rightRemote = !Side(false).Abilities().LocalFiles;
   bool leftOnlySelected = false;
   bool rightOnlySelected = false;
   const std::vector<TTreeNode*> selection = TreeViewSelections();

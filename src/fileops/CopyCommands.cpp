@@ -219,7 +219,7 @@ void TCopyCommandRun::CopyToFolders(bool Left) {
   const QString f1 = root + FPath + QStringLiteral("/Obsolete");
   const bool obsoletePasses = E.DirectoryPassesFilters(QStringLiteral("Obsolete"));
   if (space->DirectoryExists(f1, root) && obsoletePasses) {
-    FBackupNode = FindNodeByPath(E.TreeView1().Items, QStringLiteral("/Obsolete"), E.ComparesSanitizedNames(), FNode);
+    FBackupNode = FindNodeByPath(E.TreeView1().Items, QStringLiteral("/Obsolete"), PairsSanitizedNames(E), FNode);
   } else {
     E.Log(QStringLiteral("Creating ") + f1 + QStringLiteral(" relative to ") + root);
     space->CreateEmptyDirectory(f1, root);
@@ -227,7 +227,7 @@ void TCopyCommandRun::CopyToFolders(bool Left) {
   }
   const QString f2 = f1 + u'/' + FDate;
   if (space->DirectoryExists(f2, root) && obsoletePasses) {
-    FBackupNode = FindNodeByPath(E.TreeView1().Items, u'/' + FDate, E.ComparesSanitizedNames(), FBackupNode);
+    FBackupNode = FindNodeByPath(E.TreeView1().Items, u'/' + FDate, PairsSanitizedNames(E), FBackupNode);
   } else {
     E.Log(QStringLiteral("Creating ") + f2 + QStringLiteral(" relative to ") + root);
     space->CreateEmptyDirectory(f2, root);

@@ -166,7 +166,7 @@ bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
   E.ShowProgressInTrayTip(text);
   E.Log(text);
   E.StatusPanelText()->Repaint();
-  const bool ftp = E.ComparesSanitizedNames();
+  const bool ftp = PairsSanitizedNames(E);
   TTreeNode* parent = Pass.Below ? FindNodeByPath(E.TreeView1().Items, ExtractUrlDir(*Pass.Below), ftp, nullptr)
                                  : E.TreeView1().Items.GetFirstNode();
   FILETIME creation = NullFileTime;
@@ -207,7 +207,7 @@ bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
 }
 
 void TDirectoryRenameRun::FollowInside(const TPass& Pass, TTreeNode* Parent) {
-  const bool ftp = E.ComparesSanitizedNames();
+  const bool ftp = PairsSanitizedNames(E);
   const bool local = IsLocalSpace(SpaceOf(Pass.Left));
   // Under the one case rule a local side compares names exactly: a case-only rename there is a
   // new name, and the node standing at it (if any) is looked for.
@@ -249,7 +249,7 @@ void TDirectoryRenameRun::Merge(TTreeNode* Existing, bool Left) {
   const QString path = NodePath(Existing, u'/');
   E.RemoveNode(FNode);
   FNode = nullptr;
-  TTreeNode* merged = FindNodeByPath(E.TreeView1().Items, path, E.ComparesSanitizedNames(), nullptr);
+  TTreeNode* merged = FindNodeByPath(E.TreeView1().Items, path, PairsSanitizedNames(E), nullptr);
   if (!merged) return;
   C.SelectTreeNode(merged);
   ListAgain(merged);

@@ -95,7 +95,7 @@ TTreeNode* TFileCommands::FindOrCreateNodesForPath(bool IsLeft, TFileSpace* File
     treePath += u'/' + name;
     const QString level = SidePath(Root, treePath);
     if (FileSpace->DirectoryExists(level, Root)) {
-      node = node ? FindChildNodeByText(node, name, E.ComparesSanitizedNames()) : nullptr;
+      node = node ? FindChildNodeByText(node, name, PairsSanitizedNames(E)) : nullptr;
       continue;
     }
     if (!E.CreateEmptyDirectoryOnSide(level, IsLeft)) return nullptr;

@@ -25,6 +25,4 @@ bool LocalPathRunsThroughLink(const QString& Path, const QString& Root, QSet<QSt
 bool KeepLocalBackup(const QString& File, const QString& Backup, const QString& Root, bool bReplace = false);
 
 // A space on the local file system (the only kind these rules apply to).
-inline bool IsLocalSpace(const TFileSpace* Space) {
-  return Space && Space->Abilities().Kind == TFileSpaceKind::Local;
-}
+inline bool IsLocalSpace(const TFileSpace* Space) { return Space && Space->Abilities().LocalFiles; }

@@ -164,7 +164,7 @@ void TRenameCommandRun::RefreshLastTarget() {
   if (!FLastSucceeded) return;
   const std::optional<QString> dir = TreePathOf(RootOf(FLastLeft), ExcludeTrailingSlash(ExtractUrlDir(FLastNew)));
   if (!dir) return;
-  TTreeNode* node = FindNodeByPath(E.TreeView1().Items, *dir + u'/', E.ComparesSanitizedNames(), nullptr);
+  TTreeNode* node = FindNodeByPath(E.TreeView1().Items, *dir + u'/', PairsSanitizedNames(E), nullptr);
   if (node && node != E.TreeView1().Selected) E.RefreshSubtree(node, 0);
 }
 
@@ -225,9 +225,10 @@ void TFileCommands::RenameNodeListEntry(const QString& /*Dir*/, const QString& O
   // The name filters judge the new name as a refresh would.
   entry->IsMaskedByName = FileMaskedByName(name, E.FileMaskRules());
   const qsizetype slash = NewPath.lastIndexOf(u'/');
-  TTreeNode* target = slash < 0 || NewPath.startsWith(QLatin1String("/.."))
-                          ? nullptr
-                          : FindNodeByPath(E.TreeView1().Items, NewPath.left(slash + 1), E.ComparesSanitizedNames(), nullptr);
+  TTreeNode* target =
+      slash < 0 || NewPath.startsWith(QLatin1String("/.."))
+          ? nullptr
+          : FindNodeByPath(E.TreeView1().Items, NewPath.left(slash + 1), PairsSanitizedNames(E), nullptr);
   TBothDirInfo* info = target ? target->Data : nullptr;
   TSortStringList** files = info ? &(IsLeft ? info->FilesLeft : info->FilesRight) : nullptr;
   // The folder holds the file now: a side the tree took as absent there has it.

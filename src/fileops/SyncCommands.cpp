@@ -53,7 +53,8 @@ void TFileCommands::TreeViewDeleteDirClick(bool DeleteLeft) {
                                            DeleteLeft ? 0x62 : 0x70, 0, false);
   if (!done) return;
   // Nodes may have gone meanwhile: the node to select is found again by its path.
-  TTreeNode* select = hadNext ? FindNodeByPath(E.TreeView1().Items, nextPath, E.ComparesSanitizedNames(), nullptr) : nullptr;
+  TTreeNode* select =
+      hadNext ? FindNodeByPath(E.TreeView1().Items, nextPath, PairsSanitizedNames(E), nullptr) : nullptr;
   if (!select) select = E.TreeView1().Items.GetFirstNode();
   if (select) SelectTreeNode(select);
 }

@@ -21,6 +21,9 @@ constexpr int CopyAheadThreads = 4;
 
 bool IsLocalSide(const TFileCommandHost& E, bool Left) { return IsLocalSpace(E.Side(Left).FileSpace[0].get()); }
 
+// A side whose listed times follow its server's listing style and clock offset.
+bool ListsByServerClock(const TSide& Side) { return Side.Abilities().ListedTimes == TListedTimes::ServerListing; }
+
 }  // namespace
 
 // The status line, painted a few times a second at most (SetStatusTextThrottled), not per file.
@@ -69,7 +72,7 @@ void TSynchronization::Execute() {
   RetryFailures();
   C.CreateDirectoriesOrSetTimes(FDirsToCreateRight, ptRight, true);
   C.CreateDirectoriesOrSetTimes(FDirsToCreateLeft, ptLeft, true);
-  RefreshFtpDirectories();
+  ListServerFoldersAgain();
   if (!E.FlushWrittenFileSystems()) Report(QStringLiteral("the copied files could not be flushed to disk"));
   const QString& deleteRoot = E.Side(FDeleteSide == ptLeft).Root;
   for (const TTreeNode* node : FDirsToDelete) {
@@ -110,8 +113,9 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
     op.bSucceeded = true;
     E.Log(QStringLiteral("Before Refresh(NameToWin32FindData)()"));
     const QString& positionRoot = E.Side(op.Position == ptLeft).Root;
-    if (E.SideKind(op.Position == ptLeft) == TFileSpaceKind::Ftp)
-      FFtpRefresh.insert(op.SourceFile.isEmpty() ? QString() : ExtractUrlDir(StripPrefix(positionRoot, op.SourceFile)));
+    if (ListsByServerClock(E.Side(op.Position == ptLeft)))
+      FServerListedFolders.insert(op.SourceFile.isEmpty() ? QString()
+                                                          : ExtractUrlDir(StripPrefix(positionRoot, op.SourceFile)));
     if (!op.SourceFile.isEmpty()) C.ApplyFinishedOperation(&op);
   } else if (E.gBusyState() == bsInterrupting) {
     FInterrupted = true;
@@ -370,10 +374,10 @@ void TSynchronization::FinishRowsOfRetriedBackups() {
   }
 }
 
-void TSynchronization::RefreshFtpDirectories() {
-  if (E.SideKind(true) != TFileSpaceKind::Ftp && E.SideKind(false) != TFileSpaceKind::Ftp) return;
-  for (const QString& dir : FFtpRefresh)
+void TSynchronization::ListServerFoldersAgain() {
+  if (!ListsByServerClock(E.Side(true)) && !ListsByServerClock(E.Side(false))) return;
+  for (const QString& dir : FServerListedFolders)
     if (TTreeNode* node =
-            FindNodeByPath(E.TreeView1().Items, dir, E.ComparesSanitizedNames(), E.TreeView1().Items.GetFirstNode()))
+            FindNodeByPath(E.TreeView1().Items, dir, PairsSanitizedNames(E), E.TreeView1().Items.GetFirstNode()))
       E.RefreshNode(node, 5, nullptr, nullptr);
 }

@@ -98,7 +98,7 @@ void TSynchronization::Close() {
   if (FCarriedOut) {
     TTreeNode* node = E.TreeView1().Selected;
     if (!node || NodePath(node, u'/') != FRememberedPath)
-      node = FindNodeByPath(E.TreeView1().Items, FRememberedParentPath, E.ComparesSanitizedNames(), nullptr);
+      node = FindNodeByPath(E.TreeView1().Items, FRememberedParentPath, PairsSanitizedNames(E), nullptr);
     if (!node) node = E.TreeView1().Items.GetFirstNode();
     if (node) E.RescanSubtree(node, 0, false, nullptr, nullptr);
   }

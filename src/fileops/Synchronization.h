@@ -83,7 +83,9 @@ class TSynchronization {
   void CreatePlannedDirectories();
   void RetryFailures();
   void FinishRowsOfRetriedBackups();
-  void RefreshFtpDirectories();
+  // Lists again the folders changed on a side whose listed times follow its server's listing
+  // style and clock offset, which an upload may have measured anew.
+  void ListServerFoldersAgain();
   bool TargetRunsThroughLink(const QString& Path, bool IsLeft);
   void Report(const QString& Line);
   void StepText(const QString& Text);
@@ -111,7 +113,7 @@ class TSynchronization {
   std::vector<TTreeNode*> FDirsToCreateRight;
   std::vector<TTreeNode*> FDirsToDelete;
   QSet<QString> FRemainingDirs;
-  QSet<QString> FFtpRefresh;
+  QSet<QString> FServerListedFolders;  // folders changed on a side that ListsByServerClock
   QSet<QString> FPlainFolders;  // local folders known to be no links
   std::unordered_map<QString, TTreeNode*> FDayFolders;  // day folders made sure of, with their nodes
   QString FDay;

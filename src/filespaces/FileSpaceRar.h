@@ -35,6 +35,7 @@ class TFileSpaceRar : public TDirectoryListingSpace {
   TFileSpaceAbilities Abilities() const override {
     return {.Kind = TFileSpaceKind::Rar,
             .TimePrecision = 2 * FileTimeTicksPerSecond,
+            .OneFetchThread = true,
             .SetsDirectoryTimes = false,
             .SetsAttributes = false,
             .ByteExactNames = false,

@@ -39,6 +39,7 @@ class TFileSpaceZip : public TDirectoryListingSpace {
   TFileSpaceAbilities Abilities() const override {
     return {.Kind = TFileSpaceKind::Zip,
             .TimePrecision = 20'000'000,
+            .OneFetchThread = true,
             .SetsDirectoryTimes = false,
             .MakesMissingFolders = true,
             .ReportsOwnProgress = true,

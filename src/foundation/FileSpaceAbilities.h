@@ -18,6 +18,12 @@ struct TFileSpaceAbilities {
   std::uint64_t TimePrecision = 1;
   TListedTimes ListedTimes = TListedTimes::Exact;
   bool ListsLocalClock = false;     // listed times are local clock readings: a day begins at local midnight
+  // Its paths name files of this machine's file system, which the digest pool, the directory
+  // watcher and other programs open by path.
+  bool LocalFiles = false;
+  // Its listings gain nothing from more than one fetch thread: an archive reads its whole table at
+  // once.
+  bool OneFetchThread = false;
   bool Writable = true;             // creates folders, stores, renames and deletes
   bool SetsFileTimes = true;        // a stored file keeps the last-write time it is given
   bool SetsDirectoryTimes = true;   // DirectorySetTimeStampAndAttributes sets the last-write time

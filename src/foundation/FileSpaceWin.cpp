@@ -54,8 +54,12 @@ bool DeleteLocalFile(const QByteArray& Root, const QByteArray& Path, bool ToTras
 
 TFileSpaceWin::TFileSpaceWin() { FName = QStringLiteral("Windows File Space"); }
 
+TFileSpaceAbilities LocalSpaceAbilities() {
+  return {.Kind = TFileSpaceKind::Local, .LocalFiles = true, .ReachesEveryRoot = true};
+}
+
 TFileSpaceAbilities TFileSpaceWin::Abilities() const {
-  return {.Kind = TFileSpaceKind::Local, .ReachesEveryRoot = true};
+  return LocalSpaceAbilities();
 }
 
 bool TFileSpaceWin::ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool /*bUseCache*/,

@@ -29,6 +29,9 @@
 class TSideFolderAt;
 struct TLocalPlace;
 
+// What the local kind declares (TFileSpaceWin::Abilities).
+TFileSpaceAbilities LocalSpaceAbilities();
+
 class TFileSpaceWin : public TDirectoryListingSpace {
  public:
   TFileSpaceWin();

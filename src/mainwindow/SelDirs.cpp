@@ -1,5 +1,6 @@
 #include "mainwindow/SelDirs.h"
 
+#include "filespaces/FtpServerSettings.h"
 #include "foundation/FileSpace.h"
 #include "foundation/FtpServerFlags.h"
 #include "foundation/Launch.h"
@@ -9,7 +10,6 @@
 #include "foundation/UrlPaths.h"
 #include "mainwindow/SystemTreeView.h"
 #include "mainwindow/WindowPlacement.h"
-#include "settings/FtpServerSettings.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -11,6 +11,8 @@ class CommandStates : public ResultView {
  protected:
   void SetUp() override {
     ResultView::SetUp();
+    Declare(true, LocalFolder);
+    Declare(false, LocalFolder);
     E.gSortColumn = lcName;
     E.gSortAscending = true;
   }
@@ -203,7 +205,7 @@ TEST_F(CommandStates, ExploreButtonsFollowTheirCommands) {
   E.UpdateTreePopupMenu();
   E.UpdateStatusBar();
   EXPECT_TRUE(E.gTBExploreLeftEnabled);  // the tree's explore command is on
-  E.Side(true).Root = QStringLiteral("ftp://host/x");
+  Declare(true, {.Kind = TFileSpaceKind::Ftp});
   E.UpdateTreePopupMenu();
   E.UpdateStatusBar();  // the list's command as the previous run left it: off, nothing selected
   EXPECT_FALSE(E.gTBExploreLeftEnabled);
@@ -251,7 +253,7 @@ TEST_F(CommandStates, RevkeepLinesOncePerRowAndOnlyForLocalSources) {
   // A rebuild forgets the row looked up last.
   Show(Root);
   Select({"x.cpp"});
-  E.Side(false).Root = QStringLiteral("sftp://host/dir");
+  Declare(false, {.Kind = TFileSpaceKind::Sftp});
   E.UpdateStatusBar();
   EXPECT_EQ(E.RevkeepLookups.size(), 3);  // the left file only
 }
@@ -291,7 +293,7 @@ TEST_F(TreeCommands, ByTheSelectedNodes) {
 
 TEST_F(TreeCommands, ARemoteRootTurnsExploreAndCompareOff) {
   TTreeNode* same = AddPair(Root, QStringLiteral("same"));
-  E.Side(false).Root = QStringLiteral("ftp://host/dir");
+  Declare(false, {.Kind = TFileSpaceKind::Ftp});
   for (TTreeNode* node : {Root, same}) {
     Selected({node});
     ExpectItems({"-TreeViewExploreRight", "-TreeViewExploreBoth", "-TreeViewWindiff", "TreeViewExploreLeft"}, "ftp");

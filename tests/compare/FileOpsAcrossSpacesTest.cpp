@@ -70,9 +70,10 @@ class TFtpEngine : public TTestEngine {
   }
 };
 
-// A memory side that the engine takes for an FTP server.
+// A memory side that the engine takes for an FTP server, with FTP's name rule.
 void PoseAsFtp(TFileSpace& Space) {
-  dynamic_cast<TFileSpaceMemory&>(Space).DeclareAbilities({.Kind = TFileSpaceKind::Ftp});
+  dynamic_cast<TFileSpaceMemory&>(Space).DeclareAbilities(
+      {.Kind = TFileSpaceKind::Ftp, .MatchesSanitizedNames = true});
 }
 
 class FileOps : public testing::Test {

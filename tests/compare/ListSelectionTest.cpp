@@ -258,11 +258,13 @@ TEST_F(ListSelection, DragHandsOutTheFileOfEachRowsSide) {
   Mask(File(sub, true, QStringLiteral("m"), 1));
   Mask(File(sub, false, QStringLiteral("m"), 2));  // status 16: nothing to drag
   Same(sub, QStringLiteral("s"));
+  Declare(true, LocalFolder);
+  Declare(false, LocalFolder);
   Show(sub);
   E.ListView1.SelectAll();
   EXPECT_EQ(E.ListViewDragFiles(), QStringList({"mem://left/sub/l", "mem://right/sub/r", "mem://left/sub/s"}));
   // A remote side has no file a drop target could take.
-  E.Side(true).Root = QStringLiteral("ftp://host/dir");
+  Declare(true, {.Kind = TFileSpaceKind::Ftp});
   EXPECT_EQ(E.ListViewDragFiles(), QStringList({"mem://right/sub/r"}));
 }
 

@@ -3,6 +3,7 @@
 
 #include "TestEngine.h"
 #include "compare/EngineLog.h"
+#include "foundation/Location.h"
 #include "foundation/NodePaths.h"
 #include "support/FilePermissions.h"
 #include "support/WaitUntil.h"
@@ -221,7 +222,7 @@ class TCountingEngine : public TTestEngine {
   }
 
  protected:
-  std::unique_ptr<TFileSpace> NewFileSpace(const TLocation&, bool IsLeft) override {
+  std::unique_ptr<TFileSpace> NewFileSpace(const TLocation& Location, bool IsLeft) override {
     class TCounting : public TFileSpaceMemory {
      public:
       TCounting(std::shared_ptr<TMemoryTree> Tree, std::shared_ptr<std::atomic<int>> Count)
@@ -236,7 +237,10 @@ class TCountingEngine : public TTestEngine {
       std::shared_ptr<std::atomic<int>> FCount;
     };
     const std::size_t item = FMade++ % 5;
-    return std::make_unique<TCounting>(IsLeft ? LeftTree : RightTree, Listings[item]);
+    auto space = std::make_unique<TCounting>(IsLeft ? LeftTree : RightTree, Listings[item]);
+    // A tree under an archive root ("zip://a.zip") poses as an archive, which one fetch thread lists.
+    if (IsArchiveKind(Location.Kind)) space->DeclareAbilities({.Kind = Location.Kind, .OneFetchThread = true});
+    return space;
   }
 
  private:

@@ -11,6 +11,10 @@ void ResultView::SetUp() {
   Root = AddPair(nullptr, QStringLiteral("Root"));
 }
 
+void ResultView::Declare(bool Left, const TFileSpaceAbilities& Abilities) {
+  dynamic_cast<TFileSpaceMemory&>(*E.Side(Left).Space()).DeclareAbilities(Abilities);
+}
+
 TTreeNode* ResultView::AddPair(TTreeNode* Parent, const QString& Text, bool Left, bool Right) {
   TTreeNode* node = E.TreeView1.Items.AddChild(Parent, Text);
   node->Data = new TBothDirInfo;

@@ -24,19 +24,24 @@ QString WithUser(const char* Scheme, const char* Rest) {
 }
 
 TEST(SpaceFactories, EachKindIsMadeByItsFactoryFromTheParsedLocation) {
-  const std::pair<const char*, const char*> made[] = {{"/home/me", "Windows File Space"},
-                                                      {"ftp://host/x", "FTP File Space"},
-                                                      {"sftp://host/x", "SFTP File Space"},
-                                                      {"dav://host/x", "DAV File Space"},
-                                                      {"zip:///a.zip/x", "ZIP File Space"},
-                                                      {"rar:///a.rar", "RAR File Space"}};
-  for (const auto& [text, name] : made) {
-    const TLocation location = ParseLocation(QString::fromLatin1(text));
+  // Only a local space's files are this machine's; only an archive is listed by one fetch thread.
+  const struct {
+    const char* Text;
+    const char* Name;
+    bool LocalFiles;
+    bool OneFetchThread;
+  } made[] = {{"/home/me", "Windows File Space", true, false},  {"ftp://host/x", "FTP File Space", false, false},
+              {"sftp://host/x", "SFTP File Space", false, false}, {"dav://host/x", "DAV File Space", false, false},
+              {"zip:///a.zip/x", "ZIP File Space", false, true},  {"rar:///a.rar", "RAR File Space", false, true}};
+  for (const auto& c : made) {
+    const TLocation location = ParseLocation(QString::fromLatin1(c.Text));
     const std::unique_ptr<TFileSpace> space = NewFileSpaceFor(location, Side, {});
-    ASSERT_TRUE(space) << text;
-    EXPECT_EQ(space->Name(), QLatin1String(name));
+    ASSERT_TRUE(space) << c.Text;
+    EXPECT_EQ(space->Name(), QLatin1String(c.Name));
     // The space declares the kind its location names.
-    EXPECT_EQ(space->Abilities().Kind, location.Kind) << text;
+    const TFileSpaceAbilities can = space->Abilities();
+    EXPECT_EQ(can.Kind, location.Kind) << c.Text;
+    EXPECT_EQ(std::pair(can.LocalFiles, can.OneFetchThread), std::pair(c.LocalFiles, c.OneFetchThread)) << c.Text;
   }
 }
 
