@@ -18,12 +18,6 @@ constexpr DWORD CopiedAttributeMask = 0x2837;
 constexpr int MaxFailureTextLength = 20000;
 constexpr int MaxBackupNumber = 10000;
 
-bool IsRemotePath(const QString& Path) {
-  for (const char* scheme : {"ftp://", "dav://", "sftp://", "zip://", "rar://"})
-    if (Path.startsWith(QLatin1String(scheme))) return true;
-  return false;
-}
-
 // Path, or when Taken says that name is in use, the first free one of "name (2).ext",
 // "name (3).ext", ... in the same folder; Path again when none is free.
 QString FreeBackupName(const QString& Path, const std::function<bool(const QString&)>& Taken) {
@@ -101,8 +95,8 @@ void TFileCommands::DoForcedOperations(bool Silent) {
       ClearTargetProtection(info.TargetFile, rootOf(targetIsLeft), Silent);
 
     // A target replaced only by a whole new file stays until its copy is there.
-    const bool deleteTargetFirst = IsRemotePath(info.TargetFile) && !keepExistingTarget &&
-                                   !spaceOf(targetIsLeft)->Abilities().ReplacesFilesWhole;
+    const TFileSpaceAbilities target = spaceOf(targetIsLeft)->Abilities();
+    const bool deleteTargetFirst = !target.LocalFiles && !keepExistingTarget && !target.ReplacesFilesWhole;
     if (info.SourceFile.isEmpty() || deleteTargetFirst) {
       if (E.DeleteFileOnSide(info.TargetFile, targetIsLeft)) {
         E.RefreshNameToWin32FindData(targetIsLeft, info.TargetFile, QString(), apCopy, info.TargetNode, nullptr);
