@@ -23,8 +23,7 @@ enum class TNameRules { Local, Url, Other };
 
 TNameRules NameRulesOf(const TFileSpace* Space) {
   if (IsLocalSpace(Space)) return TNameRules::Local;
-  const TFileSpaceKind kind = Space ? Space->Abilities().Kind : TFileSpaceKind::Generic;
-  return kind == TFileSpaceKind::Ftp || kind == TFileSpaceKind::Dav ? TNameRules::Url : TNameRules::Other;
+  return Space && !Space->Abilities().TypedBackslashSeparates ? TNameRules::Url : TNameRules::Other;
 }
 
 bool RenamableStatus(TCompareStatus Status) {

@@ -85,6 +85,7 @@ TFileSpaceAbilities TFileSpaceDav::Abilities() const {
   can.SetsAttributes = false;
   can.ByteExactNames = false;
   can.BackslashInNames = false;
+  can.TypedBackslashSeparates = false;
   can.RenameNeedsListing = true;
   can.RefusalsRaise = true;
   can.DotEntriesFirst = false;

@@ -55,6 +55,7 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
             .SetsFileTimes = false,
             .SetsDirectoryTimes = false,
             .SetsAttributes = false,
+            .TypedBackslashSeparates = false,
             .LineBreaksInNames = false,
             .MatchesSanitizedNames = true,
             .MakesMissingFolders = true,

@@ -31,6 +31,9 @@ struct TFileSpaceAbilities {
   bool ByteExactNames = true;       // names that are not valid UTF-8 are kept byte for byte
   bool CaseSensitive = true;        // "a" and "A" are two names
   bool BackslashInNames = true;     // a name may hold "\" (in some locations it separates folders)
+  // A "\" in a path typed for the space (a rename's new name) separates folders; else it is part
+  // of a name, as on a local file system and in a URL.
+  bool TypedBackslashSeparates = true;
   bool LineBreaksInNames = true;    // a name may hold a line feed or a carriage return
   // Names pair with the other side's in the form SanitizeFileName gives them: a server's "a:b"
   // is a local "a_b".

@@ -55,7 +55,10 @@ bool DeleteLocalFile(const QByteArray& Root, const QByteArray& Path, bool ToTras
 TFileSpaceWin::TFileSpaceWin() { FName = QStringLiteral("Windows File Space"); }
 
 TFileSpaceAbilities LocalSpaceAbilities() {
-  return {.Kind = TFileSpaceKind::Local, .LocalFiles = true, .ReachesEveryRoot = true};
+  return {.Kind = TFileSpaceKind::Local,
+          .LocalFiles = true,
+          .TypedBackslashSeparates = false,
+          .ReachesEveryRoot = true};
 }
 
 TFileSpaceAbilities TFileSpaceWin::Abilities() const {

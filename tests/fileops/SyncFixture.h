@@ -102,10 +102,14 @@ class TSyncEngine : public TTestEngine {
     const std::shared_ptr<TMemoryTree>& tree = IsLeft ? LeftTree : RightTree;
     if (!tree) return TTestEngine::NewFileSpace(Location, IsLeft);
     auto space = std::make_unique<TRecordingSpace>(tree, Operations, Fails);
-    // A tree under a remote root ("ftp://host/a") poses as a space of that kind, with FTP's name rule.
-    if (Location.Kind != TFileSpaceKind::Local)
-      space->DeclareAbilities(
-          {.Kind = Location.Kind, .MatchesSanitizedNames = Location.Kind == TFileSpaceKind::Ftp});
+    // A tree under a remote root ("ftp://host/a") poses as a space of that kind, with FTP's name
+    // rule and the URL's reading of a typed "\".
+    if (Location.Kind != TFileSpaceKind::Local) {
+      const bool url = Location.Kind == TFileSpaceKind::Ftp || Location.Kind == TFileSpaceKind::Dav;
+      space->DeclareAbilities({.Kind = Location.Kind,
+                               .TypedBackslashSeparates = !url,
+                               .MatchesSanitizedNames = Location.Kind == TFileSpaceKind::Ftp});
+    }
     space->OnOperation = [this](const QString& Op, const QString& Path) {
       if (OnOperation) OnOperation(Op, Path);
     };

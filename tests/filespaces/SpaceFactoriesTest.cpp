@@ -8,6 +8,7 @@
 #include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -24,15 +25,20 @@ QString WithUser(const char* Scheme, const char* Rest) {
 }
 
 TEST(SpaceFactories, EachKindIsMadeByItsFactoryFromTheParsedLocation) {
-  // Only a local space's files are this machine's; only an archive is listed by one fetch thread.
+  // Only a local space's files are this machine's; only an archive is listed by one fetch thread;
+  // a typed "\" separates folders except in a local path and a URL.
   const struct {
     const char* Text;
     const char* Name;
     bool LocalFiles;
     bool OneFetchThread;
-  } made[] = {{"/home/me", "Windows File Space", true, false},  {"ftp://host/x", "FTP File Space", false, false},
-              {"sftp://host/x", "SFTP File Space", false, false}, {"dav://host/x", "DAV File Space", false, false},
-              {"zip:///a.zip/x", "ZIP File Space", false, true},  {"rar:///a.rar", "RAR File Space", false, true}};
+    bool TypedBackslashSeparates;
+  } made[] = {{"/home/me", "Windows File Space", true, false, false},
+              {"ftp://host/x", "FTP File Space", false, false, false},
+              {"sftp://host/x", "SFTP File Space", false, false, true},
+              {"dav://host/x", "DAV File Space", false, false, false},
+              {"zip:///a.zip/x", "ZIP File Space", false, true, true},
+              {"rar:///a.rar", "RAR File Space", false, true, true}};
   for (const auto& c : made) {
     const TLocation location = ParseLocation(QString::fromLatin1(c.Text));
     const std::unique_ptr<TFileSpace> space = NewFileSpaceFor(location, Side, {});
@@ -41,7 +47,9 @@ TEST(SpaceFactories, EachKindIsMadeByItsFactoryFromTheParsedLocation) {
     // The space declares the kind its location names.
     const TFileSpaceAbilities can = space->Abilities();
     EXPECT_EQ(can.Kind, location.Kind) << c.Text;
-    EXPECT_EQ(std::pair(can.LocalFiles, can.OneFetchThread), std::pair(c.LocalFiles, c.OneFetchThread)) << c.Text;
+    EXPECT_EQ(std::tuple(can.LocalFiles, can.OneFetchThread, can.TypedBackslashSeparates),
+              std::tuple(c.LocalFiles, c.OneFetchThread, c.TypedBackslashSeparates))
+        << c.Text;
   }
 }
 
