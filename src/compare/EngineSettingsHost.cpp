@@ -20,11 +20,7 @@ class TEngineSettingsHost final : public TSettingsHost {
   void ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const override {
     FEngine.ReadCompareMode(CompareSet, MultiThreaded);
   }
-  QString& GlobalProfileName() override { return FEngine.GlobalProfileName; }
   QString& GlobalInitials() override { return FEngine.GlobalInitials; }
-  QString& GlobalFtpAscii() override { return FEngine.GlobalFtpAscii; }
-  bool& GlobalAllowThemes() override { return FEngine.GlobalAllowThemes; }
-  QStringList& ProfileMenuNames() override { return FEngine.ProfileMenuNames; }
   bool& gbShowNormal() override { return FEngine.gbShowNormal; }
   bool& gbShowLeftOnly() override { return FEngine.gbShowLeftOnly; }
   bool& gbShowLeftNewer() override { return FEngine.gbShowLeftNewer; }
@@ -42,10 +38,6 @@ class TEngineSettingsHost final : public TSettingsHost {
   TMenuItemState& OptionsFileattributes1() override { return FEngine.OptionsFileattributes1; }
   TMenuItemState& OptionsWritelogfile1() override { return FEngine.OptionsWritelogfile1; }
   TMenuItemState& OptionsMinimizetotray1() override { return FEngine.OptionsMinimizetotray1; }
-  TMenuItemState& FileProfilesSaveCurrentSettingsasnewProfile1() override {
-    return FEngine.FileProfilesSaveCurrentSettingsasnewProfile1;
-  }
-  TMenuItemState& FileProfilesEditProfiles1() override { return FEngine.FileProfilesEditProfiles1; }
   TRestartScanDlgState& RestartScanDlg() override { return FEngine.RestartScanDlg; }
   TFtpDetailsDlgState& FtpDetailsDlg() override { return FEngine.FtpDetailsDlg; }
   TSelSnapshotFormState& SelSnapshotForm() override { return FEngine.SelSnapshotForm; }
@@ -55,7 +47,6 @@ class TEngineSettingsHost final : public TSettingsHost {
   QString& StatusPanelHint() override { return FEngine.StatusPanelHint; }
   bool& StatusPanelShowHint() override { return FEngine.StatusPanelShowHint; }
   const QStringList& CommandLineParams() const override { return FEngine.CommandLineParams; }
-  const QString& CommandLineProgram() const override { return FEngine.CommandLineProgram; }
   bool CommandLineSwitch(const QString& Name) const override { return FEngine.CommandLineSwitch(Name); }
   bool& gbSynchronizeLeftToRight() override { return FEngine.gbSynchronizeLeftToRight; }
   bool& gbSynchronizeRightToLeft() override { return FEngine.gbSynchronizeRightToLeft; }

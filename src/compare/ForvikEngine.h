@@ -492,10 +492,7 @@ class TForvikEngine {
   // ---- Settings, profiles and the command line (the routines are TSettingsCommands, src/settings,
   //      on SettingsHost()). Every setting lives in GetSettingsDir() + "Forvik.ini". Values of the
   //      snapshot dialog are read and written only once it exists (SelSnapshotForm.Exists).
-  QString GlobalProfileName;  // the profile in force; empty: the global settings
   QString GlobalInitials;
-  QString GlobalFtpAscii;
-  bool GlobalAllowThemes = false;
   int gSortColumn = -1;  // the file list's logical sort column; -1: unsorted
   bool gSortAscending = false;
   std::vector<int> gColumnWidths{20, 60, 70, 140, 100, 140, 70, 60};  // the eight logical columns
@@ -508,15 +505,7 @@ class TForvikEngine {
   TSyncOptionsFormState SyncOptionsForm;
   TRevkeepFormState RevkeepForm;
 
-  // A profile is the key ProfileKeyOf(name). Profile mode: GlobalProfileName not empty and
-  // CurrentOptionsRecord at ProfileOptionsRecord; global mode: empty, at GlobalOptionsRecord.
-  TMenuItemState FileProfilesSaveCurrentSettingsasnewProfile1{
-      .Caption = QStringLiteral("Save Current Settings as new &Profile")};
-  TMenuItemState FileProfilesEditProfiles1{.Caption = QStringLiteral("Edit &Profiles"), .Enabled = false};
-  // The profile items of "Prof&iles" in menu order, above its separator.
-  QStringList ProfileMenuNames;
-  // CommandLineParams (above) holds the parameters; CommandLineProgram the program as started.
-  QString CommandLineProgram;
+  // CommandLineParams (above) holds the parameters.
   // The switch Name: "-" or "/" + Name, case ignored except for "KEEP_RECENT".
   bool CommandLineSwitch(const QString& Name) const;
   // The engine as the settings routines see it, made on first use.
@@ -736,7 +725,7 @@ class TForvikEngine {
   // Before a save: the widgets' view state that changes without the engine (column widths,
   // splitter position) into gColumnWidths and Panel13Width.
   virtual void CollectViewSettings() {}
-  // BuildProfilesMenu changed ProfileMenuNames and FileProfilesEditProfiles1.
+  // BuildProfilesMenu changed the settings routines' ProfileMenuNames and FileProfilesEditProfiles1.
   virtual void ProfilesMenuChanged() {}
   virtual void UpdateDirLabels() {}
   virtual void UpdateWindowCaption() {}

@@ -56,11 +56,7 @@ class TSettingsHost {
   virtual bool& GlobalFilterZeroSizeOnDisk() = 0;
   virtual TCompareSet& gCompareMode() = 0;
   virtual void ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const = 0;
-  virtual QString& GlobalProfileName() = 0;
   virtual QString& GlobalInitials() = 0;
-  virtual QString& GlobalFtpAscii() = 0;
-  virtual bool& GlobalAllowThemes() = 0;
-  virtual QStringList& ProfileMenuNames() = 0;
 
   // ---- View state the settings file carries
   virtual bool& gbShowNormal() = 0;
@@ -82,8 +78,6 @@ class TSettingsHost {
   virtual TMenuItemState& OptionsFileattributes1() = 0;
   virtual TMenuItemState& OptionsWritelogfile1() = 0;
   virtual TMenuItemState& OptionsMinimizetotray1() = 0;
-  virtual TMenuItemState& FileProfilesSaveCurrentSettingsasnewProfile1() = 0;
-  virtual TMenuItemState& FileProfilesEditProfiles1() = 0;
 
   // ---- Dialog states
   virtual TRestartScanDlgState& RestartScanDlg() = 0;
@@ -97,7 +91,6 @@ class TSettingsHost {
 
   // ---- Command line
   virtual const QStringList& CommandLineParams() const = 0;
-  virtual const QString& CommandLineProgram() const = 0;
   virtual bool CommandLineSwitch(const QString& Name) const = 0;
   virtual bool& gbSynchronizeLeftToRight() = 0;
   virtual bool& gbSynchronizeRightToLeft() = 0;

@@ -100,10 +100,10 @@ void TForvikForm::CreateMainMenu() {
       Ui.Profiles1, QStringLiteral("FileProfilesSaveCurrentSettingsasnewProfile1"),
       QStringLiteral("Save Current Settings as new &Profile"),
       [this] { Settings.FileProfilesSaveCurrentSettingsasnewProfile1Click(); },
-      &FileProfilesSaveCurrentSettingsasnewProfile1);
+      &Settings.FileProfilesSaveCurrentSettingsasnewProfile1);
   Ui.FileProfilesEditProfiles1 = NewItem(
       Ui.Profiles1, QStringLiteral("FileProfilesEditProfiles1"), QStringLiteral("Edit &Profiles"),
-      [this] { Settings.FileProfilesEditProfiles1Click(); }, &FileProfilesEditProfiles1);
+      [this] { Settings.FileProfilesEditProfiles1Click(); }, &Settings.FileProfilesEditProfiles1);
 
   Ui.View1 = NewItem(nullptr, QStringLiteral("View1"), QStringLiteral("&View"));
   TMenuItem* arrange = NewItem(Ui.View1, QStringLiteral("ArrangeIcons1"), QStringLiteral("Arrange F&iles"));

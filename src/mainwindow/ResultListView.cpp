@@ -352,7 +352,7 @@ void TForvikForm::UpdateDirLabels() {
 
 void TForvikForm::UpdateWindowCaption() {
   const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-  setWindowTitle(WindowCaption(GlobalProfileName, Side(true).Root, Side(false).Root, Side(true).TypedRoot,
+  setWindowTitle(WindowCaption(Settings.GlobalProfileName, Side(true).Root, Side(false).Root, Side(true).TypedRoot,
                                Side(false).TypedRoot, width(),
                                [&metrics](const QString& Text) { return metrics.horizontalAdvance(Text); }));
   const bool wanted = CurrentOptionsRecord->ShowNetworkDriveBackground;

@@ -64,7 +64,7 @@ TSelDirs* TForvikForm::SelDirsWindow() {
     };
     FSelDirs->FileSpaceFor = [this](const QString& Location) { return NewFileSpace(ParseLocation(Location), true); };
     Settings.SelDirs.Exists = true;
-    Settings.LoadRecentNames(GlobalProfileName, true);
+    Settings.LoadRecentNames(Settings.GlobalProfileName, true);
     FSelDirs->Proxy = GlobalOptionsRecord.Proxy;
   }
   return FSelDirs;
@@ -163,8 +163,8 @@ void TForvikForm::ShowOptionsForm(bool bAskForSaveOnExit, bool bRescanWhenNeeded
   form->OnAdvanced = [this] { ExecModal(FForms.BinaryToAsciiConvertersFrm); };
   const TOptionsPage profile = OptionsPageOf(ProfileOptionsRecord);
   TOptionsFormResult result;
-  if (!form->Edit(OptionsPageOf(GlobalOptionsRecord), bShowOptionsForProfile ? &profile : nullptr, GlobalAllowThemes,
-                  GlobalInitials, result))
+  if (!form->Edit(OptionsPageOf(GlobalOptionsRecord), bShowOptionsForProfile ? &profile : nullptr,
+                  Settings.GlobalAllowThemes, GlobalInitials, result))
     return;
   Settings.ApplyOptionsForm(result, bAskForSaveOnExit, bRescanWhenNeeded, bShowOptionsForProfile);
   ShowEngineControls();

@@ -50,8 +50,8 @@ void TForvikForm::CollectViewSettings() {
 
 void TForvikForm::ProfilesMenuChanged() {
   while (Ui.Profiles1->Count() > 0 && Ui.Profiles1->Items(0)->Caption() != u"-") Ui.Profiles1->Delete(0);
-  for (int i = 0; i < ProfileMenuNames.size(); ++i) {
-    const QString name = ProfileMenuNames[i];
+  for (int i = 0; i < Settings.ProfileMenuNames.size(); ++i) {
+    const QString name = Settings.ProfileMenuNames[i];
     // "&" in a name is shown as itself; the item keeps the name as stored.
     auto* item = new TMenuItem(this, QStringLiteral("ProfileItem%1").arg(i), QString(name).replace(u'&', QStringLiteral("&&")));
     item->OnClick = [this, name](TMenuItem*) { RunCommand([this, name] { Settings.ProfileMenuItemClick(name); }); };

@@ -88,8 +88,8 @@ void TForvikForm::StartupSteps() {
   gbCopyLeftToRight = gbCopyRightToLeft = gbBackup = gbCreateStatusLog = false;
   gsStatusLogFileName.clear();
   giTotalsLeftOnly = giTotalsLeftNewer = giTotalsSame = giTotalsRightNewer = giTotalsRightOnly = 0;
-  GlobalProfileName.clear();
-  FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = true;
+  Settings.GlobalProfileName.clear();
+  Settings.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = true;
 
   gWriteLogFile = CommandLineSwitch(QStringLiteral("LOGSTATUS"));
   gBusyState = bsIdle;
@@ -123,8 +123,8 @@ void TForvikForm::StartupSteps() {
   CurrentOptionsRecord = &GlobalOptionsRecord;
   Settings.LoadSettings(QString(), GlobalOptionsRecord, storedProfile.isEmpty(), true);
   if (!storedProfile.isEmpty()) {
-    GlobalProfileName = storedProfile;
-    FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = false;
+    Settings.GlobalProfileName = storedProfile;
+    Settings.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = false;
     ProfileOptionsRecord = GlobalOptionsRecord;
     CurrentOptionsRecord = &ProfileOptionsRecord;
     Settings.LoadSettings(storedProfile, ProfileOptionsRecord, true, true);
@@ -225,7 +225,7 @@ void TForvikForm::FormDestroy() {
   // Settings that were never loaded must not be written over the stored ones.
   if (FStartupDone) {
     SaveWindowPos(this, SettingsFile());
-    Settings.SaveSettings(GlobalProfileName);
+    Settings.SaveSettings(Settings.GlobalProfileName);
   }
   for (TSide& side : Sides()) side.Modifications.Clear();
   for (int i = 0; i < FTempFilesCreatedList.Count(); ++i) QFile::remove(FTempFilesCreatedList.Strings(i));

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
 
   const bool showMainForm = !FindCmdLineSwitch(params, QStringLiteral("NOGUI"));
   TForvikForm form(params, showMainForm);
-  form.CommandLineProgram = program;
+  form.Settings.CommandLineProgram = program;
   if (RunWithoutDisplay()) InstallSignalStop(form);
   const TEntryForms forms = CreateEntryForms();
   if (showMainForm) form.show();

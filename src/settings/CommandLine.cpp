@@ -166,7 +166,7 @@ void TSettingsCommands::ReadLocationParameters() {
       takeLocal(param, true, E.Side(true).TypedRoot);
     }
   }
-  if (params.size() >= 2 && !params[1].isEmpty() && E.GlobalProfileName().isEmpty()) {
+  if (params.size() >= 2 && !params[1].isEmpty() && GlobalProfileName.isEmpty()) {
     if (IsUrlLocation(params[1])) {
       E.Side(false).TypedRoot = params[1];
       E.CreateFileSpaces(params[1], false);
@@ -212,12 +212,12 @@ TCommandLineOutcome TSettingsCommands::StartFromCommandLine() {
   if (params.isEmpty()) return TCommandLineOutcome::NoParameters;
   const bool profileParam = IsProfileParameter(params[0]);
   // A profile that is not stored never falls back to the global locations.
-  if (profileParam && E.GlobalProfileName().isEmpty()) {
+  if (profileParam && GlobalProfileName.isEmpty()) {
     E.MessageBox(QStringLiteral("Invalid profile specified: ") + params[0], QStringLiteral("Forvik"),
                  MB_OK | MB_ICONERROR);
     return TCommandLineOutcome::Invalid;
   }
-  const bool request = params.size() >= 2 || (profileParam && !E.GlobalProfileName().isEmpty());
+  const bool request = params.size() >= 2 || (profileParam && !GlobalProfileName.isEmpty());
   if (request && !E.Side(true).Root.isEmpty() && !E.Side(false).Root.isEmpty()) {
     if (E.MainFormShowing()) {
       E.BringToFront();
@@ -268,9 +268,8 @@ TCommandLineOutcome TSettingsCommands::StartFromCommandLine() {
   const bool rightUnusable =
       params.size() >= 2 && !params[1].isEmpty() && !IsKnownSwitch(params[1]) && E.Side(false).TypedRoot.isEmpty();
   if (typedLeft.isEmpty() || !params[0].toUpper().contains(typedLeft) || rightUnusable) {
-    E.MessageBox(
-        QStringLiteral("Invalid command line specified: \r\n") + CommandLineText(E.CommandLineProgram(), params),
-        QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    E.MessageBox(QStringLiteral("Invalid command line specified: \r\n") + CommandLineText(CommandLineProgram, params),
+                 QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     return TCommandLineOutcome::Invalid;
   }
   return TCommandLineOutcome::NoScan;

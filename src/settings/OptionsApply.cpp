@@ -28,9 +28,9 @@ void AddToHistories(TOptionsFormState& Form, const TOptionsPage& Page) {
 }  // namespace
 
 void TSettingsCommands::FilePreferences1Click() {
-  const bool profileMode = !E.GlobalProfileName().isEmpty();
+  const bool profileMode = !GlobalProfileName.isEmpty();
   OptionsForm.TabSheet2.Visible = profileMode;
-  OptionsForm.TabSheet2.Caption = QStringLiteral("Options for Profile \"") + E.GlobalProfileName() + u'"';
+  OptionsForm.TabSheet2.Caption = QStringLiteral("Options for Profile \"") + GlobalProfileName + u'"';
   E.ShowOptionsForm(true, true, profileMode);
 }
 
@@ -51,7 +51,7 @@ void TSettingsCommands::ReadOptionsFromForm(const TOptionsPage& Page, TOptionsRe
     TakePageValue(option, Page.Values[i], Options);
   }
   if (changed & ofRescan) State.RescanNeeded = true;
-  if (changed & ofSave || Result.AllowThemes != E.GlobalAllowThemes() || Result.Initials != E.GlobalInitials())
+  if (changed & ofSave || Result.AllowThemes != GlobalAllowThemes || Result.Initials != E.GlobalInitials())
     State.SaveNeeded = true;
   const auto before = [&](TOptionField Field) { return PageValueOf(OptionOf(Field), old).toString(); };
   const auto after = [&](TOptionField Field) { return Page[Field].toString(); };
@@ -71,7 +71,7 @@ void TSettingsCommands::ReadOptionsFromForm(const TOptionsPage& Page, TOptionsRe
                  QStringLiteral("Forvik"), MB_OK | MB_ICONWARNING);
   }
   E.GlobalFilterZeroSizeOnDisk() = Options.FilterZeroSizeOnDisk;
-  E.GlobalAllowThemes() = Result.AllowThemes;
+  GlobalAllowThemes = Result.AllowThemes;
   E.GlobalInitials() = Result.Initials;
   if (changed & ofRelist) E.RebuildFileList(true);
   if (changed & ofRecolor) E.ApplyColorScheme();
@@ -99,8 +99,8 @@ void TSettingsCommands::ApplyOptionsForm(const TOptionsFormResult& Result, bool 
     }
     if (save) {
       SaveOptions(QString(), E.GlobalOptionsRecord(), nullptr);
-      if (!E.GlobalProfileName().isEmpty())
-        SaveOptions(E.GlobalProfileName(), E.GlobalOptionsRecord(), &E.ProfileOptionsRecord());
+      if (!GlobalProfileName.isEmpty())
+        SaveOptions(GlobalProfileName, E.GlobalOptionsRecord(), &E.ProfileOptionsRecord());
     }
   }
   if (!bRescanWhenNeeded || !(answer == mrYes || (state.RescanNeeded && !bAskForSaveOnExit))) return;

@@ -40,7 +40,7 @@ bool SameProfileName(const QString& A, const QString& B) { return A.compare(B, Q
 // while GlobalProfileName still names the profile in force, which is selected again afterwards.
 void WithListedProfile(TSettingsCommands& Settings, const QString& S, bool B, const std::function<void()>& Action) {
   TSettingsHost& E = Settings.E;
-  const QString inForce = E.GlobalProfileName();
+  const QString inForce = Settings.GlobalProfileName;
   if (B) {
     E.ProfileOptionsRecord() = E.GlobalOptionsRecord();
     Settings.LoadSettings(S, E.ProfileOptionsRecord(), false, true);
@@ -58,9 +58,9 @@ bool IsValidProfileName(const QString& Name) {
 
 bool TSettingsCommands::SelectProfile(const QString& Name) {
   const bool selected = !Name.isEmpty();
-  E.GlobalProfileName() = Name;
+  GlobalProfileName = Name;
   if (selected) {
-    E.FileProfilesSaveCurrentSettingsasnewProfile1().Enabled = false;
+    FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = false;
     E.CurrentOptionsRecord() = &E.ProfileOptionsRecord();
   } else {
     E.CurrentOptionsRecord() = &E.GlobalOptionsRecord();
@@ -108,14 +108,14 @@ void TSettingsCommands::BuildProfilesMenu() {
   QStringList names = StoredProfileNames();
   std::stable_sort(names.begin(), names.end(),
                    [](const QString& a, const QString& b) { return CompareNamesCaseInsensitive(a, b) < 0; });
-  E.ProfileMenuNames() = names;
-  E.FileProfilesEditProfiles1().Enabled = !names.isEmpty();
+  ProfileMenuNames = names;
+  FileProfilesEditProfiles1.Enabled = !names.isEmpty();
   E.ProfilesMenuChanged();
 }
 
 void TSettingsCommands::ProfileMenuItemClick(const QString& Name) {
-  if (Name != E.GlobalProfileName()) SaveSettings(E.GlobalProfileName());
-  E.GlobalProfileName() = Name;
+  if (Name != GlobalProfileName) SaveSettings(GlobalProfileName);
+  GlobalProfileName = Name;
   SelectProfile(Name);
   E.StartComparison(true);
 }
@@ -134,9 +134,9 @@ void TSettingsCommands::SaveSettingsAsNewProfile() {
   E.ReadCompareMode(E.gCompareMode(), multiThreaded);
   E.ProfileOptionsRecord() = E.GlobalOptionsRecord();
   ShowProfileOptions(name, false);
-  E.GlobalProfileName() = name;
+  GlobalProfileName = name;
   SaveSettings(name);
-  E.FileProfilesSaveCurrentSettingsasnewProfile1().Enabled = false;
+  FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = false;
   E.CurrentOptionsRecord() = &E.ProfileOptionsRecord();
   BuildProfilesMenu();
 }
@@ -179,7 +179,7 @@ bool TSettingsCommands::RenameStoredProfile(const QString& OldName, const QStrin
 }
 
 void TSettingsCommands::EditProfiles() {
-  SaveSettings(E.GlobalProfileName());
+  SaveSettings(GlobalProfileName);
   const QStringList listed = StoredProfileNames();
   std::vector<TProfileRow> rows;
   for (const QString& name : listed) rows.push_back(ReadProfileRow(name));
@@ -193,9 +193,9 @@ void TSettingsCommands::EditProfiles() {
   }
   // After OK or Cancel, a profile in force that is no longer stored (deleted or renamed with the
   // buttons, which store at once) ends profile mode; else the exit's save would bring it back.
-  if (!E.GlobalProfileName().isEmpty() && !ProfileExists(E.GlobalProfileName())) {
-    E.GlobalProfileName().clear();
-    E.FileProfilesSaveCurrentSettingsasnewProfile1().Enabled = true;
+  if (!GlobalProfileName.isEmpty() && !ProfileExists(GlobalProfileName)) {
+    GlobalProfileName.clear();
+    FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = true;
     E.CurrentOptionsRecord() = &E.GlobalOptionsRecord();
     E.UpdateWindowCaption();
   }
@@ -204,7 +204,7 @@ void TSettingsCommands::EditProfiles() {
 
 void TSettingsCommands::ShowProfileOptions(const QString& S, bool B) {
   // Options of a listed profile that is not in force must not rescan the tree of the one that is.
-  const bool rescanAllowed = !B || SameProfileName(S, E.GlobalProfileName());
+  const bool rescanAllowed = !B || SameProfileName(S, GlobalProfileName);
   WithListedProfile(*this, S, B, [&] {
     OptionsForm.TabSheet2.Visible = true;
     OptionsForm.PageIndex = 1;

@@ -82,10 +82,10 @@ void TSettingsCommands::TakeSelectedLocations(const TSelectedLocations& Selected
     E.UpdateNodeNames();
     return;
   }
-  if (!E.GlobalProfileName().isEmpty()) {
-    SaveSettings(E.GlobalProfileName());
-    E.GlobalProfileName().clear();
-    E.FileProfilesSaveCurrentSettingsasnewProfile1().Enabled = true;
+  if (!GlobalProfileName.isEmpty()) {
+    SaveSettings(GlobalProfileName);
+    GlobalProfileName.clear();
+    FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = true;
   }
   TakeBothSides(E, Selected, E.FtpDetailsDlg());
   E.FtpDetailsDlgChanged();

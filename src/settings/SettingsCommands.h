@@ -36,6 +36,19 @@ class TSettingsCommands final : public TSettingsHooks {
   // The options dialog's filter histories and the select-directories dialog's state.
   TOptionsFormState OptionsForm;
   TSelDirsState SelDirs;
+  // The profile in force; empty: the global settings. A profile is the key ProfileKeyOf(name).
+  // Profile mode: GlobalProfileName not empty and the engine's CurrentOptionsRecord at
+  // ProfileOptionsRecord; global mode: empty, at GlobalOptionsRecord.
+  QString GlobalProfileName;
+  QString GlobalFtpAscii;
+  bool GlobalAllowThemes = false;
+  TMenuItemState FileProfilesSaveCurrentSettingsasnewProfile1{
+      .Caption = QStringLiteral("Save Current Settings as new &Profile")};
+  TMenuItemState FileProfilesEditProfiles1{.Caption = QStringLiteral("Edit &Profiles"), .Enabled = false};
+  // The profile items of "Prof&iles" in menu order, above its separator (BuildProfilesMenu).
+  QStringList ProfileMenuNames;
+  // The program as started (the engine's CommandLineParams hold the parameters).
+  QString CommandLineProgram;
 
   // ---- Settings load and save (SettingsLoad.cpp, SettingsSave.cpp)
   // Reads the root key (empty ProfileName) or the profile's key into Options and the engine's

@@ -158,7 +158,7 @@ void TSettingsCommands::LoadSettings(const QString& ProfileName, TOptionsRecord&
 
   ReadOptionValues(reg, bProfile, Options, E.GlobalFilterZeroSizeOnDisk());
   if (!bProfile) {
-    E.GlobalAllowThemes() = StoredAllowThemes();
+    GlobalAllowThemes = StoredAllowThemes();
     E.GlobalInitials() = reg.ReadString(QStringLiteral("Initials"));
   }
   if (LoadRoots) {
@@ -166,7 +166,7 @@ void TSettingsCommands::LoadSettings(const QString& ProfileName, TOptionsRecord&
     for (const bool isLeft : {true, false}) E.CreateFileSpaces(E.Side(isLeft).Root, isLeft);
   }
   ApplyOptionDefaults(Options);
-  E.GlobalFtpAscii() = QStringLiteral("*.txt");
+  GlobalFtpAscii = QStringLiteral("*.txt");
 
   E.OptionsMonitoringThread1().Checked = ReadFlag(reg, QStringLiteral("UseMonitoringThread"), false);
   E.OptionsFileattributes1().Checked = ReadFlag(reg, QStringLiteral("DisplayFileAttributes"), false);

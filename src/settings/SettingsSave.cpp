@@ -165,7 +165,7 @@ bool TSettingsCommands::SaveSettings(const QString& ProfileName) {
   const QString key = ProfileKeyOf(ProfileName);
   const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
     reg.OpenKey(ForvikKey, true);
-    reg.WriteString(QStringLiteral("Profile"), E.GlobalProfileName());
+    reg.WriteString(QStringLiteral("Profile"), GlobalProfileName);
     reg.OpenKey(key, true);
     reg.WriteString(QStringLiteral("Version"), ProgramVersion());
     WriteLocations(reg, key);
@@ -215,7 +215,7 @@ bool TSettingsCommands::SaveOptions(const QString& ProfileName, const TOptionsRe
   const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
     reg.OpenKey(ForvikKey, true);
     WriteGlobalOptions(reg, Global, E.GlobalInitials());
-    reg.WriteString(AllowThemesValue, YesNo(E.GlobalAllowThemes()));
+    reg.WriteString(AllowThemesValue, YesNo(GlobalAllowThemes));
     if (ProfileName.isEmpty() || !Profile) return;
     reg.OpenKey(ProfileKeyOf(ProfileName), true);
     WriteProfileOptions(reg, Global, *Profile);

@@ -149,7 +149,7 @@ TEST_F(EditProfilesTest, ADeletedProfileInForceStaysDeletedAfterCancelAndTheNext
   {
     TInteractiveForm form({}, true);
     ShowStarted(form);
-    ASSERT_EQ(form.GlobalProfileName, "Work");
+    ASSERT_EQ(form.Settings.GlobalProfileName, "Work");
     OpenEditor(form, [&](TEditProfilesForm& E) {
       Select(E, "Work");
       E.ButtonDelete->click();
@@ -157,13 +157,13 @@ TEST_F(EditProfilesTest, ADeletedProfileInForceStaysDeletedAfterCancelAndTheNext
       EXPECT_FALSE(E.ButtonClear->isEnabled());
       E.BitBtnCancel->click();
     });
-    EXPECT_TRUE(form.GlobalProfileName.isEmpty());
+    EXPECT_TRUE(form.Settings.GlobalProfileName.isEmpty());
     form.FormDestroy();
   }
   EXPECT_TRUE(StoredProfiles().isEmpty());
   TInteractiveForm next({}, true);
   ShowStarted(next);
-  EXPECT_TRUE(next.GlobalProfileName.isEmpty());
+  EXPECT_TRUE(next.Settings.GlobalProfileName.isEmpty());
 }
 
 TEST_F(EditProfilesTest, ClearAllThenCancelKeepsEveryProfile) {
@@ -192,7 +192,7 @@ TEST_F(EditProfilesTest, DirectoriesOfAListedProfileLeaveTheProfileInForceAlone)
   }
   TInteractiveForm form({}, true);
   ShowStarted(form);
-  ASSERT_EQ(form.GlobalProfileName, "Active");
+  ASSERT_EQ(form.Settings.GlobalProfileName, "Active");
   OpenEditor(form, [&](TEditProfilesForm& E) {
     Select(E, "Listed");
     dialogs.Expect([&](QDialog* Dialog) {
@@ -206,7 +206,7 @@ TEST_F(EditProfilesTest, DirectoriesOfAListedProfileLeaveTheProfileInForceAlone)
     EXPECT_EQ(E.FListView->currentItem()->text(1), other);
     E.BitBtnOk->click();
   });
-  EXPECT_EQ(form.GlobalProfileName, "Active");
+  EXPECT_EQ(form.Settings.GlobalProfileName, "Active");
   EXPECT_EQ(form.Side(true).Root, L);
   TRegistry reg(SettingsFileName());
   reg.SetRootKey(HKEY_CURRENT_USER);
@@ -331,7 +331,7 @@ TEST_F(EditProfilesTest, ScanModeStoresOnlyTheListedProfilesScanMode) {
   EXPECT_EQ(reg.ReadString("ScanMode"), "TimeStampAttributeSize");
   EXPECT_EQ(storedLines(key), profileBefore);
   EXPECT_EQ(storedLines(key + "\\ListViewColumns"), columnsBefore);
-  EXPECT_TRUE(form.GlobalProfileName.isEmpty());
+  EXPECT_TRUE(form.Settings.GlobalProfileName.isEmpty());
   EXPECT_EQ(form.gCompareMode, compareMode);
   EXPECT_EQ(form.Ui.CompareTreesDefault1->Action()->text(), modeShown);
   EXPECT_EQ(form.Ui.Splitter1->sizes(), splitter);
@@ -349,7 +349,7 @@ TEST_F(EditProfilesTest, ADoubleClickSelectsTheProfileAndCompares) {
     QTreeWidgetItem* item = E.FListView->currentItem();
     Q_EMIT E.FListView->itemDoubleClicked(item, 0);
   });
-  EXPECT_EQ(form.GlobalProfileName, "Work");
+  EXPECT_EQ(form.Settings.GlobalProfileName, "Work");
   EXPECT_EQ(form.TreeView1.Items.Count(), 1);
 }
 
@@ -364,7 +364,7 @@ TEST_F(EditProfilesTest, SaveAsNewProfileAsksAgainForABackslashAndNoToOverwriteK
   form.Ui.FileProfilesSaveCurrentSettingsasnewProfile1->Action()->trigger();
   EXPECT_EQ(form.Prompts.size(), 2);
   EXPECT_EQ(SettingsBytes(), before);
-  EXPECT_TRUE(form.GlobalProfileName.isEmpty());
+  EXPECT_TRUE(form.Settings.GlobalProfileName.isEmpty());
 }
 
 }  // namespace

@@ -347,7 +347,7 @@ TEST_F(EndToEndTest, AProfileSavedInTheWindowComparesUnattendedByItsName) {
     });
     form.Ui.FileSelectDirectories1->Action()->trigger();
     form.Ui.FileProfilesSaveCurrentSettingsasnewProfile1->Action()->trigger();
-    EXPECT_EQ(form.GlobalProfileName, QStringLiteral("Work"));
+    EXPECT_EQ(form.Settings.GlobalProfileName, QStringLiteral("Work"));
     form.FormDestroy();
   }
   SetSettingsDirForTests(QString());

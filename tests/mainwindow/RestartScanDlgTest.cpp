@@ -97,7 +97,7 @@ TEST_F(RestartScanDlgTest, SaveProfileStoresTheSettingsAsANewProfileWithTheBoxes
   });
   form.Ui.CompareTreesMoreOptions1->Action()->trigger();
   EXPECT_EQ(form.Prompts, QStringList{QStringLiteral("Please enter a name for the profile")});
-  EXPECT_EQ(form.GlobalProfileName, QStringLiteral("Fast"));
+  EXPECT_EQ(form.Settings.GlobalProfileName, QStringLiteral("Fast"));
   TRegistry reg(SettingsFileName());
   reg.SetRootKey(HKEY_CURRENT_USER);
   ASSERT_TRUE(reg.OpenKey(ProfileKeyOf(QStringLiteral("Fast")), false));

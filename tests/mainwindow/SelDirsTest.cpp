@@ -403,12 +403,12 @@ TEST_F(SelDirsTest, OkInProfileModeSavesTheProfileWithItsOldLocationsAndLeavesIt
   const QString other = NoSlash(Folder("other"));
   TInteractiveForm form({}, true);
   ShowStarted(form);
-  ASSERT_EQ(form.GlobalProfileName, "Work");
+  ASSERT_EQ(form.Settings.GlobalProfileName, "Work");
   OpenDialog(form, [&](TSelDirs& D) {
     Enter(D, 0, other);
     D.OKBitBtn->click();
   });
-  EXPECT_TRUE(form.GlobalProfileName.isEmpty());
+  EXPECT_TRUE(form.Settings.GlobalProfileName.isEmpty());
   EXPECT_FALSE(form.windowTitle().contains("Work"));
   EXPECT_EQ(form.Side(true).Root, other);
   TRegistry reg(SettingsFileName());

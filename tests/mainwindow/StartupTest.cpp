@@ -28,7 +28,7 @@ TEST_F(StartupTest, AFirstRunSeedsTheSettingsFileWithTheHeaderAlone) {
   const QString header = QStringLiteral("Windows Registry Editor Version 5.00\r\n");
   EXPECT_EQ(Read(SettingsFile()),
             QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(header.utf16()), header.size() * 2));
-  EXPECT_TRUE(form.GlobalProfileName.isEmpty());
+  EXPECT_TRUE(form.Settings.GlobalProfileName.isEmpty());
   // The tree's two synchronize items carry their keys from start-up on.
   EXPECT_EQ(form.Ui.TreeViewAdvancedSynchronizeLeftToRight1->Action()->shortcut().toString(), QStringLiteral("Alt+Right"));
   EXPECT_EQ(form.Ui.TreeViewAdvancedSynchronizeRighttoLeft1->Action()->shortcut().toString(), QStringLiteral("Alt+Left"));

@@ -51,7 +51,7 @@ class CommandLineTest : public ::testing::Test {
   // The start-up's part of the command line: settings, locations, credentials.
   void ReadLocations(TSettingsTestEngine& e, const QStringList& Templates) {
     e.CommandLineParams = Params(Templates);
-    e.CommandLineProgram = Program;
+    e.Settings.CommandLineProgram = Program;
     e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
     e.Settings.ReadLocationParameters();
     e.ApplyLocationCredentials();
@@ -199,7 +199,7 @@ TEST_F(CommandLineTest, AProfileParameterSelectsAStoredProfileAndScansInTheDefau
   {
     TSettingsTestEngine e;
     ReadLocations(e, {"/PROFILE:trees", "-SIZE"});
-    EXPECT_EQ(e.GlobalProfileName, "trees");
+    EXPECT_EQ(e.Settings.GlobalProfileName, "trees");
     EXPECT_EQ(e.Side(true).Root + "|" + e.Side(false).Root, L + "|" + R);
     ASSERT_EQ(e.Settings.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
     bool multiThreaded = false;
@@ -230,9 +230,9 @@ TEST_F(CommandLineTest, AProfileThatIsMissingOrIncompleteIsInvalid) {
     ReadLocations(e, {c.Param});
     e.ExpectBox("Invalid profile specified: " + c.Param);
     EXPECT_EQ(e.Settings.StartFromCommandLine(), TCommandLineOutcome::Invalid);
-    EXPECT_EQ(e.GlobalProfileName, c.ProfileInForce);
+    EXPECT_EQ(e.Settings.GlobalProfileName, c.ProfileInForce);
     // What the exit saves names no profile that was never stored.
-    ASSERT_TRUE(e.Settings.SaveSettings(e.GlobalProfileName));
+    ASSERT_TRUE(e.Settings.SaveSettings(e.Settings.GlobalProfileName));
     EXPECT_FALSE(e.Settings.ProfileExists(QStringLiteral("Nope")));
   }
 }

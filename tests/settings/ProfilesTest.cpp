@@ -34,15 +34,15 @@ class ProfilesTest : public ::testing::Test {
 TEST_F(ProfilesTest, TheMenuListsTheStoredProfilesSortedIgnoringCase) {
   TSettingsTestEngine e;
   e.Settings.BuildProfilesMenu();
-  EXPECT_TRUE(e.ProfileMenuNames.isEmpty());
-  EXPECT_FALSE(e.FileProfilesEditProfiles1.Enabled);
+  EXPECT_TRUE(e.Settings.ProfileMenuNames.isEmpty());
+  EXPECT_FALSE(e.Settings.FileProfilesEditProfiles1.Enabled);
   EXPECT_EQ(e.ProfilesMenuChangedCalls, 1);
 
   for (const char* name : {"b", "A", "c"}) Store(folder.IniFile(), ProfilesKey + "\\" + name, {{"NameLeft", "/x"}});
   Store(folder.IniFile(), ProfilesKey + "\\b\\ListViewColumns", {{"Column00", "20"}});
   e.Settings.BuildProfilesMenu();
-  EXPECT_EQ(e.ProfileMenuNames, (QStringList{"A", "b", "c"}));
-  EXPECT_TRUE(e.FileProfilesEditProfiles1.Enabled);
+  EXPECT_EQ(e.Settings.ProfileMenuNames, (QStringList{"A", "b", "c"}));
+  EXPECT_TRUE(e.Settings.FileProfilesEditProfiles1.Enabled);
 }
 
 TEST_F(ProfilesTest, SelectingAProfileLoadsItsLocationsAndOptionsAndAnEmptyNameGoesBackToGlobal) {
@@ -54,9 +54,9 @@ TEST_F(ProfilesTest, SelectingAProfileLoadsItsLocationsAndOptionsAndAnEmptyNameG
   e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
 
   EXPECT_TRUE(e.Settings.SelectProfile(QStringLiteral("Work")));
-  EXPECT_EQ(e.GlobalProfileName, "Work");
+  EXPECT_EQ(e.Settings.GlobalProfileName, "Work");
   EXPECT_EQ(e.CurrentOptionsRecord, &e.ProfileOptionsRecord);
-  EXPECT_FALSE(e.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
+  EXPECT_FALSE(e.Settings.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
   EXPECT_EQ(e.Side(true).Root + "|" + e.Side(false).Root, "/work/left|/work/right");
   EXPECT_EQ(e.ProfileOptionsRecord.Editor, "gedit");  // from the global record
   EXPECT_EQ(e.ProfileOptionsRecord.Windiff, "kompare");
@@ -66,7 +66,7 @@ TEST_F(ProfilesTest, SelectingAProfileLoadsItsLocationsAndOptionsAndAnEmptyNameG
   EXPECT_EQ(e.UpdateWindowCaptionCalls, 1);
 
   EXPECT_FALSE(e.Settings.SelectProfile(QString()));
-  EXPECT_EQ(e.GlobalProfileName, "");
+  EXPECT_EQ(e.Settings.GlobalProfileName, "");
   EXPECT_EQ(e.CurrentOptionsRecord, &e.GlobalOptionsRecord);
   EXPECT_EQ(e.Side(true).Root + "|" + e.Side(false).Root, "/global/left|/global/right");
   EXPECT_EQ(e.gCompareMode, coSize);
@@ -91,10 +91,10 @@ TEST_F(ProfilesTest, SavingAsANewProfileStoresTheSettingsUnderTheTypedName) {
 
   EXPECT_EQ(e.InputPrompts.value(0), "Please enter a name for the profile|Profile name (without '\\'):|photos");
   EXPECT_TRUE(optionsShown);
-  EXPECT_EQ(e.GlobalProfileName, "Work");
+  EXPECT_EQ(e.Settings.GlobalProfileName, "Work");
   EXPECT_EQ(e.CurrentOptionsRecord, &e.ProfileOptionsRecord);
-  EXPECT_FALSE(e.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
-  EXPECT_EQ(e.ProfileMenuNames, QStringList{"Work"});
+  EXPECT_FALSE(e.Settings.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
+  EXPECT_EQ(e.Settings.ProfileMenuNames, QStringList{"Work"});
   EXPECT_TRUE(folder.Section(RootSection).contains("\"Profile\"=\"Work\""));
   const QStringList work = folder.Section(RootSection + "\\Profiles\\Work");
   const QString version = "\"Version\"=\"" + ProgramVersion() + '"';
@@ -115,8 +115,8 @@ TEST_F(ProfilesTest, CancelOrAnythingButYesToOverwritingLeavesTheStoreAsItWas) {
   e.ExpectBox(QStringLiteral("Overwrite existing profile?"), IDNO);
   e.Settings.SaveSettingsAsNewProfile();
   EXPECT_EQ(folder.Bytes(), before);
-  EXPECT_EQ(e.GlobalProfileName, "");
-  EXPECT_TRUE(e.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
+  EXPECT_EQ(e.Settings.GlobalProfileName, "");
+  EXPECT_TRUE(e.Settings.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
 }
 
 TEST_F(ProfilesTest, RenamingAndDeletingChangeTheStoreAtOnce) {
@@ -156,10 +156,10 @@ TEST_F(ProfilesTest, TheEditorDeletesRemovedRowsAndAProfileInForceThatIsGoneEnds
   };
   e.Settings.EditProfiles();
   EXPECT_FALSE(e.Settings.ProfileExists(QStringLiteral("A")));
-  EXPECT_EQ(e.GlobalProfileName, "");
+  EXPECT_EQ(e.Settings.GlobalProfileName, "");
   EXPECT_EQ(e.CurrentOptionsRecord, &e.GlobalOptionsRecord);
-  EXPECT_TRUE(e.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
-  EXPECT_EQ(e.ProfileMenuNames, QStringList{"B"});
+  EXPECT_TRUE(e.Settings.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
+  EXPECT_EQ(e.Settings.ProfileMenuNames, QStringList{"B"});
 
   // Deleted with the editor's button and then cancelled: the deletion stands, and so does global mode.
   ASSERT_TRUE(e.Settings.SelectProfile(QStringLiteral("B")));
@@ -168,9 +168,9 @@ TEST_F(ProfilesTest, TheEditorDeletesRemovedRowsAndAProfileInForceThatIsGoneEnds
     return false;
   };
   e.Settings.EditProfiles();
-  EXPECT_EQ(e.GlobalProfileName, "");
-  EXPECT_TRUE(e.ProfileMenuNames.isEmpty());
-  EXPECT_FALSE(e.FileProfilesEditProfiles1.Enabled);
+  EXPECT_EQ(e.Settings.GlobalProfileName, "");
+  EXPECT_TRUE(e.Settings.ProfileMenuNames.isEmpty());
+  EXPECT_FALSE(e.Settings.FileProfilesEditProfiles1.Enabled);
 }
 
 TEST_F(ProfilesTest, ChoosingAProfileSavesTheStateBeingLeftSelectsItAndCompares) {
@@ -181,7 +181,7 @@ TEST_F(ProfilesTest, ChoosingAProfileSavesTheStateBeingLeftSelectsItAndCompares)
   e.gbShowNormal = true;
   e.Settings.ProfileMenuItemClick(QStringLiteral("Trees"));
   EXPECT_TRUE(folder.Section(RootSection).contains("\"ShowNormal\"=dword:00000001"));
-  EXPECT_EQ(e.GlobalProfileName, "Trees");
+  EXPECT_EQ(e.Settings.GlobalProfileName, "Trees");
   EXPECT_EQ(e.Side(true).Root, left);
   EXPECT_NE(e.TreeView1.Items.GetFirstNode(), nullptr);  // the comparison ran
 }
@@ -201,7 +201,7 @@ TEST_F(ProfilesTest, TheScanModeOfAListedProfileIsStoredWhileTheProfileInForceSt
   ASSERT_TRUE(e.Settings.ChangeProfileScanMode(row, true));
   EXPECT_EQ(row.ScanMode, "By Attribute and Size");
   EXPECT_TRUE(folder.Section(RootSection + "\\Profiles\\Listed").contains("\"ScanMode\"=\"AttributeSize\""));
-  EXPECT_EQ(e.GlobalProfileName, "Active");
+  EXPECT_EQ(e.Settings.GlobalProfileName, "Active");
   EXPECT_EQ(e.Side(true).Root, "/active");
   EXPECT_EQ(e.gCompareMode, coSize);  // the active profile's mode is back
 }

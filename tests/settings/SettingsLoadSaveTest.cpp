@@ -78,7 +78,7 @@ TEST_F(SettingsLoadSaveTest, AFileWithoutValuesGivesTheDefaults) {
                               "Roots=|",
                           }));
   EXPECT_EQ(e.ViewSettingsAppliedCalls, 1);
-  EXPECT_EQ(e.GlobalFtpAscii, "*.txt");
+  EXPECT_EQ(e.Settings.GlobalFtpAscii, "*.txt");
   EXPECT_EQ(FilterText(e.GlobalOptionsRecord.FileFiltersIn.Filter), "*");
   EXPECT_FALSE(QFile::exists(folder.IniFile()));  // loading never creates the file
 }
@@ -87,7 +87,7 @@ TEST_F(SettingsLoadSaveTest, SavedStateLoadsBackUnderTheRootKeyAndAProfileKey) {
   for (const QString& profile : {QString(), QStringLiteral("Work")}) {
     SCOPED_TRACE(profile.toStdString());
     TSettingsTestEngine saved;
-    saved.GlobalProfileName = profile;
+    saved.Settings.GlobalProfileName = profile;
     saved.Side(true).TypedRoot = saved.Side(true).Root = QStringLiteral("/data/left side");
     saved.Side(false).TypedRoot = saved.Side(false).Root = QStringLiteral("/");
     saved.gbShowNormal = true;
@@ -210,7 +210,7 @@ TEST_F(SettingsLoadSaveTest, GlobalListsRoundTripAndStayGlobal) {
   e.Settings.OptionsForm.FilterHistories[0]["FileFilters"].Items = filters;
   e.SelSnapshotForm.ListView1 = {"/s1", "/s2"};
   e.RevkeepForm.ComboBoxRevkeepText = {"first", "second"};
-  e.GlobalProfileName = QStringLiteral("Work");
+  e.Settings.GlobalProfileName = QStringLiteral("Work");
   ASSERT_TRUE(e.Settings.SaveSettings(QStringLiteral("Work")));
 
   EXPECT_TRUE(folder.Section(RootSection + "\\Recent Filters").contains("\"FileFilters10\"=\"*.f10\""));
