@@ -40,7 +40,7 @@ std::unique_ptr<TFileSpace> TForvikEngine::NewFileSpace(const TLocation& Locatio
 }
 
 TSpaceSettings TForvikEngine::SpaceSettings(bool IsLeft) {
-  std::unique_ptr<TMemo>& transcript = FTranscriptMemos[IsLeft ? 0 : 1];
+  std::unique_ptr<TMemo>& transcript = Side(IsLeft).Transcript;
   if (!transcript)
     transcript =
         std::make_unique<TTranscriptMemo>(IsLeft ? FtpDetailsDlg.LeftDisplayMemo : FtpDetailsDlg.RightDisplayMemo);

@@ -844,7 +844,6 @@ class TForvikEngine {
   // What a side's spaces are made with: the options' trash and proxy, the side's FTP server
   // settings, its transcript memo.
   TSpaceSettings SpaceSettings(bool IsLeft);
-  std::unique_ptr<TMemo> FTranscriptMemos[2];  // left, right
 
   // Multithreaded scan, tree build, change queue, rescans.
   void ServeFetchLaunchers(int MaxWaitMs);

@@ -37,6 +37,9 @@ class TSide {
   // The style of the side's server's listings ("UNIX" or "MS-DOS") for a space whose listed times
   // follow it, asked at the start of a scan; else empty.
   QString ServerListingStyle;
+  // The memo the side's spaces write their server transcript to; made with the side's first
+  // spaces, and declared before them so that it outlives them.
+  std::unique_ptr<TMemo> Transcript;
   TFileSpaceArray FileSpace;
   // The records the side's fetch threads handed over; the tree build empties them.
   TDiskInfoList Collected;
