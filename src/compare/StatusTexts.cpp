@@ -15,10 +15,10 @@ namespace {
 
 constexpr TDateTime ThrottleInterval = 0.2 / 86400.0;  // 0.2 s in days
 
-// The mount point holding a local root: Linux's counterpart of a drive; empty for a location
-// with a scheme or a path that cannot be resolved.
+// The mount point holding a local path: Linux's counterpart of a drive; empty for a path that
+// cannot be resolved.
 QString DriveOf(const QString& Root) {
-  if (Root.isEmpty() || Root.contains(QLatin1String("://"))) return {};
+  if (Root.isEmpty()) return {};
   const std::optional<QByteArray> bytes = LocalPathBytes(Root, Root);
   char* canonical = bytes ? realpath(bytes->constData(), nullptr) : nullptr;
   if (!canonical) return {};
@@ -32,6 +32,9 @@ QString DriveOf(const QString& Root) {
   }
   return DecodeFileName(best);
 }
+
+// The drive of a side whose space holds local files; empty for any other side.
+QString DriveOf(const TSide& Side) { return Side.Abilities().LocalFiles ? DriveOf(Side.Root) : QString(); }
 
 // Bytes scaled by 1024 to below 1024 with one decimal, and the unit: "12.3GB".
 QString ByteAmountText(std::int64_t Bytes) {
@@ -77,8 +80,8 @@ void TForvikEngine::ShowProgressInTrayTip(const QString& Text) {
 // root's drive (" + tmp" when the work folder lies on it too), the right root's drive when it is
 // another one, and "tmp" for a work folder on a third drive.
 QString TForvikEngine::FreeSpaceText() {
-  const QString left = DriveOf(Side(true).Root);
-  const QString right = DriveOf(Side(false).Root);
+  const QString left = DriveOf(Side(true));
+  const QString right = DriveOf(Side(false));
   const QString work = GetWorkTempDirectory();
   const QString workDrive = DriveOf(work);
   QString text;

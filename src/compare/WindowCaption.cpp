@@ -1,5 +1,6 @@
 #include "compare/WindowCaption.h"
 
+#include "foundation/Location.h"
 #include "foundation/WinTypes.h"
 
 #include <QStringList>
@@ -10,12 +11,16 @@ constexpr int CaptionLengthLimit = 255;
 constexpr int CaptionTextLength = 31;  // the caption around the two names, as the limit counts it
 constexpr int NameLengthWhenCut = 111;
 
-// The head kept before "...": the scheme and host of a URL, "//server" of a share, else nothing
-// (a leading "/" stays with the components).
+// The prefix of a location that names a server or an archive ("ftp://"); empty for a local path.
+QString KindPrefix(const QString& Location) { return LocationPrefix(LocationKindOf(Location)); }
+
+// The head kept before "...": the prefix and host of a server's location (the prefix and what
+// follows it up to the next "/" for an archive), "//server" of a share, else nothing (a leading
+// "/" stays with the components).
 qsizetype HeadLength(const QString& Path) {
-  const qsizetype scheme = Path.indexOf(QLatin1String("://"));
-  if (scheme >= 0) {
-    const qsizetype host = Path.indexOf(u'/', scheme + 3);
+  const QString prefix = KindPrefix(Path);
+  if (!prefix.isEmpty()) {
+    const qsizetype host = Path.indexOf(u'/', prefix.size());
     return host < 0 ? Path.size() : host;
   }
   if (Path.startsWith(QLatin1String("//"))) {
@@ -89,13 +94,12 @@ std::optional<TDirLabelColors> DirLabelColorsOfScheme(int Scheme) {
 }
 
 bool IsNetworkLocation(const QString& Location) {
-  const qsizetype scheme = Location.indexOf(QLatin1String("://"));
-  return Location.startsWith(QLatin1String("//")) || (scheme >= 0 && scheme < 5);
+  return Location.startsWith(QLatin1String("//")) || !KindPrefix(Location).isEmpty();
 }
 
 QString WatermarkLabel(const QString& Location) {
-  const qsizetype scheme = Location.indexOf(QLatin1String("://"));
-  const QString label = scheme >= 0 && scheme < 5 ? Location.left(scheme) : QStringLiteral("network drive");
+  const QString prefix = KindPrefix(Location);
+  const QString label = prefix.isEmpty() ? QStringLiteral("network drive") : prefix.chopped(3);
   const qsizetype blanks = 13 - label.size() / 2 - label.size();
   return blanks > 0 ? QString(blanks, u' ') + label : label;
 }

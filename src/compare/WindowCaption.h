@@ -11,9 +11,9 @@
 
 using TTextWidthFunc = std::function<int(const QString& Text)>;
 
-// Path shortened to MaxWidth: its head (the scheme and host of a URL, "//server" of a share)
-// stays, and its directories make way for "..." from the first on (/.../b/file, /.../file), then
-// .../file, then the last component alone. Path itself when it fits; the last component when
+// Path shortened to MaxWidth: its head (the prefix and host of a server's location, "//server"
+// of a share) stays, and its directories make way for "..." from the first on (/.../b/file,
+// /.../file), then .../file, then the last component alone. Path itself when it fits; the last component when
 // nothing fits.
 QString MinimizeName(const QString& Path, int MaxWidth, const TTextWidthFunc& TextWidth);
 
@@ -33,8 +33,8 @@ struct TDirLabelColors {
 };
 std::optional<TDirLabelColors> DirLabelColorsOfScheme(int Scheme);
 
-// A location drawn as network in the watermark: a share ("//server/share") or a location whose
-// "://" starts within its first five characters.
+// A location drawn as network in the watermark: a share ("//server/share") or a location of a
+// server or an archive ("ftp://", "sftp://", "dav://", "zip://", "rar://").
 bool IsNetworkLocation(const QString& Location);
 // The watermark label of a network side: its scheme ("ftp") or "network drive", with
 // 13 - (length div 2) - length leading blanks when that is positive.

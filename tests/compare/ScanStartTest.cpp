@@ -248,6 +248,13 @@ TEST(StatusBarTexts, FreeSpaceAndFileSystems) {
     EXPECT_EQ(engine.FreeSpaceText(), QStringLiteral(" free"));
   }
   EXPECT_EQ(engine.FileSystemText(), QString());  // no local side
+  // A side's drive comes from a space that holds local files, whatever its root reads like.
+  TTestEngine plainRoots;
+  plainRoots.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("/"));
+  plainRoots.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("/"));
+  plainRoots.UseRoots(QStringLiteral("/"), QStringLiteral("/"));
+  ASSERT_TRUE(plainRoots.Side(true).Space() && !plainRoots.Side(true).Abilities().LocalFiles);
+  EXPECT_FALSE(plainRoots.FreeSpaceText().startsWith(u'/')) << plainRoots.FreeSpaceText().toStdString();
   TTestEngine local;
   local.UseRoots(QStringLiteral("/"), QStringLiteral("/"));
   const QString text = local.FreeSpaceText();

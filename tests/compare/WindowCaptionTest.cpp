@@ -33,6 +33,9 @@ TEST(MinimizeName, DirectoriesMakeWayFromTheFirstOn) {
   EXPECT_EQ(MinimizeName(QStringLiteral("ftp://host/alpha/beta/f"), 150, Width), u"ftp://host/.../beta/f");
   EXPECT_EQ(MinimizeName(QStringLiteral("//server/share/directory/f"), 170, Width), u"//server/.../directory/f");
   EXPECT_EQ(MinimizeName(QStringLiteral("relative/alpha/b"), 80, Width), u".../alpha/b");
+  // A local folder whose name ends in ":" is no head.
+  EXPECT_EQ(MinimizeName(QStringLiteral("/srv/x://y/alpha/f"), Width(QStringLiteral("/.../alpha/f")), Width),
+            u"/.../alpha/f");
   EXPECT_EQ(MinimizeName(QStringLiteral("single"), 7, Width), u"single");
 }
 
@@ -99,7 +102,10 @@ TEST(Watermark, NetworkLocationsAndTheirLabels) {
   const std::tuple<const char*, bool, const char*> cases[] = {
       {"ftp://host/dir", true, "         ftp"},
       {"sftp://host/dir", true, "       sftp"},
-      {"http://host", true, "       http"},
+      // Only the prefixes of the location kinds mark a network side.
+      {"zip:///tmp/a.zip/dir", true, "         zip"},
+      {"http://host", false, ""},
+      {"FTP://host/dir", false, ""},
       {"//server/share/dir", true, "network drive"},
       {"/home/me", false, ""},
       {"relative/ftp://x", false, ""},
