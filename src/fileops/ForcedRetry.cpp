@@ -91,7 +91,8 @@ void TFileCommands::DoForcedOperations(bool Silent) {
     if (backup && Silent)
       info.TargetFile =
           FreeBackupName(info.TargetFile, [&](const QString& Name) { return NameTakenOnSide(Name, targetIsLeft); });
-    if (!info.TargetFile.contains(QLatin1String("://")) && !keepExistingTarget)
+    // Only a local file carries a read-only protection to clear.
+    if (IsLocalSpace(spaceOf(targetIsLeft)) && !keepExistingTarget)
       ClearTargetProtection(info.TargetFile, rootOf(targetIsLeft), Silent);
 
     // A target replaced only by a whole new file stays until its copy is there.
