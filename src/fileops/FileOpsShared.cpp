@@ -79,8 +79,7 @@ QString TFileCommands::NormalizeLocalPath(const QString& Path) {
 
 QString TFileCommands::NormalizeSidePath(const QString& Path, bool IsLeft) const {
   if (IsLocalSpace(E.Side(IsLeft).FileSpace[0].get())) return NormalizeLocalPath(Path);
-  const qsizetype scheme = Path.indexOf(QLatin1String("://"));
-  const qsizetype path = scheme < 0 ? 0 : Path.indexOf(u'/', scheme + 3);
+  const qsizetype path = UrlPathStart(Path);
   if (path < 0) return Path;
   return Path.left(path) + CleanAbsolutePath(Path.mid(path));
 }

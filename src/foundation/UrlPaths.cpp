@@ -104,6 +104,11 @@ QString ExtractUrlExt(const QString& S) {
 
 QString ExtractUrlFileName(const QString& S) { return S.mid(TDelimiters(S).Last() + 1); }
 
+qsizetype UrlPathStart(const QString& Path) {
+  const qsizetype scheme = Path.indexOf(QStringLiteral("://"));
+  return scheme < 0 ? 0 : Path.indexOf(u'/', scheme + 3);
+}
+
 QString ReplaceSeparators(const TCharSet& Seps, const QString& NewSep, const QString& Path) {
   QChar separator;
   if (Seps.test('\\')) separator = u'\\';

@@ -29,6 +29,10 @@ QString ExtractUrlExt(const QString& S);
 // The text after the last delimiter (all of S when it has none).
 QString ExtractUrlFileName(const QString& S);
 
+// Where the path below a URL's host begins: the first "/" after "://"; -1 for a URL with nothing
+// below its host; 0 for a text without "://" (all of it is path).
+qsizetype UrlPathStart(const QString& Path);
+
 // Replaces a separator by NewSep outside the protected head of Path: "\" when Seps holds "\",
 // else "/" when Seps holds "/", else nothing. Without "://" the whole path is converted; with
 // it, the scheme is kept, and for "ftp"/"dav" locations also user, password, host and port up to

@@ -75,6 +75,14 @@ TEST(UrlPaths, NamePartHelpers) {
   for (const auto& c : cases) EXPECT_EQ(S(c.function(c.input)), S(c.expected)) << c.name << "(" << S(c.input) << ")";
 }
 
+TEST(UrlPaths, UrlPathStartIsTheFirstSlashBelowTheHost) {
+  const std::pair<const char*, qsizetype> cases[] = {
+      {"ftp://user@host:21/a/b", 18}, {"zip:///home/a.zip/x", 6}, {"dav://host", -1},
+      {"/home/a", 0},                 {"relative/b", 0},          {"", 0},
+  };
+  for (const auto& [path, start] : cases) EXPECT_EQ(UrlPathStart(QString::fromUtf8(path)), start) << path;
+}
+
 TEST(UrlPaths, ReplaceSeparatorsKeepsTheProtectedHead) {
   const struct { const char* seps; QString newSep, path, expected; } cases[] = {
       {"\\", "/", "\\\\srv\\sh\\x", "//srv/sh/x"},
