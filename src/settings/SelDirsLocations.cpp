@@ -1,5 +1,6 @@
 #include "settings/SelDirsLocations.h"
 
+#include "foundation/Location.h"
 #include "foundation/Scramble.h"
 #include "foundation/UrlParts.h"
 #include "foundation/UrlPaths.h"
@@ -12,9 +13,8 @@
 #include <algorithm>
 
 QString RemoteSchemeOf(const QString& Location) {
-  for (const char* scheme : {"ftp", "dav", "sftp"})
-    if (Location.startsWith(QLatin1String(scheme) + QStringLiteral("://"))) return QLatin1String(scheme);
-  return {};
+  const TFileSpaceKind kind = LocationKindOf(Location);
+  return IsServerKind(kind) ? LocationPrefix(kind).chopped(3) : QString();
 }
 
 std::uint16_t DefaultPortOf(const QString& Scheme) {

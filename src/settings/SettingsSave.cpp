@@ -3,6 +3,7 @@
 // afresh, changes it in memory and writes it whole at once.
 
 #include "compare/OptionTable.h"
+#include "foundation/Location.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/ProgramVersion.h"
 #include "foundation/Registry.h"
@@ -60,18 +61,16 @@ struct TSideLocation {
 // decoding, since its host and path were decoded when the credentials were taken off.
 QString StoredLocation(const TSideLocation& Side, QString& FtpHost) {
   FtpHost.clear();
-  for (const char* scheme : {"ftp", "dav", "sftp"}) {
-    const QString prefix = QLatin1String(scheme) + QStringLiteral("://");
-    if (!Side.Working.startsWith(prefix)) continue;
-    const QString rest = QString(Side.Working.mid(prefix.size())).replace(u'\\', u'/');
-    const qsizetype slash = rest.indexOf(u'/');
-    const QString host = slash < 0 ? rest : rest.left(slash);
-    const QString path = slash < 0 ? QString() : rest.mid(slash + 1);
-    if (prefix == u"ftp://") FtpHost = host;
-    const QString url = BuildUrl(QLatin1String(scheme), host, path, Side.User, ScramblePassword(Side.Password), Side.Port);
-    return url.isEmpty() ? Side.Working : url;  // a location BuildUrl refuses is kept without credentials
-  }
-  return Side.Typed;
+  const TFileSpaceKind kind = LocationKindOf(Side.Working);
+  if (!IsServerKind(kind)) return Side.Typed;
+  const QString prefix = LocationPrefix(kind);
+  const QString rest = QString(Side.Working.mid(prefix.size())).replace(u'\\', u'/');
+  const qsizetype slash = rest.indexOf(u'/');
+  const QString host = slash < 0 ? rest : rest.left(slash);
+  const QString path = slash < 0 ? QString() : rest.mid(slash + 1);
+  if (kind == TFileSpaceKind::Ftp) FtpHost = host;
+  const QString url = BuildUrl(prefix.chopped(3), host, path, Side.User, ScramblePassword(Side.Password), Side.Port);
+  return url.isEmpty() ? Side.Working : url;  // a location BuildUrl refuses is kept without credentials
 }
 
 void WriteFtpServerValues(TRegistry& Registry, const QString& Host, const TSideLocation& Side) {
