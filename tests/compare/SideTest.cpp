@@ -1,6 +1,7 @@
 // A side's own routines: starting its monitor, and the spaces it hands to fetch threads, which must
 // reach nothing of the window.
 
+#include "compare/EngineControls.h"
 #include "compare/Side.h"
 #include "foundation/InotifyWatcher.h"
 #include "support/FileSpaceMemory.h"
@@ -10,20 +11,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-class TNamedPanel : public TPanel {
- public:
-  QString Caption() const override { return FCaption; }
-  void SetCaption(const QString& Value) override { FCaption = Value; }
-  void Repaint() override {}
-
- private:
-  QString FCaption;
-};
-
-}  // namespace
 
 TEST(Side, AMonitorThatCannotWatchItsRootSaysWhyAndStaysOffUntilItCan) {
   int argc = 1;
@@ -50,7 +37,7 @@ TEST(Side, AMonitorThatCannotWatchItsRootSaysWhyAndStaysOffUntilItCan) {
 
 TEST(Side, FetchThreadsGetTheirOwnItemsCutOffFromTheWindowAndGiveThemBack) {
   auto tree = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
-  TNamedPanel panel;
+  TTextPanel panel;
   int ticks = 0;
   TSide side(false);
   side.Root = tree->Root();
