@@ -456,11 +456,15 @@ TEST_F(SftpSpace, AStalledListingOrTransferRunsAgainOnAFreshConnection) {
   Server->PutFile(QStringLiteral("d/a.txt"), "first file", 1577934245);
   Server->PutFile(QStringLiteral("d/big.bin"), big, 1577934245);
   const QStringList listed{".", "..", "a.txt", "big.bin"};
+  // What the space and the relay did, for a step that fails.
+  const auto story = [&] {
+    return (gLogged.join(u'\n') + QStringLiteral("\n--- relay\n") + relay.Log()).toStdString();
+  };
   EXPECT_EQ(Names(*Space, QStringLiteral("d/*.*")), listed);
   EXPECT_EQ(relay.Connections(), trusting + 1);
 
   relay.Freeze(nth(1));
-  EXPECT_EQ(Names(*Space, QStringLiteral("d/*.*")), listed);
+  EXPECT_EQ(Names(*Space, QStringLiteral("d/*.*")), listed) << story();
   EXPECT_EQ(relay.Connections(), trusting + 2);
 
   relay.Freeze(nth(1) + ' ' + nth(2) + "<100000");
@@ -470,7 +474,8 @@ TEST_F(SftpSpace, AStalledListingOrTransferRunsAgainOnAFreshConnection) {
   FILETIME created, written;
   DWORD attributes = 0;
   ASSERT_TRUE(Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("d/big.bin")), Server->Location(), size,
-                                        created, written, attributes, target, localRoot, true));
+                                        created, written, attributes, target, localRoot, true))
+      << story();
   QFile fetched(target);
   ASSERT_TRUE(fetched.open(QIODevice::ReadOnly));
   EXPECT_TRUE(fetched.readAll() == big);
@@ -485,13 +490,13 @@ TEST_F(SftpSpace, AStalledListingOrTransferRunsAgainOnAFreshConnection) {
   }
   size = big.size();
   ASSERT_TRUE(Space->AddLocalFileToFileSpace(upload, local.path(), Server->Location(QStringLiteral("d/up.bin")),
-                                             Server->Location(), size, created, written, attributes, false));
+                                             Server->Location(), size, created, written, attributes, false))
+      << story();
   QFile onServer(Server->Home() + QStringLiteral("/d/up.bin"));
   ASSERT_TRUE(onServer.open(QIODevice::ReadOnly));
   EXPECT_TRUE(onServer.readAll() == big);
   EXPECT_EQ(relay.Connections(), trusting + 4);
-  EXPECT_EQ(gLogged.filter(QStringLiteral("Trying again on a fresh connection")).size(), 3)
-      << gLogged.join(u'\n').toStdString();
+  EXPECT_EQ(gLogged.filter(QStringLiteral("Trying again on a fresh connection")).size(), 3) << story();
   EXPECT_EQ(QDir(Server->Home() + QStringLiteral("/d")).entryList(QDir::Files | QDir::Hidden),
             QStringList({"a.txt", "big.bin", "up.bin"}))
       << "no temporary name is left";

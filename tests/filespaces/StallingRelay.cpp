@@ -10,7 +10,7 @@
 namespace {
 
 const char* const kRelayScript = R"PY(
-import socket, sys, threading
+import socket, sys, threading, time
 target, frozen_file, count_file = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 
 def frozen(number, upward, carried):
@@ -38,6 +38,7 @@ def pump(number, source, sink, upward):
             break
         carried += len(data)
         if frozen(number, upward, carried):
+            print(time.monotonic(), 'froze', number, 'upward' if upward else 'downward', carried, file=sys.stderr, flush=True)
             threading.Event().wait()  # the connection stands still for good
         try:
             sink.sendall(data)
@@ -59,6 +60,7 @@ while True:
     accepted += 1
     with open(count_file, 'w') as f:
         f.write(str(accepted))
+    print(time.monotonic(), 'accepted', accepted, file=sys.stderr, flush=True)
     upstream = socket.create_connection(('127.0.0.1', target))
     for source, sink, upward in ((client, upstream, True), (upstream, client, False)):
         threading.Thread(target=pump, args=(accepted, source, sink, upward), daemon=True).start()
@@ -83,6 +85,10 @@ TStallingRelay::TStallingRelay(int TargetPort) {
 TStallingRelay::~TStallingRelay() {
   FProcess.kill();
   FProcess.waitForFinished(int(GenerousWait.count()));
+}
+
+QString TStallingRelay::Log() const {
+  return QString::fromUtf8(ReadBytes(QFile::encodeName(FDir.filePath(QStringLiteral("relay.log")))));
 }
 
 int TStallingRelay::Connections() const {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QString>
 #include <QTemporaryDir>
 
 class TStallingRelay {
@@ -17,6 +18,8 @@ class TStallingRelay {
 
   bool Running() const { return FPort != 0; }
   int Port() const { return FPort; }
+  // What the relay did: each connection accepted and frozen, with its clock.
+  QString Log() const;
   // Connections accepted so far.
   int Connections() const;
   // Freezes connections by the blank-separated words of Which: "all" every one, present and

@@ -13,6 +13,7 @@
 #include "mainwindow/ResultTreeModel.h"
 #include "mainwindow/RevkeepForm.h"
 #include "settings/SettingsKeys.h"
+#include "support/LocalTreeFixture.h"
 #include "support/WaitUntil.h"
 
 #include <QAction>
@@ -377,10 +378,10 @@ TEST_F(ExternalProgramsTest, AConverterThatNeverEndsIsKilledAtTheBoundAndItsText
 TEST_F(ExternalProgramsTest, TheStopButtonEndsAConvertersWait) {
   WriteScript(QStringLiteral("conv"), LoggingScript("printf half > \"$2\"\nexec sleep 60\n"));
   Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".txt"), QStringLiteral("conv"), QStringLiteral("%p %pp.out")}};
-  // Stop is pressed once the wait has begun.
+  // Stop is pressed once the wait has begun and the converter has logged its call.
   QString captionWhileWaiting;
   std::function<void()> pressStop = [&] {
-    if (Form.gBusyState != bsFileOperation) {
+    if (Form.gBusyState != bsFileOperation || !("\n" + ReadBytes(QFile::encodeName(Log))).contains("\nconv\n")) {
       QTimer::singleShot(50, &Form, pressStop);
       return;
     }
