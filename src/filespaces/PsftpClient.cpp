@@ -95,7 +95,8 @@ qsizetype LineStartingWith(const QByteArray& Pending, const QByteArray& Text) {
 
 }  // namespace
 
-QString TPsftpClient::WaitFor(const QString& Prompt, const std::function<bool()>& EachRound, const TMoved& Moved) {
+QString TPsftpClient::WaitFor(const QString& Prompt, TWait Kind, const std::function<bool()>& EachRound,
+                              const TMoved& Moved) {
   const QByteArray prompt = Prompt.toUtf8();
   const QByteArray passwordPrompt = (FUser + u'@' + FHost + QLatin1String(PasswordPrompt)).toUtf8();
   auto lastSign = std::chrono::steady_clock::now();
@@ -148,11 +149,12 @@ QString TPsftpClient::WaitFor(const QString& Prompt, const std::function<bool()>
         lastSign = std::chrono::steady_clock::now();
       }
     }
-    if (std::chrono::steady_clock::now() - lastSign > std::chrono::milliseconds(gAnswerTimeoutMs.load())) {
+    const int boundMs = Kind == TWait::Login ? LoginTimeoutMs : gAnswerTimeoutMs.load();
+    if (std::chrono::steady_clock::now() - lastSign > std::chrono::milliseconds(boundMs)) {
       Note(QString::fromUtf8(FPending));
       FailLink((Moved ? QStringLiteral("SFTP: psftp moved no byte and said nothing for %1 seconds")
                   : QStringLiteral("SFTP: no answer from psftp for %1 seconds"))
-               .arg(gAnswerTimeoutMs.load() / 1000.0));
+               .arg(boundMs / 1000.0));
     }
   }
 }
@@ -165,16 +167,16 @@ void TPsftpClient::Connect(const std::function<bool()>& EachRound) {
   FPending.clear();
   Note(QStringLiteral("psftp ") + args.join(u' '));
   if (!SpawnInSession(program, args, QString(), true, FChild)) Fail(QStringLiteral("SFTP: unable to launch psftp.exe"));
-  WaitFor(FUser + u'@' + FHost + QLatin1String(PasswordPrompt), EachRound);
+  WaitFor(FUser + u'@' + FHost + QLatin1String(PasswordPrompt), TWait::Login, EachRound);
   Send(FPassword.toUtf8() + '\n');
-  WaitFor(QLatin1String(CommandPrompt), EachRound);
+  WaitFor(QLatin1String(CommandPrompt), TWait::Login, EachRound);
 }
 
 QStringList TPsftpClient::Command(const QString& Text, const std::function<bool()>& EachRound, const TMoved& Moved) {
   Connect(EachRound);
   Note(Text);
   Send(Text.toUtf8() + '\n');
-  QStringList lines = WaitFor(QLatin1String(CommandPrompt), EachRound, Moved).split(u'\n');
+  QStringList lines = WaitFor(QLatin1String(CommandPrompt), TWait::Answer, EachRound, Moved).split(u'\n');
   while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
 }

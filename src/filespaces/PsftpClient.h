@@ -8,8 +8,9 @@
 // No wait is unbounded. A wait ends with an Exception naming its cause when the client asks for
 // the password a second time (refused) or asks about an unknown host key (never accepted on the
 // user's behalf), and with an EPsftpLinkLost when it neither says anything nor moves a byte of a
-// transfer for the answer time-out (60 s), writes a line beginning "FATAL ERROR" or ends. The
-// client is then stopped; the next use starts it again, on a fresh connection.
+// transfer for the time-out (60 s, for a login and for a command's answer apart), writes a line
+// beginning "FATAL ERROR" or ends. The client is then stopped; the next use starts it again, on a
+// fresh connection.
 //
 // Replies are read as psftp writes them, so no name can pass for one: a prompt or a question
 // counts only as the last line of the output, with nothing more waiting to be read, and a fatal
@@ -55,12 +56,18 @@ class TPsftpClient {
   // Stops the client.
   void Stop();
 
-  // How long a wait goes on without output or a moved byte, in milliseconds (tests shorten it).
+  // How long a login may go without output, in milliseconds: psftp's own start (it gathers
+  // entropy from "ps" and "ls" before it connects), the key exchange and the password's answer.
+  static constexpr int LoginTimeoutMs = 60'000;
+  // How long a command's answer may go without output or a moved byte, in milliseconds (tests
+  // shorten it; a login keeps its own time-out).
   static void SetAnswerTimeoutForTests(int Milliseconds);
 
  private:
-  // Reads until the output ends with Prompt; the text before it.
-  QString WaitFor(const QString& Prompt, const std::function<bool()>& EachRound = {}, const TMoved& Moved = {});
+  enum class TWait { Login, Answer };
+  // Reads until the output ends with Prompt; the text before it. Kind picks the time-out.
+  QString WaitFor(const QString& Prompt, TWait Kind, const std::function<bool()>& EachRound = {},
+                  const TMoved& Moved = {});
   // Whether the output so far ends with Line as its own last line and nothing more is waiting.
   bool EndsWithLine(const QByteArray& Line);
   void Send(const QByteArray& Bytes);

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -438,7 +439,7 @@ TEST_F(SftpSpace, FourFetchThreadsListTheTreeAsOneDoes) {
 
 // psftp reaches sshd through a relay that stands still where the test says: a listing, and a
 // download and an upload stalled partway, each run again on a fresh connection and arrive whole;
-// when every connection stalls, the folder is not listable, within a bound far below a stall's;
+// when every connection stalls, the folder is not listable once both attempts have timed out;
 // and a space whose connection stands still ends without waiting for it.
 TEST_F(SftpSpace, AStalledListingOrTransferRunsAgainOnAFreshConnection) {
   TStallingRelay relay(Server->Port());
@@ -447,8 +448,8 @@ TEST_F(SftpSpace, AStalledListingOrTransferRunsAgainOnAFreshConnection) {
   // The connections of the space, numbered as the relay numbers them.
   const int trusting = relay.Connections();
   const auto nth = [trusting](int N) { return QByteArray::number(trusting + N); };
-  // A frozen connection is taken for stalled after this long; a fresh connection's login on a
-  // loaded machine stays far below it.
+  // A command whose connection is frozen is taken for stalled after this long; a fresh
+  // connection's login keeps the client's own time-out.
   constexpr int AnswerMs = 30000;
   TPsftpClient::SetAnswerTimeoutForTests(AnswerMs);
   Space->SetPort(Word(relay.Port()));
@@ -504,7 +505,8 @@ TEST_F(SftpSpace, AStalledListingOrTransferRunsAgainOnAFreshConnection) {
   relay.Freeze("all");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Names(*Space, QStringLiteral("d/*.*")), QStringList{"<not listed>"});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * AnswerMs) + GenerousWait)
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(AnswerMs + TPsftpClient::LoginTimeoutMs) + GenerousWait)
       << "two attempts give up";
 
   // The end of a space whose connection stands still does not wait for the server's goodbye.
@@ -769,6 +771,49 @@ TEST(SftpClientTransfers, ATransferThatMovesNeverTimesOutAndOneThatStopsFails) {
   while (sigtimedwait(&pipeSignal, nullptr, &none) > 0) {
   }
   pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
+}
+
+// A login keeps its own time-out when a command's answer has a short one: psftp may take long
+// to start on a loaded machine. The stand-in's start stands still until the test opens a FIFO,
+// well after the short time-out has passed.
+TEST(SftpClientLogin, ALoginSlowerThanTheAnswerTimeOutSucceeds) {
+  constexpr int AnswerMs = 500;
+  QTemporaryDir dir;
+  const QByteArray started = QFile::encodeName(dir.filePath(QStringLiteral("started")));
+  const QByteArray go = QFile::encodeName(dir.filePath(QStringLiteral("go")));
+  ASSERT_EQ(mkfifo(go.constData(), 0600), 0);
+  FakePsftp fake("echo started > '" + started + "'; read go < '" + go +
+                 "'; printf 'u@h'\"'\"'s password: '; read pw; printf 'psftp> '; "
+                 "while read cmd; do printf 'Listing directory /x\\npsftp> '; done");
+  TPsftpClient::SetAnswerTimeoutForTests(AnswerMs);
+  TPsftpClient client(QStringLiteral("h"), QStringLiteral("u"), QString(), 22);
+  QString failure;
+  QStringList reply;
+  std::atomic<bool> ended{false};
+  std::thread command([&] {
+    try {
+      reply = client.Command(QStringLiteral("dir"));
+    } catch (const Exception& e) {
+      failure = e.Message;
+    }
+    ended = true;
+  });
+  EXPECT_TRUE(WaitUntil([&] { return QFileInfo::exists(QString::fromLocal8Bit(started)); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(4 * AnswerMs));  // the answer's time-out passes
+  // The FIFO opens while the stand-in waits on it; a client that gave up has stopped it.
+  int writer = -1;
+  WaitUntil([&] {
+    writer = open(go.constData(), O_WRONLY | O_NONBLOCK);
+    return writer >= 0 || ended;
+  });
+  if (writer >= 0) {
+    EXPECT_EQ(write(writer, "go\n", 3), 3);
+    close(writer);
+  }
+  command.join();
+  TPsftpClient::SetAnswerTimeoutForTests(60000);
+  EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+  EXPECT_EQ(reply, QStringList{"Listing directory /x"});
 }
 
 // A login begun ahead (as a scan does for its further threads) is the one the first command
