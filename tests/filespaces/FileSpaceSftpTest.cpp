@@ -18,7 +18,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -774,44 +773,40 @@ TEST(SftpClientTransfers, ATransferThatMovesNeverTimesOutAndOneThatStopsFails) {
 }
 
 // A login keeps its own time-out when a command's answer has a short one: psftp may take long
-// to start on a loaded machine. The stand-in's start stands still until the test opens a FIFO,
-// well after the short time-out has passed.
+// to start on a loaded machine. The stand-in's start stands still on a FIFO, which the client's
+// own waiting rounds open only once the short time-out has passed several times over.
 TEST(SftpClientLogin, ALoginSlowerThanTheAnswerTimeOutSucceeds) {
   constexpr int AnswerMs = 500;
   QTemporaryDir dir;
-  const QByteArray started = QFile::encodeName(dir.filePath(QStringLiteral("started")));
   const QByteArray go = QFile::encodeName(dir.filePath(QStringLiteral("go")));
   ASSERT_EQ(mkfifo(go.constData(), 0600), 0);
-  FakePsftp fake("echo started > '" + started + "'; read go < '" + go +
+  FakePsftp fake("read go < '" + go +
                  "'; printf 'u@h'\"'\"'s password: '; read pw; printf 'psftp> '; "
                  "while read cmd; do printf 'Listing directory /x\\npsftp> '; done");
   TPsftpClient::SetAnswerTimeoutForTests(AnswerMs);
   TPsftpClient client(QStringLiteral("h"), QStringLiteral("u"), QString(), 22);
+  const auto start = std::chrono::steady_clock::now();
+  bool released = false;
+  // The FIFO opens once the stand-in waits on it.
+  const auto eachRound = [&] {
+    if (!released && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(4 * AnswerMs)) {
+      const int writer = open(go.constData(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) {
+        released = write(writer, "go\n", 3) == 3;
+        close(writer);
+      }
+    }
+    return true;
+  };
   QString failure;
   QStringList reply;
-  std::atomic<bool> ended{false};
-  std::thread command([&] {
-    try {
-      reply = client.Command(QStringLiteral("dir"));
-    } catch (const Exception& e) {
-      failure = e.Message;
-    }
-    ended = true;
-  });
-  EXPECT_TRUE(WaitUntil([&] { return QFileInfo::exists(QString::fromLocal8Bit(started)); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(4 * AnswerMs));  // the answer's time-out passes
-  // The FIFO opens while the stand-in waits on it; a client that gave up has stopped it.
-  int writer = -1;
-  WaitUntil([&] {
-    writer = open(go.constData(), O_WRONLY | O_NONBLOCK);
-    return writer >= 0 || ended;
-  });
-  if (writer >= 0) {
-    EXPECT_EQ(write(writer, "go\n", 3), 3);
-    close(writer);
+  try {
+    reply = client.Command(QStringLiteral("dir"), eachRound);
+  } catch (const Exception& e) {
+    failure = e.Message;
   }
-  command.join();
   TPsftpClient::SetAnswerTimeoutForTests(60000);
+  EXPECT_TRUE(released);
   EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
   EXPECT_EQ(reply, QStringList{"Listing directory /x"});
 }
