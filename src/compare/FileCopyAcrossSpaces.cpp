@@ -1,7 +1,8 @@
 // Copying or moving one file from one side to the other, whatever the two locations are, by way
 // of a local file: the source space makes the file available locally, the target space stores
 // it. On a local target nothing is ever written under the target's name but a whole file: a
-// temporary copy is renamed into place, and a replaced file is replaced in one rename.
+// temporary copy is renamed into place, and a replaced file is replaced in one rename. A local
+// file that already holds what a download brought (TargetHoldsTheSame) is left as it is.
 
 #include "compare/ForvikEngine.h"
 #include "compare/StepFailures.h"
@@ -10,6 +11,7 @@
 #include "foundation/LocalFileCopy.h"
 #include "foundation/LocalPathAt.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/SameLocalContents.h"
 #include "foundation/UrlPaths.h"
 #include "foundation/WrittenFileSystems.h"
 
@@ -123,6 +125,17 @@ void RemoveLocalCopy(const QString& LocalName) {
   if (const std::optional<QByteArray> path = LocalPathBytes(LocalName, LocalName)) unlink(path->constData());
 }
 
+// Whether the file Target already holds what a download brought, so that replacing it could only
+// change it in ways nobody asked for: the same text, when the copy came in a text mode (which
+// converts line ends on the way), or the same bytes, when the source keeps no times of its own
+// (a server's time for a file is when it was stored there).
+bool TargetHoldsTheSame(TFileSpace* Source, const QString& SourcePath, const QByteArray& Copy,
+                        const QByteArray& Target) {
+  const bool text = Source->TransfersAsText(ExtractUrlFileName(SourcePath));
+  if (!text && Source->Abilities().SetsFileTimes) return false;
+  return SameLocalContents(Copy, Target, text ? TContentsRule::TextLines : TContentsRule::Bytes);
+}
+
 // The last-write time of a local file, leaving its other times alone; only a file that can be
 // opened for writing is touched.
 void SetLocalLastWriteTime(const QString& Path, const QString& Root, const FILETIME& FileTime) {
@@ -188,7 +201,14 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
       }
       const std::optional<QByteArray> from = LocalPathBytes(sides.LocalName, sides.LocalName);
       const std::optional<QByteArray> to = LocalPathBytes(targetName, sides.TargetRoot);
-      done = from && to && MoveOntoLocalTarget(target, *from, *to, bFailIfExists, FileTime, FileSize, Attributes);
+      if (from && to && !bFailIfExists && TargetHoldsTheSame(source, Source, *from, *to)) {
+        Log(QStringLiteral("Left as it is: ") + ToLocalPath(targetName) + QStringLiteral(" already holds what ") +
+            ToLocalPath(Source) + QStringLiteral(" holds"));
+        RemoveLocalCopy(sides.LocalName);
+        done = true;
+      } else {
+        done = from && to && MoveOntoLocalTarget(target, *from, *to, bFailIfExists, FileTime, FileSize, Attributes);
+      }
       if (!done) {
         Log(QStringLiteral("Cannot store ") + targetName + QStringLiteral(": ") +
             QString::fromLocal8Bit(strerror(errno)));

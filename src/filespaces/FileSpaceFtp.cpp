@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -573,9 +574,36 @@ void TFileSpaceFtp::MeasureClock(const QString& RemoteName) {
   if (Round(std::fabs(diff) * 24) >= 1) TimeZoneOffset = -int(Round(diff * 24));
 }
 
+bool TFileSpaceFtp::SetsFileTimesOn(const TWhere& Where) {
+  if (const auto known = FSetsFileTimes.constFind(Where.Host); known != FSetsFileTimes.cend()) return *known;
+  const TFtpServer server = ServerFor(Where);
+  QStringList features;
+  const TFtpResult asked = Run(skWrite, Where, [&](TFtpSession& Session) { return Session.Features(server, features); });
+  if (asked != TFtpResult::Ok && asked != TFtpResult::Refused) return false;  // asked again next time
+  const bool sets = std::ranges::any_of(features, [](const QString& Feature) {
+    return Feature.section(u' ', 0, 0).compare(QLatin1String("MFMT"), Qt::CaseInsensitive) == 0;
+  });
+  FSetsFileTimes.insert(Where.Host, sets);
+  return sets;
+}
+
+void TFileSpaceFtp::SetRemoteFileTime(const TWhere& Where, const FILETIME& FileTime) {
+  if (FileTime.ticks() == 0 || !SetsFileTimesOn(Where)) return;
+  const SYSTEMTIME t = FileTimeToSystemTime(FileTime);
+  const QByteArray stamp =
+      QString::asprintf("%04u%02u%02u%02u%02u%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond).toLatin1();
+  const TFtpServer server = ServerFor(Where);
+  const QByteArray path = EncodeName(Where.Path);
+  if (Run(skWrite, Where, [&](TFtpSession& Session) { return Session.Commands(server, {{"MFMT " + stamp, path}}); }) !=
+      TFtpResult::Ok)
+    Log(QStringLiteral("The time of ") + Where.Host + u'/' + Where.Path +
+        QStringLiteral(" stays the server's: ") + FSessions[skWrite].LastResponse());
+  WroteThrough();
+}
+
 bool TFileSpaceFtp::AddLocalFileToFileSpace(const QString& LocalName, const QString&, const QString& RemoteName,
-                                            const QString&, std::int64_t& FileSize, FILETIME&, FILETIME&, DWORD&,
-                                            bool bFailIfExists) {
+                                            const QString&, std::int64_t& FileSize, FILETIME&, FILETIME& FileTime,
+                                            DWORD&, bool bFailIfExists) {
   if (Interrupting()) return false;
   const TWhere where = Split(RemoteName);
   if (where.Path.isEmpty()) return false;
@@ -591,7 +619,9 @@ bool TFileSpaceFtp::AddLocalFileToFileSpace(const QString& LocalName, const QStr
   ShowFtpStatus(QStringLiteral("Uploading ") + LocalName, false);
   const bool done = Upload(where, !TransfersAsText(LeafOf(where.Path)), LocalName);
   if (done) ReportProgress(0.0, 1);
+  // The clock is measured on the server's own time for the file, before the file gets another.
   if (done && Latency >= 10000.0) MeasureClock(RemoteName);
+  if (done) SetRemoteFileTime(where, FileTime);
   ShowFtpStatus(QStringLiteral("Ready"), true, skWrite);
   (void)FileSize;
   return done;

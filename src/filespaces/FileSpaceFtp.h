@@ -24,7 +24,8 @@
 //   the work folder.
 // - An upload goes to a temporary name beside the target and is renamed onto it once complete;
 //   it stops at the first failed write, and a failed upload deletes what arrived. The first successful upload measures the server's clock
-//   (Latency, and TimeZoneOffset when it is an hour or more off).
+//   (Latency, and TimeZoneOffset when it is an hour or more off). Then, where the server's FEAT
+//   lists MFMT, the file gets the FileTime it was given; elsewhere it keeps the server's time.
 // - A connection that fails shows the connection box once for this object and host, until a
 //   connection succeeds again. Status lines and the box reach the GUI thread by queued calls when
 //   the object serves a fetch thread. Every command (the password masked) and every reply goes
@@ -45,9 +46,9 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
   ~TFileSpaceFtp() override;
 
   // Listings to the minute, and to the day for files older than half a year in the UNIX style;
-  // an upload carries the server's time; a line break would end a command or a listing line
-  // (libcurl refuses every control character in a path); folders are made level by level;
-  // listings hold no "." and "..".
+  // an upload carries the server's time unless the server sets times (MFMT); a line break would
+  // end a command or a listing line (libcurl refuses every control character in a path); folders
+  // are made level by level; listings hold no "." and "..".
   TFileSpaceAbilities Abilities() const override {
     return {.Kind = TFileSpaceKind::Ftp,
             .TimePrecision = FileTimeTicksPerDay,
@@ -153,6 +154,11 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
   void ConnectionFailed(const TWhere& Where, const QString& Error);
   void WroteThrough();
   void MeasureClock(const QString& RemoteName);
+  // Whether the server of Where sets a file's time on request: its FEAT lists MFMT. Asked once per
+  // host.
+  bool SetsFileTimesOn(const TWhere& Where);
+  // Gives the file Where the last-write time FileTime (UTC) where its server sets times.
+  void SetRemoteFileTime(const TWhere& Where, const FILETIME& FileTime);
   bool Download(const TWhere& Where, bool Binary, std::int64_t Size, const QString& LocalName, bool bFailIfExists);
   bool Upload(const TWhere& Where, bool Binary, const QString& LocalName);
   static QString TemporaryNameBeside(const QString& Path);
@@ -160,6 +166,7 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
 
   TFtpSession FSessions[3];
   QHash<QString, std::vector<WIN32_FIND_DATAW>> FCache;  // folder -> its entries
+  QHash<QString, bool> FSetsFileTimes;  // host -> whether its FEAT lists MFMT
   QString FBoxShownFor;  // the host whose connection box is showing until a connection succeeds
   QString FLogFile;
   QString FLastStatus;  // the caption the status panel was last given

@@ -117,7 +117,10 @@ int TFtpSession::Debug(void*, int Type, char* Data, std::size_t Size, void* Self
   QString text = DecodeFileName(QByteArray(Data, qsizetype(Size))).trimmed();
   if (Type == CURLINFO_HEADER_OUT && text.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
     text = QStringLiteral("PASS ****");
-  if (Type == CURLINFO_HEADER_IN) session.FLastResponse = text;
+  if (Type == CURLINFO_HEADER_IN) {
+    session.FLastResponse = text;
+    if (session.FReplyLines) session.FReplyLines->append(text);
+  }
   if (session.FTranscript) session.FTranscript(text);
   return 0;
 }
@@ -269,6 +272,25 @@ TFtpResult TFtpSession::Commands(const TFtpServer& Server, const QList<std::pair
   QList<QByteArray> lines;
   for (const auto& [verb, path] : Lines) lines.append(verb + ' ' + Absolute(path));
   return Quote(Server, lines);
+}
+
+TFtpResult TFtpSession::Features(const TFtpServer& Server, QStringList& Features) {
+  Features.clear();
+  const TFtpResult login = Login(Server);
+  if (login != TFtpResult::Ok) return login;
+  QStringList replies;
+  FReplyLines = &replies;
+  const TFtpResult result = Quote(Server, {"FEAT"});
+  FReplyLines = nullptr;
+  if (result != TFtpResult::Ok) return result;
+  // "211-Features:", one feature a line, "211 End": the lines between the two.
+  bool inside = false;
+  for (const QString& line : replies) {
+    if (inside && line.startsWith(QLatin1String("211 "))) break;
+    if (inside) Features.append(line);
+    inside = inside || line.startsWith(QLatin1String("211-"));
+  }
+  return result;
 }
 
 TFtpResult TFtpSession::EnterFolder(const TFtpServer& Server, const QByteArray& Dir) {

@@ -72,6 +72,9 @@ class TFtpSession {
   // Commands such as {"DELE", path}, each with its path taken from the login folder, run one after
   // the other; stops at the first refusal.
   TFtpResult Commands(const TFtpServer& Server, const QList<std::pair<QByteArray, QByteArray>>& Lines);
+  // The features the server's FEAT reply lists, one a line ("MFMT", "REST STREAM", ...); a server
+  // that refuses FEAT lists none.
+  TFtpResult Features(const TFtpServer& Server, QStringList& Features);
 
   // Whether the handle holds a logged-in connection after its last operation.
   bool Connected() const { return FConnected; }
@@ -96,6 +99,7 @@ class TFtpSession {
   void* FCurl = nullptr;
   void* FMulti = nullptr;  // drives FCurl and keeps its connection between operations
   TLineSink FTranscript;
+  QStringList* FReplyLines = nullptr;  // collects every reply line while set
   QString FLastResponse;
   QString FErrorText;
   char FErrorBuffer[256] = {};

@@ -276,6 +276,29 @@ TEST_F(FtpSpaceTest, TheFirstUploadMeasuresAServerClockAhead) {
   EXPECT_EQ(Space->TimeZoneOffset, measured) << "measured once per object";
 }
 
+// Where the server's FEAT lists MFMT an upload takes the time it is given, after the clock was
+// measured on the server's own time; elsewhere it keeps the server's time and still succeeds.
+// FEAT is asked once.
+TEST_F(FtpSpaceTest, AnUploadTakesItsTimeWhereTheServerSetsTimes) {
+  for (const bool setsTimes : {true, false}) {
+    SCOPED_TRACE(setsTimes ? "MFMT" : "no MFMT");
+    StartServer({.SetsFileTimes = setsTimes});
+    ASSERT_TRUE(Upload("first", QStringLiteral("first.bin")));
+    ASSERT_TRUE(Upload("second", QStringLiteral("second.bin")));
+    EXPECT_LT(Space->Latency, 1.0 / 1440.0) << "measured on the upload's own time";
+    EXPECT_EQ(Space->TimeZoneOffset, 0);
+    for (const char* name : {"first.bin", "second.bin"}) {
+      const std::int64_t stored = FileTimeToUnixTime(LastWrite(Server->Root() + '/' + name));
+      if (setsTimes) {
+        EXPECT_EQ(stored, FileTimeToUnixTime(SampleTime())) << name;
+      } else {
+        EXPECT_NEAR(double(stored), double(QDateTime::currentSecsSinceEpoch()), 600.0) << name;
+      }
+    }
+    EXPECT_EQ(Server->Log().count("<- FEAT"), 1);
+  }
+}
+
 TEST_F(FtpSpaceTest, FetchedFilesTakeTheListedTimeAsLocalTime) {
   Put("f.bin", "data");
   QString local;

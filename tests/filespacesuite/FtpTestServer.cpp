@@ -18,7 +18,8 @@ from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer, ThreadedFTPServer
 
 root, style, local_times, threaded = sys.argv[1], sys.argv[2], sys.argv[3] == '1', sys.argv[4] == '1'
-months = sys.argv[5].encode('utf8').split() if len(sys.argv) > 5 and sys.argv[5] else []
+months = sys.argv[5].encode('utf8').split() if sys.argv[5] else []
+sets_file_times = sys.argv[6] == '1'
 english = rb' (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) '
 
 def localized(line):
@@ -116,6 +117,8 @@ class TestHandler(FTPHandler):
     abstracted_fs = TestFS
     unicode_errors = 'surrogateescape'
     use_gmt_times = not local_times
+    if not sets_file_times:
+        proto_cmds = {name: spec for name, spec in FTPHandler.proto_cmds.items() if name != 'MFMT'}
     def ftp_QUIT(self, line):
         if os.path.exists(os.path.join(root, 'stall-quit')):
             stall()
@@ -168,7 +171,8 @@ TFtpTestServer::TFtpTestServer(const TFtpTestServerOptions& Options) {
                   {QString::fromLocal8Bit(FBase + "/server.py"), QString::fromLocal8Bit(FRoot),
                    QLatin1String(Options.MsDosListing ? "msdos" : "unix"),
                    QLatin1String(Options.ServerTimeZone.isEmpty() ? "0" : "1"),
-                   QLatin1String(Options.Threaded ? "1" : "0"), QString::fromUtf8(Options.MonthNames)});
+                   QLatin1String(Options.Threaded ? "1" : "0"), QString::fromUtf8(Options.MonthNames),
+                   QLatin1String(Options.SetsFileTimes ? "1" : "0")});
   if (!FProcess->waitForStarted(int(GenerousWait.count()))) return;
   const QDeadlineTimer deadline(GenerousWait);
   while (!FProcess->canReadLine() && FProcess->waitForReadyRead(int(deadline.remainingTime()))) {

@@ -31,6 +31,8 @@ struct TFtpTestServerOptions {
   // standing still.
   bool Threaded = true;
   QByteArray MonthNames;      // twelve names (UTF-8, blank-separated) listed instead of "Jan" to "Dec"
+  // False: FEAT lists no MFMT and the command is unknown, so an upload keeps the server's time.
+  bool SetsFileTimes = true;
 };
 
 class TFtpTestServer {

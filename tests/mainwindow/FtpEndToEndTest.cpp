@@ -296,6 +296,118 @@ TEST_F(FtpCommandLine, TextFilesSettleAfterTheirLineEndsChangeAndBinaryLookingOn
   EXPECT_EQ(upType, "I") << Server->Log().toStdString();
 }
 
+QByteArray ReadFile(const QString& Name) {
+  QFile file(Name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+// How many of Commands begin with Verb.
+qsizetype CountOf(const QList<std::pair<QByteArray, QByteArray>>& Commands, const QByteArray& Verb) {
+  return std::ranges::count_if(Commands, [&Verb](const auto& C) { return C.second.startsWith(Verb + ' '); });
+}
+
+// The reported two-way run, three times over, against a server that sets the times of uploads
+// (its FEAT lists MFMT) and against one that does not: the local files keep their bytes, the text
+// file's CR LF line ends included, and their times. The server that sets times carries the local
+// times after the first run, so the later runs transfer nothing; from the other one the later
+// runs fetch the copies uploaded by the first, and replace nothing with them.
+TEST_F(FtpCommandLine, TwoWayRunsChangeNoLocalFileTheUserLeftAlone) {
+  const QDateTime time(QDate(2026, 12, 1), QTime(10, 20, 30), QTimeZone::utc());
+  const QByteArray binary("\0\1\r\n\xff\n", 6);
+  for (const bool setsTimes : {true, false}) {
+    SCOPED_TRACE(setsTimes ? "MFMT" : "no MFMT");
+    ASSERT_TRUE(QDir(Path("TW")).removeRecursively());
+    Put("TW/crlf.txt", "one\r\ntwo\r\n", time);
+    Put("TW/b.dat", binary, time);
+    StartServer({.SetsFileTimes = setsTimes});
+    const QString served = QString::fromLocal8Bit(Server->Root()) + QStringLiteral("/tw/");
+    ASSERT_TRUE(QDir().mkpath(served));
+    qsizetype firstRunEnd = 0;
+    for (int run = 1; run <= 3; ++run) {
+      SCOPED_TRACE(run);
+      EXPECT_EQ(RunForvik({Path("TW"), Location("p") + QStringLiteral("tw"), QStringLiteral("-SYNCHRONIZE_TWO_WAY"),
+                           QStringLiteral("-QUIT_WHEN_CLEAN"), QStringLiteral("-NOGUI")}),
+                0)
+          << Err.toStdString();
+      EXPECT_EQ(ReadFile(Path("TW/crlf.txt")), "one\r\ntwo\r\n");
+      EXPECT_EQ(ReadFile(Path("TW/b.dat")), binary);
+      EXPECT_EQ(QFileInfo(Path("TW/crlf.txt")).lastModified(), time);
+      EXPECT_EQ(QFileInfo(Path("TW/b.dat")).lastModified(), time);
+      EXPECT_EQ(QDir(Path("TW")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2);
+      if (run == 1) firstRunEnd = CommandsIn(Server->Log()).size();
+    }
+    EXPECT_EQ(ReadFile(served + QStringLiteral("b.dat")), binary) << "the first run uploaded";
+    const auto later = CommandsIn(Server->Log()).mid(firstRunEnd);
+    EXPECT_EQ(CountOf(later, "STOR"), 0);
+    if (setsTimes) {
+      EXPECT_EQ(QFileInfo(served + QStringLiteral("crlf.txt")).lastModified(), time);
+      EXPECT_EQ(QFileInfo(served + QStringLiteral("b.dat")).lastModified(), time);
+      EXPECT_EQ(CountOf(later, "RETR"), 0) << Server->Log().toStdString();
+    } else {
+      EXPECT_NE(QFileInfo(served + QStringLiteral("b.dat")).lastModified(), time) << "the server keeps its own time";
+      EXPECT_GT(CountOf(later, "RETR"), 0) << "the later runs find the server's copies newer";
+    }
+  }
+}
+
+// A mirror to a server that sets the times of uploads settles: the second run finds every file
+// "Clean" and transfers nothing.
+TEST_F(FtpCommandLine, ASecondMirrorToAServerThatSetsTimesTransfersNothing) {
+  ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(Server->Root()) + QStringLiteral("/m")));
+  const QStringList args = {Path("L"), Location("p") + QStringLiteral("m"), QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"),
+                            QStringLiteral("-SUMMARY=") + Path("out.txt"), QStringLiteral("-QUIT_WHEN_CLEAN"),
+                            QStringLiteral("-NOGUI")};
+  ASSERT_EQ(RunForvik(args), 0) << Err.toStdString();
+  const qsizetype firstRunEnd = CommandsIn(Server->Log()).size();
+  ASSERT_EQ(CountOf(CommandsIn(Server->Log()), "STOR"), 4);
+  ASSERT_EQ(RunForvik(args), 0) << Err.toStdString();
+  const QStringList lines = SummaryLines("out.txt");
+  for (const char* name : {"a.txt", "sub/b.txt", "sub/deeper/c.txt", "left-only.txt"})
+    EXPECT_EQ(StatusOf(lines, name), "Clean") << name;
+  const auto later = CommandsIn(Server->Log()).mid(firstRunEnd);
+  for (const char* verb : {"STOR", "RETR", "DELE", "MFMT"}) EXPECT_EQ(CountOf(later, verb), 0) << verb;
+}
+
+// A file fetched in ASCII mode replaces no local file whose bytes differ from the server's only by
+// the line-end conversion; neither its bytes nor its time change. Other text, and a file with a
+// NUL byte (which travels in binary mode) whose line ends differ, are fetched as usual.
+TEST_F(FtpCommandLine, AnAsciiDownloadReplacesNoLocalFileThatDiffersOnlyInItsLineEnds) {
+  const QDateTime older(QDate(2022, 5, 5), QTime(5, 5, 6), QTimeZone::utc());
+  const QString served = QString::fromLocal8Bit(Server->Root()) + QStringLiteral("/T/");
+  ASSERT_TRUE(QDir().mkpath(served));
+  const struct {
+    const char* Name;
+    QByteArray Local;
+    QByteArray Served;
+    QByteArray After;
+  } cases[] = {
+      {"crlf.txt", "one\r\ntwo\r\n", "one\ntwo\n", "one\r\ntwo\r\n"},
+      {"lf.txt", "one\ntwo\n", "one\r\ntwo\r\n", "one\ntwo\n"},
+      {"cr.txt", "a\rb\rc", "a\nb\nc", "a\rb\rc"},
+      {"other.txt", "one\r\ntwo\r\n", "one\r\nTWO\r\n", "one\nTWO\n"},
+      {"nul.txt", QByteArray("x\0\r\n", 4), QByteArray("x\0\n", 3), QByteArray("x\0\n", 3)},
+  };
+  for (const auto& c : cases) {
+    Put((QByteArrayLiteral("T/") + c.Name).constData(), c.Local, older);
+    QFile file(served + QLatin1String(c.Name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(c.Served), c.Served.size());
+    ASSERT_TRUE(file.setFileTime(older.addDays(3), QFileDevice::FileModificationTime));
+  }
+  EXPECT_EQ(RunForvik({Path("T"), Location("p") + QStringLiteral("T"), QStringLiteral("-COPY_RIGHT_TO_LEFT"),
+                       QStringLiteral("-QUIT_WHEN_CLEAN"), QStringLiteral("-NOGUI")}),
+            0)
+      << Err.toStdString();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString local = Path("T/") + QLatin1String(c.Name);
+    EXPECT_EQ(ReadFile(local), c.After);
+    if (c.After == c.Local) {
+      EXPECT_EQ(QFileInfo(local).lastModified(), older) << "left as it was";
+    }
+  }
+}
+
 TEST_F(FtpCommandLine, AWrongPasswordSaysSoAndEndsAtOnce) {
   QElapsedTimer clock;
   clock.start();
