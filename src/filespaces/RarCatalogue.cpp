@@ -1,8 +1,8 @@
 #include "filespaces/RarCatalogue.h"
 
 #include "filespaces/ArchiveMemberPath.h"
-#include "filespaces/RarHeaderCheck.h"
 #include "filespaces/RarReader.h"
+#include "filespaces/RarVolumeSet.h"
 #include "foundation/FileNameCodec.h"
 
 #include <archive_entry.h>
@@ -15,18 +15,21 @@
 namespace {
 
 struct TFileState {
+  bool Exists = false;
   dev_t Device = 0;
   ino_t Inode = 0;
   off_t Size = 0;
   timespec Modified{};
   bool operator==(const TFileState& o) const {
-    return Device == o.Device && Inode == o.Inode && Size == o.Size && Modified.tv_sec == o.Modified.tv_sec &&
+    return Exists == o.Exists && Device == o.Device && Inode == o.Inode && Size == o.Size && Modified.tv_sec == o.Modified.tv_sec &&
            Modified.tv_nsec == o.Modified.tv_nsec;
   }
 };
 
+// A catalogue and the state of every file its reading looked at (the volumes of a set, and a
+// missing one); it holds while none of them changed.
 struct TCached {
-  TFileState State;
+  std::vector<std::pair<QString, TFileState>> Files;
   std::shared_ptr<const TRarCatalogue> Catalogue;
 };
 
@@ -36,8 +39,18 @@ std::atomic<std::uint64_t> gReads{0};
 
 bool StateOf(const QString& Path, TFileState& State) {
   struct stat st {};
+  State = {};
   if (stat(EncodeFileName(Path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  State = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+  State = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+  return true;
+}
+
+bool Unchanged(const TCached& Cached) {
+  TFileState now;
+  for (const auto& [path, state] : Cached.Files) {
+    StateOf(path, now);
+    if (!(now == state)) return false;
+  }
   return true;
 }
 
@@ -81,16 +94,28 @@ void AddToFolders(TRarCatalogue& C, QHash<QString, QHash<QString, int>>& Seen, c
   }
 }
 
-std::shared_ptr<TRarCatalogue> ReadCatalogue(const QString& ArchivePath, const TRarEntryRead& OnEntry) {
+// Reads the catalogue of the set ArchivePath names; Looked receives the state of every file the
+// set's reading looked at, taken before the members are read.
+std::shared_ptr<TRarCatalogue> ReadCatalogue(const QString& ArchivePath, const TRarEntryRead& OnEntry,
+                                             std::vector<std::pair<QString, TFileState>>& Looked) {
   ++gReads;
   auto catalogue = std::make_shared<TRarCatalogue>();
   catalogue->Folders[QString()];
-  catalogue->Error = RarHeadersProblem(ArchivePath);
+  const TRarVolumeSet set = RarVolumeSetOf(ArchivePath);
+  for (const QString& file : set.Looked) {
+    TFileState state;
+    StateOf(file, state);
+    Looked.emplace_back(file, state);
+  }
+  catalogue->Volumes = set.Volumes();
+  catalogue->Error = set.Error;
   if (!catalogue->Error.isEmpty()) return catalogue;
   QHash<QString, QHash<QString, int>> seen;
-  TRarReader reader(ArchivePath);
+  TRarReader reader(set.Runs);
   archive_entry* entry = nullptr;
+  int read = 0;
   while (reader.Next(entry)) {
+    ++read;
     const QString stored = TRarReader::PathOf(entry);
     if (OnEntry) OnEntry(stored, int(catalogue->Members.size()));
     const mode_t type = archive_entry_filetype(entry);
@@ -118,7 +143,10 @@ std::shared_ptr<TRarCatalogue> ReadCatalogue(const QString& ArchivePath, const T
     catalogue->Members.push_back(member);
     AddToFolders(*catalogue, seen, catalogue->Members.back(), index);
   }
-  catalogue->Error = reader.Error();
+  if (!reader.Error().isEmpty()) catalogue->Error = ArchivePath + QStringLiteral(": ") + reader.Error();
+  // A reader that ends early reports no error; the headers say how many members there are.
+  if (catalogue->Error.isEmpty() && read != set.Members)
+    catalogue->Error = ArchivePath + QStringLiteral(": %1 of its %2 members could be read").arg(read).arg(set.Members);
   for (TRarFolder& folder : catalogue->Folders)
     std::sort(folder.Children.begin(), folder.Children.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -154,10 +182,11 @@ std::shared_ptr<const TRarCatalogue> RarCatalogueOf(const QString& ArchivePath, 
     return missing;
   }
   auto it = gCache.find(ArchivePath);
-  if (it != gCache.end() && it->second.State == state) return it->second.Catalogue;
-  std::shared_ptr<const TRarCatalogue> catalogue = ReadCatalogue(ArchivePath, OnEntry);
-  gCache[ArchivePath] = {state, catalogue};
-  return catalogue;
+  if (it != gCache.end() && Unchanged(it->second)) return it->second.Catalogue;
+  TCached cached;
+  cached.Catalogue = ReadCatalogue(ArchivePath, OnEntry, cached.Files);
+  gCache[ArchivePath] = cached;
+  return cached.Catalogue;
 }
 
 void ForgetRarCatalogue(const QString& ArchivePath) {

@@ -35,6 +35,7 @@ struct TRarFolder {
 };
 
 struct TRarCatalogue {
+  QStringList Volumes;  // the files read: the archive, or the volumes of its set
   std::vector<TRarMember> Members;
   QHash<QString, TRarFolder> Folders;  // "" is the archive's top
   QString Error;                       // not empty: the headers could not all be read
@@ -49,9 +50,11 @@ struct TRarCatalogue {
 // Called for every member read, with its path and the number read before it.
 using TRarEntryRead = std::function<void(const QString& Path, int Count)>;
 
-// The catalogue of the archive file ArchivePath (a local path), from the cache while the file is
-// unchanged. A file that cannot be opened or read whole (RarHeaderCheck.h) gives a catalogue with
-// Error set and no members.
+// The catalogue of the archive file ArchivePath (a local path), from the cache while its files
+// are unchanged; a multi-volume set is read whole from its first volume (RarVolumeSet.h). A file
+// that cannot be opened or read whole (RarHeaderCheck.h), a set that cannot, or a reader that
+// ends before the last member the headers begin gives a catalogue with Error set, naming the
+// file.
 std::shared_ptr<const TRarCatalogue> RarCatalogueOf(const QString& ArchivePath, const TRarEntryRead& OnEntry = {});
 // Drops the cached catalogue of ArchivePath, so that the next use reads it again.
 void ForgetRarCatalogue(const QString& ArchivePath);

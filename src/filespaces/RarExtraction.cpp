@@ -3,6 +3,7 @@
 #include "filespaces/ArchiveMemberPath.h"
 #include "filespaces/RarChecksums.h"
 #include "filespaces/RarReader.h"
+#include "filespaces/RarVolumeSet.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/ForvikTempFiles.h"
 
@@ -115,9 +116,19 @@ TRarExtraction ExtractRarMembers(const QString& ArchivePath, const QSet<QString>
     result.Error = QStringLiteral("cannot open the folder ") + Folder;
     return result;
   }
+  const TRarVolumeSet set = RarVolumeSetOf(ArchivePath);
+  if (!set.Error.isEmpty()) {
+    result.Error = set.Error;
+    return result;
+  }
   QSet<QString> encrypted;
-  const QHash<QString, std::uint32_t> checksums = RarDataChecksums(ArchivePath, &encrypted);
-  TRarReader reader(ArchivePath);
+  QHash<QString, std::uint32_t> checksums;
+  for (const QString& volume : set.Volumes()) {
+    const QHash<QString, std::uint32_t> sums = RarDataChecksums(volume, &encrypted);
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+      if (!checksums.contains(it.key())) checksums.insert(it.key(), it.value());
+  }
+  TRarReader reader(set.Runs);
   archive_entry* entry = nullptr;
   while (!left.isEmpty() && result.Error.isEmpty() && reader.Next(entry)) {
     const std::optional<QString> path = SafeMemberPath(TRarReader::PathOf(entry));

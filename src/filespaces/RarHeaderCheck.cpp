@@ -66,7 +66,31 @@ bool VInt(const QByteArray& Bytes, qsizetype& Pos, std::uint64_t& Value) {
   return false;
 }
 
-QString Walk5(const TFileReader& File, std::int64_t Pos) {
+// The fields of a RAR5 main header from P on.
+bool ReadMain5(const QByteArray& Header, qsizetype P, TRarHeaders& H) {
+  std::uint64_t flags = 0, number = 0;
+  if (!VInt(Header, P, flags)) return false;
+  H.Volume = flags & 0x1;
+  H.Solid = flags & 0x4;
+  if (flags & 0x2) {  // a volume number: every volume but the first
+    if (!VInt(Header, P, number)) return false;
+    H.VolumeNumber = number;
+    H.FirstVolume = false;
+  } else if (H.Volume) {
+    H.VolumeNumber = 0;
+  }
+  return true;
+}
+
+// Counts a member header; SplitBefore: it carries on a member of the volume before.
+void CountMember(TRarHeaders& H, bool& First, bool SplitBefore) {
+  if (First) H.ContinuesMember = SplitBefore;
+  First = false;
+  if (!SplitBefore) ++H.Members;
+}
+
+QString Walk5(const TFileReader& File, std::int64_t Pos, TRarHeaders& H) {
+  bool firstMember = true;
   while (true) {
     const QByteArray head = File.At(Pos, std::min<std::int64_t>(7, File.Size() - Pos));
     if (head.size() < 5) return QStringLiteral("the archive ends before its end-of-archive record");
@@ -82,7 +106,14 @@ QString Walk5(const TFileReader& File, std::int64_t Pos) {
     if (!VInt(header, p, type) || !VInt(header, p, flags) || ((flags & 1) && !VInt(header, p, extra)) ||
         ((flags & 2) && !VInt(header, p, data)))
       return QStringLiteral("a damaged header at offset %1").arg(Pos);
-    if (type == 5) return {};
+    if (type == 1 && !ReadMain5(header, p, H)) return QStringLiteral("a damaged header at offset %1").arg(Pos);
+    if (type == 2) CountMember(H, firstMember, flags & 0x8);
+    if (type == 5) {
+      std::uint64_t end = 0;
+      if (!VInt(header, p, end)) return QStringLiteral("a damaged header at offset %1").arg(Pos);
+      H.MoreVolumes = end & 0x1;
+      return {};
+    }
     if (type == 4) return QStringLiteral("the archive's headers are encrypted");
     Pos += header.size();
     if (data > std::uint64_t(File.Size() - Pos))
@@ -91,7 +122,17 @@ QString Walk5(const TFileReader& File, std::int64_t Pos) {
   }
 }
 
-QString Walk4(const TFileReader& File, std::int64_t Pos) {
+// The end-of-archive record of a RAR4 file: whether a volume follows, and the volume number it
+// may hold after an optional data CRC.
+void ReadEnd4(const QByteArray& Header, std::uint64_t Flags, TRarHeaders& H) {
+  H.MoreVolumes = Flags & 0x1;
+  const qsizetype at = 7 + ((Flags & 0x2) ? 4 : 0);
+  if ((Flags & 0x8) && Header.size() >= at + 2) H.VolumeNumber = Little(Header, at, 2);
+}
+
+QString Walk4(const TFileReader& File, std::int64_t Pos, TRarHeaders& H) {
+  bool firstMember = true;
+  bool markedFirst = false;
   while (true) {
     const QByteArray head = File.At(Pos, 7);
     if (head.isEmpty()) return QStringLiteral("the archive ends before its end-of-archive record");
@@ -103,10 +144,22 @@ QString Walk4(const TFileReader& File, std::int64_t Pos) {
     if (header.isEmpty()) return QStringLiteral("the archive ends inside a header at offset %1").arg(Pos);
     if (Little(header, 0, 2) != (Crc(header, 2, header.size()) & 0xFFFF))
       return QStringLiteral("a header with a wrong checksum at offset %1").arg(Pos);
-    if (type == 0x7B) return {};
-    if (type == 0x73 && (flags & 0x80)) return QStringLiteral("the archive's headers are encrypted");
+    if (type == 0x7B) {
+      ReadEnd4(header, flags, H);
+      // Without the first-volume flag (older RAR), the number or a carried-on member tells.
+      H.FirstVolume = !H.Volume || markedFirst || (H.VolumeNumber ? *H.VolumeNumber == 0 : !H.ContinuesMember);
+      return {};
+    }
+    if (type == 0x73) {
+      if (flags & 0x80) return QStringLiteral("the archive's headers are encrypted");
+      H.Volume = flags & 0x1;
+      H.Solid = flags & 0x8;
+      H.NewNumbering = flags & 0x10;
+      markedFirst = flags & 0x100;
+    }
     std::uint64_t data = 0;
     const bool fileLike = type == 0x74 || type == 0x7A;
+    if (type == 0x74) CountMember(H, firstMember, flags & 0x1);
     if ((flags & 0x8000) || fileLike) {
       if (size < 11) return QStringLiteral("a damaged header at offset %1").arg(Pos);
       data = Little(header, 7, 4);
@@ -124,13 +177,19 @@ QString Walk4(const TFileReader& File, std::int64_t Pos) {
 
 }  // namespace
 
-QString RarHeadersProblem(const QString& ArchivePath) {
-  const TFileReader file(ArchivePath);
-  if (!file.Opened()) return QStringLiteral("cannot open ") + ArchivePath;
+TRarHeaders RarHeadersOf(const QString& Path) {
+  TRarHeaders h;
+  const TFileReader file(Path);
+  if (!file.Opened()) {
+    h.Problem = QStringLiteral("cannot open the file");
+    return h;
+  }
   const QByteArray start = file.At(0, std::min(file.Size(), SelfExtractorLimit));
   const qsizetype at = start.indexOf(QByteArray::fromRawData(Signature4, 6));
-  if (at < 0) return QStringLiteral("no RAR signature");
-  if (start.mid(at, 8) == QByteArray::fromRawData(Signature5, 8)) return Walk5(file, at + 8);
-  if (start.mid(at, 7) == QByteArray::fromRawData(Signature4, 7)) return Walk4(file, at + 7);
-  return QStringLiteral("an unknown RAR version");
+  h.Rar5 = at >= 0 && start.mid(at, 8) == QByteArray::fromRawData(Signature5, 8);
+  if (at < 0) h.Problem = QStringLiteral("not a RAR archive (no RAR signature)");
+  else if (h.Rar5) h.Problem = Walk5(file, at + 8, h);
+  else if (start.mid(at, 7) == QByteArray::fromRawData(Signature4, 7)) h.Problem = Walk4(file, at + 7, h);
+  else h.Problem = QStringLiteral("an unknown RAR version");
+  return h;
 }

@@ -5,19 +5,33 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <cstring>
+#include <vector>
 #include <langinfo.h>
 
-TRarReader::TRarReader(const QString& ArchivePath) {
+TRarReader::TRarReader(const std::vector<QStringList>& Runs) : FRuns(Runs) {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
     FUtf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
     if (FUtf8Locale) FPreviousLocale = uselocale(FUtf8Locale);
   }
+  OpenNextRun();
+}
+
+bool TRarReader::OpenNextRun() {
+  archive_read_free(FArchive);
+  FArchive = nullptr;
+  if (FNextRun >= FRuns.size()) return false;
+  const QStringList& run = FRuns[FNextRun++];
   FArchive = archive_read_new();
   archive_read_support_format_rar(FArchive);
   archive_read_support_format_rar5(FArchive);
-  const QByteArray path = EncodeFileName(ArchivePath);
-  if (archive_read_open_filename(FArchive, path.constData(), 65536) != ARCHIVE_OK)
-    Fail(QStringLiteral("cannot open ") + ArchivePath);
+  std::vector<QByteArray> paths;
+  for (const QString& volume : run) paths.push_back(EncodeFileName(volume));
+  std::vector<const char*> names;
+  for (const QByteArray& path : paths) names.push_back(path.constData());
+  names.push_back(nullptr);
+  if (archive_read_open_filenames(FArchive, names.data(), 65536) == ARCHIVE_OK) return true;
+  Fail(QStringLiteral("cannot open ") + run.join(QStringLiteral(", ")));
+  return false;
 }
 
 TRarReader::~TRarReader() {
@@ -35,10 +49,12 @@ void TRarReader::Fail(const QString& Fallback) {
 }
 
 bool TRarReader::Next(archive_entry*& Entry) {
-  if (!FError.isEmpty()) return false;
-  const int r = archive_read_next_header(FArchive, &Entry);
-  if (r == ARCHIVE_OK || r == ARCHIVE_WARN) return true;
-  if (r != ARCHIVE_EOF) Fail(QStringLiteral("damaged archive"));
+  while (FError.isEmpty() && FArchive) {
+    const int r = archive_read_next_header(FArchive, &Entry);
+    if (r == ARCHIVE_OK || r == ARCHIVE_WARN) return true;
+    if (r != ARCHIVE_EOF) Fail(QStringLiteral("damaged archive"));
+    else if (!OpenNextRun()) return false;
+  }
   return false;
 }
 

@@ -1,18 +1,21 @@
 #pragma once
-// A fresh libarchive reader over one RAR archive (RAR4 or RAR5), one per operation. Member names
+// A fresh libarchive reader over one RAR archive (RAR4 or RAR5), one per operation, reading the
+// runs of its volume set one after the other (RarVolumeSet.h). Member names
 // come out right whatever the locale: libarchive needs a UTF-8 character type for RAR4's
 // non-ASCII names, so the reading thread switches to C.UTF-8 while the reader lives when the
 // locale's codeset is not UTF-8. Used by one thread at a time.
 
 #include <QString>
+#include <QStringList>
 #include <locale.h>
+#include <vector>
 
 struct archive;
 struct archive_entry;
 
 class TRarReader {
  public:
-  explicit TRarReader(const QString& ArchivePath);
+  explicit TRarReader(const std::vector<QStringList>& Runs);
   ~TRarReader();
   TRarReader(const TRarReader&) = delete;
   TRarReader& operator=(const TRarReader&) = delete;
@@ -30,7 +33,11 @@ class TRarReader {
 
  private:
   void Fail(const QString& Fallback);
+  // Opens the next run; false when there is none or it cannot be opened (Error() says why).
+  bool OpenNextRun();
 
+  std::vector<QStringList> FRuns;
+  std::size_t FNextRun = 0;
   struct archive* FArchive = nullptr;
   locale_t FUtf8Locale = nullptr;
   locale_t FPreviousLocale = nullptr;

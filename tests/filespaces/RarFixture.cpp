@@ -63,9 +63,11 @@ std::string Header5(std::uint64_t Type, std::uint64_t Flags, const std::string& 
 
 }  // namespace
 
-std::string RarFixture4(const std::vector<TRarFixtureEntry>& Entries) {
+std::string RarFixture4(const std::vector<TRarFixtureEntry>& Entries, const std::optional<TRarFixtureVolume>& Volume) {
   std::string out("Rar!\x1a\x07\x00", 7);
-  out += Block4(0x73, 0, std::string(6, '\0'));
+  std::uint32_t mainFlags = 0;
+  if (Volume) mainFlags = 0x0001 | (Volume->Number == 0 ? 0x0100 : 0) | (Volume->NewNumbering ? 0x0010 : 0);
+  out += Block4(0x73, mainFlags, std::string(6, '\0'));
   for (const TRarFixtureEntry& e : Entries) {
     std::string name = e.Path;
     for (char& c : name)
@@ -94,12 +96,18 @@ std::string RarFixture4(const std::vector<TRarFixtureEntry>& Entries) {
     body += name;
     out += Block4(0x74, flags, body) + data;
   }
-  return out + Block4(0x7B, 0x4000, std::string());
+  if (!Volume) return out + Block4(0x7B, 0x4000, std::string());
+  std::string number;
+  Put(number, std::uint64_t(Volume->Number), 2);
+  return out + Block4(0x7B, 0x4000 | 0x0008 | (Volume->Last ? 0 : 0x0001), number);
 }
 
-std::string RarFixture5(const std::vector<TRarFixtureEntry>& Entries) {
+std::string RarFixture5(const std::vector<TRarFixtureEntry>& Entries, const std::optional<TRarFixtureVolume>& Volume) {
   std::string out("Rar!\x1a\x07\x01\x00", 8);
-  out += Header5(1, 0, VInt(0), std::nullopt);
+  std::string archiveFlags = VInt(0);
+  if (Volume)
+    archiveFlags = Volume->Number == 0 ? VInt(0x0001) : VInt(0x0001 | 0x0002) + VInt(std::uint64_t(Volume->Number));
+  out += Header5(1, 0, archiveFlags, std::nullopt);
   for (const TRarFixtureEntry& e : Entries) {
     const std::string data = e.Data.value_or(std::string());
     const bool dir = !e.Data;
@@ -114,7 +122,7 @@ std::string RarFixture5(const std::vector<TRarFixtureEntry>& Entries) {
     const std::string crypt = VInt(1) + VInt(0) + VInt(0) + '\x0f' + std::string(32, '\0');
     out += Header5(2, 2, f, data.size(), e.Encrypted ? VInt(crypt.size()) + crypt : std::string()) + data;
   }
-  return out + Header5(5, 0, VInt(0), std::nullopt);
+  return out + Header5(5, 0, VInt(Volume && !Volume->Last ? 0x0001 : 0), std::nullopt);
 }
 
 bool WriteFixtureFile(const std::string& Path, const std::string& Bytes) {

@@ -18,7 +18,18 @@ struct TRarFixtureEntry {
   std::uint32_t WindowsAttributes = 0;  // when not 0, these DOS attributes
 };
 
-std::string RarFixture4(const std::vector<TRarFixtureEntry>& Entries);
-std::string RarFixture5(const std::vector<TRarFixtureEntry>& Entries);
+// One volume of a multi-volume set: its main header marks it a volume (RAR5: with its number
+// after the first; RAR4: the first-volume flag on the first), its end-of-archive record says
+// whether another follows (RAR4: with the volume number).
+struct TRarFixtureVolume {
+  int Number = 0;            // counted from 0
+  bool Last = true;          // no volume follows
+  bool NewNumbering = true;  // RAR4: named name.partN.rar, not name.rar, name.r00
+};
+
+std::string RarFixture4(const std::vector<TRarFixtureEntry>& Entries,
+                        const std::optional<TRarFixtureVolume>& Volume = std::nullopt);
+std::string RarFixture5(const std::vector<TRarFixtureEntry>& Entries,
+                        const std::optional<TRarFixtureVolume>& Volume = std::nullopt);
 // Writes Bytes to Path; false on failure.
 bool WriteFixtureFile(const std::string& Path, const std::string& Bytes);

@@ -33,6 +33,21 @@ void TRarTestArchive::Write(const std::vector<TRarFixtureEntry>& Entries) {
   ForgetRarCatalogue(ArchivePath);
 }
 
+QStringList TRarTestArchive::WriteVolumeSet(const std::vector<std::vector<TRarFixtureEntry>>& Volumes, bool OldNaming) {
+  QStringList paths;
+  for (std::size_t i = 0; i < Volumes.size(); ++i) {
+    const QString name = OldNaming ? (i == 0 ? QStringLiteral("data.rar") : QStringLiteral("data.r%1").arg(i - 1, 2, 10, QChar(u'0')))
+                                   : QStringLiteral("data.part%1.rar").arg(i + 1);
+    const TRarFixtureVolume volume{int(i), i + 1 == Volumes.size(), !OldNaming};
+    const std::string bytes =
+        Format == TRarFormat::Rar4 ? RarFixture4(Volumes[i], volume) : RarFixture5(Volumes[i], volume);
+    paths << Dir.path() + u'/' + name;
+    EXPECT_TRUE(WriteFixtureFile(QFile::encodeName(paths.back()).toStdString(), bytes));
+    ForgetRarCatalogue(paths.back());
+  }
+  return paths;
+}
+
 QStringList TRarTestArchive::RarRuns() const {
   QFile f(LogPath);
   if (!f.open(QIODevice::ReadOnly)) return {};

@@ -23,6 +23,10 @@ class TRarTestArchive {
 
   // (Re)writes the archive with Entries.
   void Write(const std::vector<TRarFixtureEntry>& Entries);
+  // Writes a multi-volume set in the folder, each volume holding its entries, under the names RAR
+  // gives: data.part1.rar, data.part2.rar, ...; with OldNaming (RAR4) data.rar, data.r00, ...
+  // The paths, first volume first.
+  QStringList WriteVolumeSet(const std::vector<std::vector<TRarFixtureEntry>>& Volumes, bool OldNaming = false);
   // "rar://" + the archive's path, and a location inside it.
   QString Root() const { return QStringLiteral("rar://") + ArchivePath; }
   QString At(const QString& Inner) const { return Root() + u'/' + Inner; }
