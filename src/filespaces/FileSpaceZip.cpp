@@ -1,9 +1,11 @@
 #include "filespaces/FileSpaceZip.h"
 
 #include "filespaces/ExtractTarget.h"
+#include "filespaces/GuiThreadOutput.h"
 #include "filespaces/ZipArchive.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/LocalFileCopy.h"
+#include "foundation/MessageBoxes.h"
 #include "foundation/StrUtil.h"
 #include "foundation/UrlPaths.h"
 
@@ -97,18 +99,18 @@ const TFileSpaceZip::TLoaded* TFileSpaceZip::Load(const QString& Archive) {
   }
   if (FLoaded && FLoaded->Matches(Archive, st)) return FLoaded.get();
   FLoaded.reset();
+  const QString state = QStringLiteral("%1 %2 %3 %4.%5")
+                            .arg(Archive)
+                            .arg(st.st_ino)
+                            .arg(st.st_size)
+                            .arg(st.st_mtim.tv_sec)
+                            .arg(st.st_mtim.tv_nsec);
   TZipArchive zip;
-  if (!zip.Open(Archive, false)) {
-    Log(QStringLiteral("Cannot read the archive ") + zip.ErrorText());
-    return nullptr;
-  }
+  if (!zip.Open(Archive, false)) return Unreadable(zip.ErrorText(), state);
   QStringList rejected;
   const std::optional<std::vector<TZipMember>> members = zip.ReadMembers(rejected);
   for (const QString& line : rejected) Log(QStringLiteral("Left out of ") + Archive + QStringLiteral(": ") + line);
-  if (!members) {
-    Log(QStringLiteral("Cannot read the archive ") + Archive + QStringLiteral(": ") + zip.ErrorText());
-    return nullptr;
-  }
+  if (!members) return Unreadable(Archive + QStringLiteral(": ") + zip.ErrorText(), state);
   auto loaded = std::make_unique<TLoaded>();
   loaded->Archive = Archive;
   loaded->Device = st.st_dev;
@@ -119,6 +121,16 @@ const TFileSpaceZip::TLoaded* TFileSpaceZip::Load(const QString& Archive) {
   loaded->Index = std::make_unique<TZipListingIndex>(*members);
   FLoaded = std::move(loaded);
   return FLoaded.get();
+}
+
+const TFileSpaceZip::TLoaded* TFileSpaceZip::Unreadable(const QString& Why, const QString& State) {
+  const QString text = QStringLiteral("Cannot read the archive ") + Why;
+  Log(text);
+  if (State != FReportedUnreadable) {
+    FReportedUnreadable = State;
+    ShowMessageBoxLater(QStringLiteral("Error: ") + text, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+  }
+  return nullptr;
 }
 
 void TFileSpaceZip::EnterState(TArchiveState State) {

@@ -91,6 +91,9 @@ class TFileSpaceZip : public TDirectoryListingSpace {
   TLocation Split(const QString& Location, const QString& RootDir) const;
   // The index of the archive as it is now; null (with a log line) when it cannot be read.
   const TLoaded* Load(const QString& Archive);
+  // Logs why the archive file cannot be read and, once per state of the file (State), says so
+  // in an error box; null.
+  const TLoaded* Unreadable(const QString& Why, const QString& State);
   void EnterState(TArchiveState State);
   // Refuses changes to catalogues and while interrupted; opens Archive for writing.
   bool BeginChange(const QString& Archive, class TZipArchive& Zip);
@@ -110,5 +113,6 @@ class TFileSpaceZip : public TDirectoryListingSpace {
   bool FPreparedListIsProcessed = false;
   QSet<QString> FDoneByBatch;  // paths inside the archive extracted or stored by the batch's first call
   std::unique_ptr<TLoaded> FLoaded;
+  QString FReportedUnreadable;  // the state of the archive file last reported unreadable
   int FArchiveWrites = 0;
 };

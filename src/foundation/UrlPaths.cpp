@@ -205,6 +205,15 @@ std::uint8_t DetectArchiveType(const QString& FileName) {
   return 2;
 }
 
+bool IsNamedAsArchive(const QString& FileName) {
+  return FileName.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive) ||
+         FileName.endsWith(QStringLiteral(".rar"), Qt::CaseInsensitive);
+}
+
+QString NotAnArchiveText(const QString& FileName) {
+  return QStringLiteral("Not a ZIP or RAR archive: ") + FileName;
+}
+
 bool ForceUrlDirectories(const QString& Dir) {
   if (Dir.isEmpty()) throw EInOutError(QStringLiteral("Unable to create directory"), 3);
   const QString dir = ExcludeTrailingSlash(Dir);

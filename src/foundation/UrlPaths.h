@@ -65,6 +65,10 @@ QString SanitizeFileName(const QString& Name);
 // 0 for a file beginning "PK", 1 for one beginning "RAR" in any ASCII case, 2 otherwise,
 // also for a file shorter than three bytes or one that cannot be opened or read.
 std::uint8_t DetectArchiveType(const QString& FileName);
+// Whether FileName ends in ".zip" or ".rar" in any letter case: a location that names an archive.
+bool IsNamedAsArchive(const QString& FileName);
+// The error that a file named like an archive is none.
+QString NotAnArchiveText(const QString& FileName);
 
 // Creates Dir ("/"-separated, one trailing "/" ignored) and every missing folder above it.
 // True when Dir exists afterwards, is the root "/", or ends in a delimiter ("C:"); false when a

@@ -767,6 +767,10 @@ void TSelDirs::dropEvent(QDropEvent* Event) {
     if (url.isLocalFile()) path = url.toLocalFile();
   if (path.isEmpty()) return;
   const QFileInfo info(path);
+  if (info.isFile() && IsNamedAsArchive(path) && DetectArchiveType(path) == 2) {
+    ShowMessageBox(NotAnArchiveText(path), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    return;
+  }
   if (!info.isDir()) path = info.absolutePath();
   const QRect left = Side[0].PageControl->geometry();
   const QRect right = Side[1].PageControl->geometry();

@@ -130,6 +130,7 @@ void TSettingsCommands::ReadLocationParameters() {
   auto takeLocal = [this](const QString& Param, bool IsLeft, QString& Root) {
     E.CreateFileSpaces(Param, IsLeft);
     const QString resolved = ResolveIfShortcut(Param);
+    Root.clear();
     if (FileExists(resolved)) {
       const std::uint8_t kind = DetectArchiveType(resolved);
       if (kind < 2) {
@@ -137,8 +138,13 @@ void TSettingsCommands::ReadLocationParameters() {
         E.CreateFileSpaces(Root, IsLeft);
         return;
       }
+      // Its folder would be compared in its place, and a mirror run would empty the other side.
+      if (IsNamedAsArchive(resolved)) {
+        E.MessageBox(NotAnArchiveText(resolved), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+        FLocationRefused = true;
+        return;
+      }
     }
-    Root.clear();
     TFileSpace* space = E.Side(IsLeft).Space();
     const QString folder = ExtractUrlDir(resolved);
     if (space && !folder.isEmpty() && space->DirectoryExists(folder, folder) && FileExists(Param)) {
@@ -210,6 +216,7 @@ TCommandLineOutcome TSettingsCommands::StartFromCommandLine() {
                : TCommandLineOutcome::SnapshotFailed;
   }
   if (params.isEmpty()) return TCommandLineOutcome::NoParameters;
+  if (FLocationRefused) return TCommandLineOutcome::Invalid;
   const bool profileParam = IsProfileParameter(params[0]);
   // A profile that is not stored never falls back to the global locations.
   if (profileParam && GlobalProfileName.isEmpty()) {

@@ -136,7 +136,9 @@ class TSettingsCommands final : public TSettingsHooks {
   // ---- Command line (CommandLine.cpp)
   // The location step of start-up: the left root from parameter 1 or the profile it names, the
   // right root from parameter 2 unless a profile is in force, one trailing "/" cut (the root "/"
-  // stays), then UpdateNodeNames. Raises for a shortcut parameter, as ResolveIfShortcut does.
+  // stays), then UpdateNodeNames. A file named like an archive that is none is refused with an
+  // error box and leaves its side empty. Raises for a shortcut parameter, as ResolveIfShortcut
+  // does.
   void ReadLocationParameters();
   // The last step of start-up: a snapshot, or the scan the parameters ask for, or the message
   // that they are invalid.
@@ -147,6 +149,8 @@ class TSettingsCommands final : public TSettingsHooks {
   void ParseSynchronizationSwitches();
 
  private:
+  // A location parameter was refused with its own error box.
+  bool FLocationRefused = false;
   // The two locations under Key (which Registry has open); the recent location pairs.
   void WriteLocations(TRegistry& Registry, const QString& Key);
   void WriteRecentNames(TRegistry& Registry);

@@ -1,10 +1,14 @@
-// A folder compared with a ZIP archive and with a snapshot catalogue of itself, from the command
-// line.
+// A folder compared with a ZIP archive, a RAR volume set and a snapshot catalogue of itself, and
+// locations that are not what they are named, from the command line.
 
+#include "filespaces/RarFixture.h"
 #include "filespaces/ZipArchive.h"
 #include "foundation/FileNameCodec.h"
 
 #include "UnattendedRun.h"
+
+#include <QDirIterator>
+#include <map>
 
 namespace {
 
@@ -24,7 +28,75 @@ class ArchiveCommandLine : public TUnattendedRun {
                             UnixTimeToFileTime(1643767322), 0x20, false));
     ASSERT_TRUE(zip.Commit()) << zip.ErrorText().toStdString();
   }
+
+  // A RAR5 volume set of L's files: data.part1.rar holds a.txt and sub/b.txt, data.part2.rar
+  // holds sub/deeper/c.txt.
+  void RarSetOfL() {
+    const auto entry = [this](const char* Name) {
+      QFile f(Path("L/") + QLatin1String(Name));
+      EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+      return TRarFixtureEntry{Name, f.readAll().toStdString(), QFileInfo(f).lastModified().toSecsSinceEpoch()};
+    };
+    const std::vector<TRarFixtureEntry> volumes[] = {{entry("a.txt"), entry("sub/b.txt")}, {entry("sub/deeper/c.txt")}};
+    for (int i : {0, 1})
+      ASSERT_TRUE(WriteFixtureFile(QFile::encodeName(Path(i == 0 ? "data.part1.rar" : "data.part2.rar")).toStdString(),
+                                   RarFixture5(volumes[i], TRarFixtureVolume{i, i == 1})));
+  }
+
+  // L's files with their bytes.
+  std::map<QString, QByteArray> FilesOfL() const {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(Path("L"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile f(it.next());
+      if (f.open(QIODevice::ReadOnly)) files[it.filePath().mid(Path("L").size())] = f.readAll();
+    }
+    return files;
+  }
 };
+
+TEST_F(ArchiveCommandLine, ARarVolumeSetIsReadWholeOrRefusedAndAMirrorRunDeletesNothing) {
+  RarSetOfL();
+  const std::map<QString, QByteArray> before = FilesOfL();
+  const QStringList run = {Path("L"), QStringLiteral("rar://") + Path("data.part1.rar"),
+                           QStringLiteral("-SYNCHRONIZE_RIGHT_TO_LEFT"), QStringLiteral("-QUIT_WHEN_CLEAN"),
+                           QStringLiteral("-SUMMARY=") + Path("whole.txt"), QStringLiteral("-NOGUI")};
+  ASSERT_EQ(RunForvik(run), 0) << Err.toStdString();
+  const QStringList lines = SummaryLines("whole.txt");
+  for (const char* name : {"a.txt", "sub/b.txt", "sub/deeper/c.txt"}) EXPECT_EQ(StatusOf(lines, name), "Clean") << name;
+  EXPECT_EQ(FilesOfL(), before);
+
+  ASSERT_TRUE(QFile::remove(Path("data.part2.rar")));
+  EXPECT_EQ(RunForvik(run), 1);
+  EXPECT_TRUE(Err.contains(Path("data.part2.rar") + QStringLiteral(" is missing"))) << Err.toStdString();
+  EXPECT_EQ(FilesOfL(), before);
+}
+
+TEST_F(ArchiveCommandLine, AFileNamedLikeAnArchiveThatIsNoneIsAnErrorAndNothingChanges) {
+  Put("backup/backup-only.txt", "backup", QDateTime(QDate(2022, 2, 2), QTime(2, 2, 2), QTimeZone::utc()));
+  Put("backup/work.rar", "", QDateTime(QDate(2022, 2, 2), QTime(2, 2, 2), QTimeZone::utc()));
+  Put("backup/x.ZIP", "not a zip at all", QDateTime(QDate(2022, 2, 2), QTime(2, 2, 2), QTimeZone::utc()));
+  Put("backup/cut.zip", "PK\x03\x04 cut short", QDateTime(QDate(2022, 2, 2), QTime(2, 2, 2), QTimeZone::utc()));
+  const std::map<QString, QByteArray> before = FilesOfL();
+  struct TCase {
+    QString Location;
+    const char* Said;
+  } cases[] = {
+      {Path("backup/work.rar"), "Not a ZIP or RAR archive: "},
+      {Path("backup/x.ZIP"), "Not a ZIP or RAR archive: "},
+      {QStringLiteral("rar://") + Path("backup/work.rar"), "not a RAR archive"},
+      {QStringLiteral("zip://") + Path("backup/x.ZIP"), "Cannot read the archive "},
+      {QStringLiteral("zip://") + Path("backup/cut.zip"), "Cannot read the archive "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Location.toStdString());
+    EXPECT_EQ(RunForvik({Path("L"), c.Location, QStringLiteral("-SYNCHRONIZE_RIGHT_TO_LEFT"),
+                         QStringLiteral("-QUIT_WHEN_CLEAN"), QStringLiteral("-NOGUI")}),
+              1);
+    EXPECT_TRUE(Err.contains(QLatin1String(c.Said))) << Err.toStdString();
+    EXPECT_EQ(FilesOfL(), before);
+  }
+}
 
 TEST_F(ArchiveCommandLine, AFolderComparedWithAZipArchiveOfItself) {
   ZipCopyOfL("copy.zip");

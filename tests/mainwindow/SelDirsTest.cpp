@@ -348,6 +348,32 @@ TEST_F(SelDirsTest, DropsTakeTheLastFolderOrAFilesFolderOnTheSideOfTheDropPoint)
       false);
 }
 
+TEST_F(SelDirsTest, AFileNamedLikeAnArchiveThatIsNoneStandsForNothing) {
+  const QString b = NoSlash(Folder("b"));
+  WriteFile(b + "/work.rar", "", 1600000000);
+  WriteFile(b + "/x.ZIP", "plain text", 1600000000);
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  TScriptedBoxes boxes;
+  boxes.Expect("Not a ZIP or RAR archive: " + b + "/x.ZIP");
+  boxes.Expect("Left directory \"" + b + "/work.rar\"");
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        Enter(D, 1, R);
+        std::unique_ptr<QDropEvent> drop(DropOn(D, {b + "/x.ZIP"}, 1));
+        QApplication::sendEvent(&D, drop.get());
+        EXPECT_EQ(D.ComboText(1), R);
+        Enter(D, 0, b + "/work.rar");
+        D.OKBitBtn->click();
+        EXPECT_TRUE(D.isVisible());
+        D.CancelBitBtn->click();
+      },
+      false);
+  EXPECT_EQ(boxes.Shown.size(), 2u);
+  EXPECT_TRUE(form.Side(true).Root.isEmpty());
+}
+
 TEST_F(SelDirsTest, AppendFindsTheOtherSidesFolderNameBelowThisSide) {
   const QString work = NoSlash(Folder("home/work"));
   const QString found = NoSlash(Folder("home/work/projects/foo"));

@@ -21,8 +21,9 @@ void WriteFile(const QString& Path, const QByteArray& Bytes) {
   file.write(Bytes);
 }
 
-// Two small trees L and R, a plain file F in L, a ZIP file Z; "{L}", "{R}", "{F}", "{Z}" and
-// "{T}" (the fixture folder) in parameters stand for their paths.
+// Two small trees L and R, a plain file F in L, a ZIP file Z, and beside them an empty
+// "empty.rar" and a text "text.ZIP"; "{L}", "{R}", "{F}", "{Z}" and "{T}" (the fixture folder) in
+// parameters stand for their paths.
 class CommandLineTest : public ::testing::Test {
  protected:
   TSettingsFolder folder;
@@ -39,6 +40,8 @@ class CommandLineTest : public ::testing::Test {
     WriteFile(F, "left");
     WriteFile(R + "/plain.txt", "right side");
     WriteFile(Z, QByteArray("PK\x03\x04", 4) + QByteArray(26, '\0'));
+    WriteFile(T + "/empty.rar", "");
+    WriteFile(T + "/text.ZIP", "a text");
   }
 
   QStringList Params(const QStringList& Templates) const {
@@ -80,12 +83,17 @@ TEST_F(CommandLineTest, LocationsOfParametersOneAndTwo) {
       // A right location that names nothing is as invalid as a left one.
       {{"{L}", "{T}/nosuch"}, "{L}", "", "", true, TCommandLineOutcome::Invalid, "Invalid command line specified: "},
       {{"{L}", "-NOGUI"}, "{L}", "", "", true, TCommandLineOutcome::NoScan, ""},
+      // A file named like an archive that is none stands for nothing, not for its folder.
+      {{"{T}/empty.rar", "{R}"}, "", "{R}", "Not a ZIP or RAR archive: {T}/empty.rar", true,
+       TCommandLineOutcome::Invalid, ""},
+      {{"{L}", "{T}/text.ZIP"}, "{L}", "", "Not a ZIP or RAR archive: {T}/text.ZIP", true,
+       TCommandLineOutcome::Invalid, ""},
       {{"{L}"}, "{L}", "", "", true, TCommandLineOutcome::NoScan, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args.join(u' ').toStdString());
     TSettingsTestEngine e;
-    if (!c.Box.isEmpty()) e.ExpectBox(c.Box);
+    if (!c.Box.isEmpty()) e.ExpectBox(Params({c.Box})[0]);
     ReadLocations(e, c.Args);
     EXPECT_EQ(e.Side(true).TypedRoot, Params({c.Left})[0]);
     EXPECT_EQ(e.Side(false).TypedRoot, Params({c.Right})[0]);
