@@ -6,7 +6,7 @@
 
 namespace {
 
-// Counts the digits of Text from its end up by one, keeping their width unless all were 9.
+// The decimal Digits plus one, as wide as before unless all were 9.
 QString CountUp(QString Digits) {
   for (qsizetype i = Digits.size() - 1; i >= 0; --i) {
     if (Digits[i] != u'9') {
