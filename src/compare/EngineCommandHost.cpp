@@ -66,6 +66,7 @@ class TEngineCommandHost final : public TFileCommandHost {
   std::uint32_t& giFilesFailed() override { return FEngine.giFilesFailed; }
   QStringList& gSynchronizationProblems() override { return FEngine.gSynchronizationProblems; }
   QString& gLastForcedFailureText() override { return FEngine.gLastForcedFailureText; }
+  bool gbSynchronizeTwoWay() const override { return FEngine.gbSynchronizeTwoWay; }
   TSortStringList& FTempFilesCreatedList() override { return FEngine.FTempFilesCreatedList; }
   TSortStringList& FTempDirsCreatedList() override { return FEngine.FTempDirsCreatedList; }
   void ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,

@@ -114,6 +114,8 @@ class TFileCommandHost {
   virtual std::uint32_t& giFilesFailed() = 0;
   virtual QStringList& gSynchronizationProblems() = 0;
   virtual QString& gLastForcedFailureText() = 0;
+  // True while the command line's two-way synchronization runs its two calls.
+  virtual bool gbSynchronizeTwoWay() const = 0;
   virtual TSortStringList& FTempFilesCreatedList() = 0;
   virtual TSortStringList& FTempDirsCreatedList() = 0;
 

@@ -60,11 +60,13 @@ struct TRenameInfo {
   DWORD Attr = 0;
 };
 
-// One failed operation: its text, its record (owned by the caller's list) and its tick.
+// One failed operation: its text, its record (owned by the caller's list), its tick, and why it
+// failed as the system or the server gave it (empty when nothing told).
 struct TNotCopiedEntry {
   QString Text;
   TExtCopyMoveInfo* Info = nullptr;
   bool Checked = true;
+  QString Cause;
 };
 
 struct TNotCopiedFormState {

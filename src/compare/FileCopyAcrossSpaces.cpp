@@ -7,6 +7,7 @@
 #include "compare/ForvikEngine.h"
 #include "compare/StepFailures.h"
 #include "compare/GaugeUnits.h"
+#include "foundation/FailureCause.h"
 #include "foundation/FileOwnership.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/LocalPathAt.h"
@@ -159,9 +160,10 @@ bool MoveOnLocalSide(TForvikEngine& E, const QString& Source, const QString& Tar
   const std::optional<QByteArray> to = LocalPathBytes(Target, Sides.TargetRoot);
   const bool moved =
       from && to && MoveOntoLocalTarget(Sides.TargetSpace, *from, *to, false, FileTime, FileSize, Attributes);
-  if (!moved)
-    E.Log(QStringLiteral("Cannot move ") + ToLocalPath(Source) + QStringLiteral(": ") +
-          QString::fromLocal8Bit(strerror(errno)));
+  if (!moved) {
+    NoteSystemFailure(errno);
+    E.Log(QStringLiteral("Cannot move ") + ToLocalPath(Source) + QStringLiteral(": ") + FailureCause());
+  }
   return moved;
 }
 
@@ -210,8 +212,8 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
         done = from && to && MoveOntoLocalTarget(target, *from, *to, bFailIfExists, FileTime, FileSize, Attributes);
       }
       if (!done) {
-        Log(QStringLiteral("Cannot store ") + targetName + QStringLiteral(": ") +
-            QString::fromLocal8Bit(strerror(errno)));
+        NoteSystemFailure(errno);
+        Log(QStringLiteral("Cannot store ") + targetName + QStringLiteral(": ") + FailureCause());
         RemoveLocalCopy(sides.LocalName);
       }
       SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
@@ -256,6 +258,7 @@ bool TForvikEngine::CopyFileBetweenLocalSides(const QString& Source, const QStri
                                               bool bFromLeft, std::int64_t& FileSize, FILETIME& CreationTime,
                                               FILETIME& FileTime, DWORD& Attributes, bool bMove, bool bBackup) {
   const TTreeBusyGuard busy(*this);
+  ClearFailureCause();
   TCopySides sides = SidesOf(*this, Source, bFromLeft, bBackup);
   if (sides.Intermediate)
     SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), sides.SourceSpace->ProgressBarScaling()));

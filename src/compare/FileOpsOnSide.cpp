@@ -7,6 +7,7 @@
 #include "compare/GaugeUnits.h"
 #include "compare/TimeRules.h"
 #include "foundation/Exceptions.h"
+#include "foundation/FailureCause.h"
 #include "foundation/NameFilters.h"
 #include "foundation/UrlPaths.h"
 
@@ -31,14 +32,16 @@ class TRestoreFilter {
 }  // namespace
 
 bool StepOrFailure(TForvikEngine& E, const QString& Path, const std::function<bool()>& Step) {
+  ClearFailureCause();
   try {
     return Step();
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
     const auto* error = dynamic_cast<const Exception*>(&e);
-    const QString text = ToLocalPath(Path) + QStringLiteral(": ") +
-                         (error ? error->Message : QString::fromLocal8Bit(e.what()));
+    const QString cause = error ? error->Message : QString::fromLocal8Bit(e.what());
+    NoteFailureCause(cause);
+    const QString text = ToLocalPath(Path) + QStringLiteral(": ") + cause;
     E.Log(text);
     if (!E.gSynchronizationProblems.contains(text)) E.gSynchronizationProblems.append(text);
     return false;

@@ -55,9 +55,10 @@ void TForvikEngine::CommandLineSynchronization() {
   } else if (gbCopyRightToLeft) {
     run(RightSide, 0, 0x18, 0, 0x10);
   } else if (gbSynchronizeTwoWay) {
-    gbSynchronizeTwoWay = false;
+    // Set while both calls run: the second names the pairs the two leave different.
     run(LeftSide, 0, 0x6, 0, 0x2);
     run(RightSide, 0, 0x18, 0, 0x10);
+    gbSynchronizeTwoWay = false;
   }
   giFilesCopied = copied;
   giFilesDeleted = deleted;

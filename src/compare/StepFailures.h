@@ -3,7 +3,8 @@
 // or removed): an error a space raises fails that step alone. Its text, with the path, goes to
 // the log and once to the run's list of problems (which an unattended run names at its end), and
 // the step gives false, so the command goes on with the next file. A silent abort (EAbort) still
-// ends the command.
+// ends the command. The step starts with no failure cause noted (FailureCause.h); a failed one
+// leaves its cause, the error's text included, for the failure line.
 
 #include <QString>
 #include <functional>

@@ -1,10 +1,12 @@
 #include "fileops/CopyAhead.h"
 
+#include "foundation/FailureCause.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/StopSignal.h"
 
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 TCopyAhead::TCopyAhead(std::vector<TCopyJob> Jobs, int Threads)
@@ -38,8 +40,10 @@ void TCopyAhead::Work() {
     std::int64_t size = job.Size;
     const bool copied = CopyLocalFile(nullptr, job.Source, job.Target, job.FailIfExists, job.LastWriteTime, size,
                                       job.Attributes, &FGiveUp, {job.SourceRoot, job.TargetRoot});
+    const int error = copied ? 0 : errno;
     lock.lock();
     job.Size = size;
+    job.Error = error;
     FStates[index] = copied ? TState::Copied : TState::Failed;
     FChanged.notify_all();
   }
@@ -74,7 +78,9 @@ bool TCopyAhead::Result(std::size_t Index, std::int64_t& Size, const std::functi
   Size = FJobs[Index].Size;
   FTaken = std::max(FTaken, Index + 1);
   FChanged.notify_all();
-  return FStates[Index] == TState::Copied;
+  if (FStates[Index] == TState::Copied) return true;
+  NoteSystemFailure(FJobs[Index].Error);
+  return false;
 }
 
 void TCopyAhead::Stop() {

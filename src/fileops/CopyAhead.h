@@ -36,6 +36,7 @@ struct TCopyJob {
   DWORD Attributes = 0;
   QByteArray SourceRoot;  // the sides' roots (SideFolderAt.h); empty: the paths' own folders
   QByteArray TargetRoot;
+  int Error = 0;  // errno of a copy that failed
 };
 
 class TCopyAhead {
@@ -48,7 +49,8 @@ class TCopyAhead {
   std::size_t Count() const { return FJobs.size(); }
   bool Started(std::size_t Index) const;
   // Waits for job Index to end (or, once stopped, for a job that never started: false), calling
-  // Wait every WaitSliceMs meanwhile: whether the copy succeeded, with Size the bytes copied.
+  // Wait every WaitSliceMs meanwhile: whether the copy succeeded, with Size the bytes copied; a
+  // failure's cause is noted on the calling thread (FailureCause.h).
   bool Result(std::size_t Index, std::int64_t& Size, const std::function<void()>& Wait);
   void Stop();
   // Holds the jobs not yet begun (true) or lets them start again (false).

@@ -4,6 +4,7 @@
 
 #include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
+#include "foundation/FailureCause.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
 #include "foundation/UrlPaths.h"
@@ -271,6 +272,7 @@ void TCopyCommandRun::Pass(bool Left) {
     const bool targetLeft = info->Purpose == apBackup ? Left : !Left;
     if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && LocalSide(targetLeft) && info->Purpose != apBackup)
       SetLocalAttributes(info->TargetFile, info->TargetRoot, 0);
+    ClearFailureCause();
     Transfer(*info);
     if (info->bSucceeded) continue;
     Failed(*info, ended);
@@ -320,7 +322,7 @@ void TCopyCommandRun::Failed(TExtCopyMoveInfo& Info, bool& PassEnded) {
     PassEnded = true;
     return;
   }
-  C.AddNotCopiedEntry(&Info);
+  C.AddNotCopiedEntry(&Info, FailureCause());
   const bool local = LocalSide(Info.Position == ptLeft);
   FRetryTotal += (FRule.Kind == TKind::Newer ? 2 : (local ? 1 : 2)) * (Info.Size + 1);
 }
@@ -335,6 +337,7 @@ void TCopyCommandRun::StoreBackups(bool Left) {
   const bool filtersPass = E.DirectoryPassesFilters(QStringLiteral("Obsolete")) && E.DirectoryPassesFilters(FDate);
   for (TExtCopyMoveInfo* info : stored) {
     QSet<QString> plain;
+    ClearFailureCause();
     info->bSucceeded = !(LocalSide(Left) && LocalPathRunsThroughLink(info->TargetFile, info->TargetRoot, plain)) &&
                        SpaceOf(Left)->AddLocalFileToFileSpace(info->IntermediateFile, info->IntermediateRoot,
                                                              info->TargetFile, info->TargetRoot, info->Size,

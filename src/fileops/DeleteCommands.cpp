@@ -5,6 +5,7 @@
 
 #include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
+#include "foundation/FailureCause.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
 #include "foundation/UrlPaths.h"
@@ -163,7 +164,7 @@ void TDeleteCommandRun::DeleteAll() {
       E.RefreshNameToWin32FindData(left, info.TargetFile, QString(), apCopy, FNode, nullptr);
     } else {
       ++FFailures;
-      C.AddNotCopiedEntry(&info);
+      C.AddNotCopiedEntry(&info, FailureCause());
     }
     E.ShowMainProgress();
   }

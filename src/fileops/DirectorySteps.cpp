@@ -4,6 +4,7 @@
 
 #include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
+#include "foundation/FailureCause.h"
 #include "foundation/EntryList.h"
 #include "foundation/NodePaths.h"
 #include "foundation/UrlPaths.h"
@@ -46,7 +47,7 @@ QString TFileCommands::RemoveDirectories(std::vector<TTreeNode*>& List, const QS
     E.Side(left).Monitor.StopWatching(path);
     const bool kept = RemainingDirs.contains(path.toUpper());
     if (kept || !E.DeleteEmptyDirOnSide(path, left)) {
-      if (!kept) failed += ToLocalPath(path) + QStringLiteral("\r\n");
+      if (!kept) failed += WithFailureCause(ToLocalPath(path)) + QStringLiteral("\r\n");
       if (E.gBusyState() == bsInterrupting) break;
       continue;
     }
@@ -91,11 +92,12 @@ QString TFileCommands::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
     E.StatusPanelText()->Repaint();
     // A folder that is there already (made by a backup of this run, or by someone else) counts
     // as created.
-    const bool created =
-        !(local && LocalPathRunsThroughLink(path, root, plainFolders)) &&
-        (E.CreateEmptyDirectoryOnSide(path, left) || E.Side(left).FileSpace[0]->DirectoryExists(path, root));
+    ClearFailureCause();
+    bool created = !(local && LocalPathRunsThroughLink(path, root, plainFolders)) && E.CreateEmptyDirectoryOnSide(path, left);
+    const QString line = WithFailureCause(path);
+    created = created || E.Side(left).FileSpace[0]->DirectoryExists(path, root);
     if (!created) {
-      failed += path + QStringLiteral("\r\n");
+      failed += line + QStringLiteral("\r\n");
       if (E.gBusyState() == bsInterrupting) break;
       continue;
     }
@@ -107,7 +109,8 @@ QString TFileCommands::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
     }
     E.ProcessPendingMessages();
     if (E.gBusyState() == bsInterrupting) {
-      for (std::size_t j = i + 1; j < List.size(); ++j) failed += SidePath(E, Side, List[j]) + QStringLiteral("\r\n");
+      for (std::size_t j = i + 1; j < List.size(); ++j)
+        failed += SidePath(E, Side, List[j]) + QStringLiteral(": stopped before it was made\r\n");
       break;
     }
   }

@@ -39,7 +39,8 @@ class TFileCommands final : public TFileCommandHooks {
   // Failure list and forced retry (ForcedRetry.cpp).
   void PrepareNotCopiedForm(const QString& Caption, const QString& ForceCaption, const QString& ForceHint,
                             const QString& CancelCaption);
-  void AddNotCopiedEntry(TExtCopyMoveInfo* Info);
+  // A failed operation, ticked, with the cause of its failure (FailureCause.h).
+  void AddNotCopiedEntry(TExtCopyMoveInfo* Info, const QString& Cause);
   // Retries the ticked entries harder; Silent shows no closing message.
   void DoForcedOperations(bool Silent);
   // True when a file or folder of that name exists on the side (as far as its space can tell).
@@ -49,8 +50,10 @@ class TFileCommands final : public TFileCommandHooks {
   void ExtractRemainingDirs(const std::vector<TTreeNode*>& DirsToDeleteList, QSet<QString>& RemainingDirs,
                             TPositionType Side, DirectoryStatus BackupCritFiles);
   // Removes the listed directories, children first; the text of those that could not be removed
-  // (one local path + "\r\n" each). Removed ones leave the list.
+  // (one local path + ": " + the failure's cause + "\r\n" each). Removed ones leave the list.
   QString RemoveDirectories(std::vector<TTreeNode*>& List, const QSet<QString>& RemainingDirs, TPositionType Side);
+  // Create mode: the text of the directories that could not be created ("/" path + ": " + the
+  // cause + "\r\n" each).
   QString CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>& List, TPositionType Side, bool SetTimes);
 
   // Synchronization (Synchronization.cpp, SyncPlanner.cpp, SyncExecutor.cpp).

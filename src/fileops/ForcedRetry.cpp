@@ -1,11 +1,13 @@
 // The failure list of a batch of file operations and its forced retry: the ticked entries are
 // tried again harder (attributes cleared, a remote target deleted first unless its space replaces
 // files only with a whole new one, no fail-if-exists), and what still fails is reported and
-// stays in the list. The silent retry of a synchronization replaces nothing that was there: a
-// backup whose name is taken goes under a free one.
+// stays in the list, each line and entry with the cause of its new failure. The silent retry of
+// a synchronization replaces nothing that was there: a backup whose name is taken goes under a
+// free one.
 
 #include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
+#include "foundation/FailureCause.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UrlPaths.h"
 
@@ -53,9 +55,9 @@ void TFileCommands::PrepareNotCopiedForm(const QString& Caption, const QString& 
   E.NotCopiedForm().Entries.clear();
 }
 
-void TFileCommands::AddNotCopiedEntry(TExtCopyMoveInfo* Info) {
+void TFileCommands::AddNotCopiedEntry(TExtCopyMoveInfo* Info, const QString& Cause) {
   E.NotCopiedForm().Entries.push_back(
-      {ToLocalPath(Info->SourceFile.isEmpty() ? Info->TargetFile : Info->SourceFile), Info, true});
+      {ToLocalPath(Info->SourceFile.isEmpty() ? Info->TargetFile : Info->SourceFile), Info, true, Cause});
 }
 
 void TFileCommands::DoForcedOperations(bool Silent) {
@@ -79,7 +81,7 @@ void TFileCommands::DoForcedOperations(bool Silent) {
   }
 
   for (std::size_t i = 0; i < E.NotCopiedForm().Entries.size(); ++i) {
-    const TNotCopiedEntry& entry = E.NotCopiedForm().Entries[i];
+    TNotCopiedEntry& entry = E.NotCopiedForm().Entries[i];
     if (!entry.Checked) continue;
     TExtCopyMoveInfo& info = *entry.Info;
     const bool backup = info.Purpose == apBackup;
@@ -106,7 +108,8 @@ void TFileCommands::DoForcedOperations(bool Silent) {
           continue;
         }
       } else if (info.SourceFile.isEmpty()) {
-        failures += ToLocalPath(info.TargetFile) + QStringLiteral("\r\n");
+        entry.Cause = FailureCause();
+        failures += WithFailureCause(ToLocalPath(info.TargetFile)) + QStringLiteral("\r\n");
         ++E.giFilesFailed();
         deleteFailed = true;
         continue;
@@ -146,7 +149,8 @@ void TFileCommands::DoForcedOperations(bool Silent) {
       handled.push_back(i);
     } else {
       (info.Purpose == apCopy ? copyFailed : moveFailed) = true;
-      failures += ToLocalPath(info.SourceFile) + QStringLiteral("\r\n");
+      entry.Cause = FailureCause();
+      failures += WithFailureCause(ToLocalPath(info.SourceFile)) + QStringLiteral("\r\n");
       ++E.giFilesFailed();
     }
   }

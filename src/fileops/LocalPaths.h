@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QString>
 
+// Each of these notes the cause of its failure or refusal (FailureCause.h).
+
 // Attr's read-only bit (0x1) as the owner write bit of a file: set clears the bit, clear sets it.
 // A directory keeps its write bit. False when the path cannot be reached. Unprotected, when
 // given, tells whether a read-only file was made writable.

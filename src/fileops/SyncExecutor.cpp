@@ -5,6 +5,7 @@
 
 #include "fileops/LocalPaths.h"
 #include "fileops/Synchronization.h"
+#include "foundation/FailureCause.h"
 #include "foundation/FileSpaceUi.h"
 #include "foundation/LocalPathAt.h"
 #include "foundation/MessageBoxes.h"
@@ -12,6 +13,7 @@
 #include "foundation/StrUtil.h"
 #include "foundation/UrlPaths.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -74,10 +76,22 @@ void TSynchronization::Execute() {
   C.CreateDirectoriesOrSetTimes(FDirsToCreateLeft, ptLeft, true);
   ListServerFoldersAgain();
   if (!E.FlushWrittenFileSystems()) Report(QStringLiteral("the copied files could not be flushed to disk"));
+  ReportDirectoriesNotRemoved();
+}
+
+// Each directory of the plan that is still there and was not to stay, with the cause of its last
+// failure (one not tried, after a stop, has none).
+void TSynchronization::ReportDirectoriesNotRemoved() {
+  const QStringList failures = FDirsNotRemoved.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   const QString& deleteRoot = E.Side(FDeleteSide == ptLeft).Root;
   for (const TTreeNode* node : FDirsToDelete) {
     const QString path = deleteRoot + NodePath(node, u'/');
-    if (!FRemainingDirs.contains(path.toUpper())) Report(QStringLiteral("directory not removed: ") + ToLocalPath(path));
+    if (FRemainingDirs.contains(path.toUpper())) continue;
+    const QString local = ToLocalPath(path);
+    const auto failure = std::find_if(failures.begin(), failures.end(), [&](const QString& Line) {
+      return Line == local || Line.startsWith(local + QStringLiteral(": "));
+    });
+    Report(QStringLiteral("directory not removed: ") + (failure != failures.end() ? *failure : local));
   }
 }
 
@@ -92,6 +106,7 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
     RunDirectorySteps();
     if (isCopy) StartCopiesAhead(firstCopy);
   }
+  ClearFailureCause();
   bool done;
   if (op.Purpose == apBackup) {
     done = Backup(op);
@@ -122,7 +137,7 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
   } else {
     ++FFailedCount;
     FFailedBytes += op.Size;
-    C.AddNotCopiedEntry(&op);
+    C.AddNotCopiedEntry(&op, FailureCause());
   }
   E.ShowMainProgress();
 }
@@ -298,9 +313,9 @@ void TSynchronization::RunDirectorySteps() {
 }
 
 void TSynchronization::RemovePlannedDirectories() {
-  const QString failed = C.RemoveDirectories(FDirsToDelete, FRemainingDirs, FDeleteSide);
-  if (!failed.isEmpty() && FShowErrors)
-    E.MessageBox(QStringLiteral("Failed to remove directories:\r\n") + failed, QStringLiteral("Forvik"),
+  FDirsNotRemoved = C.RemoveDirectories(FDirsToDelete, FRemainingDirs, FDeleteSide);
+  if (!FDirsNotRemoved.isEmpty() && FShowErrors)
+    E.MessageBox(QStringLiteral("Failed to remove directories:\r\n") + FDirsNotRemoved, QStringLiteral("Forvik"),
                  MB_OK | MB_ICONERROR);
 }
 
@@ -325,7 +340,7 @@ void TSynchronization::CreatePlannedDirectories() {
                          C.CreateDirectoriesOrSetTimes(FDirsToCreateLeft, ptLeft, false);
   if (failed.isEmpty()) return;
   for (const QString& line : failed.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-    Report(QStringLiteral("directory not created: ") + ToLocalPath(line));
+    Report(QStringLiteral("directory not created: ") + line);
   if (FShowErrors)
     E.MessageBox(QStringLiteral("Failed to create directories:\r\n") + failed, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
 }
@@ -338,7 +353,7 @@ void TSynchronization::RetryFailures() {
   C.SetProgressRange(std::int64_t(E.hhProgressBar1().Max) + 2 * FFailedBytes + FFailedCount);
   C.DoForcedOperations(!FShowErrors);
   FinishRowsOfRetriedBackups();
-  C.RemoveDirectories(FDirsToDelete, FRemainingDirs, FDeleteSide);
+  FDirsNotRemoved = C.RemoveDirectories(FDirsToDelete, FRemainingDirs, FDeleteSide);
   if (!E.gLastForcedFailureText().isEmpty()) Report(E.gLastForcedFailureText());
 }
 
@@ -356,7 +371,7 @@ void TSynchronization::FinishRowsOfRetriedBackups() {
         ++E.giFilesDeleted();
       } else {
         ++E.giFilesFailed();
-        Report(QStringLiteral("not removed after its backup: ") + ToLocalPath(backup.SourceFile));
+        Report(QStringLiteral("not removed after its backup: ") + WithFailureCause(ToLocalPath(backup.SourceFile)));
       }
       continue;
     }
@@ -368,7 +383,7 @@ void TSynchronization::FinishRowsOfRetriedBackups() {
         C.ApplyFinishedOperation(&copy);
       } else {
         ++E.giFilesFailed();
-        Report(QStringLiteral("not copied after its backup: ") + ToLocalPath(copy.SourceFile));
+        Report(QStringLiteral("not copied after its backup: ") + WithFailureCause(ToLocalPath(copy.SourceFile)));
       }
     }
   }

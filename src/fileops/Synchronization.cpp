@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int MaxListedText = 20000;
+
 // The entry of Op's source in its node's list on the Position side; null when gone.
 TClWin32FindData* SourceEntry(const TExtCopyMoveInfo& Op) {
   if (!Op.SourceNode || !Op.SourceNode->Data) return nullptr;
@@ -61,6 +63,7 @@ bool TSynchronization::Run() {
     FLastPassFromLeft = oneSide ? FSourceSide == LeftSide : pass == 0;
     PlanFiles(FLastPassFromLeft);
   }
+  if (TwoWay()) NotePairsLeftDifferent();
   for (CompareData* row : FRows) delete row;
   FRows.clear();
   TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
@@ -71,10 +74,14 @@ bool TSynchronization::Run() {
     E.SetCursor(TCursor::crDefault);
     if (FShowErrors)
       E.MessageBox(QStringLiteral("Nothing to synchronize!"), QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+    NamePairsLeftDifferent();
     Close();
     return false;
   }
-  if (Confirm()) Execute();
+  if (Confirm()) {
+    Execute();
+    NamePairsLeftDifferent();
+  }
   Close();
   return E.giFilesCopied() > 0 || E.giFilesDeleted() > 0 || E.giFilesMoved() > 0 || E.giDirsDeleted() > 0 ||
          E.giDirsCreated() > 0;
@@ -116,6 +123,32 @@ void TSynchronization::Close() {
 }
 
 void TSynchronization::Report(const QString& Line) { E.gSynchronizationProblems().append(Line); }
+
+bool TSynchronization::TwoWay() const {
+  return FSourceSide == BothSides || (!FShowDialog && FSourceSide == RightSide && E.gbSynchronizeTwoWay());
+}
+
+// Different with neither side newer (also masked, when the run takes masked files): no pass of a
+// two-way run copies such a pair.
+void TSynchronization::NotePairsLeftDifferent() {
+  for (const CompareData* row : FRows)
+    if (row->ImageIndex == csSomethingDifferent || row->ImageIndex == csSomethingDifferentMasked)
+      FPairsLeftDifferent.append(row->Name);
+}
+
+void TSynchronization::NamePairsLeftDifferent() {
+  if (FPairsLeftDifferent.isEmpty()) return;
+  for (const QString& path : FPairsLeftDifferent) {
+    const QString line = QStringLiteral("left different, neither side newer: ") + path;
+    E.Log(line);
+    Report(line);
+  }
+  if (!FShowErrors) return;
+  QString list = FPairsLeftDifferent.join(QStringLiteral("\r\n"));
+  if (list.size() > MaxListedText) list = list.left(MaxListedText) + QStringLiteral("...");
+  E.MessageBox(QStringLiteral("These files were left different, neither side is newer:\r\n") + list,
+               QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+}
 
 bool TFileCommands::PerformSynchronization(TWhere SourceSide, bool bShowDialog, bool bShowErrors,
                                            DirectoryStatus DelCritFiles, DirectoryStatus CopyCritFiles,

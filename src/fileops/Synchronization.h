@@ -13,6 +13,8 @@
 //   the day folder, else a copy), so every target holds its old or its new contents throughout.
 // - A backup keeps the file's own modification time.
 // - Records are kept in execution order: backups [0, B), deletions [B, B + D), copies after.
+// - A two-way run (the window's, or the second call of the command line's) names the pairs it
+//   leaves different, neither side newer: in the log, among the run's problems, and in a message.
 // GUI thread only.
 
 #include "fileops/CopyAhead.h"
@@ -68,6 +70,9 @@ class TSynchronization {
   void PlanFiles(bool FromLeft);
   void PlanRow(const CompareData& Row, const TPassMasks& Masks, bool FromLeft);
   bool Confirm();
+  bool TwoWay() const;
+  void NotePairsLeftDifferent();
+  void NamePairsLeftDifferent();
   // Execution (SyncExecutor.cpp).
   void Execute();
   void ExecuteOperation(std::size_t Index, bool& DirectoryStepsDone);
@@ -80,6 +85,7 @@ class TSynchronization {
   bool CopiedAhead(TExtCopyMoveInfo& Op, std::size_t Job);
   void RunDirectorySteps();
   void RemovePlannedDirectories();
+  void ReportDirectoriesNotRemoved();
   void CreatePlannedDirectories();
   void RetryFailures();
   void FinishRowsOfRetriedBackups();
@@ -113,6 +119,8 @@ class TSynchronization {
   std::vector<TTreeNode*> FDirsToCreateRight;
   std::vector<TTreeNode*> FDirsToDelete;
   QSet<QString> FRemainingDirs;
+  QStringList FPairsLeftDifferent;  // "/"-paths below the roots
+  QString FDirsNotRemoved;  // the last removal's failures, one "path: cause" line each
   QSet<QString> FServerListedFolders;  // folders changed on a side that ListsByServerClock
   QSet<QString> FPlainFolders;  // local folders known to be no links
   std::unordered_map<QString, TTreeNode*> FDayFolders;  // day folders made sure of, with their nodes

@@ -2,6 +2,7 @@
 
 #include "filespaces/webdav/DavDates.h"
 #include "filespaces/webdav/DavUrlCoding.h"
+#include "foundation/FailureCause.h"
 #include "foundation/FileSpaceUi.h"
 #include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalFileCopy.h"
@@ -264,6 +265,7 @@ bool TFileSpaceDav::AddLocalFileToFileSpace(const QString& LocalName, const QStr
     throw;
   }
   if (!stored) {
+    NoteFailureCause(FRemoteManager.ResponseStr());
     RemoveTemporaryUpload(folder + temporary);
     return false;
   }

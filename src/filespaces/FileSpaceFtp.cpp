@@ -2,6 +2,7 @@
 
 #include "filespaces/ExtractTarget.h"
 #include "filespaces/FtpListParser.h"
+#include "foundation/FailureCause.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/FtpListingTime.h"
 #include "foundation/MessageBoxes.h"
@@ -180,6 +181,7 @@ TFtpResult TFileSpaceFtp::RunOnce(TSessionKind Kind, const TWhere& Where,
                   false);
   }
   const TFtpResult result = Operation(session);
+  if (result != TFtpResult::Ok) NoteFailureCause(session.ErrorText());
   if (result == TFtpResult::ConnectFailed) {
     ConnectionFailed(Where, session.ErrorText());
   } else if (!wasConnected && session.Connected()) {

@@ -4,6 +4,7 @@
 #include "filespaces/GuiThreadOutput.h"
 #include "filespaces/PsftpListing.h"
 #include "foundation/Exceptions.h"
+#include "foundation/FailureCause.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalFileCopy.h"
@@ -22,6 +23,15 @@ namespace {
 
 QString ParentOf(const QString& Path) { return Path.contains(u'/') ? Path.left(Path.lastIndexOf(u'/')) : QString(); }
 QString LastOf(const QString& Path) { return Path.mid(Path.lastIndexOf(u'/') + 1); }
+
+// Whether psftp's reply says the command succeeded (Says); a refusal notes the reply's last line
+// as the failure's cause.
+bool Confirmed(const std::optional<QStringList>& Reply, bool (*Says)(const QStringList&)) {
+  if (!Reply) return false;
+  if (Says(*Reply)) return true;
+  if (!Reply->isEmpty()) NoteFailureCause(Reply->last());
+  return false;
+}
 
 bool LocalFileExists(const QString& Path) {
   struct stat st {};
@@ -117,6 +127,7 @@ std::optional<QStringList> TFileSpaceSftp::Run(const QString& Location, const QS
     }
     return client.Command(Command, EachRound, Moved);
   } catch (const Exception& e) {
+    NoteFailureCause(e.Message);
     ReportFailure(e.Message);
     return std::nullopt;
   }
@@ -267,7 +278,7 @@ bool TFileSpaceSftp::PutWhole(const QString& Location, const QString& LocalName,
   const auto rename = [&](const QString& From, const QString& To) {
     const std::optional<QStringList> reply =
         Run(Location, QStringLiteral("ren ") + PsftpQuoted(PsftpEscaped(From)) + u' ' + PsftpQuoted(To));
-    return reply && PsftpRenameSucceeded(*reply);
+    return Confirmed(reply, PsftpRenameSucceeded);
   };
   // SFTP's rename never replaces, so the old file steps aside under a hidden name until the new
   // one has its name, and comes back when it cannot get it.
@@ -337,7 +348,7 @@ bool TFileSpaceSftp::DeleteFile(const QString& lpExistingFileName, const QString
   if (path.isEmpty()) return false;
   const std::optional<QStringList> reply =
       Run(lpExistingFileName, QStringLiteral("del ") + PsftpQuoted(PsftpEscaped(path)));
-  return reply && PsftpReplySaysOk(*reply);
+  return Confirmed(reply, PsftpReplySaysOk);
 }
 
 bool TFileSpaceSftp::DeleteEmptyDir(const QString& lpDirName, const QString&) {
@@ -346,5 +357,5 @@ bool TFileSpaceSftp::DeleteEmptyDir(const QString& lpDirName, const QString&) {
   Client(lpDirName, path);
   if (path.isEmpty()) return false;
   const std::optional<QStringList> reply = Run(lpDirName, QStringLiteral("rmdir ") + PsftpQuoted(PsftpEscaped(path)));
-  return reply && PsftpReplySaysOk(*reply);
+  return Confirmed(reply, PsftpReplySaysOk);
 }

@@ -1,6 +1,7 @@
 #include "foundation/FileSpaceWin.h"
 
 #include "foundation/Exceptions.h"
+#include "foundation/FailureCause.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/LocalDirReader.h"
 #include "foundation/LocalFileCopy.h"
@@ -27,6 +28,12 @@ TLocalPlace PlaceOf(const QString& Path, const QString& RootDir) {
   return {RootDir.isEmpty() ? QByteArray() : LocalPathBytes(RootDir, RootDir), LocalPathBytes(Path, RootDir)};
 }
 
+
+// A failed operation: its cause is the system's error, noted for the step's failure line.
+bool SystemFailure() {
+  NoteSystemFailure(errno);
+  return false;
+}
 
 // An entry whose name comes back empty still shows as something.
 void NameTheNameless(WIN32_FIND_DATAW& Entry) {
@@ -91,7 +98,8 @@ bool TFileSpaceWin::CreateEmptyDirectory(const QString& FullPathName, const QStr
   if (FullPathName.isEmpty()) throw EInOutError(QStringLiteral("Unable to create directory"), 3);
   const TLocalPlace place = PlaceOf(FullPathName, RootDir);
   TSideFolderAt at;
-  if (!place || !OpenFolderOf(at, place, FullPathName) || mkdirat(at.Dir(), at.Name(), 0777) != 0) return false;
+  if (!place || !OpenFolderOf(at, place, FullPathName) || mkdirat(at.Dir(), at.Name(), 0777) != 0)
+    return SystemFailure();
   at.NoteFolderMade();
   return true;
 }
@@ -103,10 +111,14 @@ bool TFileSpaceWin::DirectorySetTimeStampAndAttributes(const QString& FullPathNa
   TSideFolderAt at;
   struct stat st{};
   if (!place || !OpenFolderOf(at, place, FullPathName) ||
-      fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
-    return false;
+      fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return SystemFailure();
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return SystemFailure();
+  }
   const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FileTime)};
-  return utimensat(at.Dir(), at.Name(), times, AT_SYMLINK_NOFOLLOW) == 0;
+  return utimensat(at.Dir(), at.Name(), times, AT_SYMLINK_NOFOLLOW) == 0 || SystemFailure();
 }
 
 bool TFileSpaceWin::OpenFolderOf(TSideFolderAt& At, const TLocalPlace& Place, const QString& Path) const {
@@ -150,12 +162,12 @@ bool TFileSpaceWin::Copy(const QString& Source, const QString& SourceRoot, const
                          std::int64_t& FileSize, DWORD Attributes) {
   const TLocalPlace source = PlaceOf(Source, SourceRoot);
   const TLocalPlace target = PlaceOf(Target, TargetRoot);
-  if (!source || !target) return false;
+  if (!source || !target) return SystemFailure();
   if (CopyLocalFile(this, *source.Path, *target.Path, bFailIfExists, FileTime, FileSize, Attributes, nullptr,
                     {*source.Root, *target.Root}))
     return true;
   LogRefusal(Target);
-  return false;
+  return SystemFailure();
 }
 
 bool TFileSpaceWin::RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir,
@@ -169,7 +181,10 @@ bool TFileSpaceWin::RenameFileOrDir(const QString& lpExistingFileName, const QSt
     const TLocalPlace from = PlaceOf(lpExistingFileName, RootDir);
     const std::optional<QByteArray> to = LocalPathBytes(lpNewFileName, RootDir);
     moved = from && to && MoveLocalNoReplace(*from.Path, *to, *from.Root);
-    if (!moved) LogRefusal(lpExistingFileName);
+    if (!moved) {
+      LogRefusal(lpExistingFileName);
+      SystemFailure();
+    }
   }
   const int error = errno;  // the caller shows the system's text of a failure
   ReportProgress(double(FileSize) + 1.0);
@@ -181,7 +196,10 @@ bool TFileSpaceWin::DeleteFile(const QString& lpExistingFileName, const QString&
   if (Interrupting()) return false;
   const TLocalPlace place = PlaceOf(lpExistingFileName, RootDir);
   const bool deleted = place && DeleteLocalFile(*place.Root, *place.Path, FSendDeletedFilesToRecycleBin);
-  if (!deleted) LogRefusal(lpExistingFileName);
+  if (!deleted) {
+    LogRefusal(lpExistingFileName);
+    SystemFailure();
+  }
   if (FStatusPanel) FStatusPanel->Repaint();
   return deleted;
 }
@@ -190,7 +208,8 @@ bool TFileSpaceWin::DeleteEmptyDir(const QString& lpDirName, const QString& Root
   if (Interrupting()) return false;
   const TLocalPlace place = PlaceOf(lpDirName, RootDir);
   TSideFolderAt at;
-  if (!place || !OpenFolderOf(at, place, lpDirName) || unlinkat(at.Dir(), at.Name(), AT_REMOVEDIR) != 0) return false;
+  if (!place || !OpenFolderOf(at, place, lpDirName) || unlinkat(at.Dir(), at.Name(), AT_REMOVEDIR) != 0)
+    return SystemFailure();
   ForgetListedFolder(at.Key());
   return true;
 }

@@ -86,9 +86,11 @@ class TChunkedCopy {
   TChunkedCopy(const TChunkedCopy&) = delete;
   TChunkedCopy& operator=(const TChunkedCopy&) = delete;
   ~TChunkedCopy() {
+    const int error = errno;  // the cause of a failure, for the caller
     if (FSource >= 0) close(FSource);
     if (!FTempName.isEmpty()) unlinkat(FTarget.Dir(), FTempName.constData(), 0);
     if (FTemp >= 0) close(FTemp);  // after the unlink: the lock guards the name until it is gone
+    errno = error;
   }
 
   void StopWhen(const std::atomic<bool>* Stopped) { FStopped = Stopped; }
@@ -113,7 +115,10 @@ class TChunkedCopy {
     struct stat st{};
     if (fstatat(FTarget.Dir(), FTarget.Name(), &st, 0) != 0) return errno == ENOENT;
     const bool sameFile = st.st_dev == FSourceStat.st_dev && st.st_ino == FSourceStat.st_ino;
-    if (FFailIfExists || S_ISDIR(st.st_mode) || sameFile || !(st.st_mode & S_IWUSR)) return false;
+    if (FFailIfExists || S_ISDIR(st.st_mode) || sameFile || !(st.st_mode & S_IWUSR)) {
+      errno = FFailIfExists ? EEXIST : S_ISDIR(st.st_mode) ? EISDIR : sameFile ? EINVAL : EACCES;
+      return false;
+    }
     // A regular file under the name is replaced and hands on its owner and mode; a link is
     // replaced by a new file.
     FReplacing = fstatat(FTarget.Dir(), FTarget.Name(), &FReplacedStat, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -201,9 +206,9 @@ class TChunkedCopy {
       if (FSpace) {
         ProcessMessages();
         FSpace->Snooze();
-        if (FSpace->Interrupting()) return false;
+        if (FSpace->Interrupting()) return Stopped();
       }
-      if ((FStopped && FStopped->load()) || StopSignalled()) return false;
+      if ((FStopped && FStopped->load()) || StopSignalled()) return Stopped();
       if (panel && now - lastDisplay > 1000) {
         panel->SetCaption(baseText + SpeedText(copied, now - start));
         panel->Repaint();
@@ -214,6 +219,11 @@ class TChunkedCopy {
     } while (copied < size);
     Size = copied;
     return true;
+  }
+
+  static bool Stopped() {
+    errno = ECANCELED;
+    return false;
   }
 
   static QString SpeedText(std::int64_t Copied, std::uint64_t Milliseconds) {

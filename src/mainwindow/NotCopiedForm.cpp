@@ -7,12 +7,34 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
+
 QPointer<TNotCopiedForm> gInstance;
+constexpr int CauseRole = Qt::UserRole + 1;
+
+QString LineOf(const QModelIndex& Index) {
+  const QString text = Index.data(Qt::DisplayRole).toString();
+  const QString cause = Index.data(CauseRole).toString();
+  return cause.isEmpty() ? text : text + QStringLiteral(": ") + cause;
 }
+
+// Paints (and measures) each entry as its line with the cause.
+class TLineWithCause : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override {
+    QStyledItemDelegate::initStyleOption(Option, Index);
+    Option->text = LineOf(Index);
+  }
+};
+
+}  // namespace
 
 TNotCopiedForm* TNotCopiedForm::Instance() { return gInstance; }
 
@@ -24,6 +46,7 @@ TNotCopiedForm::TNotCopiedForm() {
   CheckListBox1 = new QListWidget(this);
   CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
   CheckListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  CheckListBox1->setItemDelegate(new TLineWithCause(CheckListBox1));
   btnForce = new QPushButton(QStringLiteral("&Force copy of checked files"), this);
   btnForce->setObjectName(QStringLiteral("btnForce"));
   btnForce->setFixedSize(219, 25);
@@ -52,6 +75,8 @@ void TNotCopiedForm::Load(const TNotCopiedFormState& State) {
     auto* item = new QListWidgetItem(entry.Text, CheckListBox1);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(entry.Checked ? Qt::Checked : Qt::Unchecked);
+    item->setData(CauseRole, entry.Cause);
+    item->setToolTip(entry.Cause);
   }
   // The horizontal extent: every line is at least that wide, so the list scrolls over it.
   const int extent = State.HorizontalExtentChars * CheckListBox1->fontMetrics().horizontalAdvance(u'X');
@@ -72,6 +97,8 @@ void TNotCopiedForm::done(int Result) {
   SaveWindowPos(this, WindowPositionsFile());
   QDialog::done(Result);
 }
+
+QString TNotCopiedForm::ShownLine(int Row) const { return LineOf(CheckListBox1->model()->index(Row, 0)); }
 
 void TNotCopiedForm::StoreTicks(TNotCopiedFormState& State) const {
   for (int i = 0; i < CheckListBox1->count() && std::size_t(i) < State.Entries.size(); ++i)

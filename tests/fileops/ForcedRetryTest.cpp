@@ -48,7 +48,7 @@ TEST_F(ForcedRetry, AReadOnlyTargetIsCopiedOnRetry) {
   ASSERT_EQ(chmod(QFile::encodeName(R + "/f.txt").constData(), 0444), 0);
   Scan();
   E.FileCommands.PrepareNotCopiedForm("c", "f", "h", "n");
-  E.FileCommands.AddNotCopiedEntry(Copy("f.txt"));
+  E.FileCommands.AddNotCopiedEntry(Copy("f.txt"), QString());
   E.NotCopiedForm.Visible = true;
   E.FileCommands.DoForcedOperations(false);
   EXPECT_EQ(ReadFileBytes(R + "/f.txt"), "new");
@@ -73,24 +73,27 @@ TEST_F(ForcedRetry, ReportsWhatStillFailedUnderItsHead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     E.FileCommands.PrepareNotCopiedForm("c", "f", "h", "n");
-    if (c.Copy) E.FileCommands.AddNotCopiedEntry(Copy("missing-source.txt"));
-    if (c.Delete) E.FileCommands.AddNotCopiedEntry(Deletion("missing-target.txt"));
+    if (c.Copy) E.FileCommands.AddNotCopiedEntry(Copy("missing-source.txt"), QString());
+    if (c.Delete) E.FileCommands.AddNotCopiedEntry(Deletion("missing-target.txt"), QString());
     QString expected = c.Head + QStringLiteral("\r\n");
-    if (c.Copy) expected += L + "/missing-source.txt\r\n";
-    if (c.Delete) expected += R + "/missing-target.txt\r\n";
+    // Each line names its cause as the system gave it.
+    if (c.Copy) expected += L + "/missing-source.txt: No such file or directory\r\n";
+    if (c.Delete) expected += R + "/missing-target.txt: No such file or directory\r\n";
     expected += QStringLiteral("...");
     E.ExpectBox(expected);
     E.FileCommands.DoForcedOperations(false);
     EXPECT_EQ(E.gLastForcedFailureText, expected);
     EXPECT_EQ(E.giFilesFailed, unsigned(c.Copy) + unsigned(c.Delete));
     EXPECT_EQ(E.NotCopiedForm.Entries.size(), std::size_t(c.Copy) + std::size_t(c.Delete));  // they stay, ticked
+    for (const TNotCopiedEntry& entry : E.NotCopiedForm.Entries)
+      EXPECT_EQ(entry.Cause, QStringLiteral("No such file or directory"));
   }
 }
 
 TEST_F(ForcedRetry, ALongReportIsCutAtTwentyThousandCharacters) {
   Scan();
   E.FileCommands.PrepareNotCopiedForm("c", "f", "h", "n");
-  for (int i = 0; i < 120; ++i) E.FileCommands.AddNotCopiedEntry(Copy(QString(200, u'n') + QString::number(i)));
+  for (int i = 0; i < 120; ++i) E.FileCommands.AddNotCopiedEntry(Copy(QString(200, u'n') + QString::number(i)), QString());
   E.FileCommands.DoForcedOperations(true);  // silent: no box, but counted
   EXPECT_EQ(E.giFilesFailed, 120u);
   const QString head = QStringLiteral("Still not copied:\r\n");
@@ -104,8 +107,8 @@ TEST_F(ForcedRetry, UntickedEntriesAreNeitherRetriedNorRemoved) {
   PutFile(L + "/b.txt", "b");
   Scan();
   E.FileCommands.PrepareNotCopiedForm("c", "f", "h", "n");
-  E.FileCommands.AddNotCopiedEntry(Copy("a.txt"));
-  E.FileCommands.AddNotCopiedEntry(Copy("b.txt"));
+  E.FileCommands.AddNotCopiedEntry(Copy("a.txt"), QString());
+  E.FileCommands.AddNotCopiedEntry(Copy("b.txt"), QString());
   E.NotCopiedForm.Entries[1].Checked = false;
   E.NotCopiedForm.Visible = true;
   E.FileCommands.DoForcedOperations(false);
@@ -142,7 +145,7 @@ TEST_F(ForcedRetry, AForcedMoveReplacesTheTargetAndOnlyThenRemovesTheSource) {
     E.FileCommands.PrepareNotCopiedForm("c", "f", "h", "n");
     TExtCopyMoveInfo* move = Copy(name);
     move->Purpose = apMove;
-    E.FileCommands.AddNotCopiedEntry(move);
+    E.FileCommands.AddNotCopiedEntry(move, QString());
     E.NotCopiedForm.Visible = true;
     if (c.Folder) E.ExpectBox(QStringLiteral("Still not moved:"), IDOK);
     E.FileCommands.DoForcedOperations(false);

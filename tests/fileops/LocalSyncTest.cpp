@@ -250,6 +250,6 @@ TEST_F(LocalSync, ATargetThatAppearsAfterThePlanIsKeptAndReported) {
     EXPECT_EQ(ReadFileBytes(R + "/other.txt"), "other");
     EXPECT_EQ(E.giFilesFailed, 1u);
     EXPECT_EQ(E.gSynchronizationProblems,
-              QStringList{QStringLiteral("Still not copied:\r\n") + L + "/new.txt\r\n..."});
+              QStringList{QStringLiteral("Still not copied:\r\n") + L + "/new.txt: File exists\r\n..."});
   }
 }

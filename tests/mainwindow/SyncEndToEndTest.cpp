@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 #include "foundation/Registry.h"
 #include "settings/SettingsKeys.h"
+#include "support/FileSizeLimit.h"
 #include "support/WaitUntil.h"
 
 #include <QDate>
@@ -22,7 +23,9 @@
 #include <poll.h>
 #include <sys/fanotify.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -358,7 +361,11 @@ TEST_F(SyncEndToEndTest, TwoWayAndCopiesDeleteNothing) {
     const TFiles left = Files(L, true);
     const TFiles right = Files(R, true);
     const TRun run = Forvik({QString::fromLatin1(c.Switch)});
-    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    // conflict.txt: the two-way run leaves it different, which it names; copies leave it by design.
+    const bool twoWay = c.ToRight && c.ToLeft;
+    EXPECT_EQ(run.Status, twoWay ? 3 : 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Err.contains(QStringLiteral("left different, neither side newer: /conflict.txt")), twoWay)
+        << run.Err.toStdString();
     for (const auto& [name, bytes] : left) EXPECT_TRUE(QFile::exists(L + u'/' + name)) << name.toStdString();
     for (const auto& [name, bytes] : right) EXPECT_TRUE(QFile::exists(R + u'/' + name)) << name.toStdString();
     EXPECT_EQ(Read(R + "/left-only.txt"), c.ToRight ? "left only" : "<none>");
@@ -370,11 +377,130 @@ TEST_F(SyncEndToEndTest, TwoWayAndCopiesDeleteNothing) {
   }
 }
 
+namespace {
+
+// A tmpfs of its own mounted on a folder for the object's life, where the test may mount one
+// (as root with the capability to).
+class TSmallTmpfs {
+ public:
+  TSmallTmpfs(const QString& Folder, const char* Options) : FFolder(QFile::encodeName(Folder)) {
+    FMounted = mount("tmpfs", FFolder.constData(), "tmpfs", 0, Options) == 0;
+    if (!FMounted) FError = QString::fromLocal8Bit(strerror(errno));
+  }
+  ~TSmallTmpfs() {
+    if (FMounted) umount2(FFolder.constData(), MNT_DETACH);
+  }
+  TSmallTmpfs(const TSmallTmpfs&) = delete;
+  TSmallTmpfs& operator=(const TSmallTmpfs&) = delete;
+  bool Mounted() const { return FMounted; }
+  const QString& Error() const { return FError; }
+
+ private:
+  QByteArray FFolder;
+  bool FMounted = false;
+  QString FError;
+};
+
+// The lines of Text that begin with Prefix.
+QStringList LinesStartingWith(const QString& Text, const QString& Prefix) {
+  QStringList lines;
+  for (const QString& line : Text.split(QRegularExpression(QStringLiteral("\r?\n"))))
+    if (line.startsWith(Prefix)) lines << line;
+  return lines;
+}
+
+}  // namespace
+
+// Twenty files of 1 MiB onto a target that fills up: the run gives the failure status, and every
+// line that names a file still not copied names the cause the system gave. The target is an 8 MiB
+// tmpfs where one can be mounted ("No space left on device"), and always a file-size limit of
+// the run ("File too large"); plain and with backups of the older files it replaces.
+TEST_F(SyncEndToEndTest, EveryFailureLineOfAFullTargetNamesItsCause) {
+  constexpr int MiB = 1 << 20;
+  const struct {
+    const char* Way;
+    bool Backup;
+  } cases[] = {{"tmpfs", false}, {"tmpfs", true}, {"limit", false}, {"limit", true}};
+  for (const auto& c : cases) {
+    const QString name = QLatin1String(c.Way) + (c.Backup ? QStringLiteral("-backup") : QStringLiteral("-plain"));
+    SCOPED_TRACE(name.toStdString());
+    L = Folder(name + QStringLiteral("/L")).chopped(1);
+    R = Folder(name + QStringLiteral("/R")).chopped(1);
+    std::optional<TSmallTmpfs> tmpfs;
+    QString cause = QStringLiteral("File too large");
+    if (QLatin1String(c.Way) == QLatin1String("tmpfs")) {
+      tmpfs.emplace(R, "size=8m");
+      if (!tmpfs->Mounted()) {
+        std::printf("no tmpfs can be mounted here (%s): the file-size limit stands for the full disk\n",
+                    tmpfs->Error().toLocal8Bit().constData());
+        continue;
+      }
+      cause = QStringLiteral("No space left on device");
+    }
+    QStringList names;
+    for (int i = 0; i < 20; ++i) {
+      names << QStringLiteral("f%1.bin").arg(i, 2, 10, QChar(u'0'));
+      WriteFile(L + u'/' + names.last(), QByteArray(MiB, char('a' + i)), T0 + 100);
+      if (c.Backup) WriteFile(R + u'/' + names.last(), "old", T0);
+    }
+    QStringList args{QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")};
+    if (c.Backup) args << QStringLiteral("-BACKUP");
+    TRun run;
+    if (tmpfs) {
+      run = Forvik(args);
+    } else {
+      const TFileSizeLimit limit(MiB / 2);
+      run = Forvik(args);
+    }
+    EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Still not copied:"))) << run.Err.toStdString();
+    const QStringList failures = LinesStartingWith(run.Err, L + u'/');
+    EXPECT_FALSE(failures.isEmpty()) << run.Err.toStdString();
+    for (const QString& line : failures) EXPECT_TRUE(line.endsWith(QStringLiteral(": ") + cause)) << line.toStdString();
+    for (int i = 0; i < 20; ++i) {
+      const QByteArray bytes = Read(R + u'/' + names[i]);
+      if (bytes != QByteArray(MiB, char('a' + i))) {
+        EXPECT_EQ(bytes, c.Backup ? QByteArray("old") : QByteArray("<none>")) << names[i].toStdString();
+      }
+    }
+  }
+}
+
+// A pair that a two-way run leaves different, neither side newer (the same time and another
+// size; the same time and size and other contents under -CONTENT): named on standard error and
+// in the log (-LOGSTATUS), the run's status 3, both files untouched, and the rest synchronized.
+TEST_F(SyncEndToEndTest, TwoWayNamesThePairsItLeavesDifferent) {
+  const struct {
+    const char* Name;
+    QStringList Args;
+    QByteArray Left, Right;
+  } cases[] = {{"size", {}, "left bytes", "right"},
+               {"content", {QStringLiteral("-CONTENT")}, "left", "rite"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString name = QStringLiteral("twoway-") + QLatin1String(c.Name);
+    L = Folder(name + QStringLiteral("/L")).chopped(1);
+    R = Folder(name + QStringLiteral("/R")).chopped(1);
+    WriteFile(L + "/pair.txt", c.Left, T0);
+    WriteFile(R + "/pair.txt", c.Right, T0);
+    WriteFile(L + "/left-only.txt", "left only", T0);
+    QFile::remove(Folder(QStringLiteral("tmp")) + QStringLiteral("ForvikLog.txt"));
+    const TRun run = Forvik(c.Args + QStringList{QStringLiteral("-SYNCHRONIZE_TWO_WAY"), QStringLiteral("-LOGSTATUS")});
+    EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
+    const QString line = QStringLiteral("left different, neither side newer: /pair.txt");
+    EXPECT_EQ(run.Err.count(line), 1) << run.Err.toStdString();
+    EXPECT_TRUE(Read(Folder(QStringLiteral("tmp")) + QStringLiteral("ForvikLog.txt")).contains(line.toUtf8()));
+    EXPECT_EQ(Read(L + "/pair.txt"), c.Left);
+    EXPECT_EQ(Read(R + "/pair.txt"), c.Right);
+    EXPECT_EQ(Read(R + "/left-only.txt"), "left only");
+  }
+}
+
 TEST_F(SyncEndToEndTest, QuitWithConfirmationReportsTheCounts) {
   MakeTrees(QStringLiteral("confirm"));
   QStringList args{QStringLiteral("-SYNCHRONIZE_TWO_WAY")};
   const TRun run = Forvik(args + QStringList{QStringLiteral("-QUIT_WITH_CONFIRMATION")});
-  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+  EXPECT_EQ(run.Status, 3) << run.Err.toStdString();  // conflict.txt is left different
   EXPECT_TRUE(run.Err.contains(QStringLiteral("synchronization completed:"))) << run.Err.toStdString();
   // Both directions: the one-sided file, the newer file and the one-sided directory's file each way.
   EXPECT_TRUE(run.Err.contains(QStringLiteral("Files copied: 6"))) << run.Err.toStdString();

@@ -772,3 +772,43 @@ TEST_F(SyncWindowTest, ForceInTheFailureListReplacesTheBlockingTarget) {
     EXPECT_EQ(Form.gBusyState, bsIdle);
   }
 }
+
+// "Two-way synchronization" by its menu item: a file that appeared on the right since the scan
+// is listed in the failure list with its cause after its path, and a pair that differs with
+// neither side newer is named in a message; both of its files stay as they were.
+TEST_F(SyncWindowTest, TwoWayNamesAFailuresCauseAndThePairsItLeavesDifferent) {
+  WriteFile(L + "/conflict.txt", "left bytes", T0);
+  WriteFile(R + "/conflict.txt", "right", T0);
+  Scan();
+  SelectNode(QString());
+  WriteFile(R + "/left-only.txt", "appeared", T0);
+  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  QStringList texts, lines;
+  OnModal([&](QWidget* Dialog) {
+    auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);
+    ASSERT_TRUE(form);
+    form->CheckBoxCopyToOtherDir->setChecked(true);
+    form->CheckBoxCopyMoreRecent->setChecked(true);
+    form->CheckBoxBackup->setChecked(false);
+    OnModal([&](QWidget* Next) {
+      auto* failures = dynamic_cast<TNotCopiedForm*>(Next);
+      ASSERT_TRUE(failures);
+      for (int i = 0; i < failures->CheckListBox1->count(); ++i) {
+        texts << failures->CheckListBox1->item(i)->text();
+        lines << failures->ShownLine(i);
+      }
+      failures->btnCancel->click();
+    });
+    form->BitBtn1->click();
+  });
+  TScriptedBoxes boxes;
+  boxes.Expect(QStringLiteral("These files were left different, neither side is newer:\r\n/conflict.txt"), IDOK);
+  Item("TreeViewAdvancedTwowaysynchronization1")->Action()->trigger();
+  EXPECT_EQ(texts, QStringList{L + "/left-only.txt"});
+  EXPECT_EQ(lines, QStringList{L + "/left-only.txt: File exists"});
+  EXPECT_EQ(Read(L + "/conflict.txt"), "left bytes");
+  EXPECT_EQ(Read(R + "/conflict.txt"), "right");
+  EXPECT_EQ(Read(R + "/left-only.txt"), "appeared");
+  EXPECT_EQ(Read(R + "/second-left.txt"), "left 2");  // the rest went both ways
+  EXPECT_EQ(Read(L + "/right-only.txt"), "right");
+}
