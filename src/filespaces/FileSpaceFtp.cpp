@@ -70,6 +70,12 @@ TFileSpaceFtp::TFileSpaceFtp() {
 
 TFileSpaceFtp::~TFileSpaceFtp() {
   if (FLoggingProc && !ServerName.isEmpty()) FLoggingProc(FLogFile, QStringLiteral("Closing connection with ") + ServerName);
+  // The goodbyes go to the log file while its name still stands; nothing after them reaches
+  // this object.
+  for (TFtpSession& session : FSessions) {
+    session.Goodbye();
+    session.SetTranscript(nullptr);
+  }
 }
 
 void TFileSpaceFtp::Assign(const TFileSpace& Source) {

@@ -60,6 +60,9 @@ class TFtpSession {
   TFtpSession& operator=(const TFtpSession&) = delete;
 
   void SetTranscript(TLineSink Sink) { FTranscript = std::move(Sink); }
+  // Ends the connection, QUIT and its reply going to the transcript; the next operation
+  // connects anew. The end of the object says goodbye by itself.
+  void Goodbye();
 
   // The LIST reply of the folder Dir ("" the login folder), whole.
   TFtpResult List(const TFtpServer& Server, const QByteArray& Dir, const TDataSink& Sink);
@@ -86,7 +89,6 @@ class TFtpSession {
   static constexpr long GoodbyeSeconds = 2;
 
   static int Debug(void* Handle, int Type, char* Data, std::size_t Size, void* Self);
-  void Goodbye();
   void Prepare(const TFtpServer& Server, const QByteArray& Path, bool Folder);
   // Runs the prepared operation to its end, or until no byte has moved for the time-out.
   TFtpResult Perform();

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QRegularExpression>
 #include <QUrl>
 #include <functional>
 
@@ -405,6 +406,40 @@ TEST_F(FtpCommandLine, AnAsciiDownloadReplacesNoLocalFileThatDiffersOnlyInItsLin
     if (c.After == c.Local) {
       EXPECT_EQ(QFileInfo(local).lastModified(), older) << "left as it was";
     }
+
+// With logging on, every FTP session says its goodbye while its space still stands: each QUIT
+// the server heard, and its reply, is in a space's own log file, and the temporary folder holds
+// nothing but the log files.
+TEST_F(FtpCommandLine, ARunWithLoggingOnLogsEverySessionsGoodbyeInItsSpacesLog) {
+  const QRegularExpression logFile(QStringLiteral("^ForvikLog(_\\d+)?\\.txt$"));
+  for (const bool single : {false, true}) {
+    SCOPED_TRACE(single ? "single-threaded" : "four fetch threads");
+    StartServer({});  // a fresh server, so its log holds this run alone
+    ASSERT_TRUE(QDir(Path("tmp")).removeRecursively() && QDir().mkpath(Path("tmp")));
+    QStringList args = {Path("L"), Location("p"), QStringLiteral("-TIMESTAMP"), QStringLiteral("-SIZE"),
+                        QStringLiteral("-SUMMARY=") + Path("out.txt"), QStringLiteral("-QUIT_WHEN_CLEAN"),
+                        QStringLiteral("-NOGUI"), QStringLiteral("-LOGSTATUS")};
+    if (single) args << QStringLiteral("-SINGLETHREADED");
+    EXPECT_EQ(RunForvik(args), 0) << Err.toStdString();
+    QStringList strays;
+    int goodbyes = 0, replies = 0;
+    for (const QFileInfo& file : QDir(Path("tmp")).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+      if (!logFile.match(file.fileName()).hasMatch()) {
+        strays << file.fileName();
+        continue;
+      }
+      QFile log(file.filePath());
+      ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+      for (const QByteArray& line : log.readAll().split('\n')) {
+        if (line.trimmed().endsWith(": QUIT")) ++goodbyes;
+        if (line.contains(": 221 ")) ++replies;
+      }
+    }
+    EXPECT_TRUE(strays.isEmpty()) << strays.join(u'|').toStdString();
+    const int quits = int(Server->Log().count("<- QUIT"));
+    EXPECT_GT(quits, 0);
+    EXPECT_EQ(goodbyes, quits);
+    EXPECT_EQ(replies, quits);
   }
 }
 
