@@ -114,14 +114,6 @@ bool MoveOntoLocalTarget(TFileSpace* TargetSpace, const QByteArray& From, const 
   return true;
 }
 
-// The path with its file name, and only that, made fit for a local name: a ":" in a folder
-// above it names that folder, which exists as it is.
-QString SanitizedLeaf(const QString& Path) {
-  const qsizetype slash = Path.lastIndexOf(u'/');
-  // The "/" keeps a leading "x:" of the name from passing for a drive.
-  return Path.left(slash + 1) + SanitizeFileName(u'/' + Path.mid(slash + 1)).mid(1);
-}
-
 void RemoveLocalCopy(const QString& LocalName) {
   if (const std::optional<QByteArray> path = LocalPathBytes(LocalName, LocalName)) unlink(path->constData());
 }

@@ -386,7 +386,7 @@ QString TFileSpaceFtp::PrivateCopyName(const QString& RemotePath) {
   FTempFilesCreatedList.removeAll(folder);
   if (mkdir(bytes.constData(), 0700) != 0) return {};
   FTempDirsCreatedList.append(folder);
-  const QString name = folder + SanitizeFileName(u'/' + LeafOf(RemotePath));
+  const QString name = folder + u'/' + SanitizeFileName(LeafOf(RemotePath));
   RegisterTempFile(name);
   return name;
 }
@@ -465,8 +465,7 @@ bool TFileSpaceFtp::GetLocalCopyOfFile(const QString& FullPathName, const QStrin
     LocalName = PrivateCopyName(where.Path);
     if (LocalName.isEmpty()) return false;
   } else {
-    const qsizetype slash = LocalName.lastIndexOf(u'/');
-    if (slash >= 0) LocalName = LocalName.left(slash) + SanitizeFileName(LocalName.mid(slash));
+    LocalName = SanitizedLeaf(LocalName);
   }
   const bool binary = !TransfersAsText(LeafOf(where.Path));
   std::int64_t size = FileSize;

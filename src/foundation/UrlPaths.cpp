@@ -181,9 +181,14 @@ void SplitArchiveUrl(const QString& Url, const QString& RootDir, QString& Scheme
 QString SanitizeFileName(const QString& Name) {
   static const QString invalid = QStringLiteral(":*?\"<>|");
   QString result = Name;
-  for (qsizetype i = HasDriveAt(Name, 0) ? 2 : 0; i < result.size(); ++i)
-    if (invalid.contains(result[i])) result[i] = u'_';
+  for (QChar& c : result)
+    if (invalid.contains(c)) c = u'_';
   return result;
+}
+
+QString SanitizedLeaf(const QString& Path) {
+  const qsizetype slash = Path.lastIndexOf(u'/');
+  return Path.left(slash + 1) + SanitizeFileName(Path.mid(slash + 1));
 }
 
 std::uint8_t DetectArchiveType(const QString& FileName) {

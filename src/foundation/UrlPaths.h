@@ -57,10 +57,13 @@ QString BuildPathWithSeparator(const QString& Prefix, const QString& Root, const
 void SplitArchiveUrl(const QString& Url, const QString& RootDir, QString& Scheme, QString& ArchiveFile,
                      QString& InnerPath);
 
-// The form in which FTP names are compared and stored locally: a leading drive ("C:") stays, and
-// every ":", "*", "?", double quote, "<", ">" and "|" after it becomes "_". "/" and "\" stay, so
-// that a full local path keeps its folders.
+// The one form of an FTP name on this side: the name it pairs by and the name of its local copy.
+// Every ":", "*", "?", double quote, "<", ">" and "|" becomes "_"; "/" and "\" stay. Name is a
+// file's own name, so a leading letter and ":" are part of it, never a drive.
 QString SanitizeFileName(const QString& Name);
+// Path with its last name, and only that, in SanitizeFileName's form: the folders above it exist
+// as they are, ":" and all.
+QString SanitizedLeaf(const QString& Path);
 
 // 0 for a file beginning "PK", 1 for one beginning "RAR" in any ASCII case, 2 otherwise,
 // also for a file shorter than three bytes or one that cannot be opened or read.

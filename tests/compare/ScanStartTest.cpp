@@ -6,6 +6,7 @@
 #include "filespaces/FileSpaceDav.h"
 #include "foundation/FileSpaceWin.h"
 #include "foundation/Scramble.h"
+#include "foundation/UrlPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,16 @@ TEST(ClearResults, ChoosesTheComparersOfTheRoots) {
   EXPECT_EQ(engine.gNameCompare, &CompareNamesFtp);
   EXPECT_EQ(CompareNamesFtp(QStringLiteral("ab:c?"), QStringLiteral("ab_c_")), 0);
   EXPECT_NE(CompareNamesFtp(QStringLiteral("A_b"), QStringLiteral("a_b")), 0);  // the same case rule
+}
+
+// An FTP name pairs with the name its local copy gets, also one that begins with a letter and ":".
+TEST(CompareNamesFtp, AServerNamePairsWithTheNameOfItsLocalCopy) {
+  for (const QString name : {"x:y.txt", "a:b?c.txt", "C:a:b?c", "ab:c", "xy:z?.txt", "x*y<>|z", "plain.txt"}) {
+    const QString local = ExtractUrlFileName(SanitizedLeaf(QStringLiteral("/home/me/") + name));
+    EXPECT_EQ(CompareNamesFtp(name, local), 0) << name.toStdString() << " and " << local.toStdString();
+    EXPECT_EQ(CompareNamesFtp(local, name), 0) << name.toStdString();
+  }
+  EXPECT_NE(CompareNamesFtp(QStringLiteral("x:y.txt"), QStringLiteral("x:z.txt")), 0);
 }
 
 // A scan clears its results before it makes the spaces of the sides' new locations: the spaces

@@ -157,19 +157,29 @@ TEST(UrlPaths, SplitArchiveUrlTakesTheShortestExistingFile) {
   }
 }
 
-TEST(UrlPaths, SanitizeFileName) {
+// One form for an FTP name, whether it is compared or its local copy is named: a leading letter
+// and ":" are part of the name, never a drive. The folders above a path's last name keep theirs.
+TEST(UrlPaths, SanitizeFileNameAndSanitizedLeafGiveOneNameForOneFile) {
   const struct { QString name, expected; } cases[] = {
-      {"C:a:b?c", "C:a_b_c"},
-      {"a:b", "a:b"},  // a leading letter and ":" are a drive
-      {"ab:c", "ab_c"},
+      {"x:y.txt", "x_y.txt"},  // a letter and ":", as a drive begins
+      {"a:b?c.txt", "a_b_c.txt"},
+      {"C:a:b?c", "C_a_b_c"},
+      {"a:", "a_"},
+      {"ab:c", "ab_c"},  // a ":" in the middle
+      {"12:30.log", "12_30.log"},
+      {"xy:z?.txt", "xy_z_.txt"},
       {"1:x", "1_x"},
       {"x*y?\"<>|z", "x_y_____z"},
       {":", "_"},
       {"a\\b", "a\\b"},
-      {"/home/me/12:30.log", "/home/me/12_30.log"},  // a full local path keeps its folders
+      {"plain.txt", "plain.txt"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(S(SanitizeFileName(c.name)), S(c.expected)) << S(c.name);
+  for (const auto& c : cases) {
+    EXPECT_EQ(S(SanitizeFileName(c.name)), S(c.expected)) << S(c.name);
+    EXPECT_EQ(S(SanitizedLeaf(c.name)), S(c.expected)) << S(c.name);
+    EXPECT_EQ(S(SanitizedLeaf("/srv/d:ir/" + c.name)), S("/srv/d:ir/" + c.expected)) << S(c.name);
+  }
 }
 
 TEST(UrlPaths, DetectArchiveTypeBySignature) {

@@ -5,6 +5,7 @@
 #include "UnattendedRun.h"
 #include "foundation/Registry.h"
 #include "foundation/Scramble.h"
+#include "support/QStringPrint.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -441,6 +443,61 @@ TEST_F(FtpCommandLine, ARunWithLoggingOnLogsEverySessionsGoodbyeInItsSpacesLog) 
     EXPECT_EQ(goodbyes, quits);
     EXPECT_EQ(replies, quits);
   }
+}
+
+// Server names that a local name cannot hold, one of them beginning with a letter and ":", come
+// down under the names SanitizeFileName gives them and pair with those copies: a second mirror
+// from the server leaves them alone, and a run both ways uploads nothing beside them.
+TEST_F(FtpCommandLine, ServerNamesALocalNameCannotHoldPairWithTheirLocalCopies) {
+  const QDateTime time(QDate(2022, 4, 4), QTime(4, 4), QTimeZone::utc());
+  const QString served = QString::fromLocal8Bit(Server->Root()) + QStringLiteral("/N/");
+  ASSERT_TRUE(QDir().mkpath(served) && QDir().mkpath(Path("N")));
+  const std::pair<const char*, const char*> names[] = {{"x:y.txt", "x_y.txt"}, {"a:b?c.txt", "a_b_c.txt"}};
+  for (const auto& [remote, local] : names) {
+    QFile file(served + QLatin1String(remote));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(remote);
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+  }
+  const auto run = [&](const char* Switch) {
+    EXPECT_EQ(RunForvik({Path("N"), Location("p") + QStringLiteral("N"), QStringLiteral("-TIMESTAMP"),
+                         QStringLiteral("-SIZE"), QStringLiteral("-SUMMARY=") + Path("out.txt"),
+                         QStringLiteral("-QUIT_WHEN_CLEAN"), QStringLiteral("-NOGUI"), QLatin1String(Switch)}),
+              0)
+        << Switch << Err.toStdString();
+  };
+  const auto filesIn = [](const QString& Folder) {
+    QStringList found = QDir(Folder).entryList(QDir::Files | QDir::Hidden);
+    found.sort();
+    return found;
+  };
+  const auto inode = [&](const char* Local) {
+    struct stat st {};
+    return stat(QFile::encodeName(Path("N/") + QLatin1String(Local)).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+
+  run("-SYNCHRONIZE_RIGHT_TO_LEFT");
+  ASSERT_EQ(filesIn(Path("N")), QStringList({"a_b_c.txt", "x_y.txt"}));
+  ino_t inodes[2];
+  for (int i = 0; i < 2; ++i) {
+    QFile copy(Path("N/") + QLatin1String(names[i].second));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), names[i].first);
+    inodes[i] = inode(names[i].second);
+  }
+
+  qsizetype heard = Server->Log().size();
+  run("-SYNCHRONIZE_RIGHT_TO_LEFT");
+  EXPECT_FALSE(Server->Log().mid(heard).contains("<- RETR")) << Server->Log().mid(heard).toStdString();
+  EXPECT_EQ(filesIn(Path("N")), QStringList({"a_b_c.txt", "x_y.txt"}));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(inode(names[i].second), inodes[i]) << "the copy stays as it is";
+
+  heard = Server->Log().size();
+  run("-SYNCHRONIZE_TWO_WAY");
+  EXPECT_FALSE(Server->Log().mid(heard).contains("<- STOR")) << Server->Log().mid(heard).toStdString();
+  EXPECT_EQ(filesIn(served), QStringList({"a:b?c.txt", "x:y.txt"}));
+  EXPECT_EQ(filesIn(Path("N")), QStringList({"a_b_c.txt", "x_y.txt"}));
 }
 
 TEST_F(FtpCommandLine, AWrongPasswordSaysSoAndEndsAtOnce) {
