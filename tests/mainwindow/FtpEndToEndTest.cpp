@@ -408,6 +408,8 @@ TEST_F(FtpCommandLine, AnAsciiDownloadReplacesNoLocalFileThatDiffersOnlyInItsLin
     if (c.After == c.Local) {
       EXPECT_EQ(QFileInfo(local).lastModified(), older) << "left as it was";
     }
+  }
+}
 
 // With logging on, every FTP session says its goodbye while its space still stands: each QUIT
 // the server heard, and its reply, is in a space's own log file, and the temporary folder holds
