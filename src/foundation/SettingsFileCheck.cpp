@@ -21,8 +21,11 @@ QString ProblemOf(const QString& FileName) {
   try {
     const TMemIniFile ini(FileName);
     if (!ini.IsPlainText()) return QStringLiteral("it holds bytes that are not text");
+    // Stray lines above the first section are skipped by the store; text without any section
+    // is no settings file at all.
+    if (!ini.ReadSections().isEmpty()) return {};
     for (const QString& line : ini.LinesBeforeFirstSection())
-      if (!IsExportHeader(line)) return QStringLiteral("it does not begin as a registry export");
+      if (!IsExportHeader(line)) return QStringLiteral("it holds no section of a registry export");
     return {};
   } catch (const EInOutError& e) {
     return e.Message;

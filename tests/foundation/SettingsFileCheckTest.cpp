@@ -50,6 +50,10 @@ TEST_F(SettingsFileCheck, ReadableFilesStay) {
       Utf16(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n")),
       Utf16(QStringLiteral("[HKEY_CURRENT_USER\\SOFTWARE\\Zendrel\\Forvik]\r\n\"Editor\"=\"vi\"\r\n\r\n")),
       QByteArray("REGEDIT4\n; a comment\n[HKEY_CURRENT_USER\\K]\n\"n\"=hex:01,02,\\\n  03\n"),
+      // Stray lines above the first section are skipped; the sections are read.
+      Utf16(QStringLiteral("junk=before\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Zendrel\\Forvik\\Profiles\\Work]\r\n"
+                           "\"NameLeft\"=\"/l\"\r\n")),
+      QByteArray("hello\r\nREGEDIT4\r\n[HKEY_CURRENT_USER\\K]\r\n"),
   };
   for (const QByteArray& bytes : readable) {
     SCOPED_TRACE(bytes.toStdString());
@@ -69,7 +73,7 @@ TEST_F(SettingsFileCheck, UnreadableFilesAreKeptAsideWithTheTimeInTheirName) {
     QByteArray Bytes;
   } cases[] = {
       {"4 KB of random bytes", RandomBytes(4096)},
-      {"text that is no registry export", "hello\r\n[HKEY_CURRENT_USER\\K]\r\n"},
+      {"text without any section", "hello\r\nname=value\r\n"},
       {"a settings file with a NUL inside", Utf16(QStringLiteral("[HKEY_CURRENT_USER\\K]\r\n\"n\"=\"a")) +
                                                 QByteArray("\0\0", 2)},
   };

@@ -242,6 +242,22 @@ TEST_F(EndToEndTest, AnUnreadableSettingsFileIsKeptAsideAndTheRunStartsFromDefau
   EXPECT_TRUE(SettingsText().contains(QStringLiteral("\"NameLeft\"=\"%1\"").arg(Left))) << "a new settings file";
 }
 
+TEST_F(EndToEndTest, AStrayLineAboveTheFirstSectionKeepsTheSettingsAndTheirProfiles) {
+  const QString text = QStringLiteral("junk=before\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Zendrel\\Forvik\\Profiles\\Work]\r\n"
+                                      "\"NameLeft\"=\"%1\"\r\n\"NameRight\"=\"%2\"\r\n\r\n")
+                           .arg(Left, Right);
+  WriteFile(Dir.path() + QStringLiteral("/bin/Forvik.ini"),
+            QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2), T0);
+  const TRun run = RunForvik({QStringLiteral("-PROFILE=Work"), QStringLiteral("-SUMMARY=out.txt"),
+                              QStringLiteral("-QUIT_WHEN_CLEAN"), QStringLiteral("-NOGUI")});
+  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+  EXPECT_EQ(QDir(Dir.path() + QStringLiteral("/bin")).entryList({QStringLiteral("Forvik.ini.unreadable-*")}), QStringList());
+  const QString summary = QString::fromUtf8(Read(Dir.path() + QStringLiteral("/out.txt")));
+  EXPECT_TRUE(summary.section(u'\n', 0, 0).contains(Left)) << summary.toStdString();
+  EXPECT_TRUE(summary.contains(QStringLiteral("\"/only.txt\""))) << "Work's right side was compared: " << summary.toStdString();
+  EXPECT_TRUE(SettingsText().contains(QStringLiteral("\"NameRight\"=\"%1\"").arg(Right))) << SettingsText().toStdString();
+}
+
 TEST_F(EndToEndTest, CommandLinesAsUsersTypeThem) {
   const QString missing = Dir.path() + QStringLiteral("/nosuch");
   const QString shortcutNamed = Folder(QStringLiteral("x.lnk")).chopped(1);
