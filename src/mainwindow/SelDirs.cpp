@@ -36,6 +36,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -122,8 +123,10 @@ void TRecentComboBox::EndEdit() {
 
 void TRecentComboBox::focusOutEvent(QFocusEvent* Event) {
   QComboBox::focusOutEvent(Event);
-  // A pop-up list opening or another window taking the keyboard leaves the edit going on.
-  if (Event->reason() != Qt::PopupFocusReason && Event->reason() != Qt::ActiveWindowFocusReason) EndEdit();
+  // A pop-up list opening or another window taking the keyboard leaves the edit going on; a
+  // text the user did not change is in force already.
+  if (FEdited && Event->reason() != Qt::PopupFocusReason && Event->reason() != Qt::ActiveWindowFocusReason)
+    EndEdit();
 }
 
 void TRecentComboBox::keyPressEvent(QKeyEvent* Event) {
@@ -395,7 +398,9 @@ void TSelDirs::CreateSide(int SideIndex, QWidget* Parent) {
 
   side.Tree->OnChange = [this, SideIndex] { TreeChange(SideIndex); };
   side.Tree->OnlyUserChanges = true;
-  side.ComboBox->OnExit = [this, SideIndex] { EditExit(SideIndex); };
+  side.ComboBox->OnExit = [this, SideIndex] { LeaveBox(SideIndex); };
+  // A press on a folder's row picks that folder, also the one selected already.
+  connect(side.Tree, &QAbstractItemView::pressed, this, [this, SideIndex] { TreeChange(SideIndex); });
   connect(side.PageControl, &QTabWidget::currentChanged, this, [this, SideIndex] { ComposeForActiveTab(SideIndex); });
   connect(side.ComboBox, &QComboBox::activated, this, [this, SideIndex](int Index) { ComboChosen(SideIndex, Index); });
   connect(side.ComboBox->lineEdit(), &QLineEdit::textEdited, this, [this, SideIndex](const QString& Text) {
@@ -508,6 +513,20 @@ void TSelDirs::ComposeForActiveTab(int SideIndex) {
     SetComboText(SideIndex, BuildLocation(SideIndex));
     if (tab == side.FtpTabSheet) LoadTimeZone(SideIndex, false);
   }
+}
+
+void TSelDirs::LeaveBox(int SideIndex) {
+  if (QApplication::focusWidget() != Side[SideIndex].Tree) {
+    EditExit(SideIndex);
+    return;
+  }
+  // The focus went into the side's own tree, as a press on it gives it: the typed text waits
+  // until that press is handled, so that it cannot move the tree under the pointer, and is
+  // applied only when the press picked no folder.
+  const QString typed = ComboText(SideIndex);
+  QTimer::singleShot(0, this, [this, SideIndex, typed] {
+    if (ComboText(SideIndex) == typed) EditExit(SideIndex);
+  });
 }
 
 void TSelDirs::EditExit(int SideIndex) {

@@ -34,8 +34,8 @@ class TFileSpace;
 class TdfsSystemTreeView;
 
 // A combo box that reports the opening of its drop-down list first, and the end of an edit:
-// OnExit runs when the box loses the focus to another control and on Enter after typing (that
-// Enter goes no further). Escape after typing puts back the text the box held before. Enter and
+// OnExit runs when the box loses the focus to another control after typing, and on Enter after
+// typing (that Enter goes no further). Escape after typing puts back the text the box held before. Enter and
 // Escape without typing reach the dialog (OK, Cancel); while the drop-down list or the completion
 // list is open, they close only that list.
 class TRecentComboBox : public QComboBox {
@@ -163,6 +163,8 @@ class TSelDirs : public QDialog {
   void ArchiveFieldChanged(int SideIndex);
   void SelectArchiveFile(int SideIndex);
   void ComboFromTree(int SideIndex);
+  // The side's box lost the focus after the user changed its text.
+  void LeaveBox(int SideIndex);
   void EditExit(int SideIndex);
   void SpreadLocalPath(int SideIndex, const QString& Typed);
   void ShowPathInTree(int SideIndex, const QString& Path);

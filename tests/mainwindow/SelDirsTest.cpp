@@ -33,7 +33,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -744,3 +746,89 @@ TEST_F(SelDirsKeyboardTest, ATypedFtpLocationIsTakenAsTypedAndScanned) {
 }
 
 }  // namespace
+
+// Clicks with the mouse as the window system delivers them: the control under the pointer takes
+// the focus by its own policy before the press reaches it.
+class SelDirsMouseTest : public SelDirsKeyboardTest {
+ protected:
+  // The row of Path in the side's tree, shown and loaded.
+  static QRect RowOf(TSelDirs& D, int Side, const QString& Path) {
+    TdfsSystemTreeView* tree = D.Side[Side].Tree;
+    const QModelIndex node = tree->FileSystemModel()->index(Path);
+    tree->expand(node.parent());
+    tree->scrollTo(node);
+    EXPECT_TRUE(ServeEventsUntil([&] { return tree->visualRect(tree->FileSystemModel()->index(Path)).isValid(); }))
+        << "no row for " << Path.toStdString();
+    return tree->visualRect(tree->FileSystemModel()->index(Path));
+  }
+  static void ClickRow(TSelDirs& D, int Side, const QString& Path) {
+    QTest::mouseClick(D.Side[Side].Tree->viewport(), Qt::LeftButton, {}, RowOf(D, Side, Path).center());
+  }
+  static void ClickTab(TSelDirs& D, int Side, int Tab) {
+    QTabBar* bar = D.Side[Side].PageControl->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Tab).center());
+  }
+};
+
+TEST_F(SelDirsMouseTest, AfterATreeClickEveryTabOfTheSideAnswersItsClick) {
+  const QString sub = NoSlash(Folder("left/sub"));
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  OpenDialog(
+      form,
+      [&](TSelDirs& D) {
+        Activate(D);
+        EnterTyped(D, 0, L);
+        ClickRow(D, 0, sub);
+        ASSERT_EQ(D.ComboText(0), sub);
+        ASSERT_EQ(Focused(), D.Side[0].Tree);
+        // Ftp, WebDav, SFTP, Zip/Rar/Kvb, then back to Standard, each clicked twice.
+        for (const int tab : {1, 2, 3, 4, 0, 4, 3, 2, 1, 0}) {
+          ClickTab(D, 0, tab);
+          EXPECT_EQ(D.Side[0].PageControl->currentIndex(), tab) << "tab " << tab;
+        }
+        EXPECT_EQ(D.ComboText(0), sub) << "the Standard tab shows the clicked folder again";
+        D.CancelBitBtn->click();
+      },
+      false);
+}
+
+// Text typed into the box and not applied, then a click on a folder of the tree: the clicked
+// folder is the side's location, never the typed one's neighbour that the tree moved under the
+// pointer.
+TEST_F(SelDirsMouseTest, ATreeClickAfterTypedTextTakesTheClickedFolder) {
+  const QString many = NoSlash(Folder("left/F"));
+  for (int i = 0; i < 100; ++i) Folder(QStringLiteral("left/F/d%1").arg(i, 2, 10, QLatin1Char('0')));
+  const QString clicked = many + "/d90";
+  struct TCase {
+    const char* What;
+    QString Typed;
+  };
+  const TCase cases[] = {
+      {"a folder far above the clicked one", many + "/d10"},
+      {"part of a folder's name", many + "/d5"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TInteractiveForm form({}, true);
+    ShowStarted(form);
+    OpenDialog(form, [&](TSelDirs& D) {
+      Activate(D);
+      EnterTyped(D, 1, R);
+      EnterTyped(D, 0, many);
+      const QRect row = RowOf(D, 0, clicked);
+      QLineEdit* box = D.Side[0].ComboBox->lineEdit();
+      QTest::mouseClick(box, Qt::LeftButton);
+      ASSERT_EQ(Focused(), D.Side[0].ComboBox);
+      QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(box, c.Typed);
+      ASSERT_EQ(D.ComboText(0), c.Typed);
+      QTest::mouseClick(D.Side[0].Tree->viewport(), Qt::LeftButton, {}, row.center());
+      QApplication::processEvents();
+      EXPECT_EQ(D.Side[0].Tree->Selection(), clicked);
+      EXPECT_EQ(D.ComboText(0), clicked);
+      D.OKBitBtn->click();
+    });
+    EXPECT_EQ(form.Side(true).Root, clicked);
+  }
+}
