@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -19,11 +20,34 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
+
+// The rows of a file dialog's list: folders, and either every file or only the files the user
+// may run.
+class TProgramFilesFilter : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  void SetProgramsOnly(bool Value) {
+    FProgramsOnly = Value;
+    invalidateFilter();
+  }
+
+ protected:
+  bool filterAcceptsRow(int Row, const QModelIndex& Parent) const override {
+    if (!FProgramsOnly) return true;
+    const auto* files = static_cast<const QFileSystemModel*>(sourceModel());
+    const QModelIndex index = files->index(Row, 0, Parent);
+    return files->isDir(index) || QFileInfo(files->filePath(index)).isExecutable();
+  }
+
+ private:
+  bool FProgramsOnly = true;
+};
 
 template <typename T>
 T* Named(T* Widget, int Page, const char* Name) {
@@ -314,9 +338,21 @@ bool TOptionsForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TOptionsForm::Browse(QLineEdit* Edit) {
-  const QString folder = QFileInfo(Edit->text()).path();
-  const QString chosen = QFileDialog::getOpenFileName(this, QString(), folder);
-  if (!chosen.isEmpty()) Edit->setText(chosen);
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("OpenDialog1"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  // Programs are the files the user may run, whatever their names: the dialog's own list filters
+  // by that right, which a desktop's dialog cannot.
+  dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+  auto* programsOnly = new TProgramFilesFilter(&dialog);
+  dialog.setProxyModel(programsOnly);
+  dialog.setDirectory(QFileInfo(Edit->text()).path());
+  const QString programs = QStringLiteral("Program Files (*)");
+  dialog.setNameFilters({programs, QStringLiteral("All Files (*)")});
+  connect(&dialog, &QFileDialog::filterSelected, programsOnly,
+          [programsOnly, programs](const QString& Filter) { programsOnly->SetProgramsOnly(Filter == programs); });
+  if (ExecModal(&dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    Edit->setText(dialog.selectedFiles().constFirst());
 }
 
 void TOptionsForm::showEvent(QShowEvent* Event) {

@@ -12,17 +12,22 @@
 #include "mainwindow/OptionsForm.h"
 #include "settings/SettingsKeys.h"
 #include "support/QStringPrint.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSet>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -290,6 +295,60 @@ TEST_F(OptionsFormTest, EveryControlOfBothPagesReachesItsOptionAndComesBackAtThe
   ShowStarted(next);
   EXPECT_EQ(pageOf(next.GlobalOptionsRecord), expected[0]);
   EXPECT_EQ(pageOf(next.ProfileOptionsRecord), expected[1]);
+}
+
+// The names the file dialog lists in its folder, once the folder is read.
+QStringList ListedFiles(QFileDialog* Dialog, const QString& Expected) {
+  auto* list = Dialog->findChild<QListView*>(QStringLiteral("listView"));
+  const auto names = [list] {
+    QStringList shown;
+    for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+      shown << list->model()->index(row, 0, list->rootIndex()).data().toString();
+    shown.sort();
+    return shown;
+  };
+  ServeEventsUntil([&] { return names().contains(Expected); });
+  return names();
+}
+
+TEST_F(OptionsFormTest, EachBrowseButtonOffersProgramsFirstThenAllFiles) {
+  const QString tools = Folder("tools").chopped(1);
+  for (const char* name : {"run-me", "script.sh", "notes.txt", "fake.exe"}) WriteFile(tools + "/" + name, "x", 1600000000);
+  for (const char* name : {"run-me", "script.sh"})
+    QFile::setPermissions(tools + "/" + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  Folder("tools/sub");
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  for (const auto& [button, edit] : {std::pair{"Button1", "Edit1"}, {"Button2", "Edit2"}, {"Button3", "Edit3"}}) {
+    SCOPED_TRACE(button);
+    const auto chooseInFileDialog = [&](QDialog* Dialog) {
+      auto* files = qobject_cast<QFileDialog*>(Dialog);
+      ASSERT_NE(files, nullptr);
+      EXPECT_EQ(files->directory().absolutePath(), tools) << "the folder of the edit's program";
+      auto* types = Child<QComboBox>(files, "fileTypeCombo");
+      ASSERT_EQ(types->count(), 2);
+      EXPECT_EQ(types->itemText(0), "Program Files");
+      EXPECT_EQ(types->itemText(1), "All Files");
+      EXPECT_EQ(types->currentIndex(), 0);
+      EXPECT_EQ(ListedFiles(files, "run-me"), (QStringList{"run-me", "script.sh", "sub"}));
+      QTest::keyClick(types, Qt::Key_Down);
+      EXPECT_EQ(types->currentIndex(), 1);
+      EXPECT_EQ(ListedFiles(files, "notes.txt"), (QStringList{"fake.exe", "notes.txt", "run-me", "script.sh", "sub"}));
+      auto* fileName = Child<QLineEdit>(files, "fileNameEdit");
+      fileName->setFocus();
+      QTest::keyClicks(fileName, "script.sh");
+      QTest::keyClick(fileName, Qt::Key_Return);
+    };
+    Open(
+        form,
+        [&, button = button, edit = edit](TOptionsForm& F) {
+          Retype(F.Page[0].Control<QLineEdit>(edit), tools + "/run-me");
+          QTest::mouseClick(Child<QPushButton>(F.Page[0].TabSheet, button), Qt::LeftButton);
+          EXPECT_EQ(F.Page[0].Control<QLineEdit>(edit)->text(), tools + "/script.sh");
+          F.BitBtn2->click();
+        },
+        chooseInFileDialog);
+  }
 }
 
 }  // namespace
