@@ -10,11 +10,16 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
+
+constexpr int kColumnWidths[] = {75, 150, 150, 200};
+constexpr int kDesignWidth = 600;
 
 TProfileRow RowOf(const QTreeWidgetItem* Item) {
   return {Item->text(0), Item->text(1), Item->text(2), Item->text(3)};
@@ -34,8 +39,6 @@ TEditProfilesForm::TEditProfilesForm(QWidget* Owner) : QDialog(Owner) {
   FListView->setObjectName(QStringLiteral("FListView"));
   FListView->setHeaderLabels({QStringLiteral("Profile Name"), QStringLiteral("Left Directory"),
                               QStringLiteral("Right Directory"), QStringLiteral("Scan Mode")});
-  const int widths[] = {75, 150, 150, 200};
-  for (int i = 0; i < 4; ++i) FListView->setColumnWidth(i, widths[i]);
   FListView->setRootIsDecorated(false);
   FListView->setSelectionMode(QAbstractItemView::SingleSelection);
   FListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -75,7 +78,7 @@ TEditProfilesForm::TEditProfilesForm(QWidget* Owner) : QDialog(Owner) {
   buttons->addWidget(BitBtnOk);
   buttons->addWidget(BitBtnCancel);
   column->addLayout(buttons);
-  resize(600, 330);
+  resize(kDesignWidth, 330);
 
   connect(FListView, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
   connect(FListView->header(), &QHeaderView::sectionClicked, this, [this](int Column) { ListView1ColumnClick(Column); });
@@ -116,6 +119,7 @@ bool TEditProfilesForm::EditRows(std::vector<TProfileRow>& Rows_) {
   FListView->clear();
   for (const TProfileRow& row : Rows_) AddRow(row);
   SortRows();
+  FitColumnsToRows();
   UpdateButtons();
   const bool ok = ExecModal(this) == QDialog::Accepted;
   Rows_ = Rows();
@@ -146,6 +150,22 @@ void TEditProfilesForm::SortRows() {
     if (rows[i].Caption == selected) FListView->setCurrentItem(item);
   }
   UpdateSortArrows();
+}
+
+void TEditProfilesForm::FitColumnsToRows() {
+  const QAbstractItemView* view = FListView;
+  int columnsWidth = 0;
+  for (int i = 0; i < FListView->columnCount(); ++i) {
+    const int width = std::max({kColumnWidths[i], view->sizeHintForColumn(i), FListView->header()->sectionSizeHint(i)});
+    FListView->setColumnWidth(i, width);
+    columnsWidth += width;
+  }
+  // The dialog as wide as its columns need, within the screen.
+  const QMargins margins = layout()->contentsMargins();
+  const int chrome = margins.left() + margins.right() + 2 * FListView->frameWidth() +
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FListView);
+  const int wanted = std::max(kDesignWidth, columnsWidth + chrome);
+  resize(std::min(wanted, screen()->availableGeometry().width()), height());
 }
 
 void TEditProfilesForm::UpdateSortArrows() {

@@ -63,6 +63,8 @@ class TEditProfilesForm : public QDialog {
  private:
   void AddRow(const TProfileRow& Row);
   void SortRows();
+  // Every column as wide as its texts, the dialog as wide as the columns (within the screen).
+  void FitColumnsToRows();
   void UpdateSortArrows();
   void UpdateButtons();
   void RunOnSelected(const std::function<bool(TProfileRow&)>& Action);

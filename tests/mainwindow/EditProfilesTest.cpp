@@ -112,6 +112,26 @@ TEST_F(EditProfilesTest, TheMenuAndTheEditorListTheProfilesSortedByAClickedColum
   });
 }
 
+TEST_F(EditProfilesTest, BothDirectoryColumnsShowTheirLocationsWhole) {
+  const QString left = QStringLiteral("/srv/backup/projects-2024");
+  const QString right = QStringLiteral("/media/anna/usb/projects");
+  StoreProfile("Work", {{"NameLeft", left}, {"NameRight", right}, {"ScanMode", "TimeStamp,Size"}});
+  TInteractiveForm form({}, true);
+  ShowStarted(form);
+  OpenEditor(form, [&](TEditProfilesForm& E) {
+    QHeaderView* header = E.FListView->header();
+    const QAbstractItemView* view = E.FListView;
+    for (const int column : {0, 1, 2, 3}) {
+      SCOPED_TRACE(column);
+      EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column)) << "the column cuts its text";
+      EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), E.FListView->viewport()->width())
+          << "the column reaches out of the list";
+    }
+    EXPECT_EQ(Column(E, 1), QStringList{left});
+    E.BitBtnCancel->click();
+  });
+}
+
 TEST_F(EditProfilesTest, RenameAsksAgainForBadOrTakenNamesAndACaseOnlyRenameKeepsEveryValue) {
   StoreProfile("Work", {{"NameLeft", "/w"}, {"ScanMode", "Size"}});
   StoreProfile("Work\\ListViewColumns", {{"Column00", "33"}});
