@@ -7,6 +7,7 @@
 #include "fileops/Synchronization.h"
 #include "foundation/FailureCause.h"
 #include "foundation/FileSpaceUi.h"
+#include "foundation/FolderHandles.h"
 #include "foundation/LocalPathAt.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
@@ -43,6 +44,7 @@ bool TSynchronization::TargetRunsThroughLink(const QString& Path, bool IsLeft) {
 }
 
 void TSynchronization::Execute() {
+  const TFolderHandleScope folders;  // each local folder is opened once for the run's changes
   TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
   form.OwnerDataCount = 0;
   form.OwnerData = false;

@@ -1,5 +1,6 @@
 #include "foundation/ListedFolders.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -8,6 +9,7 @@ namespace {
 struct TFolderTable {
   std::mutex Guard;
   std::unordered_map<std::uint64_t, TFolderIdentity> Identities;
+  std::atomic<std::uint64_t> Forgotten{0};
 };
 
 TFolderTable& Table() {
@@ -46,6 +48,7 @@ void ForgetListedFolder(TFolderKey Key) {
   TFolderTable& table = Table();
   const std::lock_guard lock(table.Guard);
   table.Identities.erase(Key.Value());
+  ++table.Forgotten;
 }
 
 std::optional<TFolderIdentity> ListedFolderIdentity(TFolderKey Key) {
@@ -55,3 +58,5 @@ std::optional<TFolderIdentity> ListedFolderIdentity(TFolderKey Key) {
   if (found == table.Identities.end()) return std::nullopt;
   return found->second;
 }
+
+std::uint64_t ListedFoldersForgotten() { return Table().Forgotten.load(); }

@@ -32,3 +32,5 @@ class TFolderKey {
 void NoteListedFolder(TFolderKey Key, const TFolderIdentity& Identity);
 void ForgetListedFolder(TFolderKey Key);
 std::optional<TFolderIdentity> ListedFolderIdentity(TFolderKey Key);
+// How many times a folder was forgotten (removed or renamed) so far.
+std::uint64_t ListedFoldersForgotten();

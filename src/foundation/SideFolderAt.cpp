@@ -1,5 +1,6 @@
 #include "foundation/SideFolderAt.h"
 
+#include "foundation/FolderHandles.h"
 #include "foundation/LocalPathAt.h"
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -16,15 +18,29 @@ QList<QByteArray> NamesOf(const QByteArray& Path) {
   return names;
 }
 
-// False (errno ESTALE) when Fd is not the folder listed under Key.
-bool IsListedFolder(int Fd, TFolderKey Key) {
+// False (errno ESTALE) when Fd is not the folder listed under Key. Identity: Fd's, when known;
+// bKnown asks for it also where nothing was listed.
+bool IsListedFolder(int Fd, TFolderKey Key, bool bKnown, TFolderIdentity& Identity) {
   const std::optional<TFolderIdentity> listed = ListedFolderIdentity(Key);
-  if (!listed) return true;
+  Identity = {};
+  if (!listed && !bKnown) return true;
   struct stat st{};
   if (fstat(Fd, &st) != 0) return false;
-  if (TFolderIdentity{st.st_dev, st.st_ino} == *listed) return true;
+  Identity = {st.st_dev, st.st_ino};
+  if (!listed || Identity == *listed) return true;
   errno = ESTALE;
   return false;
+}
+
+// The folder Name in the folder open as Dir, never through a link (errno ELOOP).
+int OpenLevel(int Dir, const QByteArray& Name) {
+  const int next = openat(Dir, Name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (next >= 0) return next;
+  // O_PATH | O_NOFOLLOW opens a link itself, which O_DIRECTORY then refuses.
+  struct stat st{};
+  const int error = errno;
+  errno = fstatat(Dir, Name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) ? ELOOP : error;
+  return -1;
 }
 
 void CloseKeepingErrno(int Fd) {
@@ -36,7 +52,7 @@ void CloseKeepingErrno(int Fd) {
 }  // namespace
 
 TSideFolderAt::~TSideFolderAt() {
-  if (FDir >= 0) close(FDir);
+  if (FOwned) close(FDir);
 }
 
 bool TSideFolderAt::Open(const QByteArray& Root, const QByteArray& Path) {
@@ -50,25 +66,37 @@ bool TSideFolderAt::Open(const QByteArray& Root, const QByteArray& Path) {
 }
 
 bool TSideFolderAt::OpenBelow(const QByteArray& Root, const QList<QByteArray>& Names) {
-  FFolderKey = TFolderKey::Of(Root);
-  FDir = OpenLongPath(Root, O_PATH | O_DIRECTORY);
-  if (FDir < 0) return false;
-  if (!IsListedFolder(FDir, FFolderKey)) return false;
-  for (const QByteArray& name : Names) {
-    const int next = openat(FDir, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) {
-      // O_PATH | O_NOFOLLOW opens a link itself, which O_DIRECTORY then refuses.
-      struct stat st{};
-      const int error = errno;
-      errno = fstatat(FDir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) ? ELOOP : error;
+  TFolderHandles* kept = ThreadFolderHandles();
+  std::vector<TFolderKey> keys(std::size_t(Names.size()) + 1, TFolderKey::Of(Root));
+  for (std::size_t level = 1; level < keys.size(); ++level) {
+    keys[level] = keys[level - 1];
+    keys[level].Append(Names[qsizetype(level - 1)]);
+  }
+  // The deepest folder kept, then the levels below it; without kept handles, from the root.
+  std::size_t done = kept ? keys.size() : 0;
+  int dir = -1;
+  TFolderIdentity identity;
+  while (done > 0 && (dir = kept->Find(keys[done - 1], identity)) < 0) --done;
+  for (; done < keys.size(); ++done) {
+    const int next = done == 0 ? OpenLongPath(Root, O_PATH | O_DIRECTORY) : OpenLevel(dir, Names[qsizetype(done - 1)]);
+    if (!kept && dir >= 0) CloseKeepingErrno(dir);
+    if (next < 0) return false;
+    if (!IsListedFolder(next, keys[done], kept != nullptr, identity)) {
+      CloseKeepingErrno(next);
       return false;
     }
-    CloseKeepingErrno(FDir);
-    FDir = next;
-    FFolderKey.Append(name);
-    if (!IsListedFolder(FDir, FFolderKey)) return false;
+    dir = next;
+    if (kept) kept->Keep(keys[done], dir, identity);
   }
+  Take(dir, keys.back(), identity, !kept);
   return true;
+}
+
+void TSideFolderAt::Take(int Fd, TFolderKey Key, const TFolderIdentity& Identity, bool Owned) {
+  FDir = Fd;
+  FOwned = Owned;
+  FFolderKey = Key;
+  FDevice = Identity.Device;
 }
 
 bool TSideFolderAt::OpenParentAsNamed(const QByteArray& Path) {
@@ -77,9 +105,10 @@ bool TSideFolderAt::OpenParentAsNamed(const QByteArray& Path) {
   const qsizetype slash = path.lastIndexOf('/');
   const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
   FName = path.mid(slash + 1);
-  FFolderKey = TFolderKey::Of(folder);
-  FDir = OpenLongPath(folder, O_PATH | O_DIRECTORY);
-  return FDir >= 0;
+  const int dir = OpenLongPath(folder, O_PATH | O_DIRECTORY);
+  if (dir < 0) return false;
+  Take(dir, TFolderKey::Of(folder), {}, true);
+  return true;
 }
 
 TFolderKey TSideFolderAt::Key() const {

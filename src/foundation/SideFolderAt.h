@@ -8,6 +8,9 @@
 //   since fails (errno ESTALE, "changed since the scan").
 // - A path that does not lie below Root (or an empty Root) opens its own parent folder as the
 //   path names it; so does the root itself.
+// - While a TFolderHandleScope lives on the thread (FolderHandles.h), the handles of the folders
+//   below Root are kept there: a folder checked once serves every later change in it, and the
+//   walk begins at the deepest folder kept.
 // Paths are local bytes of any length. Any thread.
 
 #include "foundation/ListedFolders.h"
@@ -32,14 +35,20 @@ class TSideFolderAt {
   TFolderKey FolderKey() const { return FFolderKey; }
   // Notes the identity of the folder now under Name() (one just made or renamed there).
   void NoteFolderMade() const;
+  // The device of the folder Dir() is, 0 when unknown.
+  dev_t Device() const { return FDevice; }
 
  private:
   bool OpenBelow(const QByteArray& Root, const QList<QByteArray>& Names);
   bool OpenParentAsNamed(const QByteArray& Path);
+  // Dir() is Fd, the folder Key with Identity (Device 0: unknown); owned unless kept on the thread.
+  void Take(int Fd, TFolderKey Key, const TFolderIdentity& Identity, bool Owned);
 
   int FDir = -1;
+  bool FOwned = false;
   QByteArray FName;
   TFolderKey FFolderKey;  // the key of the folder Dir() is
+  dev_t FDevice = 0;
 };
 
 // The words a refusal of TSideFolderAt::Open gives for errno: "changed since the scan" for

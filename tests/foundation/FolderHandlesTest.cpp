@@ -1,0 +1,158 @@
+#include "support/LocalTreeFixture.h"
+#include "foundation/FileNameCodec.h"
+#include "foundation/FileSpaceWin.h"
+#include "foundation/FolderHandles.h"
+#include "foundation/LocalDirReader.h"
+#include "foundation/LocalFileCopy.h"
+#include "foundation/WrittenFileSystems.h"
+
+#include <dirent.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The descriptors the process holds open.
+int OpenDescriptors() {
+  int count = 0;
+  DIR* fds = opendir("/proc/self/fd");
+  if (!fds) return -1;
+  while (const dirent* d = readdir(fds))
+    if (d->d_name[0] != '.') ++count;
+  closedir(fds);
+  return count;
+}
+
+class FolderHandlesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WriteBytes(Dir / "source.txt", "new contents"));
+    ASSERT_TRUE(WriteBytes(Side + "/sub/kept.txt", "kept"));
+    ASSERT_TRUE(WriteBytes(Outside + "/kept.txt", "outside"));
+    ListFolder("");
+    ListFolder("/sub");
+  }
+  void ListFolder(const QByteArray& Below) {
+    std::vector<WIN32_FIND_DATAW> entries;
+    ASSERT_TRUE(ReadLocalDirectory(Side + Below, entries, [](const QString&) {}));
+  }
+  // A copy of source.txt to Target below the side, as a synchronization makes it.
+  bool CopyTo(const QByteArray& Target) {
+    std::int64_t size = 12;
+    return CopyLocalFile(nullptr, Dir / "source.txt", Side + Target, false, SampleTime(1), size, 0x20, nullptr,
+                         {{}, Side});
+  }
+
+  TTestDir Dir;
+  const QByteArray Side = Dir / "side";
+  const QByteArray Outside = Dir / "outside";
+};
+
+}  // namespace
+
+// Once a folder's handle is kept, the folder put aside with a link to a folder outside or
+// another folder in its place: the later copies of the run still go into the folder that was
+// listed and checked, wherever it is now, never through the link nor into the newcomer.
+TEST_F(FolderHandlesTest, AFolderSwappedAfterItsHandleWasKeptCannotRedirectACopy) {
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a link in its place" : "another folder in its place");
+    RemoveTree(Side + "/sub.moved");
+    RemoveTree(Side + "/sub");
+    ASSERT_TRUE(WriteBytes(Side + "/sub/kept.txt", "kept"));
+    ListFolder("/sub");
+    const TFolderHandleScope scope;
+    ASSERT_TRUE(CopyTo("/sub/first.txt"));
+    ASSERT_EQ(rename((Side + "/sub").constData(), (Side + "/sub.moved").constData()), 0);
+    if (link) {
+      ASSERT_EQ(symlink(Outside.constData(), (Side + "/sub").constData()), 0);
+    } else {
+      MakeDirs(Side + "/sub");
+    }
+    EXPECT_TRUE(CopyTo("/sub/second.txt"));
+    EXPECT_EQ(NamesIn(Side + "/sub.moved"), (std::vector<QByteArray>{"first.txt", "kept.txt", "second.txt"}));
+    EXPECT_EQ(NamesIn(Outside), std::vector<QByteArray>{"kept.txt"});
+    if (!link) {
+      EXPECT_TRUE(NamesIn(Side + "/sub").empty());
+    }
+    unlink((Side + "/sub").constData());
+  }
+}
+
+// A kept handle is never used for a folder of the same name that is not the one it opened:
+// one Forvik removed and made again, one renamed away by Forvik, or one listed again as
+// another folder. The copy then goes into the folder that is there, or fails as it would
+// without kept handles.
+TEST_F(FolderHandlesTest, AKeptHandleOfAFolderThatIsNoLongerThereIsNotUsed) {
+  TFileSpaceWin space;
+  const QString root = DecodeFileName(Side);
+  const QString sub = DecodeFileName(Side + "/sub");
+  const struct {
+    const char* What;
+    std::function<bool()> Change;
+    bool CopyLands;  // into the folder now under the name
+  } changes[] = {
+      {"removed and made again by Forvik",
+       [&] {
+         unlink((Side + "/sub/kept.txt").constData());
+         unlink((Side + "/sub/first.txt").constData());
+         return space.DeleteEmptyDir(sub, root) && space.CreateEmptyDirectory(sub, root);
+       },
+       true},
+      {"renamed away by Forvik",
+       [&] {
+         std::int64_t size = 0;
+         DWORD attributes = 0x10;
+         const FILETIME time = SampleTime();
+         return space.RenameFileOrDir(sub, root, sub + QStringLiteral(".moved"), size, time, time, attributes);
+       },
+       false},
+      {"replaced by someone else and listed again",
+       [&] {
+         const bool moved = rename((Side + "/sub").constData(), (Side + "/sub.moved").constData()) == 0;
+         MakeDirs(Side + "/sub");
+         ListFolder("/sub");
+         return moved;
+       },
+       true},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.What);
+    RemoveTree(Side + "/sub.moved");
+    RemoveTree(Side + "/sub");
+    ASSERT_TRUE(WriteBytes(Side + "/sub/kept.txt", "kept"));
+    ListFolder("/sub");
+    const TFolderHandleScope scope;
+    ASSERT_TRUE(CopyTo("/sub/first.txt"));
+    ASSERT_TRUE(change.Change());
+    EXPECT_EQ(CopyTo("/sub/second.txt"), change.CopyLands);
+    EXPECT_EQ(Exists(Side + "/sub/second.txt"), change.CopyLands);
+    EXPECT_FALSE(Exists(Side + "/sub.moved/second.txt"));
+  }
+}
+
+// More folders than the handles kept: every copy lands, and the scope's end leaves no
+// descriptor open.
+TEST_F(FolderHandlesTest, HandlesAreBoundedAndGoWithTheScope) {
+  // The command's flush keeps a descriptor of each file system written to until it runs.
+  int error = 0;
+  ASSERT_TRUE(SyncWrittenFileSystems(error));
+  const int before = OpenDescriptors();
+  {
+    const TFolderHandleScope scope(4);
+    for (int round = 0; round < 2; ++round)
+      for (int i = 0; i < 12; ++i) {
+        const QByteArray folder = "/many/f" + QByteArray::number(i) + "/deeper";
+        MakeDirs(Side + folder);
+        ASSERT_TRUE(CopyTo(folder + "/copy" + QByteArray::number(round) + ".txt")) << i;
+      }
+    EXPECT_LE(OpenDescriptors(), before + 4 + 1);
+  }
+  ASSERT_TRUE(SyncWrittenFileSystems(error));
+  EXPECT_EQ(OpenDescriptors(), before);
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(NamesIn(Side + "/many/f" + QByteArray::number(i) + "/deeper"),
+              (std::vector<QByteArray>{"copy0.txt", "copy1.txt"}));
+}
