@@ -33,6 +33,19 @@ void CloseKeepingErrno(int Fd) {
   errno = saved;
 }
 
+// The writer's lock on its temporary file; a file system without locks goes without.
+bool LockTempFile(int Fd) {
+  return flock(Fd, LOCK_EX) == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL;
+}
+
+// Unnamed files are linked through /proc/self/fd, which needs no privilege (AT_EMPTY_PATH does).
+bool CanLinkUnnamedFiles() {
+  static const bool can = access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+QByteArray ProcFdPath(int Fd) { return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(Fd); }
+
 // The temporary names in the folder open as Dir.
 std::vector<QByteArray> TempNamesIn(int Dir) {
   std::vector<QByteArray> names;
@@ -87,7 +100,7 @@ int CreateForvikTempFile(int Dir, const QByteArray& FolderPrefix, QByteArray& Na
       return -1;
     }
     // A file system without locks still gets its temporary file; its leftovers then stay.
-    if (flock(fd, LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+    if (!LockTempFile(fd)) {
       CloseKeepingErrno(fd);
       unlinkat(Dir, name.constData(), 0);
       return -1;
@@ -101,6 +114,32 @@ int CreateForvikTempFile(int Dir, const QByteArray& FolderPrefix, QByteArray& Na
   }
   errno = EEXIST;
   return -1;
+}
+
+int CreateUnnamedFile(int Dir) {
+  if (!CanLinkUnnamedFiles()) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return openat(Dir, ".", O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0600);
+}
+
+bool LinkUnnamedFile(int Fd, int Dir, const char* Name) {
+  return linkat(AT_FDCWD, ProcFdPath(Fd).constData(), Dir, Name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool NameUnnamedFile(int Fd, int Dir, QByteArray& Name) {
+  // Locked before it has a name, so no clean-up ever takes it for a leftover.
+  if (!LockTempFile(Fd)) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QByteArray name = NewForvikTempName();
+    if (LinkUnnamedFile(Fd, Dir, name.constData())) {
+      Name = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 void RemoveLeftoverTempFiles(const QByteArray& Folder) {

@@ -27,6 +27,17 @@ QByteArray NewForvikTempName();
 // set when no file can be made.
 int CreateForvikTempFile(int Dir, const QByteArray& FolderPrefix, QByteArray& Name);
 
+// A new file without a name (mode 0600, write only, close-on-exec) in the folder open as Dir: it
+// goes with its last descriptor unless it is linked under a name. -1 (errno set) where the file
+// system or the system offers none.
+int CreateUnnamedFile(int Dir);
+// Gives the unnamed file Fd the name Name in the folder open as Dir, never replacing one (errno
+// EEXIST).
+bool LinkUnnamedFile(int Fd, int Dir, const char* Name);
+// Gives the unnamed file Fd a new temporary name in the folder open as Dir, with its lock, as
+// CreateForvikTempFile would have made it; Name is set to it.
+bool NameUnnamedFile(int Fd, int Dir, QByteArray& Name);
+
 // Removes the temporary files in Folder (or in the folder open as Dir, which stays open) that no
 // running writer holds. Nothing else is touched; a folder that cannot be read is left alone.
 void RemoveLeftoverTempFiles(const QByteArray& Folder);

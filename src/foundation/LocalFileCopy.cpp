@@ -89,7 +89,8 @@ class TChunkedCopy {
     const int error = errno;  // the cause of a failure, for the caller
     if (FSource >= 0) close(FSource);
     if (!FTempName.isEmpty()) unlinkat(FTarget.Dir(), FTempName.constData(), 0);
-    if (FTemp >= 0) close(FTemp);  // after the unlink: the lock guards the name until it is gone
+    // After the unlink: the lock guards the name until it is gone. A file without a name goes.
+    if (FTemp >= 0) close(FTemp);
     errno = error;
   }
 
@@ -113,7 +114,10 @@ class TChunkedCopy {
   bool OpenTarget(const QByteArray& Target, const QByteArray& Root) {
     if (!FTarget.Open(Root, Target)) return false;
     struct stat st{};
-    if (fstatat(FTarget.Dir(), FTarget.Name(), &st, 0) != 0) return errno == ENOENT;
+    if (fstatat(FTarget.Dir(), FTarget.Name(), &st, 0) != 0) {
+      FTargetMissing = errno == ENOENT;
+      return FTargetMissing;
+    }
     const bool sameFile = st.st_dev == FSourceStat.st_dev && st.st_ino == FSourceStat.st_ino;
     if (FFailIfExists || S_ISDIR(st.st_mode) || sameFile || !(st.st_mode & S_IWUSR)) {
       errno = FFailIfExists ? EEXIST : S_ISDIR(st.st_mode) ? EISDIR : sameFile ? EINVAL : EACCES;
@@ -126,8 +130,14 @@ class TChunkedCopy {
     return true;
   }
 
+  // A new target is written to a file without a name where the file system offers one, which
+  // no kill can leave behind; a target to replace, to a temporary file beside it.
   bool CreateTemp() {
     PrepareCopyIntoFolder(FTarget);
+    if (FTargetMissing) {
+      FTemp = CreateUnnamedFile(FTarget.Dir());
+      if (FTemp >= 0) return true;
+    }
     FTemp = CreateForvikTempFile(FTarget.Dir(), QByteArray(), FTempName);
     return FTemp >= 0;
   }
@@ -233,14 +243,20 @@ class TChunkedCopy {
   }
 
   // Time, owner and mode, then into place. The data reaches the disk at the end of the command
-  // (WrittenFileSystems.h); the rename makes the whole file appear at once.
+  // (WrittenFileSystems.h); the link or the rename makes the whole file appear at once.
   bool Finish() {
     const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FLastWriteTime)};
     mode_t mode = FReplacing ? FReplacedStat.st_mode & 0777 : NewFileMode(FSourceStat.st_mode & 0777);
     mode = (FAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
     const bool moded = FReplacing ? TakeOwnerAndMode(FTemp, FReplacedStat, mode) : fchmod(FTemp, mode) == 0;
     if (!moded || futimens(FTemp, times) != 0) return false;
-    NoteWrittenFileSystem(FTemp);
+    if (FTarget.Device() != 0) NoteWrittenFileSystem(FTemp, FTarget.Device());
+    else NoteWrittenFileSystem(FTemp);
+    if (FTempName.isEmpty()) {
+      if (LinkUnnamedFile(FTemp, FTarget.Dir(), FTarget.Name())) return CloseLinked();
+      // A name that appeared meanwhile is replaced as any other, unless asked not to.
+      if (errno != EEXIST || FFailIfExists || !NameUnnamedFile(FTemp, FTarget.Dir(), FTempName)) return false;
+    }
     // Closed before the rename, so that a write error a network file system reports only now
     // still fails the copy; a second descriptor keeps the lock until the name is gone.
     const int temp = FTemp;
@@ -257,6 +273,18 @@ class TChunkedCopy {
     return placed;
   }
 
+  // The file just linked under the target's name, closed: a write error reported only now takes
+  // the name away again, as the target was missing.
+  bool CloseLinked() {
+    const int temp = FTemp;
+    FTemp = -1;
+    if (close(temp) == 0) return true;
+    const int error = errno;
+    unlinkat(FTarget.Dir(), FTarget.Name(), 0);
+    errno = error;
+    return false;
+  }
+
   TFileSpace* FSpace;
   const std::atomic<bool>* FStopped = nullptr;
   bool FFailIfExists;
@@ -267,6 +295,7 @@ class TChunkedCopy {
   TSideFolderAt FTarget;
   int FTemp = -1;
   QByteArray FTempName;
+  bool FTargetMissing = false;
   bool FReplacing = false;
   struct stat FReplacedStat{};
   bool FInKernel = false;

@@ -5,6 +5,8 @@
 //   or interrupted copy removes the temporary file, so a target keeps its old contents or gets
 //   all of the new ones; a process killed outright can leave the temporary file behind, never a
 //   truncated target, and the first copy of a command into a folder removes such leftovers.
+//   A new target is written, where the file system offers it, to a file without a name that is
+//   linked under the target's name once whole: a kill leaves nothing behind.
 // - No flush per file: each copy notes its file system, which the command flushes once at its
 //   end (WrittenFileSystems.h).
 // - Large files are copied in the kernel (copy_file_range) where the file systems offer it.

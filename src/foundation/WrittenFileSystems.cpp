@@ -25,12 +25,15 @@ TCommandWrites& Writes() {
 
 void NoteWrittenFileSystem(int Fd) {
   struct stat st{};
-  if (fstat(Fd, &st) != 0) return;
+  if (fstat(Fd, &st) == 0) NoteWrittenFileSystem(Fd, st.st_dev);
+}
+
+void NoteWrittenFileSystem(int Fd, dev_t Device) {
   TCommandWrites& writes = Writes();
   std::lock_guard guard(writes.Guard);
-  if (writes.FileSystems.count(st.st_dev)) return;
+  if (writes.FileSystems.count(Device)) return;
   const int kept = fcntl(Fd, F_DUPFD_CLOEXEC, 0);
-  if (kept >= 0) writes.FileSystems.emplace(st.st_dev, kept);
+  if (kept >= 0) writes.FileSystems.emplace(Device, kept);
 }
 
 bool SyncWrittenFileSystems(int& Error) {

@@ -7,9 +7,12 @@
 // Process-wide and safe on any thread.
 
 #include <cstdint>
+#include <sys/types.h>
 
-// Notes the file system that holds the open file or folder Fd.
+// Notes the file system that holds the open file or folder Fd (not one opened O_PATH).
 void NoteWrittenFileSystem(int Fd);
+// The same for a file system known as Device.
+void NoteWrittenFileSystem(int Fd, dev_t Device);
 
 // Flushes each noted file system once (syncfs) and forgets them; also ends the command for
 // FirstCopyIntoFolder. True when every flush succeeded (or nothing was noted); otherwise false

@@ -262,7 +262,9 @@ TEST_F(LocalFileCopyTest, ReadsThatFailForAWhileAreRetried) {
   EXPECT_EQ(units, contents.size() + 1) << "failed reads count no bytes";
 }
 
-TEST_F(LocalFileCopyTest, TargetAppearingDuringTheCopyIsNeverReplacedWithFailIfExists) {
+// A target that appears while a new one is written: fail-if-exists never replaces it; without
+// it the whole copy takes its place.
+TEST_F(LocalFileCopyTest, TargetAppearingDuringTheCopyIsReplacedOnlyWithoutFailIfExists) {
   ASSERT_TRUE(WriteBytes(Dir / "source", Pattern(600000, 6)));
   const QByteArray target = Dir / "target";
   Space.SetProgressBar([&](int) {
@@ -270,10 +272,14 @@ TEST_F(LocalFileCopyTest, TargetAppearingDuringTheCopyIsNeverReplacedWithFailIfE
       ASSERT_TRUE(WriteBytes(target, "intruder"));
     }
   });
-  std::int64_t size = 600000;
-  EXPECT_FALSE(Copy("source", "target", true, size));
-  EXPECT_EQ(ReadBytes(target), "intruder");
-  ExpectOnly({"source", "target"});
+  for (const bool failIfExists : {true, false}) {
+    SCOPED_TRACE(failIfExists ? "fail if exists" : "replace");
+    unlink(target.constData());
+    std::int64_t size = 600000;
+    EXPECT_EQ(Copy("source", "target", failIfExists, size), !failIfExists);
+    EXPECT_EQ(ReadBytes(target), failIfExists ? QByteArray("intruder") : Pattern(600000, 6));
+    ExpectOnly({"source", "target"});
+  }
 }
 
 TEST_F(LocalFileCopyTest, TargetTakesTheSourceModeAndReplacesALinkWithoutWritingThroughIt) {
@@ -363,9 +369,10 @@ TEST_F(LocalFileCopyTest, CopyKilledMidwayLeavesNothingUnderTheRealName) {
     if (targetExists) {
       EXPECT_EQ(ReadBytes(Dir / "target"), "old");
     }
-    // Only a hidden temporary file may stay behind, and no listing shows it.
+    // Only a hidden temporary file may stay behind, and no listing shows it; a new target was
+    // written to a file without a name, which goes with the process.
     ExpectOnly(targetExists ? std::vector<QByteArray>{"source", "target"} : std::vector<QByteArray>{"source"}, true);
-    EXPECT_EQ(NamesIn(Dir.Path()).size(), targetExists ? 3u : 2u);
+    EXPECT_EQ(NamesIn(Dir.Path()).size(), targetExists ? 3u : 1u);
     std::vector<WIN32_FIND_DATAW> listed;
     ASSERT_TRUE(ReadLocalDirectory(Dir.Path(), listed, [](const QString&) {}));
     EXPECT_EQ(listed.size(), targetExists ? 4u : 3u) << "., .., source and the target";
