@@ -1,6 +1,7 @@
 #include "fileops/CopyAhead.h"
 
 #include "foundation/FailureCause.h"
+#include "foundation/FolderHandles.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/StopSignal.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 
 TCopyAhead::TCopyAhead(std::vector<TCopyJob> Jobs, int Threads)
     : FJobs(std::move(Jobs)), FStates(FJobs.size(), TState::Waiting) {
@@ -27,10 +29,13 @@ TCopyAhead::~TCopyAhead() {
 }
 
 void TCopyAhead::Work() {
+  const TFolderHandleScope folders;  // each folder is opened once per worker
   std::unique_lock lock(FGuard);
   while (!StoppedHere() && FNext < FJobs.size()) {
     if (FHeld || FNext >= FTaken + MaxAhead) {
-      FChanged.wait(lock);
+      ++FWorkersWaiting;
+      FRoom.wait(lock);
+      --FWorkersWaiting;
       continue;
     }
     const std::size_t index = FNext++;
@@ -45,7 +50,7 @@ void TCopyAhead::Work() {
     job.Size = size;
     job.Error = error;
     FStates[index] = copied ? TState::Copied : TState::Failed;
-    FChanged.notify_all();
+    if (FAwaited == index) FEnded.notify_one();
   }
 }
 
@@ -53,7 +58,8 @@ bool TCopyAhead::StoppedHere() {
   if (!FStopped && StopSignalled()) {
     FStopped = true;
     FGiveUp = true;
-    FChanged.notify_all();
+    FEnded.notify_all();
+    FRoom.notify_all();
   }
   return FStopped;
 }
@@ -69,15 +75,17 @@ bool TCopyAhead::Result(std::size_t Index, std::int64_t& Size, const std::functi
     const TState state = FStates.at(Index);
     return state == TState::Copied || state == TState::Failed || (state == TState::Waiting && StoppedHere());
   };
+  FAwaited = Index;
   while (!ended()) {
-    if (FChanged.wait_for(lock, std::chrono::milliseconds(WaitSliceMs)) != std::cv_status::timeout) continue;
+    if (FEnded.wait_for(lock, std::chrono::milliseconds(WaitSliceMs)) != std::cv_status::timeout) continue;
     lock.unlock();
     Wait();
     lock.lock();
   }
+  FAwaited = SIZE_MAX;
   Size = FJobs[Index].Size;
   FTaken = std::max(FTaken, Index + 1);
-  FChanged.notify_all();
+  if (FWorkersWaiting > 0) FRoom.notify_one();
   if (FStates[Index] == TState::Copied) return true;
   NoteSystemFailure(FJobs[Index].Error);
   return false;
@@ -87,12 +95,13 @@ void TCopyAhead::Stop() {
   const std::lock_guard lock(FGuard);
   FStopped = true;
   FGiveUp = true;
-  FChanged.notify_all();
+  FEnded.notify_all();
+  FRoom.notify_all();
 }
 
 void TCopyAhead::Hold(bool Held) {
   const std::lock_guard lock(FGuard);
   if (FHeld == Held) return;
   FHeld = Held;
-  FChanged.notify_all();
+  FRoom.notify_all();
 }

@@ -15,6 +15,7 @@
 // - While held (a pause), no further job starts; the running ones end their file.
 // - Before a worker starts, every target folder has had the first-copy step (PrepareCopyInto)
 //   on the calling thread.
+// - Each worker keeps the handles of the folders it copies in (FolderHandles.h).
 
 #include "foundation/WinTypes.h"
 
@@ -73,6 +74,10 @@ class TCopyAhead {
   bool FHeld = false;
   std::atomic<bool> FGiveUp{false};  // FStopped, for the running copies
   mutable std::mutex FGuard;
-  std::condition_variable FChanged;  // a job ended, a result was taken, the hold changed, or the stop
+  // Each side is woken only when it waits: the taker for the job it waits on, the workers for room.
+  std::condition_variable FEnded;  // the awaited job ended, or the stop
+  std::condition_variable FRoom;   // a result was taken (one worker), the hold changed, or the stop
+  std::size_t FAwaited = SIZE_MAX;  // the job the taker waits on
+  int FWorkersWaiting = 0;
   std::vector<std::thread> FThreads;
 };
