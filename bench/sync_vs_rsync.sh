@@ -1,21 +1,21 @@
 #!/bin/sh
 # sync_vs_rsync.sh [OUTDIR [NFILES [ROUNDS]]]
-# A whole left-to-right synchronization of a generated pair, three ways side by side on copies
-# of the same pair: the unattended run (forvik L R -SYNCHRONIZE_LEFT_TO_RIGHT), the window's run
-# (bench/window_sync: the main window on the offscreen platform compares, then its "Synchronize
-# from left to right" button is clicked and its dialog answered to the same effect), and rsync -a
-# --delete. Two cases: into an empty folder (the pair's left tree, an empty right one), and the
-# pair as made (about a tenth of the files changed, added or gone). Each round runs the three in
-# turn on fresh copies (warm page cache, the copies flushed first); the figures are the medians
-# of ROUNDS rounds (default 3) with their ratios, and the window's line of the median round gives
-# its comparison and its synchronization apart. Then every result of the last round is checked
+# A whole left-to-right synchronization of a generated pair, side by side on copies of the same
+# pair: the unattended run (forvik L R -SYNCHRONIZE_LEFT_TO_RIGHT), the window's run
+# (bench/window_sync: the main window on the offscreen platform compares, then its "Synchronize from
+# left to right" button is clicked and its dialog answered to the same effect), and rsync -a
+# --delete. Two cases: into an empty folder (the pair's left tree, an empty right one), where cp -a
+# runs too, and the pair as made (about a tenth of the files changed, added or gone). Each round
+# runs them in turn on fresh copies (warm page cache, the copies flushed first); the figures are the
+# medians of ROUNDS rounds (default 3) with their ratios, and the window's line of the median round
+# gives its comparison and its synchronization apart. Then every result of the last round is checked
 # against the case's manifest (trees/checksync.py: what was not Clean by time stamp and size now
 # equals the left file, what was only on the right is gone, Clean files are as they were). OUTDIR
 # holds the pair (made by bench/trees/mktrees.sh when missing; default: a fresh temporary folder),
 # NFILES defaults to 100000. The programs are $FORVIK_BUILD_DIR/forvik and .../bench/window_sync
-# (default: build/ beside this folder), run from copies in OUTDIR so that their settings files
-# stay there. With FORVIK_BEFORE naming another build folder, its forvik and bench/window_sync run
-# too, in the same rounds on further copies, for a before-and-after figure.
+# (default: build/ beside this folder), run from copies in OUTDIR so that their settings files stay
+# there. With FORVIK_BEFORE naming another build folder, its forvik and bench/window_sync run too,
+# in the same rounds on further copies, for a before-and-after figure.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-$(mktemp -d)}
@@ -66,13 +66,15 @@ ratio() { echo "$1 / $2" | bc -l; }
 # median FILE: the middle of the numbers in FILE, one a line
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# The runs, each on a copy of its own: name, the command (with the copy's path last).
-runs="unattended window rsync${before:+ unattended-before window-before}"
+# The runs, each on a copy of its own: name, the command (with the copy's path last). cp -a
+# deletes nothing, so it runs into the empty folder only.
+pair_runs="unattended window rsync${before:+ unattended-before window-before}"
 run() {
   case $1 in
     unattended) unattended "$out/bin/forvik" "$2" ;;
     window) window "$out/bin/window_sync" "$2" ;;
     rsync) status=0; rsync -a --delete "$2/L/" "$2/R/" || status=$? ;;
+    cp) status=0; cp -a "$2/L/." "$2/R/" || status=$? ;;
     unattended-before) unattended "$out/bin/forvik-before" "$2" ;;
     window-before) window "$out/bin/window_sync-before" "$2" ;;
   esac
@@ -81,6 +83,8 @@ run() {
 failed=0
 for case in empty pair; do
   src="$out/$case"
+  runs=$pair_runs
+  [ "$case" != empty ] || runs="$pair_runs cp"
   rm -rf "$out/times"
   mkdir -p "$out/times"
   round=1
@@ -111,6 +115,8 @@ for case in empty pair; do
   sed 's/^/  /' "$out/times/window.lines"
   printf '  window / unattended %.2f   unattended / rsync %.2f   window / rsync %.2f\n' \
     "$(ratio "$m_window" "$m_unattended")" "$(ratio "$m_unattended" "$m_rsync")" "$(ratio "$m_window" "$m_rsync")"
+  [ "$case" != empty ] || printf '  unattended / cp -a %.2f   window / cp -a %.2f\n' \
+    "$(ratio "$m_unattended" "$m_cp")" "$(ratio "$m_window" "$m_cp")"
   if [ -n "$before" ]; then
     sed 's/^/  before: /' "$out/times/window-before.lines"
     printf '  before: window / unattended %.2f   unattended / rsync %.2f   window / rsync %.2f\n' \
