@@ -806,8 +806,8 @@ TEST_F(SyncEndToEndTest, ASignalStopsTheRunAsTheStopButtonDoes) {
     WriteFile(R + "/right-only.txt", "right only", T0);
     const TFiles rightBefore = Files(R, true);
 
-    // A copy opens its temporary file first; a digest, a big file of L.
-    StopAtOpen = c.Step == Copying ? QStringLiteral(".~forvik-") : QStringLiteral("big");
+    // A copy to a new file opens its file without a name first; a digest, a big file of L.
+    StopAtOpen = c.Step == Copying ? QStringLiteral("O_TMPFILE") : QStringLiteral("big");
     StopAtOpenIn = c.Step == Copying ? R : L;
     QProcess process;
     Start(process, c.Switches);

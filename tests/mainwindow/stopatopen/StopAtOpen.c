@@ -1,7 +1,8 @@
 // Loaded into a program under test with LD_PRELOAD: the first time the program opens a file of
 // the folder FORVIK_STOP_AT_OPEN_IN (or below it) whose name contains FORVIK_STOP_AT_OPEN, the
 // whole program stops itself (SIGSTOP) just before that open, so a test acts while it stands
-// exactly there and lets it go on with SIGCONT.
+// exactly there and lets it go on with SIGCONT. A file without a name (O_TMPFILE) made in the
+// folder goes by the name "O_TMPFILE".
 #undef _FORTIFY_SOURCE
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -45,7 +46,7 @@ static int WholePath(int Dir, const char* Path, char* Whole, size_t Size) {
   return snprintf(Whole, Size, "%s/%s", dir, Path) < (int)Size;
 }
 
-static void StopAtFirstMatch(int Dir, const char* Path) {
+static void StopAtFirstMatch(int Dir, const char* Path, int Flags) {
   if (!gOpen) FindTheRealCalls();  // a library's constructor that runs before ours opens a file
   const char* part = getenv("FORVIK_STOP_AT_OPEN");
   const char* folder = getenv("FORVIK_STOP_AT_OPEN_IN");
@@ -53,7 +54,7 @@ static void StopAtFirstMatch(int Dir, const char* Path) {
   char whole[2 * PATH_MAX];
   if (!WholePath(Dir, Path, whole, sizeof whole)) return;
   const size_t folderLength = strlen(folder);
-  const char* leaf = strrchr(whole, '/') + 1;
+  const char* leaf = (Flags & O_TMPFILE) == O_TMPFILE ? "O_TMPFILE" : strrchr(whole, '/') + 1;
   if (strncmp(whole, folder, folderLength) == 0 && whole[folderLength] == '/' && strstr(leaf, part) &&
       !atomic_flag_test_and_set(&gStopped))
     raise(SIGSTOP);
@@ -72,24 +73,24 @@ static int NeedsMode(int Flags) { return (Flags & O_CREAT) || (Flags & O_TMPFILE
 
 int open(const char* Path, int Flags, ...) {
   MODE_ARGUMENT(Flags)
-  StopAtFirstMatch(AT_FDCWD, Path);
+  StopAtFirstMatch(AT_FDCWD, Path, Flags);
   return gOpen(Path, Flags, mode);
 }
 
 int open64(const char* Path, int Flags, ...) {
   MODE_ARGUMENT(Flags)
-  StopAtFirstMatch(AT_FDCWD, Path);
+  StopAtFirstMatch(AT_FDCWD, Path, Flags);
   return gOpen64(Path, Flags, mode);
 }
 
 int openat(int Dir, const char* Path, int Flags, ...) {
   MODE_ARGUMENT(Flags)
-  StopAtFirstMatch(Dir, Path);
+  StopAtFirstMatch(Dir, Path, Flags);
   return gOpenAt(Dir, Path, Flags, mode);
 }
 
 int openat64(int Dir, const char* Path, int Flags, ...) {
   MODE_ARGUMENT(Flags)
-  StopAtFirstMatch(Dir, Path);
+  StopAtFirstMatch(Dir, Path, Flags);
   return gOpenAt64(Dir, Path, Flags, mode);
 }
