@@ -143,6 +143,9 @@ void TForvikEngine::FetchLauncherReady() {
 
 bool TForvikEngine::StopRunningCompare() {
   FHaltNow = true;
+  // Listings waiting on a server give up now; leaving the busy state clears item 0 again, and
+  // the fetch threads' items go with the scan.
+  for (TSide& side : Sides()) side.InterruptSpaces();
   ButtonStartScan.Caption = QStringLiteral("Interrupting...");
   ButtonStartScan.Enabled = false;
   const bool result = FFetchLaunchers && !FFetchLaunchers->Ready ? TerminateRunningFetchers() : true;

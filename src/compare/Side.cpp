@@ -69,3 +69,8 @@ TFetchSide TSide::FetchSide(int Threads) {
 void TSide::DropFetchSpaces() {
   for (std::size_t k = 1; k < FileSpace.size(); ++k) FileSpace[k].reset();
 }
+
+void TSide::InterruptSpaces() {
+  for (const std::unique_ptr<TFileSpace>& space : FileSpace)
+    if (space) space->InterruptCurrentAction();
+}

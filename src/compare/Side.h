@@ -70,6 +70,8 @@ class TSide {
   TFetchSide FetchSide(int Threads);
   // Frees the fetch threads' items (1..).
   void DropFetchSpaces();
+  // Interrupts every item made: a listing or login under way on any of them gives up at once.
+  void InterruptSpaces();
 };
 
 // Whether names pair in sanitized form (a server's "a:b" is a local "a_b"): when either side's

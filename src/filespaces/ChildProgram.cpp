@@ -3,9 +3,7 @@
 #include "foundation/FileNameCodec.h"
 
 #include <QFile>
-#include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -125,24 +123,14 @@ int RunInSession(const QString& Program, const QStringList& Args, const QString&
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::int64_t ChildFileOffset(pid_t Pid, const QByteArray& File) {
-  struct stat wanted {};
-  if (Pid <= 0 || stat(File.constData(), &wanted) != 0) return -1;
-  const QByteArray process = "/proc/" + QByteArray::number(Pid);
-  DIR* fds = opendir((process + "/fd").constData());
-  if (!fds) return -1;
-  std::int64_t offset = -1;
-  while (const dirent* fd = readdir(fds)) {
-    if (fd->d_name[0] == '.') continue;
-    struct stat st {};
-    if (stat((process + "/fd/" + fd->d_name).constData(), &st) != 0 || st.st_dev != wanted.st_dev ||
-        st.st_ino != wanted.st_ino)
-      continue;
-    QFile info(QString::fromLatin1(process + "/fdinfo/" + fd->d_name));
-    if (!info.open(QIODevice::ReadOnly)) continue;
-    for (const QByteArray& line : info.readAll().split('\n'))
-      if (line.startsWith("pos:")) offset = std::max<std::int64_t>(offset, line.mid(4).trimmed().toLongLong());
+TChildIo ChildIo(pid_t Pid) {
+  TChildIo io;
+  if (Pid <= 0) return io;
+  QFile file(QStringLiteral("/proc/%1/io").arg(Pid));
+  if (!file.open(QIODevice::ReadOnly)) return io;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    if (line.startsWith("rchar:")) io.Read = line.mid(6).trimmed().toLongLong();
+    else if (line.startsWith("wchar:")) io.Written = line.mid(6).trimmed().toLongLong();
   }
-  closedir(fds);
-  return offset;
+  return io;
 }

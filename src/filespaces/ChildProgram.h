@@ -31,6 +31,10 @@ void EndChild(TChildProcess& Child);
 // -1 when it could not be started or was killed by a signal.
 int RunInSession(const QString& Program, const QStringList& Args, const QString& Dir, QByteArray& Output);
 
-// How far the process Pid has read or written the file File (a local path) through a
-// descriptor it holds open on it (/proc/<pid>/fdinfo); -1 when it holds none, or cannot be seen.
-std::int64_t ChildFileOffset(pid_t Pid, const QByteArray& File);
+// Bytes the process Pid has read and written through its system calls so far, files, pipes and
+// sockets alike (/proc/<pid>/io); -1 each when that cannot be seen.
+struct TChildIo {
+  std::int64_t Read = -1;
+  std::int64_t Written = -1;
+};
+TChildIo ChildIo(pid_t Pid);

@@ -8,9 +8,11 @@
 #include "foundation/FileNameCodec.h"
 #include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalFileCopy.h"
+#include "foundation/StopSignal.h"
 #include "foundation/UrlParts.h"
 #include "foundation/UrlPaths.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -68,7 +70,7 @@ void TFileSpaceSftp::BeginLogin(const QString& Location) {
   try {
     FLogin = std::async(std::launch::async, [this, &client]() -> QString {
       try {
-        client.Connect([this] { return !FAbandonLogin && !Interrupting(); });
+        client.Connect([this] { return !FAbandonLogin && !Stopped(); });
         return {};
       } catch (const Exception& e) {
         return e.Message;
@@ -107,25 +109,34 @@ void TFileSpaceSftp::ReportFailure(const QString& Cause) {
   }
 }
 
-std::optional<QStringList> TFileSpaceSftp::Run(const QString& Location, const QString& Command,
-                                               const std::function<bool()>& EachRound,
-                                               const TPsftpClient::TMoved& Moved, TRetry Retry) {
+bool TFileSpaceSftp::Stopped() const { return Interrupting() || StopSignalled(); }
+
+std::optional<QStringList> TFileSpaceSftp::Run(const QString& Location, const QString& Command, TRetry Retry,
+                                               TOnStop OnStop, const std::function<void()>& EachRound,
+                                               const TPsftpClient::TMoved& Moved) {
   QString path;
   TPsftpClient& client = Client(Location, path);
   if (!FLoginFailure.isEmpty()) {
     ReportFailure(std::exchange(FLoginFailure, QString()));
     return std::nullopt;
   }
+  const bool stops = OnStop == TOnStop::Abandon;
+  if (stops && Stopped()) return std::nullopt;
+  const auto goOn = [&] {
+    if (EachRound) EachRound();
+    ProcessMessages();  // the Stop button, on the GUI thread
+    return !stops || !Stopped();
+  };
   try {
     try {
-      return client.Command(Command, EachRound, Moved);
+      return client.Command(Command, goOn, Moved);
     } catch (const EPsftpLinkLost& e) {
-      if (Retry == TRetry::Never || Interrupting()) throw;
+      if (Retry == TRetry::Never || Stopped()) throw;
       const QString again = e.Message + QStringLiteral(". Trying again on a fresh connection.");
       ShowStatusText(FStatusPanel, again);
       Log(again);
     }
-    return client.Command(Command, EachRound, Moved);
+    return client.Command(Command, goOn, Moved);
   } catch (const Exception& e) {
     NoteFailureCause(e.Message);
     ReportFailure(e.Message);
@@ -135,16 +146,10 @@ std::optional<QStringList> TFileSpaceSftp::Run(const QString& Location, const QS
 
 std::optional<QStringList> TFileSpaceSftp::Transfer(const QString& Location, const QString& Command,
                                                     const TPsftpClient::TMoved& Moved, std::int64_t Whole) {
-  if (Interrupting()) return std::nullopt;
   TByteGauge gauge(*this);
-  std::optional<QStringList> reply = Run(
-      Location, Command,
-      [this, &gauge, &Moved] {
-        gauge.Reached(Moved());
-        return !Interrupting();
-      },
-      Moved, TRetry::Once);
-  if (Interrupting()) return std::nullopt;
+  std::optional<QStringList> reply =
+      Run(Location, Command, TRetry::Once, TOnStop::Abandon, [&gauge, &Moved] { gauge.Reached(Moved()); }, Moved);
+  if (Stopped()) return std::nullopt;
   if (reply) gauge.Reached(Whole < 0 ? Moved() : Whole);
   return reply;
 }
@@ -152,7 +157,7 @@ std::optional<QStringList> TFileSpaceSftp::Transfer(const QString& Location, con
 std::optional<std::vector<WIN32_FIND_DATAW>> TFileSpaceSftp::ReadFolder(const QString& Location, const QString& Path) {
   const std::optional<QStringList> reply =
       Run(Location, Path.isEmpty() ? QStringLiteral("dir") : QStringLiteral("dir ") + PsftpQuoted(PsftpEscaped(Path)),
-          {}, {}, TRetry::Once);
+          TRetry::Once);
   if (!reply || reply->isEmpty() || !reply->first().startsWith(QStringLiteral("Listing directory "))) return std::nullopt;
   std::vector<WIN32_FIND_DATAW> entries;
   for (qsizetype i = 1; i < reply->size(); ++i) {
@@ -230,7 +235,7 @@ bool TFileSpaceSftp::PrepareCopyOfFile(const QString&, const QString&, std::int6
 bool TFileSpaceSftp::GetLocalCopyOfFile(const QString& FullPathName, const QString&, std::int64_t&, FILETIME&,
                                         FILETIME& FileTime, DWORD&, QString& LocalName, QString&,
                                         bool bFailIfExists) {
-  if (Interrupting()) return false;
+  if (Stopped()) return false;
   if (bFailIfExists && !LocalName.isEmpty() && LocalFileExists(LocalName)) return false;
   QString path;
   Client(FullPathName, path);
@@ -250,7 +255,7 @@ bool TFileSpaceSftp::GetLocalCopyOfFile(const QString& FullPathName, const QStri
       Transfer(FullPathName, QStringLiteral("get ") + PsftpQuoted(path) + u' ' + PsftpQuoted(temp), arrived, -1);
   const QByteArray to = EncodeFileName(LocalName);
   bool done = reply && reply->join(u'\n').contains(QStringLiteral(" => local:")) && LocalFileExists(temp) &&
-              !Interrupting();
+              !Stopped();
   if (done) {
     const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FileTime)};
     utimensat(AT_FDCWD, from.constData(), times, 0);
@@ -268,31 +273,41 @@ bool TFileSpaceSftp::PutWhole(const QString& Location, const QString& LocalName,
     Run(Location, QStringLiteral("del ") + PsftpQuoted(PsftpEscaped(temp)));
     return false;
   };
-  // psftp reads the local file through a descriptor of its own: its offset is the bytes sent.
-  const QByteArray local = EncodeFileName(LocalName);
-  const TPsftpClient::TMoved sent = [this, &local] { return FClient ? ChildFileOffset(FClient->Pid(), local) : -1; };
+  // psftp reads the local file far ahead of the wire: what it has written (to its connection,
+  // nearly all) since the transfer began is what has been sent.
+  const TPsftpClient::TMoved sent = [this, FileSize, pid = pid_t(-1), start = std::int64_t(0)]() mutable {
+    const pid_t now = FClient ? FClient->Pid() : -1;
+    const std::int64_t written = ChildIo(now).Written;
+    if (written < 0) return std::int64_t(-1);
+    if (now != pid) {  // a transfer run again on a fresh client starts over
+      pid = now;
+      start = written;
+    }
+    return std::min(written - start, FileSize);
+  };
   const std::optional<QStringList> reply =
       Transfer(Location, QStringLiteral("put ") + PsftpQuoted(LocalName) + u' ' + PsftpQuoted(temp), sent, FileSize);
   if (!reply || !reply->join(u'\n').contains(QStringLiteral(" => remote:"))) return removeTemp();
-  if (Interrupting()) return removeTemp();
-  const auto rename = [&](const QString& From, const QString& To) {
-    const std::optional<QStringList> reply =
-        Run(Location, QStringLiteral("ren ") + PsftpQuoted(PsftpEscaped(From)) + u' ' + PsftpQuoted(To));
+  const auto rename = [&](const QString& From, const QString& To, TOnStop OnStop) {
+    const std::optional<QStringList> reply = Run(
+        Location, QStringLiteral("ren ") + PsftpQuoted(PsftpEscaped(From)) + u' ' + PsftpQuoted(To), TRetry::Never, OnStop);
     return Confirmed(reply, PsftpRenameSucceeded);
   };
   // SFTP's rename never replaces, so the old file steps aside under a hidden name until the new
-  // one has its name, and comes back when it cannot get it.
+  // one has its name, and comes back when it cannot get it; from then on a stop waits for the
+  // real name to hold a whole file again.
   QString aside;
   if (const std::optional<WIN32_FIND_DATAW> existing = Lookup(Location, Path)) {
     if (bFailIfExists || existing->isDirectory()) return removeTemp();
     aside = (folder.isEmpty() ? QString() : folder + u'/') + QString::fromLatin1(NewForvikTempName());
-    if (!rename(Path, aside)) return removeTemp();
+    if (!rename(Path, aside, TOnStop::Abandon)) return removeTemp();
   }
-  if (rename(temp, Path)) {
+  const TOnStop giveBack = aside.isEmpty() ? TOnStop::Abandon : TOnStop::Finish;
+  if (rename(temp, Path, giveBack)) {
     if (!aside.isEmpty()) Run(Location, QStringLiteral("del ") + PsftpQuoted(PsftpEscaped(aside)));
     return true;
   }
-  if (!aside.isEmpty() && !rename(aside, Path)) {
+  if (!aside.isEmpty() && !rename(aside, Path, TOnStop::Finish)) {
     ReportFailure(QStringLiteral("SFTP: ") + Path + QStringLiteral(" could not be replaced; the old file is ") +
                   aside + QStringLiteral(" and the new one ") + temp);
     return false;
@@ -303,7 +318,7 @@ bool TFileSpaceSftp::PutWhole(const QString& Location, const QString& LocalName,
 bool TFileSpaceSftp::AddLocalFileToFileSpace(const QString& LocalName, const QString&, const QString& RemoteName,
                                              const QString&, std::int64_t& FileSize, FILETIME& CreationTime,
                                              FILETIME& FileTime, DWORD& Attributes, bool bFailIfExists) {
-  if (Interrupting()) return false;
+  if (Stopped()) return false;
   QString path;
   Client(RemoteName, path);
   if (path.isEmpty()) return false;
@@ -331,7 +346,7 @@ bool TFileSpaceSftp::AddLocalFileToFileSpace(const QString& LocalName, const QSt
 
 bool TFileSpaceSftp::RenameFileOrDir(const QString& lpExistingFileName, const QString&, const QString& lpNewFileName,
                                      std::int64_t&, const FILETIME&, const FILETIME&, DWORD&) {
-  if (Interrupting()) return false;
+  if (Stopped()) return false;
   QString from, to;
   Client(lpExistingFileName, from);
   Client(lpNewFileName, to);
@@ -342,7 +357,7 @@ bool TFileSpaceSftp::RenameFileOrDir(const QString& lpExistingFileName, const QS
 }
 
 bool TFileSpaceSftp::DeleteFile(const QString& lpExistingFileName, const QString&) {
-  if (Interrupting()) return false;
+  if (Stopped()) return false;
   QString path;
   Client(lpExistingFileName, path);
   if (path.isEmpty()) return false;
@@ -352,7 +367,7 @@ bool TFileSpaceSftp::DeleteFile(const QString& lpExistingFileName, const QString
 }
 
 bool TFileSpaceSftp::DeleteEmptyDir(const QString& lpDirName, const QString&) {
-  if (Interrupting()) return false;
+  if (Stopped()) return false;
   QString path;
   Client(lpDirName, path);
   if (path.isEmpty()) return false;

@@ -15,8 +15,13 @@
 // once more on a fresh connection first.
 //
 // Transfers never leave part of a file under a real name: "get" writes a hidden file beside the
-// local target and "put" a hidden file beside the remote one, each renamed once it is whole. A
-// stop (InterruptCurrentAction) ends a transfer within a wait round and removes that file.
+// local target and "put" a hidden file beside the remote one, each renamed once it is whole.
+//
+// A stop (InterruptCurrentAction, or a stop signal: StopSignal.h) reaches every wait within a
+// round: the command under way is abandoned and its client stopped, and no command starts after
+// it. An abandoned "get" removes its local file; an abandoned "put" leaves the remote one under
+// its hidden name. Only the renames that give a replaced file's name back run to their end. The
+// waits on the GUI thread process its events, so that the Stop button reaches them.
 
 #include "filespaces/PsftpClient.h"
 #include "foundation/DirectoryListingSpace.h"
@@ -90,12 +95,18 @@ class TFileSpaceSftp : public TDirectoryListingSpace {
   // folder. Waits for a login begun by BeginLogin first.
   TPsftpClient& Client(const QString& Location, QString& Path);
   enum class TRetry { Once, Never };
-  // Runs one command; nullopt when the client failed (logged). With Retry Once, a command whose
-  // connection broke or stalled runs once more on a fresh one (a status line says so); only
-  // commands that may run twice ask for it. EachRound and Moved as for TPsftpClient.
-  std::optional<QStringList> Run(const QString& Location, const QString& Command,
-                                 const std::function<bool()>& EachRound = {},
-                                 const TPsftpClient::TMoved& Moved = {}, TRetry Retry = TRetry::Never);
+  // What a stop does to a command: abandons it, or lets it finish (a step that must not be left
+  // half done).
+  enum class TOnStop { Abandon, Finish };
+  // A stop: the Stop button's or a signal's.
+  bool Stopped() const;
+  // Runs one command; nullopt when the client failed (logged) or the command was stopped. With
+  // Retry Once, a command whose connection broke or stalled runs once more on a fresh one (a
+  // status line says so); only commands that may run twice ask for it. EachRound runs once per
+  // round of the wait; Moved as for TPsftpClient.
+  std::optional<QStringList> Run(const QString& Location, const QString& Command, TRetry Retry = TRetry::Never,
+                                 TOnStop OnStop = TOnStop::Abandon, const std::function<void()>& EachRound = {},
+                                 const TPsftpClient::TMoved& Moved = {});
   // Runs a transfer command that stops with the space: nullopt when it failed or was stopped.
   // Moved tells the bytes moved so far, for the gauge and for the client's wait; the gauge ends
   // at Whole when the transfer succeeded (at what Moved tells when Whole is -1).

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <poll.h>
 #include <pthread.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -100,7 +101,12 @@ QString TPsftpClient::WaitFor(const QString& Prompt, TWait Kind, const std::func
   const QByteArray prompt = Prompt.toUtf8();
   const QByteArray passwordPrompt = (FUser + u'@' + FHost + QLatin1String(PasswordPrompt)).toUtf8();
   auto lastSign = std::chrono::steady_clock::now();
-  std::int64_t moved = Moved ? Moved() : -1;
+  // What psftp has read and written, with the command's own measure.
+  const auto traffic = [this, &Moved] {
+    const TChildIo io = ChildIo(FChild.Pid);
+    return std::tuple(io.Read, io.Written, Moved ? Moved() : -1);
+  };
+  auto moved = traffic();
   while (true) {
     if (EachRound && !EachRound()) {
       Note(QString::fromUtf8(FPending));
@@ -142,12 +148,9 @@ QString TPsftpClient::WaitFor(const QString& Prompt, TWait Kind, const std::func
       Note(QString::fromUtf8(FPending));
       FailLink(QStringLiteral("SFTP: psftp ended"));
     }
-    if (Moved) {
-      const std::int64_t now = Moved();
-      if (now != moved) {  // a transfer run again starts over
-        moved = now;
-        lastSign = std::chrono::steady_clock::now();
-      }
+    if (const auto now = traffic(); now != moved) {  // a transfer run again starts over
+      moved = now;
+      lastSign = std::chrono::steady_clock::now();
     }
     const int boundMs = Kind == TWait::Login ? LoginTimeoutMs : gAnswerTimeoutMs.load();
     if (std::chrono::steady_clock::now() - lastSign > std::chrono::milliseconds(boundMs)) {

@@ -11,14 +11,20 @@
 #include "foundation/EntryList.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FetchCoordinator.h"
+#include "foundation/ForvikTempFiles.h"
 #include "foundation/NameFilters.h"
 #include "foundation/ScopedEnv.h"
+#include "foundation/StopSignal.h"
+#include "support/AccountHome.h"
 #include "support/ThrottledLoopback.h"
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -112,6 +118,26 @@ TEST(PsftpListingLine, RecentTimesTakeThisYearUnlessThatLiesAheadAndEntryNamesAr
 
 QStringList gLogged;
 void RecordLog(const QString&, const QString& Line) { gLogged.append(Line); }
+
+// How far the process Pid has read the file File through a descriptor it holds open on it
+// (/proc/<pid>/fdinfo); -1 when it holds none.
+std::int64_t ChildFileOffset(pid_t Pid, const QByteArray& File) {
+  struct stat wanted {};
+  if (Pid <= 0 || stat(File.constData(), &wanted) != 0) return -1;
+  const QString process = QStringLiteral("/proc/%1").arg(Pid);
+  std::int64_t offset = -1;
+  for (const QFileInfo& fd : QDir(process + QStringLiteral("/fd")).entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+    struct stat st {};
+    if (stat(QFile::encodeName(fd.filePath()).constData(), &st) != 0 || st.st_dev != wanted.st_dev ||
+        st.st_ino != wanted.st_ino)
+      continue;
+    QFile info(process + QStringLiteral("/fdinfo/") + fd.fileName());
+    if (!info.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : info.readAll().split('\n'))
+      if (line.startsWith("pos:")) offset = std::max<std::int64_t>(offset, line.mid(4).trimmed().toLongLong());
+  }
+  return offset;
+}
 
 // The conformance suite's SFTP side: a folder of its own in the login folder of one sshd that
 // the test program shares, and a work folder for the space's temporary files.
@@ -518,6 +544,91 @@ TEST_F(SftpSpace, AStalledListingOrTransferRunsAgainOnAFreshConnection) {
   TPsftpClient::SetAnswerTimeoutForTests(60000);
 }
 
+// A stop reaches a transfer or a listing whose connection stands still within a round of the
+// wait, from the Stop button (an event the GUI thread serves while it waits) as from a stop
+// signal (noted on another thread): the operation fails, its psftp ends, no command starts after
+// it, and no real name holds anything new (an upload's part stays under Forvik's hidden name, a
+// download's is removed). The relay freezes the connection in the middle of the transfer, or
+// before the listing's answer; the stop comes once it has.
+TEST_F(SftpSpace, AStopEndsAStalledTransferOrListingAtOnce) {
+  TStallingRelay relay(Server->Port());
+  ASSERT_TRUE(relay.Running());
+  ASSERT_TRUE(Server->TrustHostKey(relay.Port()));
+  // Far above a stop's way through a wait round; a connection that stands still would be given
+  // up after it and the command run again on a fresh one.
+  constexpr int AnswerMs = 30000;
+  TPsftpClient::SetAnswerTimeoutForTests(AnswerMs);
+  char program[] = "test";
+  char* argv[] = {program, nullptr};
+  int argc = 1;
+  const std::optional<QCoreApplication> app =
+      QCoreApplication::instance() ? std::nullopt : std::make_optional<QCoreApplication>(argc, argv);
+  const QByteArray big(3'000'000, 'b');
+  Server->PutFile(QStringLiteral("big.bin"), big, 1577934245);
+  QTemporaryDir local;
+  const QString upload = local.filePath(QStringLiteral("up.bin"));
+  {
+    QFile f(upload);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(big);
+  }
+  enum TWhat { Upload, Download, Listing };
+  for (const TWhat what : {Upload, Download, Listing}) {
+    for (const bool bySignal : {false, true}) {
+      SCOPED_TRACE(std::string(what == Upload ? "upload" : what == Download ? "download" : "listing") +
+                   (bySignal ? " stopped by a signal" : " stopped by the Stop button"));
+      Space = NewSpace(QLatin1String(TSshdServer::Password));
+      Space->SetPort(Word(relay.Port()));
+      ASSERT_NE(Names(*Space, QString()), QStringList{"<not listed>"});
+      const int connections = relay.Connections();
+      const qsizetype frozenBefore = relay.Log().count(QStringLiteral("froze"));
+      const QByteArray n = QByteArray::number(connections);
+      relay.Freeze(what == Upload ? n + ">1000000" : what == Download ? n + "<1000000" : n);
+      std::atomic<bool> stopped{false};
+      const auto stopOnceFrozen = [&] {
+        if (stopped || relay.Log().count(QStringLiteral("froze")) == frozenBefore) return false;
+        bySignal ? NoteStopSignal() : Space->InterruptCurrentAction();
+        stopped = true;
+        return true;
+      };
+      // The Stop button's click is an event of the GUI thread; a signal is noted on any thread.
+      QTimer button;
+      QObject::connect(&button, &QTimer::timeout, [&] { stopOnceFrozen(); });
+      std::thread signaller;
+      if (bySignal) signaller = std::thread([&] { WaitUntil(stopOnceFrozen); });
+      else button.start(20);
+      bool done = true;
+      QString target = local.filePath(QStringLiteral("down.bin")), localRoot;
+      std::int64_t size = big.size();
+      FILETIME created{}, written{};
+      DWORD attributes = 0;
+      const auto start = std::chrono::steady_clock::now();
+      if (what == Upload)
+        done = Space->AddLocalFileToFileSpace(upload, local.path(), Server->Location(QStringLiteral("up.bin")),
+                                              Server->Location(), size, created, written, attributes, false);
+      else if (what == Download)
+        done = Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("big.bin")), Server->Location(), size,
+                                         created, written, attributes, target, localRoot, true);
+      else
+        done = Names(*Space, QStringLiteral("*.*")) != QStringList{"<not listed>"};
+      const auto took = std::chrono::steady_clock::now() - start;
+      button.stop();
+      if (signaller.joinable()) signaller.join();
+      ForgetStopSignalForTests();
+      relay.Freeze(QByteArray());
+      EXPECT_TRUE(stopped) << "the operation ended before the stop";
+      EXPECT_FALSE(done);
+      EXPECT_LT(took, std::chrono::milliseconds(AnswerMs)) << "the stop waited for the time-out";
+      EXPECT_EQ(relay.Connections(), connections) << "a command ran after the stop";
+      EXPECT_TRUE(Space->Transcript().join(u'\n').contains(QStringLiteral("the command was stopped")));
+      EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"up.bin"});
+      for (const QString& name : QDir(Server->Home()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(name == QStringLiteral("big.bin") || IsForvikTempName(name)) << name.toStdString();
+    }
+  }
+  TPsftpClient::SetAnswerTimeoutForTests(60000);
+}
+
 TEST_F(SftpSpace, AWrongPasswordFailsAtOnceAndSaysWhy) {
   const auto wrong = NewSpace(QStringLiteral("not the password"));
   const auto start = std::chrono::steady_clock::now();
@@ -566,6 +677,102 @@ TEST(SftpThrottledLink, TransfersSlowerThanTheStallBoundSucceedEachWay) {
     EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll() == contents);
     EXPECT_TRUE(gLogged.filter(QStringLiteral("Trying again")).isEmpty()) << gLogged.join(u'\n').toStdString();
   }, why);
+  TPsftpClient::SetAnswerTimeoutForTests(60000);
+  if (!ran) GTEST_SKIP() << why.toStdString();
+}
+
+// Every file below Folder with its bytes, and every folder.
+QStringList FilesWithBytes(const QString& Folder) {
+  QStringList files;
+  QDirIterator it(Folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    files.append(f.fileName() + u' ' + QString::fromLatin1(f.open(QIODevice::ReadOnly) ? f.readAll().toHex() : "/"));
+  }
+  files.sort();
+  return files;
+}
+
+// An account whose own PuTTY folder holds a stale key of 127.0.0.1 for every port (another
+// server's, as SFTP runs on a machine leave them) changes nothing: the test server's psftp and
+// the space's keep to a folder of their own, and the account's is left as it was, byte for byte.
+TEST(SftpPuttyFolder, TheAccountsOwnStaleKeysAreNeitherReadNorWritten) {
+  // The key of another server, in the cache's own form.
+  QByteArray stale;
+  {
+    TSshdServer other;
+    if (!other.Running()) GTEST_SKIP() << other.Error().toStdString();
+    QFile keys(other.PuttyDir() + QStringLiteral("/sshhostkeys"));
+    ASSERT_TRUE(keys.open(QIODevice::ReadOnly));
+    const QByteArray line = keys.readLine().trimmed();
+    ASSERT_TRUE(line.startsWith("ssh-ed25519@") && line.contains(' ')) << line.toStdString();
+    stale = line.mid(line.indexOf(' ') + 1);
+  }
+  QTemporaryDir account;
+  ASSERT_TRUE(QDir(account.path()).mkpath(QStringLiteral(".putty")));
+  {
+    QFile keys(account.filePath(QStringLiteral(".putty/sshhostkeys")));
+    ASSERT_TRUE(keys.open(QIODevice::WriteOnly));
+    for (int port = 1; port <= 65535; ++port)
+      keys.write("ssh-ed25519@" + QByteArray::number(port) + ":127.0.0.1 " + stale + '\n');
+  }
+  const QStringList before = FilesWithBytes(account.path());
+  QString why;
+  const bool ran = RunWithAccountHome(account.path(), [&] {
+    TSshdServer server;
+    ASSERT_TRUE(server.Running()) << server.Error().toStdString();
+    server.PutFile(QStringLiteral("a.txt"), "alpha", 1577934245);
+    gLogged.clear();
+    TFileSpaceSftp space;
+    space.SetUserName(QLatin1String(TSshdServer::User));
+    space.SetPassword(QLatin1String(TSshdServer::Password));
+    space.SetPort(Word(server.Port()));
+    space.SetLoggingProc(RecordLog);
+    WIN32_FIND_DATAW data;
+    QString md5;
+    const TFindHandle h = space.FileNameFindFirst(server.Location(QStringLiteral("a.txt")), server.Location(), data, md5, false);
+    EXPECT_NE(h, INVALID_FIND_HANDLE) << gLogged.join(u'\n').toStdString();
+    if (h != INVALID_FIND_HANDLE) space.FileNameFindClose(h);
+  }, why);
+  if (!ran) GTEST_SKIP() << why.toStdString();
+  EXPECT_TRUE(FilesWithBytes(account.path()) == before) << "the account's PuTTY folder changed";
+}
+
+// With the system's own socket buffers psftp reads a file it uploads far ahead of the wire: over
+// a loopback held to 400 kbit/s, much of a 700 kB file lies in its buffers for longer than the
+// 3 s the client may go without a moved byte, while its connection's traffic goes on. The upload
+// succeeds on its first connection.
+TEST(SftpThrottledLink, AnUploadReadFarAheadOfTheWireSucceeds) {
+  constexpr int StallMs = 3000;
+  const QByteArray contents = QByteArray(700'000, 'r') + "end";
+  gLogged.clear();
+  QString why;
+  const bool ran = RunOnThrottledLoopback(400'000, [&] {
+    TSshdServer server;
+    ASSERT_TRUE(server.Running()) << server.Error().toStdString();
+    TPsftpClient::SetAnswerTimeoutForTests(StallMs);
+    TFileSpaceSftp space;
+    space.SetUserName(QLatin1String(TSshdServer::User));
+    space.SetPassword(QLatin1String(TSshdServer::Password));
+    space.SetPort(Word(server.Port()));
+    space.SetLoggingProc(RecordLog);
+    QTemporaryDir local;
+    const QString upload = local.filePath(QStringLiteral("up.bin"));
+    QFile f(upload);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(contents);
+    f.close();
+    std::int64_t size = contents.size();
+    FILETIME created{}, written{};
+    DWORD attributes = 0;
+    EXPECT_TRUE(space.AddLocalFileToFileSpace(upload, local.path(), server.Location(QStringLiteral("up.bin")),
+                                              server.Location(), size, created, written, attributes, false))
+        << gLogged.join(u'\n').toStdString();
+    QFile stored(server.Home() + QStringLiteral("/up.bin"));
+    EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll() == contents);
+    EXPECT_TRUE(gLogged.filter(QStringLiteral("Trying again")).isEmpty()) << gLogged.join(u'\n').toStdString();
+  }, why, TSocketBuffers::SystemDefault);
   TPsftpClient::SetAnswerTimeoutForTests(60000);
   if (!ran) GTEST_SKIP() << why.toStdString();
 }

@@ -5,9 +5,11 @@
 
 #include "RarFixture.h"
 #include "SshdServer.h"
+#include "StallingRelay.h"
 #include "filespaces/RarCatalogue.h"
 #include "filespacesuite/FtpTestServer.h"
 #include "ZipFixture.h"
+#include "foundation/ForvikTempFiles.h"
 #include "foundation/Scramble.h"
 #include "foundation/ScopedEnv.h"
 #include "support/WaitUntil.h"
@@ -18,6 +20,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,9 +53,8 @@ class RemoteEndToEnd : public testing::Test {
     utimensat(AT_FDCWD, QFile::encodeName(Path).constData(), times, 0);
   }
 
-  // Runs the program to its end (a minute at most) and returns its exit status.
-  int Run(const QStringList& Args, const QString& Home, QString& Err) {
-    QProcess process;
+  // Starts the program.
+  void Start(QProcess& process, const QStringList& Args, const QString& Home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
     env.insert(QStringLiteral("HOME"), Home);
@@ -65,6 +67,12 @@ class RemoteEndToEnd : public testing::Test {
       process.start(Program, Args);
     else
       process.start(Launcher.first(), Launcher.mid(1) + QStringList{Program} + Args);
+  }
+
+  // Runs the program to its end (a minute at most) and returns its exit status.
+  int Run(const QStringList& Args, const QString& Home, QString& Err) {
+    QProcess process;
+    Start(process, Args, Home);
     if (!process.waitForFinished(int(GenerousWait.count()))) {
       process.kill();
       process.waitForFinished();
@@ -327,6 +335,49 @@ TEST_F(RemoteEndToEnd, AnSftpServerWithThePasswordInTheLocation) {
                                     ScramblePassword(QLatin1String(TSshdServer::Password)))
                                .arg(server.Port());
   ExpectSummaries(location, QString::fromLocal8Bit(qgetenv("HOME")));
+}
+
+// A stop signal during an upload ends the run at once: psftp is stopped mid-transfer, and the
+// server never holds the file under its real name, not even when the link moves again right
+// after the signal. The upload stands still by construction: the relay freezes whatever
+// connection has carried more towards the server than a login and a listing ever do.
+TEST_F(RemoteEndToEnd, AStopSignalEndsAnSftpUploadAtOnce) {
+  TSshdServer sshd;
+  if (!sshd.Running()) GTEST_SKIP() << sshd.Error().toStdString();
+  TStallingRelay relay(sshd.Port());
+  ASSERT_TRUE(relay.Running());
+  ASSERT_TRUE(sshd.TrustHostKey(relay.Port()));
+  const QString source = Dir.filePath(QStringLiteral("S"));
+  QDir().mkpath(source);
+  Write(source + QStringLiteral("/big.bin"), QByteArray(4'000'000, 'u'));
+  relay.Freeze("all>1000000");
+  QProcess process;
+  Start(process,
+        {source,
+         QStringLiteral("sftp://%1:%2@127.0.0.1:%3")
+             .arg(QLatin1String(TSshdServer::User), ScramblePassword(QLatin1String(TSshdServer::Password)))
+             .arg(relay.Port()),
+         QStringLiteral("-COPY_LEFT_TO_RIGHT"), QStringLiteral("-NOGUI")},
+        QString::fromLocal8Bit(qgetenv("HOME")));
+  ASSERT_TRUE(process.waitForStarted(int(GenerousWait.count())));
+  const bool frozen = WaitUntil([&] {
+    return relay.Log().contains(QStringLiteral("froze")) || process.state() == QProcess::NotRunning;
+  }) && relay.Log().contains(QStringLiteral("froze"));
+  if (frozen) kill(pid_t(process.processId()), SIGTERM);
+  relay.Freeze(QByteArray());
+  const bool ended = process.waitForFinished(int(GenerousWait.count()));
+  if (!ended) {
+    process.kill();
+    process.waitForFinished();
+  }
+  const QString err = QString::fromUtf8(process.readAllStandardError());
+  ASSERT_TRUE(frozen) << "the upload never began: " << err.toStdString() << relay.Log().toStdString();
+  EXPECT_TRUE(ended) << "the run went on after the signal";
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_NE(process.exitCode(), 0) << err.toStdString();
+  EXPECT_TRUE(err.contains(QStringLiteral("Stopped by a signal"))) << err.toStdString();
+  for (const QString& name : QDir(sshd.Home()).entryList(QDir::Files | QDir::Hidden))
+    EXPECT_TRUE(IsForvikTempName(name)) << name.toStdString() << " is on the server";
 }
 
 }  // namespace

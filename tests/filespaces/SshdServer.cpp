@@ -66,6 +66,7 @@ TSshdServer::TSshdServer() {
     return;
   }
   FHome = std::make_unique<ScopedEnv>("HOME", QFile::encodeName(FDir.path() + QStringLiteral("/putty-home")));
+  FPuttyDir = std::make_unique<ScopedEnv>("PUTTYDIR", QFile::encodeName(PuttyDir()));
   if (!TrustHostKey(FPort) && FError.isEmpty()) FError = QStringLiteral("psftp did not take the host key");
 }
 
@@ -89,7 +90,7 @@ bool TSshdServer::Start() {
   const QString d = FDir.path();
   chmod(QFile::encodeName(d).constData(), 0755);
   QDir(d).mkpath(QStringLiteral("home"));
-  QDir(d).mkpath(QStringLiteral("putty-home"));
+  QDir().mkpath(PuttyDir());
   QDir().mkpath(QStringLiteral("/run/sshd"));
   ChownToUser(Home());
   if (!getpwnam(User)) RunQuiet(QStringLiteral("/usr/sbin/useradd"), {"-M", "-s", "/bin/sh", User});

@@ -23,8 +23,9 @@ def frozen(number, upward, carried):
         if name in ('all', str(number)):
             return True
         for sign, way in (('>', True), ('<', False)):
-            if name.startswith(str(number) + sign) and way == upward and carried > int(name.split(sign)[1]):
-                return True
+            for which in (str(number), 'all'):
+                if name.startswith(which + sign) and way == upward and carried > int(name.split(sign)[1]):
+                    return True
     return False
 
 def pump(number, source, sink, upward):
@@ -39,7 +40,9 @@ def pump(number, source, sink, upward):
         carried += len(data)
         if frozen(number, upward, carried):
             print(time.monotonic(), 'froze', number, 'upward' if upward else 'downward', carried, file=sys.stderr, flush=True)
-            threading.Event().wait()  # the connection stands still for good
+            while frozen(number, upward, carried):
+                time.sleep(0.05)
+            print(time.monotonic(), 'thawed', number, file=sys.stderr, flush=True)
         try:
             sink.sendall(data)
         except OSError:

@@ -1,8 +1,8 @@
 #pragma once
 // A TCP relay on 127.0.0.1 in front of a server's port, for tests of connections that stand still:
 // it numbers the connections it accepts from 1 and forwards each both ways until Freeze says
-// otherwise; from then on a frozen connection forwards nothing more, never closing. Runs
-// /usr/bin/python3; stops with the object.
+// otherwise; a frozen connection then forwards nothing more, never closing, until Freeze names
+// it no longer. Runs /usr/bin/python3; stops with the object.
 
 #include <QByteArray>
 #include <QProcess>
@@ -24,8 +24,10 @@ class TStallingRelay {
   int Connections() const;
   // Freezes connections by the blank-separated words of Which: "all" every one, present and
   // future; "N" the connection numbered N; "N>B" connection N once it has carried more than B
-  // bytes towards the server, "N<B" towards the client. Takes effect for the next bytes each
-  // connection carries, the bytes that cross the bound included.
+  // bytes towards the server, "N<B" towards the client; "all>B" and "all<B" any connection so.
+  // Takes effect for the next bytes each connection carries, the bytes that cross the bound
+  // included. Which replaces the words given before: a frozen connection it no longer names
+  // goes on.
   void Freeze(const QByteArray& Which);
 
  private:

@@ -25,7 +25,8 @@ QString RunTool(const QString& Tool, const QStringList& Args) {
 
 }  // namespace
 
-bool RunOnThrottledLoopback(std::int64_t BitsPerSecond, const std::function<void()>& Work, QString& Why) {
+bool RunOnThrottledLoopback(std::int64_t BitsPerSecond, const std::function<void()>& Work, QString& Why,
+                            TSocketBuffers Buffers) {
   bool ran = false;
   std::thread worker([&] {
     // A namespace is a property of the thread: only this one (and what it starts) moves.
@@ -34,7 +35,7 @@ bool RunOnThrottledLoopback(std::int64_t BitsPerSecond, const std::function<void
       return;
     }
     // Packets no larger than the bucket's burst, a queue that holds a quarter second, and socket
-    // buffers of 64 kB at most, so that what a sender has handed over is soon on the wire.
+    // buffers as asked.
     const std::int64_t queue = std::max<std::int64_t>(BitsPerSecond / 8 / 4, 32768);
     Why = RunTool(QStringLiteral("ip"), {"link", "set", "lo", "mtu", "1500", "up"});
     if (Why.isEmpty())
@@ -42,7 +43,7 @@ bool RunOnThrottledLoopback(std::int64_t BitsPerSecond, const std::function<void
                                           QString::number(BitsPerSecond) + QStringLiteral("bit"), "burst", "16kb",
                                           "limit", QString::number(queue)});
     for (const char* buffer : {"tcp_wmem", "tcp_rmem"})
-      if (Why.isEmpty())
+      if (Why.isEmpty() && Buffers == TSocketBuffers::Small)
         Why = RunTool(QStringLiteral("sh"), {"-c", QStringLiteral("echo 4096 16384 65536 > /proc/sys/net/ipv4/") +
                                                       QLatin1String(buffer)});
     if (!Why.isEmpty()) return;
