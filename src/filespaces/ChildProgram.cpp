@@ -2,7 +2,6 @@
 
 #include "foundation/FileNameCodec.h"
 
-#include <QFile>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -121,16 +120,4 @@ int RunInSession(const QString& Program, const QStringList& Args, const QString&
   while (waitpid(child.Pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TChildIo ChildIo(pid_t Pid) {
-  TChildIo io;
-  if (Pid <= 0) return io;
-  QFile file(QStringLiteral("/proc/%1/io").arg(Pid));
-  if (!file.open(QIODevice::ReadOnly)) return io;
-  for (const QByteArray& line : file.readAll().split('\n')) {
-    if (line.startsWith("rchar:")) io.Read = line.mid(6).trimmed().toLongLong();
-    else if (line.startsWith("wchar:")) io.Written = line.mid(6).trimmed().toLongLong();
-  }
-  return io;
 }

@@ -30,11 +30,3 @@ void EndChild(TChildProcess& Child);
 // Runs Program to its end with /dev/null as input; Output gets what it wrote. Its exit code, or
 // -1 when it could not be started or was killed by a signal.
 int RunInSession(const QString& Program, const QStringList& Args, const QString& Dir, QByteArray& Output);
-
-// Bytes the process Pid has read and written through its system calls so far, files, pipes and
-// sockets alike (/proc/<pid>/io); -1 each when that cannot be seen.
-struct TChildIo {
-  std::int64_t Read = -1;
-  std::int64_t Written = -1;
-};
-TChildIo ChildIo(pid_t Pid);

@@ -1,6 +1,7 @@
 #include "filespaces/FileSpaceSftp.h"
 
 #include "filespaces/ByteGauge.h"
+#include "filespaces/ConnectionTraffic.h"
 #include "filespaces/GuiThreadOutput.h"
 #include "filespaces/PsftpListing.h"
 #include "foundation/Exceptions.h"
@@ -273,17 +274,17 @@ bool TFileSpaceSftp::PutWhole(const QString& Location, const QString& LocalName,
     Run(Location, QStringLiteral("del ") + PsftpQuoted(PsftpEscaped(temp)));
     return false;
   };
-  // psftp reads the local file far ahead of the wire: what it has written (to its connection,
-  // nearly all) since the transfer began is what has been sent.
+  // psftp reads the local file far ahead of the wire: what the server has acknowledged since the
+  // transfer began is what has been sent.
   const TPsftpClient::TMoved sent = [this, FileSize, pid = pid_t(-1), start = std::int64_t(0)]() mutable {
     const pid_t now = FClient ? FClient->Pid() : -1;
-    const std::int64_t written = ChildIo(now).Written;
-    if (written < 0) return std::int64_t(-1);
+    const std::int64_t acknowledged = ChildConnectionTraffic(now).Sent;
+    if (acknowledged < 0) return std::int64_t(-1);
     if (now != pid) {  // a transfer run again on a fresh client starts over
       pid = now;
-      start = written;
+      start = acknowledged;
     }
-    return std::min(written - start, FileSize);
+    return std::min(acknowledged - start, FileSize);
   };
   const std::optional<QStringList> reply =
       Transfer(Location, QStringLiteral("put ") + PsftpQuoted(LocalName) + u' ' + PsftpQuoted(temp), sent, FileSize);

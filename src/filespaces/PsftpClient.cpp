@@ -1,5 +1,6 @@
 #include "filespaces/PsftpClient.h"
 
+#include "filespaces/ConnectionTraffic.h"
 #include "foundation/Exceptions.h"
 
 #include <atomic>
@@ -8,7 +9,7 @@
 #include <csignal>
 #include <poll.h>
 #include <pthread.h>
-#include <tuple>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -101,10 +102,9 @@ QString TPsftpClient::WaitFor(const QString& Prompt, TWait Kind, const std::func
   const QByteArray prompt = Prompt.toUtf8();
   const QByteArray passwordPrompt = (FUser + u'@' + FHost + QLatin1String(PasswordPrompt)).toUtf8();
   auto lastSign = std::chrono::steady_clock::now();
-  // What psftp has read and written, with the command's own measure.
+  // What psftp's connection has carried, with the command's own measure.
   const auto traffic = [this, &Moved] {
-    const TChildIo io = ChildIo(FChild.Pid);
-    return std::tuple(io.Read, io.Written, Moved ? Moved() : -1);
+    return std::pair(ChildConnectionTraffic(FChild.Pid), Moved ? Moved() : std::int64_t(-1));
   };
   auto moved = traffic();
   while (true) {

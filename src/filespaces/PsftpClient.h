@@ -9,10 +9,10 @@
 // the password a second time (refused) or asks about an unknown host key (never accepted on the
 // user's behalf), and with an EPsftpLinkLost when it neither says anything nor moves a byte for
 // the time-out (60 s, for a login and for a command's answer apart), writes a line beginning
-// "FATAL ERROR" or ends. A byte moves when psftp reads or writes one (its connection's traffic,
-// seen in its I/O counters) or when the command's own measure of a transfer changes: psftp reads
-// a file it uploads far ahead of the wire, and a slow link may carry it long after. The client
-// is then stopped; the next use starts it again, on a fresh connection.
+// "FATAL ERROR" or ends. A byte moves when psftp's connection carries one (ConnectionTraffic.h)
+// or when the command's own measure of a transfer changes: psftp reads a file it uploads far
+// ahead of the wire, and a slow link may carry it long after. The client is then stopped; the
+// next use starts it again, on a fresh connection.
 //
 // Replies are read as psftp writes them, so no name can pass for one: a prompt or a question
 // counts only as the last line of the output, with nothing more waiting to be read, and a fatal

@@ -29,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <pthread.h>
@@ -124,18 +125,22 @@ void RecordLog(const QString&, const QString& Line) { gLogged.append(Line); }
 std::int64_t ChildFileOffset(pid_t Pid, const QByteArray& File) {
   struct stat wanted {};
   if (Pid <= 0 || stat(File.constData(), &wanted) != 0) return -1;
-  const QString process = QStringLiteral("/proc/%1").arg(Pid);
+  const QByteArray process = "/proc/" + QByteArray::number(Pid);
+  DIR* fds = opendir((process + "/fd").constData());
+  if (!fds) return -1;
   std::int64_t offset = -1;
-  for (const QFileInfo& fd : QDir(process + QStringLiteral("/fd")).entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+  while (const dirent* fd = readdir(fds)) {
+    if (fd->d_name[0] == '.') continue;
     struct stat st {};
-    if (stat(QFile::encodeName(fd.filePath()).constData(), &st) != 0 || st.st_dev != wanted.st_dev ||
+    if (stat((process + "/fd/" + fd->d_name).constData(), &st) != 0 || st.st_dev != wanted.st_dev ||
         st.st_ino != wanted.st_ino)
       continue;
-    QFile info(process + QStringLiteral("/fdinfo/") + fd.fileName());
+    QFile info(QString::fromLatin1(process + "/fdinfo/" + fd->d_name));
     if (!info.open(QIODevice::ReadOnly)) continue;
     for (const QByteArray& line : info.readAll().split('\n'))
       if (line.startsWith("pos:")) offset = std::max<std::int64_t>(offset, line.mid(4).trimmed().toLongLong());
   }
+  closedir(fds);
   return offset;
 }
 
