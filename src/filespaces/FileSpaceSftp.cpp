@@ -270,8 +270,10 @@ bool TFileSpaceSftp::PutWhole(const QString& Location, const QString& LocalName,
                               std::int64_t FileSize, bool bFailIfExists) {
   const QString folder = ParentOf(Path);
   const QString temp = (folder.isEmpty() ? QString() : folder + u'/') + QString::fromLatin1(NewForvikTempName());
+  // After the Stop button the part sent is removed, on a fresh connection when the put was
+  // abandoned; a stop signal ends the run, which leaves it under its hidden name.
   const auto removeTemp = [&] {
-    Run(Location, QStringLiteral("del ") + PsftpQuoted(PsftpEscaped(temp)));
+    if (!StopSignalled()) Run(Location, QStringLiteral("del ") + PsftpQuoted(PsftpEscaped(temp)), TRetry::Never, TOnStop::Finish);
     return false;
   };
   // psftp reads the local file far ahead of the wire: what the server has acknowledged since the

@@ -19,9 +19,10 @@
 //
 // A stop (InterruptCurrentAction, or a stop signal: StopSignal.h) reaches every wait within a
 // round: the command under way is abandoned and its client stopped, and no command starts after
-// it. An abandoned "get" removes its local file; an abandoned "put" leaves the remote one under
-// its hidden name. Only the renames that give a replaced file's name back run to their end. The
-// waits on the GUI thread process its events, so that the Stop button reaches them.
+// it but those that clean up. An abandoned "get" removes its local file; an abandoned "put" has
+// its hidden remote file removed after the Stop button, and leaves it after a stop signal, which
+// ends the run. The renames that give a replaced file's name back run to their end. The waits
+// on the GUI thread process its events, so that the Stop button reaches them.
 
 #include "filespaces/PsftpClient.h"
 #include "foundation/DirectoryListingSpace.h"

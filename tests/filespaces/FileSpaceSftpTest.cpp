@@ -551,10 +551,11 @@ TEST_F(SftpSpace, AStalledListingOrTransferRunsAgainOnAFreshConnection) {
 
 // A stop reaches a transfer or a listing whose connection stands still within a round of the
 // wait, from the Stop button (an event the GUI thread serves while it waits) as from a stop
-// signal (noted on another thread): the operation fails, its psftp ends, no command starts after
-// it, and no real name holds anything new (an upload's part stays under Forvik's hidden name, a
-// download's is removed). The relay freezes the connection in the middle of the transfer, or
-// before the listing's answer; the stop comes once it has.
+// signal (noted on another thread): the operation fails, its psftp ends, and no real name holds
+// anything new. A download's part is removed; an upload's is removed on a fresh connection after
+// the Stop button and left under Forvik's hidden name after a signal, which ends the run; no
+// other command starts after the stop. The relay freezes the connection in the middle of the
+// transfer, or before the listing's answer; the stop comes once it has.
 TEST_F(SftpSpace, AStopEndsAStalledTransferOrListingAtOnce) {
   TStallingRelay relay(Server->Port());
   ASSERT_TRUE(relay.Running());
@@ -624,11 +625,18 @@ TEST_F(SftpSpace, AStopEndsAStalledTransferOrListingAtOnce) {
       EXPECT_TRUE(stopped) << "the operation ended before the stop";
       EXPECT_FALSE(done);
       EXPECT_LT(took, std::chrono::milliseconds(AnswerMs)) << "the stop waited for the time-out";
-      EXPECT_EQ(relay.Connections(), connections) << "a command ran after the stop";
+      const bool cleanedUp = what == Upload && !bySignal;
+      EXPECT_EQ(relay.Connections(), connections + cleanedUp) << "a command ran after the stop";
       EXPECT_TRUE(Space->Transcript().join(u'\n').contains(QStringLiteral("the command was stopped")));
       EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"up.bin"});
-      for (const QString& name : QDir(Server->Home()).entryList(QDir::Files | QDir::Hidden))
+      const QStringList onServer = QDir(Server->Home()).entryList(QDir::Files | QDir::Hidden);
+      if (cleanedUp) {
+        EXPECT_EQ(onServer, QStringList{"big.bin"});
+      }
+      for (const QString& name : onServer)
         EXPECT_TRUE(name == QStringLiteral("big.bin") || IsForvikTempName(name)) << name.toStdString();
+      for (const QString& name : onServer)
+        if (name != QStringLiteral("big.bin")) QFile::remove(Server->Home() + u'/' + name);
     }
   }
   TPsftpClient::SetAnswerTimeoutForTests(60000);
