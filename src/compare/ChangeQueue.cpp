@@ -155,22 +155,23 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
   int index = 0;
   const bool found = files->Find(key, index);
   if (type == TOM_Removed) {
-    if (found) files->Delete(index);
-    return;
-  }
-  if (found) {
+    if (!found) return;
+    files->Delete(index);
+  } else if (found) {
     TClWin32FindData* entry = EntryAt(*files, index);
     if (FindDataUnchanged(entry->Win32FindData, Info.Win32FindData)) return;
     entry->Win32FindData = Info.Win32FindData;
     entry->FMD5.clear();
     entry->FContentsReadable = true;
-    return;
+  } else {
+    auto* entry = new TClWin32FindData;
+    entry->Win32FindData = Info.Win32FindData;
+    entry->FContentsReadable = true;  // as a scan lists it: readable until a read fails
+    MaskFileEntry(*entry, FileMaskRules());
+    files->AddObject(key, entry);
   }
-  auto* entry = new TClWin32FindData;
-  entry->Win32FindData = Info.Win32FindData;
-  entry->FContentsReadable = true;  // as a scan lists it: readable until a read fails
-  MaskFileEntry(*entry, FileMaskRules());
-  files->AddObject(key, entry);
+  // The directory's status and icon follow its files, whether it is shown or not.
+  Touched.emplace(rel, node);
 }
 
 // The directory of Node is gone from a side: so is that side of everything below it.

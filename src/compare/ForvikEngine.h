@@ -183,7 +183,7 @@ class TForvikEngine {
   TControlState tbFullCollapse;
   TControlState tbFullSyncToLeft;
   TMenuItemState CompareTrees1{.Caption = QStringLiteral("&Compare Trees")};
-  TMenuItemState CompareTreesDefault1;
+  TMenuItemState CompareTreesDefault1{.Checked = true};  // the radio item of the scan mode in force
   TMenuItemState CompareTreesMoreOptions1;
   TMenuItemState OptionsMonitoringThread1;
   TMenuItemState OptionsFileattributes1;
@@ -540,8 +540,6 @@ class TForvikEngine {
   int HeaderSortArrowColumn() const;
   // The order of two rows: gSortColumn first, then the name; negated when descending.
   int CompareListRows(const CompareData* Row1, const CompareData* Row2) const;
-  // Descending only once a sort column is chosen.
-  bool SortsDescending() const;
   // ListViewItems in CompareListRows order; rows equal under it keep their order.
   void SortListViewItems();
   // A click on a column header (visual index) or on item ItemIndex (0 to 7) of ArrangeIcons1:
@@ -597,6 +595,9 @@ class TForvikEngine {
   void CheckBoxHideOldFilesClick();
   // The list's selection changed (Timer1 restarts); Timer1's tick.
   void ListView1Change();
+  // The engine changed ListView1's selection or focused item: the list shows it, and the counts
+  // and command states follow as after the user's own change.
+  void ListSelectionChanged();
   void Timer1Timer();
 
   // ---- Command states and status counts (CommandStates.cpp, TreePopupMenu.cpp)
@@ -756,8 +757,8 @@ class TForvikEngine {
   virtual void ListItemsEndUpdate() {}
   // ListView1's item count was set (Enabled may have changed; nothing is selected or focused).
   virtual void ListItemCountChanged() {}
-  // The engine changed ListView1's selection or focused item.
-  virtual void ListSelectionChanged() {}
+  // ListView1's selection or focused item is to be shown (ListSelectionChanged).
+  virtual void ShowListSelection() {}
   // ListView1.ColumnCount, ArrangeIcons1 or the sort arrow changed. A changed column count
   // means the columns are made anew: the attribute columns at their gColumnWidths, the others at
   // their initial widths (ListColumnSpecs).

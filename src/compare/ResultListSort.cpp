@@ -136,11 +136,8 @@ int TForvikEngine::CompareListRows(const CompareData* Row1, const CompareData* R
   // Column 4's first pass is the name itself (its keys are all equal), so one name pass serves both.
   int c = CompareKeys(FirstPassKey(*Row1, gSortColumn), FirstPassKey(*Row2, gSortColumn));
   if (c == 0) c = Sign(QStringView(Row1->NameUpperCase).compare(QStringView(Row2->NameUpperCase), Qt::CaseSensitive));
-  return SortsDescending() ? -c : c;
+  return gSortAscending ? c : -c;
 }
-
-// No sort column chosen yet (nothing stored) keeps the names in ascending order.
-bool TForvikEngine::SortsDescending() const { return !gSortAscending && gSortColumn >= 0; }
 
 void TForvikEngine::SortListViewItems() {
   const std::size_t count = ListViewItems.size();
@@ -150,7 +147,7 @@ void TForvikEngine::SortListViewItems() {
   if (const qsizetype shared = FillSortEntries(ListViewItems, gSortColumn, guess, entries); shared < guess)
     FillSortEntries(ListViewItems, gSortColumn, shared, entries);
   // Both passes negated when descending; the original place breaks the remaining ties.
-  const int direction = SortsDescending() ? -1 : 1;
+  const int direction = gSortAscending ? 1 : -1;
   std::sort(entries.begin(), entries.end(), [direction](const TSortEntry& a, const TSortEntry& b) {
     int c = CompareKeys(a.Key, b.Key);
     if (c == 0) c = CompareKeys(a.NameChunk1, b.NameChunk1);

@@ -61,6 +61,11 @@ void TForvikEngine::CheckBoxHideOldFilesClick() {
 
 void TForvikEngine::ListView1Change() { Timer1.Enabled = true; }
 
+void TForvikEngine::ListSelectionChanged() {
+  ShowListSelection();
+  ListView1Change();
+}
+
 void TForvikEngine::Timer1Timer() {
   Timer1.Enabled = false;
   UpdateStatusBar();

@@ -107,7 +107,6 @@ TForvikForm::TForvikForm(const QStringList& Params, bool ShowMainForm) : ShowMai
   // The desktop's font; the design's pixel sizes grow with it.
   FDesignScale = DesignScale(font());
   DesignPixelScale = FDesignScale;
-  for (int& width : gColumnWidths) width = S(width);
   setMinimumSize(565, 200);
   resize(S(DesignWidth), S(DesignHeight));
 
@@ -447,19 +446,15 @@ QWidget* TForvikForm::CreateStatusArea() {
   line->addWidget(Ui.GaugePanel);
   rows->addWidget(Ui.StatusPanel);
 
+  // The panels are placed by LayOutStatusBarPanels whenever the bar's width or a text changes.
   Ui.StatusBar1 = NewPanel(QStringLiteral("StatusBar1"), area);
   Ui.StatusBar1->setFixedHeight(S(20));
-  auto* panels = Tight(new QHBoxLayout(Ui.StatusBar1));
-  const int widths[] = {325, 200, 150, 200};
+  Ui.StatusBar1->installEventFilter(this);
   for (int i = 0; i < 4; ++i) {
     auto* panel = new QLabel(Ui.StatusBar1);
     panel->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    // In the design's proportions, so a narrow screen clips no panel's text at the window's edge.
-    panel->setMinimumWidth(1);
-    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Ui.StatusBarPanels.append(panel);
-    panels->addWidget(panel, widths[i]);
   }
   rows->addWidget(Ui.StatusBar1);
   return area;
@@ -469,6 +464,7 @@ QToolButton* TForvikForm::NewToolButton(QToolBar* Bar, const QString& Name, int 
                                         std::function<void()> Handler) {
   auto* button = new QToolButton(Bar);
   button->setObjectName(Name);
+  FToolButtonImages.emplace_back(button, Image);
   button->setIcon(QIcon(QPixmap::fromImage(Ui.ImageList1.value(Image))));
   button->setAutoRaise(true);
   button->setToolTip(Hint);
@@ -550,6 +546,7 @@ void TForvikForm::FocusTreeView() {
 void TForvikForm::FileSelectDirectories1Click() { ShowSelectDirectoriesDialog(true); }
 
 bool TForvikForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Ui.StatusBar1 && Event->type() == QEvent::Resize) LayOutStatusBarPanels();
   if (Event->type() == QEvent::MouseButtonDblClick && (Watched == Ui.StatusPanel || Watched == Ui.StatusPanelText)) {
     RunCommand([this] { StatusPanelDblClick(); });
     return true;

@@ -28,6 +28,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRect>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -306,7 +307,7 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void ListItemsBeginUpdate() override;
   void ListItemsEndUpdate() override;
   void ListItemCountChanged() override;
-  void ListSelectionChanged() override;
+  void ShowListSelection() override;
   void ListColumnsChanged() override;
   int ListColumnWidth(int VisualColumn) const override;
   int GetListViewTopIndex() const override;
@@ -361,10 +362,14 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void ShowMenuItems();
   // BusyStateView.cpp
   void SetBusyControlsEnabled(bool Enabled);
-  // SettingsView.cpp
-  void UpdateShowFilterButtons();
+  // SettingsView.cpp: every toolbar button shows its picture of ImageList1 in the colour scheme
+  // shown, a show-filter button the picture of its filter's state (UpdateShowFilterButtons).
+  void ShowToolButtonImages();
   // StatusView.cpp
   void CreateTrayIcon();
+  // The status bar's panels in the design's widths, each as wide as its text where the bar allows.
+  void LayOutStatusBarPanels();
+  static constexpr std::array<int, 4> StatusBarDesignWidths{325, 200, 150, 200};
   void ShowTrayIcon(bool Visible);
   // SettingsDialogsView.cpp: the main window's controls that open the settings dialogs.
   void ConnectSettingsDialogs();
@@ -397,9 +402,11 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   void CreateListView();
   void ConnectTreeView();
   void ShowListColumns();
+  // A column's width in the design, grown with the font and never narrower than its caption.
+  int DesignListColumnWidth(int Logical, int DesignWidth) const;
   // The Name column grows into the free width right of the last column while its names are cut.
   void GiveNameColumnTheFreeWidth();
-  void ShowListSelection();
+  void MirrorListSelection();
   void ListViewSelectionEdited();
   void ListViewStartDrag(Qt::DropActions Actions);
   bool ListView1KeyDown(QKeyEvent* Event);
@@ -409,7 +416,6 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   int FBackgroundBmpWidth = 0;
   int FBackgroundBmpHeight = 0;
   void TreeCurrentChanged(const QModelIndex& Current);
-  QList<QImage> SchemeImages() const;
   int FShownColumnCount = 0;
   bool FMirroringListSelection = false;
   bool FProgramTreeChange = false;
@@ -418,6 +424,7 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   QPersistentModelIndex FDeferredExpansion;
   void OpenDeferredExpansion();
   int FShownColorScheme = 0;
+  std::vector<std::pair<QToolButton*, int>> FToolButtonImages;  // each button's image in ImageList1
 
   std::unique_ptr<TWidgetPanel> FStatusPanel;
   TResultTreeModel* FTreeModel = nullptr;

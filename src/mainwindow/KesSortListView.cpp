@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+#include <QToolTip>
 #include <vector>
 
 TKesSortListView::TKesSortListView(QWidget* Parent) : QTableView(Parent) {
@@ -111,12 +113,11 @@ void TKesSortListView::SetSortArrow(int VisualColumn, bool Ascending) {
   header->setSortIndicator(VisualColumn, up ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-int TKesSortListView::HeaderTextWidth(int VisualColumn) const {
+int TKesSortListView::HeaderTextWidth(const QString& Caption) const {
   const QHeaderView* header = horizontalHeader();
-  const QString text = model() ? model()->headerData(VisualColumn, Qt::Horizontal).toString() : QString();
   const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
   const int arrow = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
-  return header->fontMetrics().horizontalAdvance(text) + 3 * margin + arrow;
+  return header->fontMetrics().horizontalAdvance(Caption) + 3 * margin + arrow;
 }
 
 void TKesSortListView::SetListBackgroundImage(const QImage& Picture, bool Shown) {
@@ -131,6 +132,23 @@ void TKesSortListView::paintEvent(QPaintEvent* Event) {
     painter.drawTiledPixmap(viewport()->rect(), QPixmap::fromImage(FBackground));
   }
   QTableView::paintEvent(Event);
+}
+
+bool TKesSortListView::viewportEvent(QEvent* Event) {
+  if (Event->type() != QEvent::ToolTip) return QTableView::viewportEvent(Event);
+  const auto* help = static_cast<QHelpEvent*>(Event);
+  const QModelIndex index = indexAt(help->pos());
+  const QString text = index.data(Qt::DisplayRole).toString();
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QRect cell = visualRect(index);
+  const bool cut = index.isValid() && !text.isEmpty() &&
+                   itemDelegateForIndex(index)->sizeHint(option, index).width() > cell.width();
+  if (cut)
+    QToolTip::showText(help->globalPos(), text, viewport(), cell);
+  else
+    QToolTip::hideText();
+  return true;
 }
 
 void TKesSortListView::startDrag(Qt::DropActions SupportedActions) {

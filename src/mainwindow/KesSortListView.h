@@ -5,7 +5,8 @@
 // which may change the width the column then gets) and the end of a column resize
 // (OnEndColumnResize, after the user lets go of a divider); it shows the sort arrow, scrolls a
 // row to the top and hands the selected rows out by drag and drop (OnStartDrag).
-// Qt's own header double-click (resize to contents) is replaced by OnDividerDblClick.
+// Qt's own header double-click (resize to contents) is replaced by OnDividerDblClick. A cell whose
+// text its column cuts shows the whole text as its tooltip.
 // GUI thread only.
 
 #include <QElapsedTimer>
@@ -36,8 +37,8 @@ class TKesSortListView : public QTableView {
   int TopIndex() const;
   // The arrow on VisualColumn (none for -1), pointing up for ascending.
   void SetSortArrow(int VisualColumn, bool Ascending);
-  // The width a column needs to show its header's text and a sort arrow unclipped.
-  int HeaderTextWidth(int VisualColumn) const;
+  // The width a column needs to show Caption in its header with a sort arrow, unclipped.
+  int HeaderTextWidth(const QString& Caption) const;
   // A picture drawn behind the rows (tiled), or none.
   void SetListBackgroundImage(const QImage& Picture, bool Shown);
 
@@ -48,6 +49,7 @@ class TKesSortListView : public QTableView {
   void resizeEvent(QResizeEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
+  bool viewportEvent(QEvent* Event) override;
 
  private:
   void DividerDoubleClicked(int Column);

@@ -51,6 +51,9 @@ void TForvikForm::CreateListView() {
   FListModel = new TFileListModel(*this, this);
   FListModel->SetImages(Ui.ImageList1);
   list->setModel(FListModel);
+  // The widths the columns start with until the settings give theirs: the design's.
+  for (std::size_t logical = 0; logical < gColumnWidths.size(); ++logical)
+    gColumnWidths[logical] = DesignListColumnWidth(int(logical), gColumnWidths[logical]);
   list->OnColumnClick = [this](int Column) { RunCommand([this, Column] { ListView1ColumnClick(Column); }); };
   list->OnDividerDblClick = [this](int Column, int& Width) { Width = ListViewDividerDblClick(Column, Width); };
   list->OnEndColumnResize = [this](int, int) {
@@ -80,7 +83,7 @@ void TForvikForm::ListItemsEndUpdate() {
   FListModel->EndReset();
   if (FListModel->Resetting()) return;
   ShowListColumns();
-  ShowListSelection();
+  MirrorListSelection();
 }
 
 void TForvikForm::ListItemCountChanged() {
@@ -92,8 +95,8 @@ void TForvikForm::ListItemCountChanged() {
   Ui.ListView1->setEnabled(ListView1.Enabled);
 }
 
-void TForvikForm::ListSelectionChanged() {
-  if (!FListModel->Resetting()) ShowListSelection();
+void TForvikForm::ShowListSelection() {
+  if (!FListModel->Resetting()) MirrorListSelection();
 }
 
 void TForvikForm::ListColumnsChanged() {
@@ -115,14 +118,19 @@ void TForvikForm::ShowListColumns() {
       const int logical = LogicalListColumn(visual, attributes);
       const TListColumnSpec& columnInfo = ListColumnSpecs[std::size_t(logical)];
       const int remembered = gColumnWidths.at(std::size_t(logical));
-      const int width = columnInfo.InitialWidth < 0 || (first && remembered > 0) ? remembered : S(columnInfo.InitialWidth);
-      header->resizeSection(visual, std::max(width, Ui.ListView1->HeaderTextWidth(visual)));
+      const bool useRemembered = columnInfo.InitialWidth < 0 || (first && remembered > 0);
+      header->resizeSection(visual, useRemembered ? remembered : DesignListColumnWidth(logical, columnInfo.InitialWidth));
     }
     FShownColumnCount = ListView1.ColumnCount;
   }
   static_cast<TKesSortListView*>(Ui.ListView1)->SetSortArrow(HeaderSortArrowColumn(), gSortAscending);
   GiveNameColumnTheFreeWidth();
   ShowMenuItems();
+}
+
+int TForvikForm::DesignListColumnWidth(int Logical, int DesignWidth) const {
+  const QString caption = QLatin1String(ListColumnSpecs[std::size_t(Logical)].Caption);
+  return std::max(S(DesignWidth), Ui.ListView1->HeaderTextWidth(caption));
 }
 
 void TForvikForm::GiveNameColumnTheFreeWidth() {
@@ -137,7 +145,7 @@ void TForvikForm::GiveNameColumnTheFreeWidth() {
   header->resizeSection(name, std::min(needed, width + free));
 }
 
-void TForvikForm::ShowListSelection() {
+void TForvikForm::MirrorListSelection() {
   FMirroringListSelection = true;
   QItemSelection selection;
   const int last = FListModel->columnCount() - 1;
@@ -212,7 +220,7 @@ void TForvikForm::ListCommandsChanged() {
 
 void TForvikForm::TreePopupMenuChanged() { ShowMenuItems(); }
 
-void TForvikForm::ShowFilterFlagsChanged() { UpdateShowFilterButtons(); }
+void TForvikForm::ShowFilterFlagsChanged() { ShowToolButtonImages(); }
 
 // ---- Keys of the list
 
@@ -425,6 +433,7 @@ void TForvikForm::ApplyColorScheme() {
   }
   FListModel->SetImages(Ui.ImageList1);
   FTreeModel->SetImages(Ui.ImageList1);
+  ShowToolButtonImages();
   if (FForms.AboutBox) FForms.AboutBox->RecolorPictures(FShownColorScheme, scheme);
   if (FForms.BinaryToAsciiConvertersFrm) FForms.BinaryToAsciiConvertersFrm->RecolorGlyphs(FShownColorScheme, scheme);
   if (const auto colours = DirLabelColorsOfScheme(scheme)) {

@@ -16,7 +16,7 @@
 #include <algorithm>
 
 void TForvikForm::ViewSettingsApplied() {
-  UpdateShowFilterButtons();
+  ShowToolButtonImages();
   Ui.CheckBoxHideOldFiles->setChecked(CheckBoxHideOldFiles.Checked);
   if (Panel13Width > 0) {
     const QList<int> sizes = Ui.Splitter1->sizes();
@@ -28,13 +28,16 @@ void TForvikForm::ViewSettingsApplied() {
   ShowEngineControls();
 }
 
-void TForvikForm::UpdateShowFilterButtons() {
-  const std::tuple<QToolButton*, bool, int> buttons[] = {
-      {Ui.TBShowLeftOnly, gbShowLeftOnly, 1},   {Ui.TBShowLeftNewer, gbShowLeftNewer, 2},
-      {Ui.TBShowRightNewer, gbShowRightNewer, 3}, {Ui.TBShowRightOnly, gbShowRightOnly, 4},
-      {Ui.TBShowNormal, gbShowNormal, 5}};
-  for (auto [button, shown, image] : buttons)
-    button->setIcon(QIcon(QPixmap::fromImage(Ui.ImageList1.value(shown ? image + 22 : image))));
+void TForvikForm::ShowToolButtonImages() {
+  // A show filter that is on shows its picture 22 places further on.
+  const std::pair<const QToolButton*, bool> showFilters[] = {
+      {Ui.TBShowLeftOnly, gbShowLeftOnly},     {Ui.TBShowLeftNewer, gbShowLeftNewer}, {Ui.TBShowNormal, gbShowNormal},
+      {Ui.TBShowRightNewer, gbShowRightNewer}, {Ui.TBShowRightOnly, gbShowRightOnly}};
+  for (auto [button, image] : FToolButtonImages) {
+    const auto filter = std::ranges::find(showFilters, button, &std::pair<const QToolButton*, bool>::first);
+    const bool on = filter != std::end(showFilters) && filter->second;
+    button->setIcon(QIcon(QPixmap::fromImage(Ui.ImageList1.value(on ? image + 22 : image))));
+  }
 }
 
 void TForvikForm::CollectViewSettings() {

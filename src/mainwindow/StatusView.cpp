@@ -7,6 +7,7 @@
 #include "mainwindow/ForvikForm.h"
 #include "mainwindow/GaugeProgress.h"
 #include "mainwindow/MenuItem.h"
+#include "mainwindow/StatusBarLayout.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,6 +22,22 @@
 
 void TForvikForm::ShowStatusBarPanels() {
   for (int i = 0; i < Ui.StatusBarPanels.size(); ++i) Ui.StatusBarPanels[i]->setText(StatusBar1.Panels[std::size_t(i)].Text);
+  LayOutStatusBarPanels();
+}
+
+void TForvikForm::LayOutStatusBarPanels() {
+  std::vector<int> design;
+  std::vector<int> needed;
+  for (int i = 0; i < Ui.StatusBarPanels.size(); ++i) {
+    design.push_back(StatusBarDesignWidths[std::size_t(i)]);
+    needed.push_back(Ui.StatusBarPanels[i]->minimumSizeHint().width());
+  }
+  const std::vector<int> widths = StatusBarPanelWidths(design, needed, Ui.StatusBar1->width());
+  int x = 0;
+  for (int i = 0; i < Ui.StatusBarPanels.size(); ++i) {
+    Ui.StatusBarPanels[i]->setGeometry(x, 0, widths[std::size_t(i)], Ui.StatusBar1->height());
+    x += widths[std::size_t(i)];
+  }
 }
 
 void TForvikForm::ShowMainProgress() {

@@ -136,6 +136,26 @@ TEST_F(ChangeQueue, FileChangesUpdateTheEntryLists) {
   EXPECT_TRUE(Entry(Node(QStringLiteral("/d/inner"))->Data->FilesRight, QStringLiteral("x.txt")));
 }
 
+TEST_F(ChangeQueue, AFileChangeGivesItsFolderAndTheFoldersAboveTheirNewImages) {
+  TTreeNode* d = Node(QStringLiteral("/d"));
+  TTreeNode* inner = Node(QStringLiteral("/d/inner"));
+  E.TreeView1.Selected = Node(QString());  // the changed folder is not the one shown
+  ASSERT_EQ(inner->ImageIndex, csClean);
+  ASSERT_EQ(d->ImageIndex, csClean);
+  Queue(true, QStringLiteral("/d/inner/new.txt"), Record(TOM_Added, QStringLiteral("new.txt")));
+  Tick();
+  EXPECT_EQ(inner->ImageIndex, csSomethingDifferent);
+  EXPECT_EQ(d->ImageIndex, csSomethingDifferent);
+  Queue(true, QStringLiteral("/d/inner/new.txt"), Record(TOM_Removed, QStringLiteral("new.txt")));
+  Tick();
+  EXPECT_EQ(inner->ImageIndex, csClean);
+  EXPECT_EQ(d->ImageIndex, csClean);
+  Queue(false, QStringLiteral("/d/inner/b.txt"), Record(TOM_Removed, QStringLiteral("b.txt")));
+  Tick();
+  EXPECT_EQ(inner->ImageIndex, csSomethingDifferent);
+  EXPECT_EQ(d->ImageIndex, csSomethingDifferent);
+}
+
 TEST_F(ChangeQueue, DirectoriesComeAndGoWithTheirNodes) {
   // Made on the right inside a directory that has a node: a new child, compared on the tick.
   Queue(false, QStringLiteral("/d/fresh"), Record(TOM_Added, QStringLiteral("fresh"), 0, 0, true));

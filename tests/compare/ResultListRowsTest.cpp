@@ -37,7 +37,7 @@ TEST_F(ListRows, RowsCountersAndLabelOfANode) {
   E.gbShowNormal = false;
   E.gTBDeleteLeftEnabled = true;
   Show(sub);
-  EXPECT_EQ(Names(), QStringList({"n", "r"}));  // ascending names: no stored sort
+  EXPECT_EQ(Names(), QStringList({"r", "n"}));  // descending names: no stored sort
   EXPECT_EQ(E.giLeftOnlyCount, 2);
   EXPECT_EQ(E.giSameCount, 1);
   EXPECT_FALSE(E.gTBDeleteLeftEnabled);  // every rebuild clears the toolbar flags

@@ -57,8 +57,7 @@ TEST_F(ListSort, EveryColumnAscendingAndDescending) {
     EXPECT_EQ(Sorted(column, true), QLatin1String(expected)) << column;
     QStringList reversed = QString::fromLatin1(expected).split(u' ');
     std::reverse(reversed.begin(), reversed.end());
-    // Without a sort column the names stay ascending whatever the direction.
-    EXPECT_EQ(Sorted(column, false), column == -1 ? QLatin1String(expected) : reversed.join(u' ')) << column;
+    EXPECT_EQ(Sorted(column, false), reversed.join(u' ')) << column;
   }
 }
 
@@ -136,10 +135,11 @@ class ColumnClicks : public ResultView {
   }
 };
 
-TEST_F(ColumnClicks, WithoutAStoredSortNamesComeAscendingAndNothingIsChecked) {
+TEST_F(ColumnClicks, WithoutAStoredSortNamesComeDescendingAndNothingIsChecked) {
   Show(Root);
   EXPECT_EQ(E.gSortColumn, -1);
-  EXPECT_EQ(Names(), QStringList({"A", "a", "b", "c"}));
+  EXPECT_FALSE(E.gSortAscending);
+  EXPECT_EQ(Names(), QStringList({"c", "b", "a", "A"}));
   EXPECT_EQ(CheckedArrangeItem(), -1);
   EXPECT_EQ(E.HeaderSortArrowColumn(), -1);
 }

@@ -30,7 +30,7 @@ class TViewEngine : public TTestEngine {
 
  protected:
   void ListItemCountChanged() override { ++ItemCountChanges; }
-  void ListSelectionChanged() override { ++SelectionChanges; }
+  void ShowListSelection() override { ++SelectionChanges; }
   void ListColumnsChanged() override { ++ColumnChanges; }
   int ListColumnWidth(int VisualColumn) const override {
     const auto it = ColumnWidths.find(VisualColumn);

@@ -4,6 +4,7 @@
 // nodes, and scripted answers for the synchronization dialog, the confirmation window, the
 // failure list and the one-line entry window.
 
+#include "compare/ResultListTexts.h"
 #include "compare/TestEngine.h"
 #include "fileops/FileCommands.h"
 #include "foundation/MessageBoxes.h"
@@ -181,6 +182,9 @@ class SyncTest : public testing::Test {
     E.UpdateNodeNames();
     E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
     E.CurrentOptionsRecord->ShowConfirmationDialog = false;
+    // The rows by name, ascending.
+    E.gSortColumn = lcName;
+    E.gSortAscending = true;
   }
   static void File(TMemoryTree& Tree, const QString& Path, const QByteArray& Data = "data", double Seconds = 0,
                    const QString& MD5 = {}) {

@@ -342,15 +342,16 @@ TEST_F(ExternalProgramsTest, TheEditorGetsTheConvertersTextWhenItWritesOne) {
   const std::vector<QStringList>& editor = byProgram[QStringLiteral("editor")];
   ASSERT_EQ(conv.size(), 2u);
   ASSERT_EQ(editor.size(), 2u);
-  // In list order: a converter that writes nothing leaves the editor with the file itself.
-  EXPECT_EQ(editor[0], QStringList({QStringLiteral("editor"), Left + QStringLiteral("/silent.dfm")}));
+  // In list order (names descending): a converter that writes nothing leaves the editor with
+  // the file itself.
+  EXPECT_EQ(editor[1], QStringList({QStringLiteral("editor"), Left + QStringLiteral("/silent.dfm")}));
   // The converter gets the copy in a folder of its own and the target named after the file.
-  ASSERT_EQ(conv[1].size(), 3);
-  const QString folder = conv[1][1].left(conv[1][1].lastIndexOf(u'/') + 1);
+  ASSERT_EQ(conv[0].size(), 3);
+  const QString folder = conv[0][1].left(conv[0][1].lastIndexOf(u'/') + 1);
   EXPECT_TRUE(folder.startsWith(Dir.path() + QStringLiteral("/tmp/DIR"))) << folder.toStdString();
-  EXPECT_EQ(conv[1][1], folder + QStringLiteral("writes.form.DFM"));
-  EXPECT_EQ(conv[1][2], folder + QStringLiteral("writes.txt"));
-  EXPECT_EQ(editor[1], QStringList({QStringLiteral("editor"), folder + QStringLiteral("writes.txt")}));
+  EXPECT_EQ(conv[0][1], folder + QStringLiteral("writes.form.DFM"));
+  EXPECT_EQ(conv[0][2], folder + QStringLiteral("writes.txt"));
+  EXPECT_EQ(editor[0], QStringList({QStringLiteral("editor"), folder + QStringLiteral("writes.txt")}));
 }
 
 TEST_F(ExternalProgramsTest, AConverterThatNeverEndsIsKilledAtTheBoundAndItsTextIsNotUsed) {
@@ -615,7 +616,7 @@ TEST_F(RevkeepTest, AddToRevkeepGivesTheNoteToTheToolForEverySelectedFile) {
     return QStringList({QStringLiteral("Revkeep"), QStringLiteral("/compact"), QStringLiteral("/insert"), QStringLiteral("jd"), Note, File});
   };
   const QString note = QStringLiteral("fixed the \"big\" bug");
-  EXPECT_EQ(inserts, std::vector<QStringList>({call(note, Left + QStringLiteral("/x.cpp")), call(note, Right + QStringLiteral("/z.h"))}));
+  EXPECT_EQ(inserts, std::vector<QStringList>({call(note, Right + QStringLiteral("/z.h")), call(note, Left + QStringLiteral("/x.cpp"))}));
   EXPECT_EQ(Form.RevkeepForm.ComboBoxRevkeepText, QStringList({note}));
 
   // The note shown again, unchanged, is not put in the list again; a row newer on the left adds

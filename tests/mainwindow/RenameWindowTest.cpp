@@ -161,7 +161,7 @@ TEST_F(RenameWindowTest, F4PrefixesTheSelectedFilesIntoANewFolder) {
   EXPECT_EQ(ListedNames(Form), QStringList{QStringLiteral("same.txt")});
   EXPECT_TRUE(TreeTexts().contains(QStringLiteral("old")));
   SelectNode(QStringLiteral("/old"));
-  EXPECT_EQ(ListedNames(Form), QStringList({"a.txt", "b.txt"}));
+  EXPECT_EQ(ListedNames(Form), QStringList({"b.txt", "a.txt"}));
 }
 
 TEST_F(RenameWindowTest, TheTreeRenamesDirectoriesAndMakesNewOnes) {
@@ -216,7 +216,7 @@ TEST_F(RenameWindowTest, TheMenuItemsOfTheFileListRenameAndPrefix) {
                       QStringLiteral("x_")));
   Form.findChild<TMenuItem*>(QStringLiteral("Prefix1"))->Action()->trigger();
   EXPECT_TRUE(QFile::exists(L + "/x_b.txt"));
-  EXPECT_EQ(ListedNames(Form), QStringList({"a.txt", "twin.txt", "x_b.txt"}));
+  EXPECT_EQ(ListedNames(Form), QStringList({"x_b.txt", "twin.txt", "a.txt"}));
 }
 
 // The name filters judge a renamed file by its new name, as a refresh does: a rename into a
@@ -246,7 +246,7 @@ TEST_F(RenameWindowTest, ARenamedFileIsMaskedByItsNewName) {
     EXPECT_TRUE(shown.contains(rename.New + u' ' + QString::number(rename.Shown))) << shown.toStdString();
   }
   const std::string renamed = ShownRows().join(QStringLiteral(", ")).toStdString();
-  EXPECT_EQ(renamed, "a.bak 11, b.txt 1, c.txt 1, same.bak 15");
+  EXPECT_EQ(renamed, "same.bak 15, c.txt 1, b.txt 1, a.bak 11");
   const int rootImage = Form.TreeView1.Items.GetFirstNode()->ImageIndex;
   Scan();
   SelectNode(QString());

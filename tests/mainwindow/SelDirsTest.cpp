@@ -741,7 +741,7 @@ TEST_F(SelDirsKeyboardTest, ATypedFtpLocationIsTakenAsTypedAndScanned) {
   EXPECT_EQ(form.Side(true).Port, server.Port());
   QDeadlineTimer deadline(60000);
   while (ListedNames(form).size() < 2 && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
-  EXPECT_EQ(ListedNames(form), (QStringList{"local-only.txt", "on-server.txt"}));
+  EXPECT_EQ(ListedNames(form), (QStringList{"on-server.txt", "local-only.txt"}));
   EXPECT_EQ(form.Ui.StatusPanel->toolTip(), "Double click for details");
 }
 
