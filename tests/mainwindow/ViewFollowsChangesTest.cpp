@@ -7,7 +7,6 @@
 #include "WindowFixture.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
-#include "mainwindow/FileChangeConfirmationForm.h"
 #include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/OptionsForm.h"
@@ -18,7 +17,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
@@ -71,7 +69,7 @@ class ViewFollowsChangesTest : public TWindowTest {
   }
 
   void Write(const QString& Path, const QByteArray& Text, std::int64_t Time = T0) {
-    Folder(QStringLiteral("%1").arg(Path.mid(Dir.path().size() + 1).section(u'/', 0, -2)));
+    Folder(Path.mid(Dir.path().size() + 1).section(u'/', 0, -2));
     WriteFile(Path, Text, Time);
   }
   void Both(const QString& Path) {

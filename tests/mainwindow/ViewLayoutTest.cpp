@@ -69,9 +69,10 @@ class ViewLayoutTest : public TWindowTest {
 
 TEST_F(ViewLayoutTest, TheStatusBarShowsEveryHiddenCountWholeAt1024Pixels) {
   StartAndCompare();
-  // All four one-sided and newer statuses hidden by their show-filter buttons.
-  for (QToolButton* button : {Form->Ui.TBShowLeftOnly, Form->Ui.TBShowLeftNewer, Form->Ui.TBShowRightNewer,
-                              Form->Ui.TBShowRightOnly}) {
+  // Identical files shown, all four one-sided and newer statuses hidden by their show-filter buttons.
+  ASSERT_FALSE(Form->gbShowNormal);
+  for (QToolButton* button : {Form->Ui.TBShowNormal, Form->Ui.TBShowLeftOnly, Form->Ui.TBShowLeftNewer,
+                              Form->Ui.TBShowRightNewer, Form->Ui.TBShowRightOnly}) {
     ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     button->click();
   }
