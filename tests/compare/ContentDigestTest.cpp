@@ -6,6 +6,7 @@
 
 #include "TestEngine.h"
 #include "foundation/LocalFileDigest.h"
+#include "support/ProcessThreads.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,10 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-int ThreadsOfProcess() {
-  return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
 
 class ContentOnDisk : public testing::Test {
  protected:
@@ -253,7 +250,7 @@ TEST_F(ContentOnDisk, FilesOfLaterFoldersAreReadAheadOnceAndAStopEndsTheReading)
     const QByteArray summary = Scan(coContent);
     E.OnProcessMessages = nullptr;
     ASSERT_TRUE(readAhead) << "the last folder's files were not read while the walk stood at its start";
-    EXPECT_EQ(ThreadsOfProcess(), before);
+    EXPECT_TRUE(ThreadsComeBackTo(before)) << ThreadsOfProcess();
     std::map<QString, int> reads = watch.Reads();
     if (stop) {
       for (const auto& [file, runs] : reads) EXPECT_EQ(runs, 1) << file.toStdString();
@@ -291,7 +288,7 @@ TEST_F(ContentOnDisk, AStopWhileThePoolReadsLeavesNoThreadAndNoDigestOfAPartRead
   TTreeNode* root = E.TreeView1.Items.GetFirstNode();
   E.CompareFilesInDirectory(QString(), root, true, nullptr);
   EXPECT_GT(poolThreads, 0);
-  EXPECT_EQ(ThreadsOfProcess(), before);
+  EXPECT_TRUE(ThreadsComeBackTo(before)) << ThreadsOfProcess();
   for (const bool isLeft : {true, false}) {
     const TSortStringList* files = isLeft ? root->Data->FilesLeft : root->Data->FilesRight;
     for (int i = 0; i < files->Count(); ++i) {

@@ -2,6 +2,7 @@
 // no worker has begun is the claimer's, and a stop or the pool's end leaves no thread behind.
 
 #include "foundation/DigestPool.h"
+#include "support/ProcessThreads.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,10 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-int ThreadsOfProcess() {
-  return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
 
 class DigestPool : public testing::Test {
  protected:
@@ -69,7 +66,7 @@ TEST_F(DigestPool, ResultsTakenInOrderAreTheFilesDigests) {
     }
     EXPECT_LT(claimed, int(jobs.size()));
   }
-  EXPECT_EQ(ThreadsOfProcess(), before);
+  EXPECT_TRUE(ThreadsComeBackTo(before)) << ThreadsOfProcess();
 }
 
 // A stop reaches reads under way at their next block; the pool's end joins every worker, also
@@ -93,7 +90,7 @@ TEST_F(DigestPool, AStopLeavesNoThreadAndNoDigestOfAPartRead) {
     Stop = true;
     EXPECT_GT(ThreadsOfProcess(), before);
   }
-  EXPECT_EQ(ThreadsOfProcess(), before);
+  EXPECT_TRUE(ThreadsComeBackTo(before)) << ThreadsOfProcess();
   int unfinished = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const TDigestJob& job = *jobs[i];
