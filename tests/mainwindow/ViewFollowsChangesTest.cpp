@@ -38,20 +38,6 @@ namespace {
 
 constexpr std::int64_t T0 = 1600000000;
 
-// Runs Action on the next modal window once it shows (within a generous bound).
-void OnModal(std::function<void(QWidget*)> Action) {
-  const QDeadlineTimer deadline(GenerousWait);
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [Action, deadline, poll] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      Action(modal);
-      return;
-    }
-    if (!deadline.hasExpired()) QTimer::singleShot(10, *poll);
-  };
-  QTimer::singleShot(0, *poll);
-}
-
 QImage PictureOf(const QIcon& Icon) { return Icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }
 
 class ViewFollowsChangesTest : public TWindowTest {

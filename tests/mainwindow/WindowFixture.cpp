@@ -10,11 +10,14 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QWidget>
+#include <QTimer>
 #include <QWindow>
+#include <memory>
 #include <sys/time.h>
 
 // The window system's key path that QTest uses too (exported by QtGui).
@@ -123,4 +126,17 @@ void ExpectNothingClipped(QWidget* Window) {
       EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
     }
   }
+}
+
+void OnModal(std::function<void(QWidget*)> Action) {
+  const QDeadlineTimer deadline(GenerousWait);
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [Action, deadline, poll] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      Action(modal);
+      return;
+    }
+    if (!deadline.hasExpired()) QTimer::singleShot(10, *poll);
+  };
+  QTimer::singleShot(0, *poll);
 }

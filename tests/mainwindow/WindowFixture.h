@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -93,3 +94,6 @@ void ShowActive(QWidget* Form);
 void ShowStarted(TForvikForm& Form);
 // Every visible control of Window whole inside its parent, and as large as its text needs.
 void ExpectNothingClipped(QWidget* Window);
+
+// Runs Action on the next modal window once it shows (within a generous bound).
+void OnModal(std::function<void(QWidget*)> Action);
