@@ -199,7 +199,7 @@ QString TForvikEngine::UpdateRevkeepLines(const std::array<int, 17>& Sel, bool H
   if (row) gLastRevkeepRow = row;
   QString failure;
   const auto update = [&](TListBoxState& Box, bool SideSelected, const TSide& Of, const QString& Dir) {
-    if (SideSelected && fresh && HasTool && Of.Abilities().LocalFiles && MatchesMaskList(row->Name, RevkeepMasks)) {
+    if (SideSelected && fresh && HasTool && Of.Abilities().ProgramsOpenPaths && MatchesMaskList(row->Name, RevkeepMasks)) {
       try {
         ShowLastRevkeepLine(JoinPath(Dir, row->Name), Box.Items);
       } catch (const Exception& e) {

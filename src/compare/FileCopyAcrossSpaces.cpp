@@ -171,8 +171,8 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
     TFileSpace* const target = sides.TargetSpace;
     const TFileSpaceAbilities from = source->Abilities();
     const TFileSpaceAbilities to = target->Abilities();
-    const bool localSource = from.LocalFiles;
-    const bool localTarget = to.LocalFiles;
+    const bool localSource = from.LocalCopyRoute;
+    const bool localTarget = to.LocalCopyRoute;
     const double scaling = source->ProgressBarScaling();
     if (sides.Intermediate) SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
     const QString targetName = from.MatchesSanitizedNames && localTarget ? SanitizedLeaf(ToLocalPath(Target)) : Target;
@@ -231,7 +231,7 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
     }
 
     // A server whose listed times its clock offset corrects: the upload measured the offset.
-    if (const std::optional<int> offset = FtpTimeZoneOffsetOf(target)) {
+    if (const std::optional<int> offset = UploadClockOffsetOf(target)) {
       int& stored = Side(sides.TargetIsLeft).Ftp.TimeZoneOffset;
       if (*offset != stored &&
           MessageBox(QStringLiteral("The time zone of the FTP server seems ") + QString::number(std::abs(*offset)) +

@@ -56,7 +56,7 @@ std::shared_ptr<TDigestJob> TForvikEngine::QueueDigest(const QString& FileName, 
 // pairs will read; it takes the roots and the rules in force now.
 TForvikEngine::TDigestReadAheadRun::TDigestReadAheadRun(TForvikEngine& E) : Engine(E) {
   if (!(Engine.gCompareMode & coContent) || Engine.FHaltNow || Engine.FDigestUsers == 0) return;
-  if (!Engine.Side(true).Abilities().LocalFiles || !Engine.Side(false).Abilities().LocalFiles) return;
+  if (!Engine.Side(true).Abilities().DigestsByPath || !Engine.Side(false).Abilities().DigestsByPath) return;
   const QString roots[] = {Engine.Side(true).Root, Engine.Side(false).Root};
   TReadAheadRules rules;
   rules.FolderPath = [roots](bool IsLeft, const QString& TreePath) {

@@ -52,8 +52,8 @@ TSpaceSettings TForvikEngine::SpaceSettings(bool IsLeft) {
   return settings;
 }
 
-std::optional<int> TForvikEngine::FtpTimeZoneOffsetOf(const TFileSpace* Space) const {
-  return Space ? Space->ServerTimeZoneOffset() : std::nullopt;
+std::optional<int> TForvikEngine::UploadClockOffsetOf(const TFileSpace* Space) const {
+  return Space && Space->Abilities().ClockOffsetFromUploads ? Space->ServerTimeZoneOffset() : std::nullopt;
 }
 
 void TForvikEngine::ApplyLocationCredentials() {

@@ -696,8 +696,8 @@ class TForvikEngine {
   virtual TModalResult ShowSelSnapshotForm() { return mrCancel; }
   // A snapshot shows its one location on the left: the right directory label is emptied.
   virtual void ClearRightDirLabel() {}
-  // The time-zone offset (hours) an FTP file space has measured; nullopt for every other space.
-  virtual std::optional<int> FtpTimeZoneOffsetOf(const TFileSpace* Space) const;
+  // The clock offset (hours) an upload to Space has measured; nullopt when it measured none.
+  virtual std::optional<int> UploadClockOffsetOf(const TFileSpace* Space) const;
 
   // ---- Hooks of the file commands; the window overrides them.
   // The synchronization dialog (state SyncOptionsForm), the confirmation window and the failure

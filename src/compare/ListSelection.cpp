@@ -233,7 +233,7 @@ QStringList TForvikEngine::ListViewDragFiles() const {
       default:
         continue;
     }
-    if (!Side(left).Abilities().LocalFiles) continue;
+    if (!Side(left).Abilities().ProgramsOpenPaths) continue;
     files << JoinPath(Side(left).PathOf(path), row->Name);
   }
   return files;

@@ -36,8 +36,7 @@ void TForvikEngine::ViewRefresh1Click(const void* Sender) {
   RefreshTimer.Enabled = false;
   TTreeNode* shown = TreeView1.Selected ? TreeView1.Selected : TreeView1.Items.GetFirstNode();
   const QString shownPath = NodePath(shown, u'/');
-  // Only a watcher of local files sees a side's changes.
-  const auto unwatched = [](const TSide& side) { return !side.Monitor.Enabled() || !side.Abilities().LocalFiles; };
+  const auto unwatched = [](const TSide& side) { return !side.Monitor.Enabled() || !side.Abilities().Watchable; };
   const bool fullRefresh = !OptionsMonitoringThread1.Checked || std::ranges::any_of(Sides(), unwatched);
   if (fullRefresh && Sender != &RefreshTimer) {
     const std::unique_ptr<TSortStringList> dirsLeft(NewSubDirList());

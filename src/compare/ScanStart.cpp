@@ -125,9 +125,9 @@ void TForvikEngine::ClearResults(bool ClearTree) {
     TreeView1.Items.Clear();
     DisposeListViewItems();
     TreeEndUpdate();
-    const bool bothLocal =
-        std::ranges::all_of(Sides(), [](const TSide& side) { return side.Space() && side.Abilities().LocalFiles; });
-    CurrentOptionsRecord->FilterZeroSizeOnDisk = bothLocal && GlobalFilterZeroSizeOnDisk;
+    const bool sizesOnDisk = std::ranges::all_of(
+        Sides(), [](const TSide& side) { return side.Space() && side.Abilities().SizeOnDiskKnown; });
+    CurrentOptionsRecord->FilterZeroSizeOnDisk = sizesOnDisk && GlobalFilterZeroSizeOnDisk;
   }
   const bool namesMaker = Side(true).Root.toUpper().contains(QLatin1String("ZENDREL")) ||
                           Side(false).Root.toUpper().contains(QLatin1String("ZENDREL"));

@@ -33,8 +33,8 @@ QString DriveOf(const QString& Root) {
   return DecodeFileName(best);
 }
 
-// The drive of a side whose space holds local files; empty for any other side.
-QString DriveOf(const TSide& Side) { return Side.Abilities().LocalFiles ? DriveOf(Side.Root) : QString(); }
+// The drive of a side whose paths lie on a mounted drive; empty for any other side.
+QString DriveOf(const TSide& Side) { return Side.Abilities().ProgramsOpenPaths ? DriveOf(Side.Root) : QString(); }
 
 // Bytes scaled by 1024 to below 1024 with one decimal, and the unit: "12.3GB".
 QString ByteAmountText(std::int64_t Bytes) {

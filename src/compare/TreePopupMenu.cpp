@@ -33,8 +33,8 @@ std::vector<TTreeNode*> TForvikEngine::TreeViewSelections() const {
 void TForvikEngine::UpdateTreePopupMenu() {
   TTreePopupState& m = PopupMenu2;
   for (auto& [name, item] : m.NamedItems()) item->Enabled = true;
-  const bool leftRemote = !Side(true).Abilities().LocalFiles;
-  const bool rightRemote = !Side(false).Abilities().LocalFiles;
+  const bool leftRemote = !Side(true).Abilities().ProgramsOpenPaths;
+  const bool rightRemote = !Side(false).Abilities().ProgramsOpenPaths;
   bool leftOnlySelected = false;
   bool rightOnlySelected = false;
   const std::vector<TTreeNode*> selection = TreeViewSelections();

@@ -74,7 +74,7 @@ class TCopyCommandRun {
   void Finish();
   QString RootOf(bool Left) const { return E.Side(Left).Root; }
   TFileSpace* SpaceOf(bool Left) const { return E.Side(Left).FileSpace[0].get(); }
-  bool LocalSide(bool Left) const { return IsLocalSpace(SpaceOf(Left)); }
+  bool SideHas(bool Left, bool TFileSpaceAbilities::*Ability) const { return SpaceHas(SpaceOf(Left), Ability); }
 
   TFileCommands& C;
   TFileCommandHost& E;
@@ -197,7 +197,7 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
     info->Size = entry->Win32FindData.fileSize();
     info->Attr = entry->Win32FindData.dwFileAttributes;
   }
-  FTotal += (LocalSide(FromLeft) ? 1 : 2) * (info->Size + 1);
+  FTotal += (SideHas(FromLeft, &TFileSpaceAbilities::LocalCopyRoute) ? 1 : 2) * (info->Size + 1);
   E.FileChangeConfirmationFormNew().Items.push_back({ToLocalPath(info->SourceFile), ToLocalPath(info->TargetFile)});
   FRecords.push_back(info);
 }
@@ -270,7 +270,7 @@ void TCopyCommandRun::Pass(bool Left) {
     E.Log(text);
     E.StatusPanelText()->Repaint();
     const bool targetLeft = info->Purpose == apBackup ? Left : !Left;
-    if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && LocalSide(targetLeft) && info->Purpose != apBackup)
+    if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && SideHas(targetLeft, &TFileSpaceAbilities::ReadOnlyProtection) && info->Purpose != apBackup)
       SetLocalAttributes(info->TargetFile, info->TargetRoot, 0);
     ClearFailureCause();
     Transfer(*info);
@@ -297,7 +297,7 @@ void TCopyCommandRun::Transfer(TExtCopyMoveInfo& Info) {
   }
   const bool targetLeft = !left;
   QSet<QString> plain;
-  if (LocalSide(targetLeft) && LocalPathRunsThroughLink(Info.TargetFile, Info.TargetRoot, plain)) return;
+  if (SideHas(targetLeft, &TFileSpaceAbilities::SymbolicLinks) && LocalPathRunsThroughLink(Info.TargetFile, Info.TargetRoot, plain)) return;
   DWORD attributes = Info.Attr & CopiedAttributeMask;
   Info.bSucceeded = E.CopyFileAcrossSpaces(Info.SourceFile, Info.TargetFile, Info.bCopyFailIfExists, left, Info.Size,
                                            Info.CreationTime, Info.FileTime, attributes, Info.Purpose == apMove, false);
@@ -323,7 +323,7 @@ void TCopyCommandRun::Failed(TExtCopyMoveInfo& Info, bool& PassEnded) {
     return;
   }
   C.AddNotCopiedEntry(&Info, FailureCause());
-  const bool local = LocalSide(Info.Position == ptLeft);
+  const bool local = SideHas(Info.Position == ptLeft, &TFileSpaceAbilities::LocalCopyRoute);
   FRetryTotal += (FRule.Kind == TKind::Newer ? 2 : (local ? 1 : 2)) * (Info.Size + 1);
 }
 
@@ -338,7 +338,7 @@ void TCopyCommandRun::StoreBackups(bool Left) {
   for (TExtCopyMoveInfo* info : stored) {
     QSet<QString> plain;
     ClearFailureCause();
-    info->bSucceeded = !(LocalSide(Left) && LocalPathRunsThroughLink(info->TargetFile, info->TargetRoot, plain)) &&
+    info->bSucceeded = !(SideHas(Left, &TFileSpaceAbilities::SymbolicLinks) && LocalPathRunsThroughLink(info->TargetFile, info->TargetRoot, plain)) &&
                        SpaceOf(Left)->AddLocalFileToFileSpace(info->IntermediateFile, info->IntermediateRoot,
                                                              info->TargetFile, info->TargetRoot, info->Size,
                                                              info->CreationTime, info->FileTime, info->Attr, true);

@@ -67,7 +67,9 @@ class TDeleteCommandRun {
   void DeleteAll();
   void Finish();
   QString RootOf(bool Left) const { return E.Side(Left).Root; }
-  bool LocalSide(bool Left) const { return IsLocalSpace(E.Side(Left).FileSpace[0].get()); }
+  bool HasProtection(bool Left) const {
+    return SpaceHas(E.Side(Left).FileSpace[0].get(), &TFileSpaceAbilities::ReadOnlyProtection);
+  }
 
   TFileCommands& C;
   TFileCommandHost& E;
@@ -157,7 +159,7 @@ void TDeleteCommandRun::DeleteAll() {
     E.Log(text);
     E.StatusPanelText()->Repaint();
     // Only a local file has attributes to clear.
-    if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && LocalSide(left))
+    if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && HasProtection(left))
       SetLocalAttributes(info.TargetFile, info.TargetRoot, 0);
     info.bSucceeded = E.DeleteFileOnSide(info.TargetFile, left);
     if (info.bSucceeded) {

@@ -149,7 +149,7 @@ bool TDirectoryRenameRun::Plan(const QString& Typed) {
   const QString parentPath = NodePath(FNode->Parent(), u'/');
   for (TPass& pass : FPasses) {
     const QString root = RootOf(pass.Left);
-    const bool local = IsLocalSpace(SpaceOf(pass.Left));
+    const bool local = SpaceHas(SpaceOf(pass.Left), &TFileSpaceAbilities::FileSystemPaths);
     const QString target = AbsoluteTarget(Typed, local) ? Typed : JoinPath(SidePath(root, parentPath), Typed);
     pass.Source = SidePath(root, FNodePath);
     pass.Target = C.NormalizeSidePath(target, pass.Left);
@@ -208,7 +208,7 @@ bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
 
 void TDirectoryRenameRun::FollowInside(const TPass& Pass, TTreeNode* Parent) {
   const bool ftp = PairsSanitizedNames(E);
-  const bool local = IsLocalSpace(SpaceOf(Pass.Left));
+  const bool local = SpaceHas(SpaceOf(Pass.Left), &TFileSpaceAbilities::FileSystemPaths);
   // Under the one case rule a local side compares names exactly: a case-only rename there is a
   // new name, and the node standing at it (if any) is looked for.
   const bool differs = local ? Pass.Source != Pass.Target

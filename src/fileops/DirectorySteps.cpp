@@ -83,7 +83,7 @@ QString TFileCommands::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
     return failed;
   }
   QSet<QString> plainFolders;
-  const bool local = IsLocalSpace(E.Side(left).FileSpace[0].get());
+  const bool links = SpaceHas(E.Side(left).FileSpace[0].get(), &TFileSpaceAbilities::SymbolicLinks);
   for (std::size_t i = 0; i < List.size(); ++i) {
     TTreeNode* node = List[i];
     const QString path = SidePath(E, Side, node);
@@ -93,7 +93,7 @@ QString TFileCommands::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
     // A folder that is there already (made by a backup of this run, or by someone else) counts
     // as created.
     ClearFailureCause();
-    bool created = !(local && LocalPathRunsThroughLink(path, root, plainFolders)) && E.CreateEmptyDirectoryOnSide(path, left);
+    bool created = !(links && LocalPathRunsThroughLink(path, root, plainFolders)) && E.CreateEmptyDirectoryOnSide(path, left);
     const QString line = WithFailureCause(path);
     created = created || E.Side(left).FileSpace[0]->DirectoryExists(path, root);
     if (!created) {

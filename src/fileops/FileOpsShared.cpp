@@ -78,7 +78,7 @@ QString TFileCommands::NormalizeLocalPath(const QString& Path) {
 }
 
 QString TFileCommands::NormalizeSidePath(const QString& Path, bool IsLeft) const {
-  if (IsLocalSpace(E.Side(IsLeft).FileSpace[0].get())) return NormalizeLocalPath(Path);
+  if (SpaceHas(E.Side(IsLeft).FileSpace[0].get(), &TFileSpaceAbilities::FileSystemPaths)) return NormalizeLocalPath(Path);
   const qsizetype path = UrlPathStart(Path);
   if (path < 0) return Path;
   return Path.left(path) + CleanAbsolutePath(Path.mid(path));

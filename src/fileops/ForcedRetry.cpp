@@ -94,12 +94,12 @@ void TFileCommands::DoForcedOperations(bool Silent) {
       info.TargetFile =
           FreeBackupName(info.TargetFile, [&](const QString& Name) { return NameTakenOnSide(Name, targetIsLeft); });
     // Only a local file carries a read-only protection to clear.
-    if (IsLocalSpace(spaceOf(targetIsLeft)) && !keepExistingTarget)
+    if (SpaceHas(spaceOf(targetIsLeft), &TFileSpaceAbilities::ReadOnlyProtection) && !keepExistingTarget)
       ClearTargetProtection(info.TargetFile, rootOf(targetIsLeft), Silent);
 
     // A target replaced only by a whole new file stays until its copy is there.
     const TFileSpaceAbilities target = spaceOf(targetIsLeft)->Abilities();
-    const bool deleteTargetFirst = !target.LocalFiles && !keepExistingTarget && !target.ReplacesFilesWhole;
+    const bool deleteTargetFirst = !target.LocalCopyRoute && !keepExistingTarget && !target.ReplacesFilesWhole;
     if (info.SourceFile.isEmpty() || deleteTargetFirst) {
       if (E.DeleteFileOnSide(info.TargetFile, targetIsLeft)) {
         E.RefreshNameToWin32FindData(targetIsLeft, info.TargetFile, QString(), apCopy, info.TargetNode, nullptr);
@@ -119,14 +119,14 @@ void TFileCommands::DoForcedOperations(bool Silent) {
     const QString source =
         backup && !info.IntermediateFile.isEmpty() ? info.IntermediateFile : info.SourceFile;
     // Nothing is written through a symbolic link below the target's root, not even when forced.
-    const bool throughLink = IsLocalSpace(spaceOf(targetIsLeft)) &&
+    const bool throughLink = SpaceHas(spaceOf(targetIsLeft), &TFileSpaceAbilities::SymbolicLinks) &&
                              LocalPathRunsThroughLink(info.TargetFile, rootOf(targetIsLeft), plainFolders);
     std::int64_t size = info.Size;
     FILETIME creation = info.CreationTime;
     FILETIME written = info.FileTime;
     DWORD attributes = info.Attr & CopiedAttributeMask;
     // A local backup is made from the file as it is, with its own time.
-    const bool localBackup = backup && source == info.SourceFile && IsLocalSpace(spaceOf(targetIsLeft));
+    const bool localBackup = backup && source == info.SourceFile && SpaceHas(spaceOf(targetIsLeft), &TFileSpaceAbilities::HardLinks);
     const bool done =
         !throughLink &&
         (localBackup ? KeepLocalBackup(source, info.TargetFile, rootOf(targetIsLeft), !keepExistingTarget)

@@ -27,4 +27,6 @@ bool LocalPathRunsThroughLink(const QString& Path, const QString& Root, QSet<QSt
 bool KeepLocalBackup(const QString& File, const QString& Backup, const QString& Root, bool bReplace = false);
 
 // A space on the local file system (the only kind these rules apply to).
-inline bool IsLocalSpace(const TFileSpace* Space) { return Space && Space->Abilities().LocalFiles; }
+inline bool SpaceHas(const TFileSpace* Space, bool TFileSpaceAbilities::*Ability) {
+  return Space && Space->Abilities().*Ability;
+}

@@ -22,7 +22,7 @@ namespace {
 enum class TNameRules { Local, Url, Other };
 
 TNameRules NameRulesOf(const TFileSpace* Space) {
-  if (IsLocalSpace(Space)) return TNameRules::Local;
+  if (SpaceHas(Space, &TFileSpaceAbilities::FileSystemPaths)) return TNameRules::Local;
   return Space && !Space->Abilities().TypedBackslashSeparates ? TNameRules::Url : TNameRules::Other;
 }
 

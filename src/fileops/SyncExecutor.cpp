@@ -22,7 +22,9 @@ namespace {
 constexpr DWORD CopiedAttributeMask = 0x2837;
 constexpr int CopyAheadThreads = 4;
 
-bool IsLocalSide(const TFileCommandHost& E, bool Left) { return IsLocalSpace(E.Side(Left).FileSpace[0].get()); }
+bool SideHas(const TFileCommandHost& E, bool Left, bool TFileSpaceAbilities::*Ability) {
+  return SpaceHas(E.Side(Left).FileSpace[0].get(), Ability);
+}
 
 // A side whose listed times follow its server's listing style and clock offset.
 bool ListsByServerClock(const TSide& Side) { return Side.Abilities().ListedTimes == TListedTimes::ServerListing; }
@@ -38,7 +40,7 @@ void TSynchronization::StepText(const QString& Text) {
 
 bool TSynchronization::TargetRunsThroughLink(const QString& Path, bool IsLeft) {
   const QString& root = E.Side(IsLeft).Root;
-  if (!IsLocalSide(E, IsLeft) || !LocalPathRunsThroughLink(Path, root, FPlainFolders)) return false;
+  if (!SideHas(E, IsLeft, &TFileSpaceAbilities::SymbolicLinks) || !LocalPathRunsThroughLink(Path, root, FPlainFolders)) return false;
   E.Log(QStringLiteral("Refused, the path runs through a symbolic link: ") + ToLocalPath(Path));
   return true;
 }
@@ -51,7 +53,7 @@ void TSynchronization::Execute() {
   FCarriedOut = true;
   E.SetCursor(TCursor::crHourGlass);
   const std::int64_t dirs = std::int64_t(FDirsToCreateLeft.size() + FDirsToCreateRight.size() + FDirsToDelete.size());
-  const bool localSource = IsLocalSide(E, FLastPassFromLeft);
+  const bool localSource = SideHas(E, FLastPassFromLeft, &TFileSpaceAbilities::LocalCopyRoute);
   C.SetProgressRange(localSource ? FTransfers + FByteTotal + FDeleteCount + dirs
                                  : FDeleteCount + 2 * (FTransfers + FByteTotal) + dirs);
   C.PrepareNotCopiedForm(
@@ -200,7 +202,7 @@ bool TSynchronization::Backup(TExtCopyMoveInfo& Op) {
 bool TSynchronization::KeepBackup(const TExtCopyMoveInfo& Op) {
   const bool left = Op.Position == ptLeft;
   TFileSpace* space = E.Side(left).FileSpace[0].get();
-  if (!IsLocalSpace(space)) {
+  if (!SpaceHas(space, &TFileSpaceAbilities::HardLinks)) {
     std::int64_t size = Op.Size;
     FILETIME creation = Op.CreationTime;
     FILETIME written = Op.FileTime;
@@ -235,9 +237,10 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
   const bool fromLeft = Op.Position == ptLeft;
   const QString& targetRoot = E.Side(!fromLeft).Root;
   if (TargetRunsThroughLink(Op.TargetFile, !fromLeft)) return false;
-  if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && IsLocalSide(E, !fromLeft))
+  if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && SideHas(E, !fromLeft, &TFileSpaceAbilities::ReadOnlyProtection))
     C.ClearTargetProtection(Op.TargetFile, targetRoot, !FShowErrors);
-  const bool bothLocal = IsLocalSide(E, true) && IsLocalSide(E, false);
+  const bool bothLocal = SideHas(E, true, &TFileSpaceAbilities::LocalCopyRoute) &&
+                         SideHas(E, false, &TFileSpaceAbilities::LocalCopyRoute);
   DWORD attributes = Op.Attr & CopiedAttributeMask;
   bool copied;
   if (bothLocal && Op.Status == 9) {
@@ -257,7 +260,8 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
 // attributes alone, not over a file whose backup failed, not through a link, and without the
 // option that clears the targets' attributes first. None once Stop was pressed.
 void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
-  if (E.gBusyState() == bsInterrupting || !IsLocalSide(E, true) || !IsLocalSide(E, false) ||
+  if (E.gBusyState() == bsInterrupting || !SideHas(E, true, &TFileSpaceAbilities::LocalCopyRoute) ||
+      !SideHas(E, false, &TFileSpaceAbilities::LocalCopyRoute) ||
       E.CurrentOptionsRecord()->IgnoreTargetAttributes)
     return;
   std::vector<TCopyJob> jobs;

@@ -61,7 +61,8 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
             .MatchesSanitizedNames = true,
             .MakesMissingFolders = true,
             .DotEntriesFirst = false,
-            .ReplacesFilesWhole = true};
+            .ReplacesFilesWhole = true,
+            .ClockOffsetFromUploads = true};
   }
 
   void Assign(const TFileSpace& Source) override;

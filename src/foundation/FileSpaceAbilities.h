@@ -18,9 +18,6 @@ struct TFileSpaceAbilities {
   std::uint64_t TimePrecision = 1;
   TListedTimes ListedTimes = TListedTimes::Exact;
   bool ListsLocalClock = false;     // listed times are local clock readings: a day begins at local midnight
-  // Its paths name files of this machine's file system, which the digest pool, the directory
-  // watcher and other programs open by path.
-  bool LocalFiles = false;
   // Its listings gain nothing from more than one fetch thread: an archive reads its whole table at
   // once.
   bool OneFetchThread = false;
@@ -56,4 +53,28 @@ struct TFileSpaceAbilities {
   // Storing over an existing file replaces it only once the new file is whole (a temporary name
   // then a rename, an archive's rewrite), so nobody ever removes the old file first.
   bool ReplacesFilesWhole = false;
+  // A directory watcher sees changes to its folders, so F5 may trust it instead of listing again.
+  bool Watchable = false;
+  // Its listings give each file's size on disk (the zero-size-on-disk filter's measure).
+  bool SizeOnDiskKnown = false;
+  // The digest pool and its read-ahead read its files by path.
+  bool DigestsByPath = false;
+  // A backup may be a hard link to the file it keeps.
+  bool HardLinks = false;
+  // Its files are copied, moved, replaced whole and given times by this machine's file routines
+  // by path, with no work copy between source and target; copies between two such sides may run
+  // ahead of the loop, and a copy from it counts its bytes once in the progress.
+  bool LocalCopyRoute = false;
+  // Other programs (a file manager, a drop target, a diff tool) open its paths; they lie on a
+  // mounted drive.
+  bool ProgramsOpenPaths = false;
+  // Typed paths are this file system's paths: absolute from "/", normalized as the file system
+  // does, names compared exactly.
+  bool FileSystemPaths = false;
+  // A read-only attribute protects a file; forcing a change clears it first.
+  bool ReadOnlyProtection = false;
+  // Its folders may be symbolic links, through which nothing is written.
+  bool SymbolicLinks = false;
+  // An upload measures the server clock's offset (ServerTimeZoneOffset).
+  bool ClockOffsetFromUploads = false;
 };

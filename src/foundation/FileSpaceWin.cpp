@@ -63,9 +63,17 @@ TFileSpaceWin::TFileSpaceWin() { FName = QStringLiteral("Windows File Space"); }
 
 TFileSpaceAbilities LocalSpaceAbilities() {
   return {.Kind = TFileSpaceKind::Local,
-          .LocalFiles = true,
           .TypedBackslashSeparates = false,
-          .ReachesEveryRoot = true};
+          .ReachesEveryRoot = true,
+          .Watchable = true,
+          .SizeOnDiskKnown = true,
+          .DigestsByPath = true,
+          .HardLinks = true,
+          .LocalCopyRoute = true,
+          .ProgramsOpenPaths = true,
+          .FileSystemPaths = true,
+          .ReadOnlyProtection = true,
+          .SymbolicLinks = true};
 }
 
 TFileSpaceAbilities TFileSpaceWin::Abilities() const {

@@ -64,8 +64,8 @@ class TFtpEngine : public TTestEngine {
   int Offset = 0;
 
  protected:
-  std::optional<int> FtpTimeZoneOffsetOf(const TFileSpace* Space) const override {
-    if (Space->Abilities().Kind != TFileSpaceKind::Ftp) return std::nullopt;
+  std::optional<int> UploadClockOffsetOf(const TFileSpace* Space) const override {
+    if (!Space->Abilities().ClockOffsetFromUploads) return std::nullopt;
     return Offset;
   }
 };
@@ -73,7 +73,7 @@ class TFtpEngine : public TTestEngine {
 // A memory side that the engine takes for an FTP server, with FTP's name rule.
 void PoseAsFtp(TFileSpace& Space) {
   dynamic_cast<TFileSpaceMemory&>(Space).DeclareAbilities(
-      {.Kind = TFileSpaceKind::Ftp, .MatchesSanitizedNames = true});
+      {.Kind = TFileSpaceKind::Ftp, .MatchesSanitizedNames = true, .ClockOffsetFromUploads = true});
 }
 
 class FileOps : public testing::Test {

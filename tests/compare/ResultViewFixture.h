@@ -67,7 +67,7 @@ class ResultView : public testing::Test {
   // The side's memory space declares Abilities: LocalFolder for a side that stands for a local
   // folder, a server's kind for a remote side.
   void Declare(bool Left, const TFileSpaceAbilities& Abilities);
-  static constexpr TFileSpaceAbilities LocalFolder{.Kind = TFileSpaceKind::Memory, .LocalFiles = true};
+  static constexpr TFileSpaceAbilities LocalFolder{.Kind = TFileSpaceKind::Memory, .ProgramsOpenPaths = true};
 
   // The tree's selection moves to Node and its rows are built.
   void Show(TTreeNode* Node);

@@ -264,7 +264,7 @@ TEST(StatusBarTexts, FreeSpaceAndFileSystems) {
   plainRoots.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("/"));
   plainRoots.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("/"));
   plainRoots.UseRoots(QStringLiteral("/"), QStringLiteral("/"));
-  ASSERT_TRUE(plainRoots.Side(true).Space() && !plainRoots.Side(true).Abilities().LocalFiles);
+  ASSERT_TRUE(plainRoots.Side(true).Space() && !plainRoots.Side(true).Abilities().ProgramsOpenPaths);
   EXPECT_FALSE(plainRoots.FreeSpaceText().startsWith(u'/')) << plainRoots.FreeSpaceText().toStdString();
   TTestEngine local;
   local.UseRoots(QStringLiteral("/"), QStringLiteral("/"));
@@ -273,4 +273,26 @@ TEST(StatusBarTexts, FreeSpaceAndFileSystems) {
   EXPECT_EQ(local.FileSystemText().count(u'/'), 1);
   local.ShowFolderCountPanel();
   EXPECT_TRUE(local.StatusBar1.Panels[0].Text.startsWith(QStringLiteral("0 Folder(s) /")));
+}
+
+TEST(ClearResults, FiltersZeroSizeOnDiskOnlyWhereBothSidesKnowSizesOnDisk) {
+  // A listing that knows no sizes on disk gives every file zero: the filter is for two sides
+  // that both know them.
+  const TFileSpaceAbilities measured{.Kind = TFileSpaceKind::Memory, .SizeOnDiskKnown = true};
+  const TFileSpaceAbilities server{.Kind = TFileSpaceKind::Sftp};
+  const struct {
+    TFileSpaceAbilities Left, Right;
+    bool Filtered;
+  } cases[] = {{measured, measured, true}, {measured, server, false}, {server, measured, false}, {server, server, false}};
+  for (const auto& c : cases) {
+    TTestEngine engine;
+    engine.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://l"));
+    engine.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://r"));
+    engine.UseRoots(QStringLiteral("mem://l"), QStringLiteral("mem://r"));
+    dynamic_cast<TFileSpaceMemory&>(*engine.Side(true).Space()).DeclareAbilities(c.Left);
+    dynamic_cast<TFileSpaceMemory&>(*engine.Side(false).Space()).DeclareAbilities(c.Right);
+    engine.GlobalFilterZeroSizeOnDisk = true;
+    engine.ClearResults(true);
+    EXPECT_EQ(engine.CurrentOptionsRecord->FilterZeroSizeOnDisk, c.Filtered);
+  }
 }

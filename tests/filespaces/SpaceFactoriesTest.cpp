@@ -24,21 +24,34 @@ QString WithUser(const char* Scheme, const char* Rest) {
          QLatin1String(Rest);
 }
 
+// The abilities of this machine's file system, each of one meaning, as a kind declares them.
+using TMachineAbilities = std::tuple<bool, bool, bool, bool, bool, bool, bool, bool, bool>;
+TMachineAbilities MachineAbilitiesOf(const TFileSpaceAbilities& Can) {
+  return {Can.Watchable,         Can.SizeOnDiskKnown,   Can.DigestsByPath,
+          Can.HardLinks,         Can.LocalCopyRoute,    Can.ProgramsOpenPaths,
+          Can.FileSystemPaths,   Can.ReadOnlyProtection, Can.SymbolicLinks};
+}
+
 TEST(SpaceFactories, EachKindIsMadeByItsFactoryFromTheParsedLocation) {
-  // Only a local space's files are this machine's; only an archive is listed by one fetch thread;
-  // a typed "\" separates folders except in a local path and a URL.
+  // Only a local space is watched, measured on disk, digested by path, hard-linked, copied by the
+  // local routes, opened by other programs, typed as file system paths, write-protected and
+  // linked; only an archive is listed by one fetch thread; only an FTP upload measures the
+  // server's clock; a typed "\" separates folders except in a local path and a URL.
+  constexpr TMachineAbilities all{true, true, true, true, true, true, true, true, true};
+  constexpr TMachineAbilities none{};
   const struct {
     const char* Text;
     const char* Name;
-    bool LocalFiles;
+    TMachineAbilities Machine;
+    bool ClockOffsetFromUploads;
     bool OneFetchThread;
     bool TypedBackslashSeparates;
-  } made[] = {{"/home/me", "Windows File Space", true, false, false},
-              {"ftp://host/x", "FTP File Space", false, false, false},
-              {"sftp://host/x", "SFTP File Space", false, false, true},
-              {"dav://host/x", "DAV File Space", false, false, false},
-              {"zip:///a.zip/x", "ZIP File Space", false, true, true},
-              {"rar:///a.rar", "RAR File Space", false, true, true}};
+  } made[] = {{"/home/me", "Windows File Space", all, false, false, false},
+              {"ftp://host/x", "FTP File Space", none, true, false, false},
+              {"sftp://host/x", "SFTP File Space", none, false, false, true},
+              {"dav://host/x", "DAV File Space", none, false, false, false},
+              {"zip:///a.zip/x", "ZIP File Space", none, false, true, true},
+              {"rar:///a.rar", "RAR File Space", none, false, true, true}};
   for (const auto& c : made) {
     const TLocation location = ParseLocation(QString::fromLatin1(c.Text));
     const std::unique_ptr<TFileSpace> space = NewFileSpaceFor(location, Side, {});
@@ -47,8 +60,9 @@ TEST(SpaceFactories, EachKindIsMadeByItsFactoryFromTheParsedLocation) {
     // The space declares the kind its location names.
     const TFileSpaceAbilities can = space->Abilities();
     EXPECT_EQ(can.Kind, location.Kind) << c.Text;
-    EXPECT_EQ(std::tuple(can.LocalFiles, can.OneFetchThread, can.TypedBackslashSeparates),
-              std::tuple(c.LocalFiles, c.OneFetchThread, c.TypedBackslashSeparates))
+    EXPECT_EQ(MachineAbilitiesOf(can), c.Machine) << c.Text;
+    EXPECT_EQ(std::tuple(can.ClockOffsetFromUploads, can.OneFetchThread, can.TypedBackslashSeparates),
+              std::tuple(c.ClockOffsetFromUploads, c.OneFetchThread, c.TypedBackslashSeparates))
         << c.Text;
   }
 }
