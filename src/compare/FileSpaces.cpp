@@ -87,10 +87,10 @@ void TForvikEngine::ApplyLocationCredentials() {
       if (location.Kind == TFileSpaceKind::Ftp) ApplyFtpServerSettings(host, isLeft);
       // Spaces made before the side's credentials and server settings were known are made again.
       if (Side(isLeft).FileSpace[0]) CreateFileSpaces(working, isLeft);
-      const bool sftp = location.Kind == TFileSpaceKind::Sftp;
+      const bool transcript = ShowsTranscript(location.Kind);
       label.Caption = host;
-      memo.Visible = !sftp;
-      label.Visible = !sftp;
+      memo.Visible = transcript;
+      label.Visible = transcript;
       stateLabel.Visible = true;
     }
     anyMemoVisible = anyMemoVisible || memo.Visible;

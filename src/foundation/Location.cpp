@@ -5,36 +5,68 @@
 
 namespace {
 
-struct TPrefix {
-  const char* Text;
+enum class TReach : std::uint8_t { Server, Archive };
+
+// One row per kind a location names. WebDAV requests always go to the https port; the
+// select-directories dialog offers 80 for an empty WebDAV port field.
+struct TKindRow {
   TFileSpaceKind Kind;
+  const char* Prefix;
+  TReach Reach;
+  std::uint16_t ConnectionPort;  // 0: none
+  std::uint16_t DialogPort;      // 0: none
+  bool Transcript;               // the transcript window shows its conversation
 };
 
-const TPrefix Prefixes[] = {{"ftp://", TFileSpaceKind::Ftp},
-                            {"sftp://", TFileSpaceKind::Sftp},
-                            {"dav://", TFileSpaceKind::Dav},
-                            {"zip://", TFileSpaceKind::Zip},
-                            {"rar://", TFileSpaceKind::Rar}};
+constexpr TKindRow Kinds[] = {{TFileSpaceKind::Ftp, "ftp://", TReach::Server, 21, 21, true},
+                              {TFileSpaceKind::Sftp, "sftp://", TReach::Server, 22, 22, false},
+                              {TFileSpaceKind::Dav, "dav://", TReach::Server, 443, 80, true},
+                              {TFileSpaceKind::Zip, "zip://", TReach::Archive, 0, 0, false},
+                              {TFileSpaceKind::Rar, "rar://", TReach::Archive, 0, 0, false}};
+
+const TKindRow* RowOf(TFileSpaceKind Kind) {
+  for (const TKindRow& row : Kinds)
+    if (row.Kind == Kind) return &row;
+  return nullptr;
+}
 
 }  // namespace
 
 TFileSpaceKind LocationKindOf(const QString& Text) {
-  for (const TPrefix& prefix : Prefixes)
-    if (Text.startsWith(QLatin1String(prefix.Text))) return prefix.Kind;
+  for (const TKindRow& row : Kinds)
+    if (Text.startsWith(QLatin1String(row.Prefix))) return row.Kind;
   return TFileSpaceKind::Local;
 }
 
 QString LocationPrefix(TFileSpaceKind Kind) {
-  for (const TPrefix& prefix : Prefixes)
-    if (prefix.Kind == Kind) return QLatin1String(prefix.Text);
-  return {};
+  const TKindRow* row = RowOf(Kind);
+  return row ? QLatin1String(row->Prefix) : QString();
 }
 
 bool IsServerKind(TFileSpaceKind Kind) {
-  return Kind == TFileSpaceKind::Ftp || Kind == TFileSpaceKind::Sftp || Kind == TFileSpaceKind::Dav;
+  const TKindRow* row = RowOf(Kind);
+  return row && row->Reach == TReach::Server;
 }
 
-bool IsArchiveKind(TFileSpaceKind Kind) { return Kind == TFileSpaceKind::Zip || Kind == TFileSpaceKind::Rar; }
+bool IsArchiveKind(TFileSpaceKind Kind) {
+  const TKindRow* row = RowOf(Kind);
+  return row && row->Reach == TReach::Archive;
+}
+
+std::uint16_t ConnectionDefaultPort(TFileSpaceKind Kind) {
+  const TKindRow* row = RowOf(Kind);
+  return row ? row->ConnectionPort : 0;
+}
+
+std::uint16_t DialogDefaultPort(TFileSpaceKind Kind) {
+  const TKindRow* row = RowOf(Kind);
+  return row ? row->DialogPort : 0;
+}
+
+bool ShowsTranscript(TFileSpaceKind Kind) {
+  const TKindRow* row = RowOf(Kind);
+  return row && row->Transcript;
+}
 
 TLocation ParseLocation(const QString& Text) {
   TLocation location;

@@ -1,6 +1,6 @@
 #pragma once
-// The kinds of location a side may name, told apart by one table of prefixes, and a location
-// taken apart once. Prefixes match case-sensitively ("FTP://x" is a local path):
+// The kinds of location a side may name, told apart by one table of kinds (prefix, server or
+// archive, default ports, transcript), and a location taken apart once. Prefixes match case-sensitively ("FTP://x" is a local path):
 //   "ftp://", "sftp://", "dav://"  a server: prefix [user [":" password] "@"] host [":" port] [path]
 //   "zip://", "rar://"             an archive: prefix archive file ["/" path inside it]
 //   anything else                  a local POSIX path
@@ -39,6 +39,12 @@ QString LocationPrefix(TFileSpaceKind Kind);
 bool IsServerKind(TFileSpaceKind Kind);
 // Kinds whose location is an archive file: ZIP, RAR.
 bool IsArchiveKind(TFileSpaceKind Kind);
+// The port a server of Kind is reached on when its location names none; 0 for other kinds.
+std::uint16_t ConnectionDefaultPort(TFileSpaceKind Kind);
+// The port the select-directories dialog gives an empty or unreadable port field of Kind.
+std::uint16_t DialogDefaultPort(TFileSpaceKind Kind);
+// The transcript window shows the conversation with a server of Kind.
+bool ShowsTranscript(TFileSpaceKind Kind);
 
 TLocation ParseLocation(const QString& Text);
 

@@ -1,5 +1,7 @@
 #include "foundation/UrlParts.h"
 
+#include "foundation/Location.h"
+
 #include <optional>
 
 namespace {
@@ -26,13 +28,13 @@ bool IsValidScheme(QStringView scheme) {
   return true;
 }
 
+// A kind's scheme by the kind table; http and https as the web has them.
 std::uint16_t DefaultPort(QStringView scheme) {
-  static const struct { const char16_t* scheme; std::uint16_t port; } defaults[] = {
-      {u"ftp", 21}, {u"sftp", 22}, {u"http", 80}, {u"https", 443}, {u"dav", 443},
-  };
-  for (const auto& d : defaults)
-    if (scheme.compare(QStringView(d.scheme), Qt::CaseInsensitive) == 0) return d.port;
-  return 0;
+  const QString lower = scheme.toString().toLower();
+  if (lower == u"http") return 80;
+  if (lower == u"https") return 443;
+  const TFileSpaceKind kind = LocationKindOf(lower + QStringLiteral("://"));
+  return IsServerKind(kind) ? ConnectionDefaultPort(kind) : 0;
 }
 
 int HexValue(QChar c) {

@@ -18,10 +18,7 @@ QString RemoteSchemeOf(const QString& Location) {
 }
 
 std::uint16_t DefaultPortOf(const QString& Scheme) {
-  if (Scheme == u"ftp") return 21;
-  if (Scheme == u"dav") return 80;
-  if (Scheme == u"sftp") return 22;
-  return 0;
+  return DialogDefaultPort(LocationKindOf(Scheme + QStringLiteral("://")));
 }
 
 std::uint16_t PortOrDefault(const QString& Text, std::uint16_t Default) {

@@ -62,6 +62,27 @@ TEST(Location, PrefixesAndKindGroupsComeFromTheSameTable) {
   }
 }
 
+TEST(Location, EachKindsPortsAndTranscriptComeFromItsRow) {
+  // A location without a port reaches the connection's default; the select-directories dialog
+  // fills an empty WebDAV port field with 80, while WebDAV requests go to the https port.
+  const struct {
+    K Kind;
+    std::uint16_t Connection, Dialog;
+    bool Transcript;
+  } rows[] = {{K::Ftp, 21, 21, true},  {K::Sftp, 22, 22, false}, {K::Dav, 443, 80, true},
+              {K::Zip, 0, 0, false},   {K::Rar, 0, 0, false},    {K::Local, 0, 0, false}};
+  for (const auto& r : rows) {
+    const QString prefix = LocationPrefix(r.Kind);
+    SCOPED_TRACE(prefix.toStdString());
+    EXPECT_EQ(ConnectionDefaultPort(r.Kind), r.Connection);
+    EXPECT_EQ(DialogDefaultPort(r.Kind), r.Dialog);
+    EXPECT_EQ(ShowsTranscript(r.Kind), r.Transcript);
+    if (IsServerKind(r.Kind)) {
+      EXPECT_EQ(ParseLocation(prefix + QStringLiteral("host/x")).Port, r.Connection);
+    }
+  }
+}
+
 TEST(Location, ALocationThatNamesItsUserLogsInWithItsOwnCredentials) {
   const TCredentials side{QStringLiteral("split"), QStringLiteral("off"), 2200};
   const TCredentials own =
