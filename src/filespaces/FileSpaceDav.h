@@ -49,8 +49,6 @@ class TFileSpaceDav : public TDirectoryListingSpace {
   void SetPassword(const QString& Value) { FPassword = Value; }
   Word Port() const { return FPort; }
   void SetPort(Word Value) { FPort = Value; }
-  const QString& Proxy() const { return FProxy; }
-  void SetProxy(const QString& Value) { FProxy = Value; }
   const QString& ServerName() const { return FServerName; }
   void SetServerName(const QString& Value) { FServerName = Value; }
   TKesRemoteResourceManager& RemoteManager() { return FRemoteManager; }
@@ -112,7 +110,6 @@ class TFileSpaceDav : public TDirectoryListingSpace {
   QString FUserName;
   QString FPassword;
   Word FPort = 0;
-  QString FProxy;
   QString FServerName;
 };
 

@@ -165,11 +165,11 @@ QString TPsftpClient::WaitFor(const QString& Prompt, TWait Kind, const std::func
 void TPsftpClient::Connect(const std::function<bool()>& EachRound) {
   if (Running()) return;
   const QString program = FindProgramOnPath(QStringLiteral("psftp"));
-  if (program.isEmpty()) throw Exception(QStringLiteral("psftp.exe not found"));
+  if (program.isEmpty()) throw Exception(QStringLiteral("psftp not found on PATH (package putty-tools)"));
   const QStringList args{FHost, QStringLiteral("-l"), FUser, QStringLiteral("-P"), QString::number(FPort)};
   FPending.clear();
   Note(QStringLiteral("psftp ") + args.join(u' '));
-  if (!SpawnInSession(program, args, QString(), true, FChild)) Fail(QStringLiteral("SFTP: unable to launch psftp.exe"));
+  if (!SpawnInSession(program, args, QString(), true, FChild)) Fail(QStringLiteral("SFTP: unable to launch psftp"));
   WaitFor(FUser + u'@' + FHost + QLatin1String(PasswordPrompt), TWait::Login, EachRound);
   Send(FPassword.toUtf8() + '\n');
   WaitFor(QLatin1String(CommandPrompt), TWait::Login, EachRound);

@@ -40,8 +40,9 @@ class TPsftpClient {
   TPsftpClient& operator=(const TPsftpClient&) = delete;
 
   bool Running() const { return FChild.Pid > 0; }
-  // Starts and logs in when the client is not running. Raises "psftp.exe not found" without a
-  // psftp on PATH, "SFTP: unable to launch psftp.exe" when it cannot run, and the causes above.
+  // Starts and logs in when the client is not running. Raises "psftp not found on PATH (package
+  // putty-tools)" without a psftp on PATH, "SFTP: unable to launch psftp" when it cannot run, and
+  // the causes above.
   // EachRound as for Command.
   void Connect(const std::function<bool()>& EachRound = {});
   // Bytes a transfer has moved so far; -1 when that cannot be told.

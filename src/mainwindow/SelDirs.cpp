@@ -456,7 +456,8 @@ void TSelDirs::WarnOfMissingSftpClient() {
   // Once per showing: the composer runs on every keystroke.
   if (FSftpClientReported || ResolveExePath(QStringLiteral("psftp")) != u"psftp") return;
   FSftpClientReported = true;
-  ShowMessageBox(QStringLiteral("This option needs \"psftp.exe\". Please make it available in %PATH% or ") +
+  ShowMessageBox(QStringLiteral("This option needs \"psftp\" (package putty-tools). Please install it or make it "
+                                "available on PATH or in ") +
                      QDir::toNativeSeparators(QCoreApplication::applicationDirPath()),
                  QStringLiteral("Forvik"), MB_OK | MB_ICONWARNING);
 }

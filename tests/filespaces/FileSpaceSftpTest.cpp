@@ -845,7 +845,7 @@ TEST(SftpClientFailures, EveryFailureEndsTheWaitWithItsCause) {
     TFileSpaceSftp space;
     space.SetLoggingProc(RecordLog);
     EXPECT_FALSE(space.DirectoryExists(QStringLiteral("sftp://h"), QStringLiteral("sftp://h")));
-    EXPECT_TRUE(gLogged.contains(QStringLiteral("psftp.exe not found")));
+    EXPECT_TRUE(gLogged.contains(QStringLiteral("psftp not found on PATH (package putty-tools)")));
   }
   TPsftpClient::SetAnswerTimeoutForTests(60000);
 }

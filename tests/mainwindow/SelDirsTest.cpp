@@ -213,7 +213,7 @@ TEST_F(SelDirsTest, PortsThatAreNoNumberGiveEachKindsDefault) {
     TInteractiveForm form({}, true);
     ShowStarted(form);
     TScriptedBoxes boxes;
-    if (c.Tab == 3) boxes.Expect("This option needs \"psftp.exe\". Please make it available in %PATH% or ");
+    if (c.Tab == 3) boxes.Expect("This option needs \"psftp\" (package putty-tools). Please install it or make it available on PATH or in ");
     OpenDialog(form, [&](TSelDirs& D) {
       D.Side[1].PageControl->setCurrentIndex(c.Tab);
       QWidget* tab = D.Side[1].PageControl->currentWidget();
