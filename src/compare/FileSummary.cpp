@@ -133,7 +133,7 @@ void TForvikEngine::WriteSummaryDirectories(QByteArray& Out) {
   TTreeNode* first = TreeView1.Items.GetFirstNode();
   if (!first) return;
   std::vector<TTreeNode*> nodes;
-  CollectNodesByStatus(first, 0x1FFFFFFF, nodes);
+  CollectNodesByStatus(first, dsEveryImage, nodes);
   QByteArray rowLines;  // of one directory, which they follow
   for (TTreeNode* node : nodes) {
     const QString path = NodePath(node, u'/');

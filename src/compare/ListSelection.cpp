@@ -207,12 +207,12 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
   SetStatusText(message);
 }
 
-void TForvikEngine::SelectAll1Click() { SelectFilesByStatus(0x1FFFF, 0); }
-void TForvikEngine::SelectLeftOnly1Click() { SelectFilesByStatus(0x802, 0); }
-void TForvikEngine::SelectLeftNewer1Click() { SelectFilesByStatus(0x1004, 0); }
-void TForvikEngine::SelectIdentical1Click() { SelectFilesByStatus(0x8020, 0); }
-void TForvikEngine::SelectRightNewer1Click() { SelectFilesByStatus(0x2008, 0); }
-void TForvikEngine::SelectRightOnly1Click() { SelectFilesByStatus(0x4010, 0); }
+void TForvikEngine::SelectAll1Click() { SelectFilesByStatus(dsEveryStatus, 0); }
+void TForvikEngine::SelectLeftOnly1Click() { SelectFilesByStatus(dsLeftOnly | MaskedForms(dsLeftOnly), 0); }
+void TForvikEngine::SelectLeftNewer1Click() { SelectFilesByStatus(dsLeftNewer | MaskedForms(dsLeftNewer), 0); }
+void TForvikEngine::SelectIdentical1Click() { SelectFilesByStatus(dsClean | MaskedForms(dsClean), 0); }
+void TForvikEngine::SelectRightNewer1Click() { SelectFilesByStatus(dsRightNewer | MaskedForms(dsRightNewer), 0); }
+void TForvikEngine::SelectRightOnly1Click() { SelectFilesByStatus(dsRightOnly | MaskedForms(dsRightOnly), 0); }
 
 // A remote or archive side has no file a drop target could take: its rows hand out nothing.
 QStringList TForvikEngine::ListViewDragFiles() const {

@@ -62,15 +62,39 @@ constexpr TCompareStatus csSomethingDifferentMasked = 16;
 constexpr TCompareStatus csUnknown = 28;  // a node image: not yet compared, or not listable
 constexpr TCompareStatus MaskedOffset = 10;
 
-// Directory status bits.
-constexpr DirectoryStatus dsLeftOnly = 0x2;
-constexpr DirectoryStatus dsLeftNewer = 0x4;
-constexpr DirectoryStatus dsRightNewer = 0x8;
-constexpr DirectoryStatus dsRightOnly = 0x10;
-constexpr DirectoryStatus dsClean = 0x20;
-constexpr DirectoryStatus dsSomethingDifferent = 0x40;
-constexpr DirectoryStatus dsNotFound = 0x100;
+// Directory status bits: bit n for status n.
+constexpr DirectoryStatus StatusBit(TCompareStatus Status) { return DirectoryStatus(1) << Status; }
+constexpr DirectoryStatus dsLeftOnly = StatusBit(csLeftOnly);
+constexpr DirectoryStatus dsLeftNewer = StatusBit(csLeftNewer);
+constexpr DirectoryStatus dsRightNewer = StatusBit(csRightNewer);
+constexpr DirectoryStatus dsRightOnly = StatusBit(csRightOnly);
+constexpr DirectoryStatus dsClean = StatusBit(csClean);
+constexpr DirectoryStatus dsSomethingDifferent = StatusBit(csSomethingDifferent);
+constexpr DirectoryStatus dsNotFound = StatusBit(csNotFound);
 constexpr DirectoryStatus dsNotListable = 0x10000000;
+
+// The masked forms of the statuses in Set.
+constexpr DirectoryStatus MaskedForms(DirectoryStatus Set) { return Set << MaskedOffset; }
+// Status sets: the statuses they name, without their masked forms unless said.
+constexpr DirectoryStatus dsUnmaskedRowStatuses =
+    dsLeftOnly | dsLeftNewer | dsRightNewer | dsRightOnly | dsClean | dsSomethingDifferent;
+constexpr DirectoryStatus dsRowStatuses = dsUnmaskedRowStatuses | MaskedForms(dsUnmaskedRowStatuses);
+constexpr DirectoryStatus dsEveryStatus = StatusBit(csSomethingDifferentMasked + 1) - 1;  // 0 to 16
+constexpr DirectoryStatus dsEveryImage = StatusBit(csUnknown + 1) - 1;                    // 0 to 28
+constexpr DirectoryStatus dsOneSided = dsLeftOnly | dsRightOnly;
+constexpr DirectoryStatus dsLeftOnlyOrNewer = dsLeftOnly | dsLeftNewer;
+constexpr DirectoryStatus dsRightOnlyOrNewer = dsRightOnly | dsRightNewer;
+// The left file is there and not older than the right one; ...Differs adds right newer.
+constexpr DirectoryStatus dsLeftDiffersNotOlder = dsLeftOnlyOrNewer | dsSomethingDifferent;
+constexpr DirectoryStatus dsRightDiffersNotOlder = dsRightOnlyOrNewer | dsSomethingDifferent;
+constexpr DirectoryStatus dsLeftDiffers = dsLeftDiffersNotOlder | dsRightNewer;
+constexpr DirectoryStatus dsRightDiffers = dsRightDiffersNotOlder | dsLeftNewer;
+// A file on that side: one-sided there, or in a pair.
+constexpr DirectoryStatus dsOnLeft = dsLeftDiffers | dsClean;
+constexpr DirectoryStatus dsOnRight = dsRightDiffers | dsClean;
+// The node images of a directory on that side.
+constexpr DirectoryStatus dsDirectoryOnLeft = dsLeftOnly | dsClean | dsSomethingDifferent;
+constexpr DirectoryStatus dsDirectoryOnRight = dsRightOnly | dsClean | dsSomethingDifferent;
 
 // The text of a status ("Left Only", "Clean Masked", ...); 0 to 16, else empty.
 QString CompareStatusText(TCompareStatus Status);
@@ -102,8 +126,8 @@ void NewCompareData(std::int32_t BDIndexLeft, std::int32_t BDIndexRight, const Q
                     const QString& RightKey, const TClWin32FindData* LeftEntry, const TClWin32FindData* RightEntry,
                     CompareData*& Row);
 
-// From the node's data alone: 0x20 both lists, 0x2 only the left, 0x10 only the right, 0x100
-// neither; 0x10000000 when a side is not listable (its presence there is unknown).
+// From the node's data alone: dsClean both lists, dsLeftOnly only the left, dsRightOnly only the
+// right, dsNotFound neither; dsNotListable when a side is not listable (its presence there is unknown).
 DirectoryStatus NodePresenceStatus(const TTreeNode* Node);
 
 // The node image of a directory status (the whole set: several bits are mixed), and the second

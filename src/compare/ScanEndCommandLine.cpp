@@ -44,20 +44,20 @@ void TForvikEngine::CommandLineSynchronization() {
     const bool keepRecent = gbKeepRecent;
     gbSynchronizeLeftToRight = false;
     gbKeepRecent = false;
-    run(LeftSide, 0x10, keepRecent ? 0x46 : 0x4E, 0x10, 0x2);
+    run(LeftSide, dsRightOnly, keepRecent ? dsLeftDiffersNotOlder : dsLeftDiffers, dsRightOnly, dsLeftOnly);
   } else if (gbCopyLeftToRight) {
-    run(LeftSide, 0, 0x6, 0, 0x2);
+    run(LeftSide, 0, dsLeftOnlyOrNewer, 0, dsLeftOnly);
   } else if (gbSynchronizeRightToLeft) {
     const bool keepRecent = gbKeepRecent;
     gbSynchronizeRightToLeft = false;
     gbKeepRecent = false;
-    run(RightSide, 0x2, keepRecent ? 0x58 : 0x5C, 0x2, 0x10);
+    run(RightSide, dsLeftOnly, keepRecent ? dsRightDiffersNotOlder : dsRightDiffers, dsLeftOnly, dsRightOnly);
   } else if (gbCopyRightToLeft) {
-    run(RightSide, 0, 0x18, 0, 0x10);
+    run(RightSide, 0, dsRightOnlyOrNewer, 0, dsRightOnly);
   } else if (gbSynchronizeTwoWay) {
     // Set while both calls run: the second names the pairs the two leave different.
-    run(LeftSide, 0, 0x6, 0, 0x2);
-    run(RightSide, 0, 0x18, 0, 0x10);
+    run(LeftSide, 0, dsLeftOnlyOrNewer, 0, dsLeftOnly);
+    run(RightSide, 0, dsRightOnlyOrNewer, 0, dsRightOnly);
     gbSynchronizeTwoWay = false;
   }
   giFilesCopied = copied;

@@ -14,9 +14,10 @@
 
 namespace {
 
-constexpr std::uint32_t CompareSet = 0xB06C;    // statuses 2, 3, 5, 6, 12, 13, 15
-constexpr std::uint32_t EditSet = 0x4812;       // statuses 1, 4, 11, 14
-constexpr std::uint32_t ExplorableSet = 0x1F87E;  // statuses 1 to 6, 11 to 16
+constexpr DirectoryStatus CompareSet = dsLeftNewer | dsRightNewer | dsClean | dsSomethingDifferent |
+                                      MaskedForms(dsLeftNewer | dsRightNewer | dsClean);
+constexpr DirectoryStatus EditSet = dsOneSided | MaskedForms(dsOneSided);
+constexpr DirectoryStatus ExplorableSet = dsRowStatuses;
 
 bool InSet(std::uint32_t Set, int Status) { return Status >= 0 && Status < 32 && (Set >> Status) & 1u; }
 

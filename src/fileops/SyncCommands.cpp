@@ -48,9 +48,10 @@ void TFileCommands::TreeViewDeleteDirClick(bool DeleteLeft) {
   }
   const QString nextPath = next ? NodePath(next, u'/') : QString();
   const bool hadNext = next;
-  const DirectoryStatus files = DeleteLeft ? (0x6E | (masked ? 0x1B800 : 0)) : (0x7C | (masked ? 0x1F000 : 0));
+  const DirectoryStatus onSide = DeleteLeft ? dsOnLeft : dsOnRight;
+  const DirectoryStatus files = onSide | (masked ? MaskedForms(onSide) : 0);
   const bool done = PerformSynchronization(DeleteLeft ? RightSide : LeftSide, false, true, files, 0,
-                                           DeleteLeft ? 0x62 : 0x70, 0, false);
+                                           DeleteLeft ? dsDirectoryOnLeft : dsDirectoryOnRight, 0, false);
   if (!done) return;
   // Nodes may have gone meanwhile: the node to select is found again by its path.
   TTreeNode* select =
@@ -82,7 +83,7 @@ void TFileCommands::TreeViewCopyDirClick() {
     if (answer != IDYES && answer != IDNO) return;
     masked = answer == IDYES;
   }
-  const DirectoryStatus files =
-      source == LeftSide ? (0x4E | (masked ? 0x13800 : 0)) : (0x5C | (masked ? 0x17000 : 0));
-  PerformSynchronization(source, false, true, 0, files, 0, source == LeftSide ? 0x2 : 0x10, false);
+  const DirectoryStatus differs = source == LeftSide ? dsLeftDiffers : dsRightDiffers;
+  const DirectoryStatus files = differs | (masked ? MaskedForms(differs) : 0);
+  PerformSynchronization(source, false, true, 0, files, 0, source == LeftSide ? dsLeftOnly : dsRightOnly, false);
 }

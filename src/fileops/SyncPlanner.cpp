@@ -14,7 +14,7 @@
 namespace {
 
 constexpr DirectoryStatus S(unsigned Status) { return DirectoryStatus(1) << Status; }
-constexpr DirectoryStatus MaskedOrIdenticalStatuses = 0x1F820;
+constexpr DirectoryStatus MaskedOrIdenticalStatuses = dsClean | MaskedForms(dsUnmaskedRowStatuses);
 
 bool DigestsEqual(const CompareData& Row) {
   return !Row.MD5Left.isEmpty() && !Row.MD5Right.isEmpty() &&

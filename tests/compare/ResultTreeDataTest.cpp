@@ -18,6 +18,39 @@ TEST(NodeImages, ExactStatusSetsMapToImages) {
   }
 }
 
+TEST(StatusSets, EachSetHoldsTheStatusesItNames) {
+  struct Case {
+    const char* Name;
+    DirectoryStatus Set;
+    std::vector<TCompareStatus> Statuses;
+  };
+  const Case cases[] = {
+      {"dsUnmaskedRowStatuses", dsUnmaskedRowStatuses, {1, 2, 3, 4, 5, 6}},
+      {"dsRowStatuses", dsRowStatuses, {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16}},
+      {"dsEveryStatus", dsEveryStatus, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+      {"dsOneSided", dsOneSided, {1, 4}},
+      {"dsLeftOnlyOrNewer", dsLeftOnlyOrNewer, {1, 2}},
+      {"dsRightOnlyOrNewer", dsRightOnlyOrNewer, {3, 4}},
+      {"dsLeftDiffersNotOlder", dsLeftDiffersNotOlder, {1, 2, 6}},
+      {"dsRightDiffersNotOlder", dsRightDiffersNotOlder, {3, 4, 6}},
+      {"dsLeftDiffers", dsLeftDiffers, {1, 2, 3, 6}},
+      {"dsRightDiffers", dsRightDiffers, {2, 3, 4, 6}},
+      {"dsOnLeft", dsOnLeft, {1, 2, 3, 5, 6}},
+      {"dsOnRight", dsOnRight, {2, 3, 4, 5, 6}},
+      {"dsDirectoryOnLeft", dsDirectoryOnLeft, {1, 5, 6}},
+      {"dsDirectoryOnRight", dsDirectoryOnRight, {4, 5, 6}},
+      {"MaskedForms(dsOnLeft)", MaskedForms(dsOnLeft), {11, 12, 13, 15, 16}},
+  };
+  for (const Case& c : cases) {
+    DirectoryStatus expected = 0;
+    for (TCompareStatus status : c.Statuses) expected |= DirectoryStatus(1) << status;
+    EXPECT_EQ(c.Set, expected) << c.Name;
+  }
+  DirectoryStatus images = 0;
+  for (TCompareStatus status = 0; status <= csUnknown; ++status) images |= DirectoryStatus(1) << status;
+  EXPECT_EQ(dsEveryImage, images);
+}
+
 TEST(NodeImages, SettingAnImageReportsChangeAndEnablesNextChange) {
   TTestEngine engine;
   TTreeNode* node = engine.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
