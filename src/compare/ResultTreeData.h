@@ -61,6 +61,9 @@ constexpr TCompareStatus csCleanMasked = 15;
 constexpr TCompareStatus csSomethingDifferentMasked = 16;
 constexpr TCompareStatus csUnknown = 28;  // a node image: not yet compared, or not listable
 constexpr TCompareStatus MaskedOffset = 10;
+// A synchronization job's status, never a row's: the contents are equal, only the attributes
+// and times are set.
+constexpr TCompareStatus csAttributesOnly = 9;
 
 // Directory status bits: bit n for status n.
 constexpr DirectoryStatus StatusBit(TCompareStatus Status) { return DirectoryStatus(1) << Status; }

@@ -243,7 +243,7 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
                          SideHas(E, false, &TFileSpaceAbilities::LocalCopyRoute);
   DWORD attributes = Op.Attr & CopiedAttributeMask;
   bool copied;
-  if (bothLocal && Op.Status == 9) {
+  if (bothLocal && Op.Status == csAttributesOnly) {
     copied = SetLocalAttributes(Op.TargetFile, targetRoot, attributes);
   } else if (bothLocal) {
     copied = E.CopyFileBetweenLocalSides(Op.SourceFile, Op.TargetFile, Op.bCopyFailIfExists, fromLeft, Op.Size,
@@ -272,7 +272,7 @@ void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
   const QByteArray targetRoots[2] = {leftRoot, rightRoot};
   for (std::size_t i = FirstCopy; i < FOperations.size(); ++i) {
     const TExtCopyMoveInfo& op = *FOperations[i];
-    if (op.Purpose == apBackup || op.SourceFile.isEmpty() || op.Status == 9 || FFailedBackups.contains(op.TargetFile))
+    if (op.Purpose == apBackup || op.SourceFile.isEmpty() || op.Status == csAttributesOnly || FFailedBackups.contains(op.TargetFile))
       continue;
     const bool fromLeft = op.Position == ptLeft;
     const QString& sourceRoot = E.Side(fromLeft).Root;

@@ -272,7 +272,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
       op->TargetBDIndex = FromLeft ? row.BDIndexRight : row.BDIndexLeft;
       op->SourceNode = row.Node;
       op->TargetNode = row.Node;
-      op->bCopyFailIfExists = status == 1 || status == 4 || status == 11 || status == 14;
+      op->bCopyFailIfExists = StatusInMask(status, dsOneSided | MaskedForms(dsOneSided));
       if (StatusInMask(status, masks.Backup)) FReplacedByCopy.insert(op->TargetFile);
       copies.push_back(op);
       ++FTransfers;
@@ -289,7 +289,9 @@ void TSynchronization::PlanFiles(bool FromLeft) {
     if (!op) continue;
     op->Status = std::uint8_t(status);
     // Only attributes differ: they are set in place, unless a backup moves the target away first.
-    if ((status == 6 || status == 16) && DigestsEqual(row) && !StatusInMask(status, masks.Backup)) op->Status = 9;
+    const DirectoryStatus different = dsSomethingDifferent | MaskedForms(dsSomethingDifferent);
+    if (StatusInMask(status, different) && DigestsEqual(row) && !StatusInMask(status, masks.Backup))
+      op->Status = csAttributesOnly;
   }
   FBackupCount = int(backups.size());
   FDeleteCount = int(deletions.size());
