@@ -32,6 +32,18 @@
 // The side a synchronization copies from.
 enum TWhere : std::uint8_t { LeftSide, RightSide, BothSides };
 
+// The modes of SelectFilesByStatus: smAddByStatus adds the rows of the statuses; the others search
+// the whole tree on the named side for the same file elsewhere, or in another directory (Double).
+enum TSelectionMode : std::uint8_t {
+  smAddByStatus = 0,
+  smOnlyFoundElsewhereLeft = 1,
+  smOnlyFoundElsewhereRight = 2,
+  smDeselectFoundElsewhereLeft = 3,
+  smDeselectFoundElsewhereRight = 4,
+  smOnlyDoubleLeft = 5,
+  smOnlyDoubleRight = 6,
+};
+
 // What the engine asks of the file commands: the synchronization the command line asked for and
 // the Revkeep tool's newest note of a file.
 class TFileCommandHooks {

@@ -574,10 +574,11 @@ class TForvikEngine {
   // (by exact name; when none is left, the first selected row's old index if above 0).
   TSavedListSelection SaveListViewSelection() const;
   void RestoreListViewSelection(const TSavedListSelection& List);
-  // Mode 0 adds the rows of Mask's statuses to the selection. Modes 1 to 6 search the whole tree
-  // for the same file elsewhere (name, and the criteria of gCompareMode) and select (1, 2, 5, 6)
-  // or deselect (3, 4) the rows of Mask's statuses that have one; the status text names an
-  // example or says that none was found. Nothing for an empty list.
+  // smAddByStatus adds the rows of Mask's statuses to the selection. The other TSelectionMode
+  // values search the whole tree for the same file elsewhere (name, and the criteria of
+  // gCompareMode) and select (smOnly...) or deselect (smDeselect...) the rows of Mask's statuses
+  // that have one; the status text names an example or says that none was found. Nothing for an
+  // empty list.
   void SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode);
   void SelectAll1Click();
   void SelectLeftOnly1Click();

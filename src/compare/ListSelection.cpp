@@ -23,7 +23,7 @@ struct TSearchMode {
   const char* NoMatchText;
 };
 
-const TSearchMode SearchModes[7] = {
+const TSearchMode SearchModes[smOnlyDoubleRight + 1] = {
     {true, true, false, true, "", ""},
     {true, false, false, false, "Only selected file(s) found elsewhere left, e.g. in: ",
      "No file(s) elsewhere left found to select - NOTHING TO DO"},
@@ -119,7 +119,7 @@ void TForvikEngine::RestoreListViewSelection(const TSavedListSelection& List) {
 
 void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode) {
   const int rows = std::min(ListView1.ItemCount(), int(ListViewItems.size()));
-  if (rows == 0 || Mode > 6 || ListWorkRunning()) return;
+  if (rows == 0 || Mode > smOnlyDoubleRight || ListWorkRunning()) return;
   // Digests process messages: neither the tree nor the rows may change meanwhile.
   const TTreeBusyGuard busy(*this);
   const TListWorkGuard work(*this);
@@ -134,7 +134,7 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
   std::vector<std::unique_ptr<CompareData>> collected;
   QHash<QString, std::vector<CompareData*>> byName;
   QString message = QLatin1String(mode.NoMatchText);
-  if (Mode > 0) {
+  if (Mode != smAddByStatus) {
     for (int i = 0; i < rows; ++i)
       if (takesPart(ListViewItems[std::size_t(i)])) byName.insert(AsciiUpperCase(ListViewItems[std::size_t(i)]->Name), {});
     const TAllRowsShown allShown(*this);
@@ -192,7 +192,7 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
     CompareData* row = ListViewItems[std::size_t(i)];
     if (!takesPart(row)) continue;
     ListView1.SetSelected(i, mode.SelectFirst);
-    if (Mode == 0) continue;
+    if (Mode == smAddByStatus) continue;
     const auto candidates = byName.constFind(AsciiUpperCase(row->Name));
     if (candidates == byName.cend()) continue;
     for (CompareData* candidate : *candidates) {
@@ -207,12 +207,12 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
   SetStatusText(message);
 }
 
-void TForvikEngine::SelectAll1Click() { SelectFilesByStatus(dsEveryStatus, 0); }
-void TForvikEngine::SelectLeftOnly1Click() { SelectFilesByStatus(dsLeftOnly | MaskedForms(dsLeftOnly), 0); }
-void TForvikEngine::SelectLeftNewer1Click() { SelectFilesByStatus(dsLeftNewer | MaskedForms(dsLeftNewer), 0); }
-void TForvikEngine::SelectIdentical1Click() { SelectFilesByStatus(dsClean | MaskedForms(dsClean), 0); }
-void TForvikEngine::SelectRightNewer1Click() { SelectFilesByStatus(dsRightNewer | MaskedForms(dsRightNewer), 0); }
-void TForvikEngine::SelectRightOnly1Click() { SelectFilesByStatus(dsRightOnly | MaskedForms(dsRightOnly), 0); }
+void TForvikEngine::SelectAll1Click() { SelectFilesByStatus(dsEveryStatus, smAddByStatus); }
+void TForvikEngine::SelectLeftOnly1Click() { SelectFilesByStatus(dsLeftOnly | MaskedForms(dsLeftOnly), smAddByStatus); }
+void TForvikEngine::SelectLeftNewer1Click() { SelectFilesByStatus(dsLeftNewer | MaskedForms(dsLeftNewer), smAddByStatus); }
+void TForvikEngine::SelectIdentical1Click() { SelectFilesByStatus(dsClean | MaskedForms(dsClean), smAddByStatus); }
+void TForvikEngine::SelectRightNewer1Click() { SelectFilesByStatus(dsRightNewer | MaskedForms(dsRightNewer), smAddByStatus); }
+void TForvikEngine::SelectRightOnly1Click() { SelectFilesByStatus(dsRightOnly | MaskedForms(dsRightOnly), smAddByStatus); }
 
 // A remote or archive side has no file a drop target could take: its rows hand out nothing.
 QStringList TForvikEngine::ListViewDragFiles() const {

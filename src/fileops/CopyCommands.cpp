@@ -136,7 +136,7 @@ bool TCopyCommandRun::Plan() {
   }
   TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
   if (form.Items.empty()) {
-    E.SelectFilesByStatus(FRule.LeftSource | FRule.RightSource, 0);
+    E.SelectFilesByStatus(FRule.LeftSource | FRule.RightSource, smAddByStatus);
     return false;
   }
   const bool one = form.Items.size() == 1;
@@ -374,7 +374,9 @@ void TCopyCommandRun::Finish() {
 void TFileCommands::CopyToOtherDirectory1Click(TCopyCommand Sender) {
   const TCommandRule rule = RuleOf(Sender, E.gbShowNormal());
   if (E.ShiftKeyDown() && (Sender == TCopyCommand::TBCopyLeftToRight || Sender == TCopyCommand::TBCopyRightToLeft)) {
-    E.SelectFilesByStatus(rule.LeftSource | rule.RightSource, Sender == TCopyCommand::TBCopyLeftToRight ? 4 : 3);
+    E.SelectFilesByStatus(rule.LeftSource | rule.RightSource,
+                          Sender == TCopyCommand::TBCopyLeftToRight ? smDeselectFoundElsewhereRight
+                                                                    : smDeselectFoundElsewhereLeft);
     return;
   }
   TCopyCommandRun(*this, rule).Run();

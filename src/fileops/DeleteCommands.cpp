@@ -34,13 +34,13 @@ DirectoryStatus StatusesOf(TDeleteCommand Sender, bool ShowNormal) {
 }
 
 // The selection a toolbar click with Shift or Ctrl held makes instead (SelectFilesByStatus
-// modes); 0 for none.
-std::uint8_t SelectionModeOf(TDeleteCommand Sender, bool Shift, bool Ctrl) {
-  if (Sender != TDeleteCommand::TBDeleteLeft && Sender != TDeleteCommand::TBDeleteRight) return 0;
+// modes); smAddByStatus for none.
+TSelectionMode SelectionModeOf(TDeleteCommand Sender, bool Shift, bool Ctrl) {
+  if (Sender != TDeleteCommand::TBDeleteLeft && Sender != TDeleteCommand::TBDeleteRight) return smAddByStatus;
   const bool left = Sender == TDeleteCommand::TBDeleteLeft;
-  if (Ctrl) return left ? 5 : 6;
-  if (Shift) return left ? 2 : 1;
-  return 0;
+  if (Ctrl) return left ? smOnlyDoubleLeft : smOnlyDoubleRight;
+  if (Shift) return left ? smOnlyFoundElsewhereRight : smOnlyFoundElsewhereLeft;
+  return smAddByStatus;
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ bool TDeleteCommandRun::Plan() {
   }
   TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
   if (form.Items.empty()) {
-    E.SelectFilesByStatus(FStatuses, 0);
+    E.SelectFilesByStatus(FStatuses, smAddByStatus);
     return false;
   }
   form.ColumnCaptions = {form.Items.size() == 1 ? QStringLiteral("Delete the following file?")
@@ -184,7 +184,7 @@ void TDeleteCommandRun::Finish() {
 }
 
 void TFileCommands::Delete1Click(TDeleteCommand Sender) {
-  if (const std::uint8_t mode = SelectionModeOf(Sender, E.ShiftKeyDown(), E.ControlKeyDown())) {
+  if (const TSelectionMode mode = SelectionModeOf(Sender, E.ShiftKeyDown(), E.ControlKeyDown())) {
     E.SelectFilesByStatus(StatusesOf(Sender, E.gbShowNormal()), mode);
     return;
   }
