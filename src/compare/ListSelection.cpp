@@ -208,11 +208,11 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
 }
 
 void TForvikEngine::SelectAll1Click() { SelectFilesByStatus(dsEveryStatus, smAddByStatus); }
-void TForvikEngine::SelectLeftOnly1Click() { SelectFilesByStatus(dsLeftOnly | MaskedForms(dsLeftOnly), smAddByStatus); }
-void TForvikEngine::SelectLeftNewer1Click() { SelectFilesByStatus(dsLeftNewer | MaskedForms(dsLeftNewer), smAddByStatus); }
-void TForvikEngine::SelectIdentical1Click() { SelectFilesByStatus(dsClean | MaskedForms(dsClean), smAddByStatus); }
-void TForvikEngine::SelectRightNewer1Click() { SelectFilesByStatus(dsRightNewer | MaskedForms(dsRightNewer), smAddByStatus); }
-void TForvikEngine::SelectRightOnly1Click() { SelectFilesByStatus(dsRightOnly | MaskedForms(dsRightOnly), smAddByStatus); }
+void TForvikEngine::SelectLeftOnly1Click() { SelectFilesByStatus(WithMaskedForms(dsLeftOnly), smAddByStatus); }
+void TForvikEngine::SelectLeftNewer1Click() { SelectFilesByStatus(WithMaskedForms(dsLeftNewer), smAddByStatus); }
+void TForvikEngine::SelectIdentical1Click() { SelectFilesByStatus(WithMaskedForms(dsClean), smAddByStatus); }
+void TForvikEngine::SelectRightNewer1Click() { SelectFilesByStatus(WithMaskedForms(dsRightNewer), smAddByStatus); }
+void TForvikEngine::SelectRightOnly1Click() { SelectFilesByStatus(WithMaskedForms(dsRightOnly), smAddByStatus); }
 
 // A remote or archive side has no file a drop target could take: its rows hand out nothing.
 QStringList TForvikEngine::ListViewDragFiles() const {

@@ -78,10 +78,11 @@ constexpr DirectoryStatus dsNotListable = 0x10000000;
 
 // The masked forms of the statuses in Set.
 constexpr DirectoryStatus MaskedForms(DirectoryStatus Set) { return Set << MaskedOffset; }
+constexpr DirectoryStatus WithMaskedForms(DirectoryStatus Set) { return Set | MaskedForms(Set); }
 // Status sets: the statuses they name, without their masked forms unless said.
 constexpr DirectoryStatus dsUnmaskedRowStatuses =
     dsLeftOnly | dsLeftNewer | dsRightNewer | dsRightOnly | dsClean | dsSomethingDifferent;
-constexpr DirectoryStatus dsRowStatuses = dsUnmaskedRowStatuses | MaskedForms(dsUnmaskedRowStatuses);
+constexpr DirectoryStatus dsRowStatuses = WithMaskedForms(dsUnmaskedRowStatuses);
 constexpr DirectoryStatus dsEveryStatus = StatusBit(csSomethingDifferentMasked + 1) - 1;  // 0 to 16
 constexpr DirectoryStatus dsEveryImage = StatusBit(csUnknown + 1) - 1;                    // 0 to 28
 constexpr DirectoryStatus dsOneSided = dsLeftOnly | dsRightOnly;

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr DWORD CopiedAttributeMask = 0x2837;
-constexpr DirectoryStatus S(unsigned Status) { return DirectoryStatus(1) << Status; }
-
 enum class TKind { Copy, Move, Backup, Newer };
 
 struct TCommandRule {
@@ -27,20 +25,20 @@ struct TCommandRule {
 
 TCommandRule RuleOf(TFileCommands::TCopyCommand Sender, bool ShowNormal) {
   using C = TFileCommands::TCopyCommand;
-  const DirectoryStatus leftOnly = S(1) | (ShowNormal ? S(11) : 0);
-  const DirectoryStatus rightOnly = S(4) | (ShowNormal ? S(14) : 0);
-  const DirectoryStatus different = S(6) | (ShowNormal ? S(16) : 0);
+  const DirectoryStatus leftOnly = dsLeftOnly | (ShowNormal ? MaskedForms(dsLeftOnly) : 0);
+  const DirectoryStatus rightOnly = dsRightOnly | (ShowNormal ? MaskedForms(dsRightOnly) : 0);
+  const DirectoryStatus different = dsSomethingDifferent | (ShowNormal ? MaskedForms(dsSomethingDifferent) : 0);
   switch (Sender) {
-    case C::TBCopyLeftToRight: return {S(1) | S(11), 0, TKind::Copy};
-    case C::TBCopyRightToLeft: return {0, S(4) | S(14), TKind::Copy};
+    case C::TBCopyLeftToRight: return {WithMaskedForms(dsLeftOnly), 0, TKind::Copy};
+    case C::TBCopyRightToLeft: return {0, WithMaskedForms(dsRightOnly), TKind::Copy};
     case C::CopyToOtherDirectory1: return {leftOnly, rightOnly, TKind::Copy};
-    case C::MovefromLefttoRight1: return {S(1) | S(11), 0, TKind::Move};
-    case C::MovefromRighttoLeft1: return {0, S(4) | S(14), TKind::Move};
-    case C::CopyToToday1: return {S(3) | S(13), S(2) | S(12), TKind::Backup};
-    case C::TBCopyNewerLeftToRight: return {S(2) | S(12), 0, TKind::Newer};
-    case C::TBCopyNewerRightToLeft: return {0, S(3) | S(13), TKind::Newer};
-    case C::CopyMoreRecent1: return {S(2) | S(12), S(3) | S(13), TKind::Newer};
-    case C::CopyLessRecent1: return {S(3) | S(13), S(2) | S(12), TKind::Newer};
+    case C::MovefromLefttoRight1: return {WithMaskedForms(dsLeftOnly), 0, TKind::Move};
+    case C::MovefromRighttoLeft1: return {0, WithMaskedForms(dsRightOnly), TKind::Move};
+    case C::CopyToToday1: return {WithMaskedForms(dsRightNewer), WithMaskedForms(dsLeftNewer), TKind::Backup};
+    case C::TBCopyNewerLeftToRight: return {WithMaskedForms(dsLeftNewer), 0, TKind::Newer};
+    case C::TBCopyNewerRightToLeft: return {0, WithMaskedForms(dsRightNewer), TKind::Newer};
+    case C::CopyMoreRecent1: return {WithMaskedForms(dsLeftNewer), WithMaskedForms(dsRightNewer), TKind::Newer};
+    case C::CopyLessRecent1: return {WithMaskedForms(dsRightNewer), WithMaskedForms(dsLeftNewer), TKind::Newer};
     case C::CopytoLeft1: return {0, different, TKind::Newer};
     case C::CopytoRight1: return {different, 0, TKind::Newer};
   }

@@ -14,21 +14,21 @@ namespace {
 
 using TDeleteCommand = TFileCommands::TDeleteCommand;
 
-constexpr DirectoryStatus S(unsigned Status) { return DirectoryStatus(1) << Status; }
-
 // The statuses a command deletes.
 DirectoryStatus StatusesOf(TDeleteCommand Sender, bool ShowNormal) {
   const DirectoryStatus masked = ShowNormal ? ~DirectoryStatus(0) : 0;
   switch (Sender) {
-    case TDeleteCommand::TBDeleteLeft: return S(1) | S(11);
-    case TDeleteCommand::TBDeleteRight: return S(4) | S(14);
-    case TDeleteCommand::Delete1: return S(1) | S(4) | ((S(11) | S(14)) & masked);
+    case TDeleteCommand::TBDeleteLeft: return WithMaskedForms(dsLeftOnly);
+    case TDeleteCommand::TBDeleteRight: return WithMaskedForms(dsRightOnly);
+    case TDeleteCommand::Delete1: return dsOneSided | (MaskedForms(dsOneSided) & masked);
     case TDeleteCommand::DeleteLeft1:
     case TDeleteCommand::DeleteRight1: {
-      const DirectoryStatus plain = S(1) | S(2) | S(3) | S(4) | S(5) | S(6);
-      return plain | ((plain << 10) & masked);
+      return dsUnmaskedRowStatuses | (MaskedForms(dsUnmaskedRowStatuses) & masked);
     }
-    case TDeleteCommand::DeleteBoth1: return S(2) | S(3) | S(5) | S(6) | ((S(12) | S(13) | S(15)) & masked);
+    case TDeleteCommand::DeleteBoth1: {
+      const DirectoryStatus paired = dsLeftNewer | dsRightNewer | dsClean;
+      return paired | dsSomethingDifferent | (MaskedForms(paired) & masked);
+    }
   }
   return 0;
 }

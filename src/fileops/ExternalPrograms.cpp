@@ -16,7 +16,7 @@ namespace {
 
 constexpr DirectoryStatus CompareSet = dsLeftNewer | dsRightNewer | dsClean | dsSomethingDifferent |
                                       MaskedForms(dsLeftNewer | dsRightNewer | dsClean);
-constexpr DirectoryStatus EditSet = dsOneSided | MaskedForms(dsOneSided);
+constexpr DirectoryStatus EditSet = WithMaskedForms(dsOneSided);
 constexpr DirectoryStatus ExplorableSet = dsRowStatuses;
 
 bool InSet(std::uint32_t Set, int Status) { return Status >= 0 && Status < 32 && (Set >> Status) & 1u; }

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr DirectoryStatus S(unsigned Status) { return DirectoryStatus(1) << Status; }
 constexpr DirectoryStatus MaskedOrIdenticalStatuses = dsClean | MaskedForms(dsUnmaskedRowStatuses);
 
 bool DigestsEqual(const CompareData& Row) {
@@ -40,29 +39,31 @@ TSynchronization::TPassMasks TSynchronization::MasksOfPass(const TSyncOptionsFor
   const bool masked = d.RadioGroupIncludeMasked == 0;
   const bool backup = m.BackupOn = d.CheckBoxBackup.Checked;
   const bool deleteOther = OneSide && d.CheckBoxDeleteOnlyOtherSide.Checked;
-  m.CreateDirs = FromLeft ? S(1) : S(4);
-  m.RemoveDirs = deleteOther ? (FromLeft ? S(4) : S(1)) : 0;
+  m.CreateDirs = FromLeft ? dsLeftOnly : dsRightOnly;
+  m.RemoveDirs = deleteOther ? (FromLeft ? dsRightOnly : dsLeftOnly) : 0;
   m.CollectCreate = d.CheckBoxCopyToOtherDir.Checked;
   m.CollectRemove = deleteOther;
   // Copies of one status, with their backups and the masked form while masked files count.
-  auto copy = [&m, masked, backup](unsigned Status) {
-    m.Copy |= S(Status);
-    if (masked) m.Copy |= S(Status + 10);
-    if (backup) m.Backup |= S(Status) | (masked ? S(Status + 10) : 0);
+  auto copy = [&m, masked, backup](TCompareStatus Status) {
+    const DirectoryStatus bit = StatusBit(Status);
+    m.Copy |= bit;
+    if (masked) m.Copy |= MaskedForms(bit);
+    if (backup) m.Backup |= bit | (masked ? MaskedForms(bit) : 0);
   };
   if (d.CheckBoxCopyToOtherDir.Checked) {
-    m.Copy = S(FromLeft ? 1 : 4);
-    if (masked) m.Copy |= S(FromLeft ? 11 : 14);
+    const DirectoryStatus oneSided = FromLeft ? dsLeftOnly : dsRightOnly;
+    m.Copy = oneSided;
+    if (masked) m.Copy |= MaskedForms(oneSided);
   }
-  if (d.CheckBoxCopyMoreRecent.Checked) copy(FromLeft ? 2 : 3);
-  if (OneSide && d.CheckBoxOverwriteConflicts.Checked) copy(6);
-  if (OneSide && d.CheckBoxOverwriteMoreRecent.Checked) copy(FromLeft ? 3 : 2);
+  if (d.CheckBoxCopyMoreRecent.Checked) copy(FromLeft ? csLeftNewer : csRightNewer);
+  if (OneSide && d.CheckBoxOverwriteConflicts.Checked) copy(csSomethingDifferent);
+  if (OneSide && d.CheckBoxOverwriteMoreRecent.Checked) copy(FromLeft ? csRightNewer : csLeftNewer);
   if (deleteOther) {
-    const unsigned status = FromLeft ? 4 : 1;
+    const DirectoryStatus oneSided = FromLeft ? dsRightOnly : dsLeftOnly;
     DirectoryStatus& mask = backup ? m.Backup : m.Delete;
-    if (backup) mask |= S(status);
-    else mask = S(status);
-    if (masked) mask |= S(status + 10);
+    if (backup) mask |= oneSided;
+    else mask = oneSided;
+    if (masked) mask |= MaskedForms(oneSided);
   }
   return m;
 }
@@ -272,7 +273,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
       op->TargetBDIndex = FromLeft ? row.BDIndexRight : row.BDIndexLeft;
       op->SourceNode = row.Node;
       op->TargetNode = row.Node;
-      op->bCopyFailIfExists = StatusInMask(status, dsOneSided | MaskedForms(dsOneSided));
+      op->bCopyFailIfExists = StatusInMask(status, WithMaskedForms(dsOneSided));
       if (StatusInMask(status, masks.Backup)) FReplacedByCopy.insert(op->TargetFile);
       copies.push_back(op);
       ++FTransfers;
@@ -289,7 +290,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
     if (!op) continue;
     op->Status = std::uint8_t(status);
     // Only attributes differ: they are set in place, unless a backup moves the target away first.
-    const DirectoryStatus different = dsSomethingDifferent | MaskedForms(dsSomethingDifferent);
+    const DirectoryStatus different = WithMaskedForms(dsSomethingDifferent);
     if (StatusInMask(status, different) && DigestsEqual(row) && !StatusInMask(status, masks.Backup))
       op->Status = csAttributesOnly;
   }
