@@ -118,7 +118,7 @@ class TestHandler(FTPHandler):
     unicode_errors = 'surrogateescape'
     use_gmt_times = not local_times
     if not sets_file_times:
-        proto_cmds = {name: spec for name, spec in FTPHandler.proto_cmds.items() if name != 'MFMT'}
+        proto_cmds = {name: info for name, info in FTPHandler.proto_cmds.items() if name != 'MFMT'}
     def ftp_QUIT(self, line):
         if os.path.exists(os.path.join(root, 'stall-quit')):
             stall()
