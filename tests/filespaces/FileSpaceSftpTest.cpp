@@ -120,6 +120,14 @@ TEST(PsftpListingLine, RecentTimesTakeThisYearUnlessThatLiesAheadAndEntryNamesAr
 QStringList gLogged;
 void RecordLog(const QString&, const QString& Line) { gLogged.append(Line); }
 
+// Space set to sign in as the test server's user with Password.
+void SignIn(TFileSpaceSftp& Space, const TSshdServer& Server,
+            const QString& Password = QLatin1String(TSshdServer::Password)) {
+  Space.SetUserName(QLatin1String(TSshdServer::User));
+  Space.SetPassword(Password);
+  Space.SetPort(Word(Server.Port()));
+}
+
 // How far the process Pid has read the file File through a descriptor it holds open on it
 // (/proc/<pid>/fdinfo); -1 when it holds none.
 std::int64_t ChildFileOffset(pid_t Pid, const QByteArray& File) {
@@ -158,9 +166,7 @@ class SftpHarness : public FileSpaceHarness {
   ~SftpHarness() override { gWorkTempDirectory = FKeptWork; }
   std::unique_ptr<TFileSpace> NewSpace() override {
     auto space = std::make_unique<TFileSpaceSftp>();
-    space->SetUserName(QLatin1String(TSshdServer::User));
-    space->SetPassword(QLatin1String(TSshdServer::Password));
-    space->SetPort(Word(Server().Port()));
+    SignIn(*space, Server());
     return space;
   }
   QString Root() const override { return Server().Location(FFolder); }
@@ -203,9 +209,7 @@ class SftpSpace : public testing::Test {
   }
   std::unique_ptr<TFileSpaceSftp> NewSpace(const QString& Password) {
     auto space = std::make_unique<TFileSpaceSftp>();
-    space->SetUserName(QLatin1String(TSshdServer::User));
-    space->SetPassword(Password);
-    space->SetPort(Word(Server->Port()));
+    SignIn(*space, *Server, Password);
     space->SetLoggingProc(RecordLog);
     return space;
   }
@@ -662,9 +666,7 @@ TEST(SftpThrottledLink, TransfersSlowerThanTheStallBoundSucceedEachWay) {
     ASSERT_TRUE(server.Running()) << server.Error().toStdString();
     TPsftpClient::SetAnswerTimeoutForTests(StallMs);
     TFileSpaceSftp space;
-    space.SetUserName(QLatin1String(TSshdServer::User));
-    space.SetPassword(QLatin1String(TSshdServer::Password));
-    space.SetPort(Word(server.Port()));
+    SignIn(space, server);
     space.SetLoggingProc(RecordLog);
     server.PutFile(QStringLiteral("slow.bin"), contents, 1577934245);
     QTemporaryDir local;
@@ -738,9 +740,7 @@ TEST(SftpPuttyFolder, TheAccountsOwnStaleKeysAreNeitherReadNorWritten) {
     server.PutFile(QStringLiteral("a.txt"), "alpha", 1577934245);
     gLogged.clear();
     TFileSpaceSftp space;
-    space.SetUserName(QLatin1String(TSshdServer::User));
-    space.SetPassword(QLatin1String(TSshdServer::Password));
-    space.SetPort(Word(server.Port()));
+    SignIn(space, server);
     space.SetLoggingProc(RecordLog);
     WIN32_FIND_DATAW data;
     QString md5;
@@ -766,9 +766,7 @@ TEST(SftpThrottledLink, AnUploadReadFarAheadOfTheWireSucceeds) {
     ASSERT_TRUE(server.Running()) << server.Error().toStdString();
     TPsftpClient::SetAnswerTimeoutForTests(StallMs);
     TFileSpaceSftp space;
-    space.SetUserName(QLatin1String(TSshdServer::User));
-    space.SetPassword(QLatin1String(TSshdServer::Password));
-    space.SetPort(Word(server.Port()));
+    SignIn(space, server);
     space.SetLoggingProc(RecordLog);
     QTemporaryDir local;
     const QString upload = local.filePath(QStringLiteral("up.bin"));
