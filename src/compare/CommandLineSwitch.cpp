@@ -23,3 +23,7 @@ bool FindCmdLineSwitch(const QStringList& Params, const QString& Switch, bool Ig
   }
   return false;
 }
+
+bool TCommandLineSwitches::CommandLineSwitch(const QString& Name) const {
+  return FindCmdLineSwitch(CommandLineParams, Name, Name != u"KEEP_RECENT");
+}

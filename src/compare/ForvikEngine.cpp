@@ -5,7 +5,8 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/UrlPaths.h"
 
-TForvikEngine::TForvikEngine() : StatusPanelText(&FDefaultStatusPanel) {
+TForvikEngine::TForvikEngine() {
+  StatusPanelText = &FDefaultStatusPanel;
   // Until settings are loaded, the options have their defaults (every name passes the filters).
   ApplyOptionDefaults(GlobalOptionsRecord);
   ApplyOptionDefaults(ProfileOptionsRecord);

@@ -17,9 +17,14 @@
 //   spaces it holds nulls and no scan runs on it.
 // GUI thread only, except gBusyState and FHaltNow (atomics, read by worker threads).
 
+#include "compare/CommandLineSwitch.h"
 #include "compare/EngineControls.h"
+#include "compare/ExternalProgramState.h"
+#include "compare/FileCommandDialogs.h"
 #include "compare/FileCommandHost.h"
+#include "compare/FileCommandTally.h"
 #include "compare/FtpDetailsDlgState.h"
+#include "compare/OptionsInForce.h"
 #include "compare/OptionsRecord.h"
 #include "compare/ProfileRow.h"
 #include "compare/RestartScanDlgState.h"
@@ -27,8 +32,12 @@
 #include "compare/ResultViewState.h"
 #include "compare/ScanMode.h"
 #include "compare/SettingsHost.h"
+#include "compare/ShowFlags.h"
 #include "compare/Side.h"
 #include "compare/SnapshotConverterStates.h"
+#include "compare/StatusLine.h"
+#include "compare/StoredDialogStates.h"
+#include "compare/ViewSettings.h"
 #include "foundation/DigestPool.h"
 #include "foundation/DigestReadAhead.h"
 #include "foundation/DirectoryMonitor.h"
@@ -64,7 +73,19 @@ using TTreeNodeCompare = int (*)(const TTreeNode* Node1, const TTreeNode* Node2)
 int CompareTreeNodes(const TTreeNode* Node1, const TTreeNode* Node2);
 int CompareTreeNodesFtp(const TTreeNode* Node1, const TTreeNode* Node2);
 
-class TForvikEngine {
+// The engine's value parts (one base each, reached by their fields' names): the options in force,
+// the show flags and the view settings, the status line, the command line's switches, the file
+// commands' dialogs, tally and external programs, and the dialogs the settings file carries. The
+// hosts hand them to the file commands and the settings routines whole.
+class TForvikEngine : public TOptionsInForce,
+                      public TShowFlags,
+                      public TViewSettings,
+                      public TStatusLine,
+                      public TCommandLineSwitches,
+                      public TFileCommandDialogs,
+                      public TFileCommandTally,
+                      public TExternalProgramState,
+                      public TStoredDialogStates {
   // Declared first, so that the sides outlive everything that works on their spaces.
   std::array<TSide, 2> FSides{TSide(true), TSide(false)};
 
@@ -82,26 +103,10 @@ class TForvikEngine {
   const std::array<TSide, 2>& Sides() const { return FSides; }
 
   // ---- Options and criteria
-  TOptionsRecord GlobalOptionsRecord;
-  TOptionsRecord ProfileOptionsRecord;
-  POptionsRecord CurrentOptionsRecord = &GlobalOptionsRecord;
-  bool GlobalFilterZeroSizeOnDisk = false;
-  TCompareSet gCompareMode = DefaultCompareSet;
-  bool gbHideOldFiles = false;
   // The file filters of the options in force and the Hide Old Files switch, as they mask files.
   TFileMaskRules FileMaskRules() const;
-  bool gbShowNormal = true;
-  bool gbShowLeftOnly = true;
-  bool gbShowLeftNewer = true;
-  bool gbShowRightOnly = true;
-  bool gbShowRightNewer = true;
   TCompareFunc gNameCompare = EntryNameCompare();
   TTreeNodeCompare FTreeNodeCompare = CompareTreeNodes;
-  QString gsRevkeepProg;
-  // Where FindFileOnDrives looks for the Revkeep tool; empty: FixedDriveRoots().
-  QStringList DriveRoots;
-  // How long the newest note of a file may take to read before the tool is killed.
-  int RevkeepReadLimitMs = 5000;
 
   // ---- Result
   TTreeViewState TreeView1;
@@ -123,26 +128,7 @@ class TForvikEngine {
   std::uint64_t giTotalsDirsSame = 0;
   std::uint64_t giTotalsDirsRightOnly = 0;
 
-  // ---- Temporary files and folders the converters to text make; made empty at start-up, deleted
-  //      (folders only when empty) when the main window goes.
-  TSortStringList FTempFilesCreatedList;
-  TSortStringList FTempDirsCreatedList;
-
   // ---- Command line
-  QStringList CommandLineParams;  // without the program name
-  bool gbCreateStatusLog = false;
-  QString gsStatusLogFileName;
-  bool gbSynchronizeLeftToRight = false;
-  bool gbSynchronizeRightToLeft = false;
-  bool gbSynchronizeTwoWay = false;
-  bool gbCopyLeftToRight = false;
-  bool gbCopyRightToLeft = false;
-  bool gbKeepRecent = false;
-  bool gbBackup = false;
-  std::uint32_t giFilesCopied = 0;
-  std::uint32_t giFilesDeleted = 0;
-  std::uint32_t giFilesMoved = 0;
-  std::uint32_t giFilesFailed = 0;
   bool FApplicationTerminateRequested = false;
 
   // ---- Busy state and scan progress
@@ -167,13 +153,7 @@ class TForvikEngine {
   int gListingsRetrieved = 0;
 
   // ---- Status texts and controls
-  QString gLastStatusText;
-  TDateTime gLastStatusTime = 0;
-  TPanel* StatusPanelText;  // the status line; the window may put its own panel here
-  QString StatusPanelHint;  // shown on the status line while StatusPanelShowHint
-  bool StatusPanelShowHint = false;
   TStatusBarState StatusBar1;
-  TGaugeState hhProgressBar1;
   TControlState Label1;
   TControlState Label2;
   TControlState ButtonStartScan{.Caption = QStringLiteral("&Start Scan")};
@@ -183,15 +163,9 @@ class TForvikEngine {
   TControlState tbFullCollapse;
   TControlState tbFullSyncToLeft;
   TMenuItemState CompareTrees1{.Caption = QStringLiteral("&Compare Trees")};
-  TMenuItemState CompareTreesDefault1{.Checked = true};  // the radio item of the scan mode in force
   TMenuItemState CompareTreesMoreOptions1;
-  TMenuItemState OptionsMonitoringThread1;
-  TMenuItemState OptionsFileattributes1;
-  TMenuItemState OptionsMinimizetotray1;
   TMenuItemState ViewNextChange1;
   TTimerState Timer1;
-  TRestartScanDlgState RestartScanDlg;
-  TFtpDetailsDlgState FtpDetailsDlg;
 
   // ---- Result tree data (ForvikEngine.cpp)
   // Sets both image indexes from Status; enables ViewNextChange1 unless the image is 5. True
@@ -429,23 +403,11 @@ class TForvikEngine {
   };
 
   // ---- The file commands' state (the commands are TFileCommands, src/fileops, on CommandHost())
-  TFileChangeConfirmationState FileChangeConfirmationFormNew;
-  TNotCopiedFormState NotCopiedForm;
-  std::uint32_t giDirsDeleted = 0;
-  std::uint32_t giDirsCreated = 0;
-  // Of the command-line synchronization: what an unattended run reports as its failure (failed
-  // operations after the silent retry, directories not created or removed, pairs left out).
-  QStringList gSynchronizationProblems;
   // Stop interrupted a file operation during the command-line synchronization, or a signal
   // stopped the run: the synchronization starts no further call (a two-way run stops after its
   // first direction).
   bool gbStopRequested = false;
   bool gbStoppedBySignal = false;
-  // The failure text of the last forced retry ("Still not ..."), also when it was not shown.
-  QString gLastForcedFailureText;
-  // The one-line entry window of the rename, prefix and directory commands.
-  TNewDirFormState NewDirForm;
-  std::vector<TRenameInfo> RenameInfos;  // of the confirmation items of a rename
   // The engine as the file commands see it, made on first use.
   TFileCommandHost& CommandHost();
   // ---- Snapshots (SnapshotCatalogue.cpp, SnapshotSql.cpp, SnapshotZipWriter.h)
@@ -492,22 +454,6 @@ class TForvikEngine {
   // ---- Settings, profiles and the command line (the routines are TSettingsCommands, src/settings,
   //      on SettingsHost()). Every setting lives in GetSettingsDir() + "Forvik.ini". Values of the
   //      snapshot dialog are read and written only once it exists (SelSnapshotForm.Exists).
-  QString GlobalInitials;
-  int gSortColumn = -1;  // the file list's logical sort column; -1: unsorted
-  bool gSortAscending = false;
-  std::vector<int> gColumnWidths{20, 60, 70, 140, 100, 140, 70, 60};  // the eight logical columns
-  int Panel13Width = 0;  // the tree panel's width, stored as "SplitterPos"; 0 until known
-  TCheckBoxState CheckBoxHideOldFiles;
-  TMenuItemState OptionsWritelogfile1;
-  TTimerState RefreshTimer;
-  TSelSnapshotFormState SelSnapshotForm;
-  TBinaryToAsciiConvertersFrmState BinaryToAsciiConvertersFrm;
-  TSyncOptionsFormState SyncOptionsForm;
-  TRevkeepFormState RevkeepForm;
-
-  // CommandLineParams (above) holds the parameters.
-  // The switch Name: "-" or "/" + Name, case ignored except for "KEEP_RECENT".
-  bool CommandLineSwitch(const QString& Name) const;
   // The engine as the settings routines see it, made on first use.
   TSettingsHost& SettingsHost();
 
@@ -650,9 +596,6 @@ class TForvikEngine {
   void StatusPanelDblClick();
   // The file manager's properties of the first selected row's left and right files.
   void Properties1Click();
-
-  // How long a converter or the Revkeep tool may run without a display before it is killed.
-  int ChildWaitLimitMs = 10 * 60 * 1000;
 
  protected:
   // ---- GUI services; the window overrides them.

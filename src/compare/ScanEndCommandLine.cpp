@@ -7,10 +7,6 @@
 
 #include <cstdio>
 
-bool TForvikEngine::CommandLineSwitch(const QString& Name) const {
-  return FindCmdLineSwitch(CommandLineParams, Name, Name != u"KEEP_RECENT");
-}
-
 void TForvikEngine::CommandLineSynchronization() {
   if (!gbSynchronizeLeftToRight && !gbCopyLeftToRight && !gbSynchronizeRightToLeft && !gbCopyRightToLeft &&
       !gbSynchronizeTwoWay)
