@@ -1,9 +1,14 @@
-// The engine's side of TFileCommandHost: each member reaches the engine's own of that name.
+// The engine's side of TFileCommandHost and of the parts it hands out: each member reaches the
+// engine's own of that name; a value part is the engine's base of that type.
 
 #include "compare/FileCommandHost.h"
 #include "compare/ForvikEngine.h"
 
-class TEngineCommandHost final : public TFileCommandHost {
+class TEngineCommandHost final : public TFileCommandHost,
+                                 public TShownPair,
+                                 public TResultTree,
+                                 public TSideFileOperations,
+                                 public TFileCommandWindow {
  public:
   explicit TEngineCommandHost(TForvikEngine& Engine) : FEngine(Engine) {}
 
@@ -17,15 +22,29 @@ class TEngineCommandHost final : public TFileCommandHost {
 
   TSide& Side(bool IsLeft) override { return FEngine.Side(IsLeft); }
   const TSide& Side(bool IsLeft) const override { return FEngine.Side(IsLeft); }
-  TTreeViewState& TreeView1() override { return FEngine.TreeView1; }
+  const TOptionsInForce& Options() const override { return FEngine; }
+  TShowFlags& ShowFlags() override { return FEngine; }
+  const TCommandLineSwitches& CommandLine() const override { return FEngine; }
+  TFileCommandDialogs& Dialogs() override { return FEngine; }
+  TFileCommandTally& Tally() override { return FEngine; }
+  TExternalProgramState& ExternalPrograms() override { return FEngine; }
+  TStatusLine& StatusLine() override { return FEngine; }
+  TShownPair& ShownPair() override { return *this; }
+  TResultTree& ResultTree() override { return *this; }
+  TSideFileOperations& SideFiles() override { return *this; }
+  TFileCommandWindow& Window() override { return *this; }
+  TFileMaskRules FileMaskRules() const override { return FEngine.FileMaskRules(); }
+  bool DirectoryPassesFilters(const QString& Name) const override { return FEngine.DirectoryPassesFilters(Name); }
+  bool ContainsExcludedSubdir(const QString& Dir, bool IsRight) override {
+    return FEngine.ContainsExcludedSubdir(Dir, IsRight);
+  }
+  std::atomic<TBusyState>& gBusyState() override { return FEngine.gBusyState; }
+  void EnterBusyState(TBusyState State) override { FEngine.EnterBusyState(State); }
+  void LeaveBusyState() override { FEngine.LeaveBusyState(); }
+
   TListViewState& ListView1() override { return FEngine.ListView1; }
   std::vector<CompareData*>& ListViewItems() override { return FEngine.ListViewItems; }
   TFileListPopupState& PopupMenu1() override { return FEngine.PopupMenu1; }
-  bool& gbShowNormal() override { return FEngine.gbShowNormal; }
-  bool& gbShowLeftOnly() override { return FEngine.gbShowLeftOnly; }
-  bool& gbShowLeftNewer() override { return FEngine.gbShowLeftNewer; }
-  bool& gbShowRightOnly() override { return FEngine.gbShowRightOnly; }
-  bool& gbShowRightNewer() override { return FEngine.gbShowRightNewer; }
   std::vector<TTreeNode*> TreeViewSelections() const override { return FEngine.TreeViewSelections(); }
   bool IsEffectivelyLeftOnly(const TTreeNode* Node) const override { return FEngine.IsEffectivelyLeftOnly(Node); }
   bool IsEffectivelyRightOnly(const TTreeNode* Node) const override { return FEngine.IsEffectivelyRightOnly(Node); }
@@ -36,39 +55,7 @@ class TEngineCommandHost final : public TFileCommandHost {
   void RebuildFileListKeepingView(const void* Sender, bool FocusFirstItem) override {
     FEngine.RebuildFileListKeepingView(Sender, FocusFirstItem);
   }
-  POptionsRecord& CurrentOptionsRecord() override { return FEngine.CurrentOptionsRecord; }
-  TFileMaskRules FileMaskRules() const override { return FEngine.FileMaskRules(); }
-  bool DirectoryPassesFilters(const QString& Name) const override { return FEngine.DirectoryPassesFilters(Name); }
-  bool ContainsExcludedSubdir(const QString& Dir, bool IsRight) override {
-    return FEngine.ContainsExcludedSubdir(Dir, IsRight);
-  }
-  QString& GlobalInitials() override { return FEngine.GlobalInitials; }
-  TBinaryToAsciiConvertersFrmState& BinaryToAsciiConvertersFrm() override { return FEngine.BinaryToAsciiConvertersFrm; }
-  TSyncOptionsFormState& SyncOptionsForm() override { return FEngine.SyncOptionsForm; }
-  TRevkeepFormState& RevkeepForm() override { return FEngine.RevkeepForm; }
-  QString& gsRevkeepProg() override { return FEngine.gsRevkeepProg; }
-  int& RevkeepReadLimitMs() override { return FEngine.RevkeepReadLimitMs; }
-  int& ChildWaitLimitMs() override { return FEngine.ChildWaitLimitMs; }
-  std::atomic<TBusyState>& gBusyState() override { return FEngine.gBusyState; }
-  void EnterBusyState(TBusyState State) override { FEngine.EnterBusyState(State); }
-  void LeaveBusyState() override { FEngine.LeaveBusyState(); }
-  TFileChangeConfirmationState& FileChangeConfirmationFormNew() override {
-    return FEngine.FileChangeConfirmationFormNew;
-  }
-  TNotCopiedFormState& NotCopiedForm() override { return FEngine.NotCopiedForm; }
-  TNewDirFormState& NewDirForm() override { return FEngine.NewDirForm; }
-  std::vector<TRenameInfo>& RenameInfos() override { return FEngine.RenameInfos; }
-  std::uint32_t& giDirsDeleted() override { return FEngine.giDirsDeleted; }
-  std::uint32_t& giDirsCreated() override { return FEngine.giDirsCreated; }
-  std::uint32_t& giFilesCopied() override { return FEngine.giFilesCopied; }
-  std::uint32_t& giFilesDeleted() override { return FEngine.giFilesDeleted; }
-  std::uint32_t& giFilesMoved() override { return FEngine.giFilesMoved; }
-  std::uint32_t& giFilesFailed() override { return FEngine.giFilesFailed; }
-  QStringList& gSynchronizationProblems() override { return FEngine.gSynchronizationProblems; }
-  QString& gLastForcedFailureText() override { return FEngine.gLastForcedFailureText; }
-  bool gbSynchronizeTwoWay() const override { return FEngine.gbSynchronizeTwoWay; }
-  TSortStringList& FTempFilesCreatedList() override { return FEngine.FTempFilesCreatedList; }
-  TSortStringList& FTempDirsCreatedList() override { return FEngine.FTempDirsCreatedList; }
+
   void ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,
                               WIN32_FIND_DATAW& FindData, QString& MD5, bool bUseCache) override {
     FEngine.ReadSingleFileFindData(FileSpace, Name, Root, FindData, MD5, bUseCache);
@@ -111,6 +98,7 @@ class TEngineCommandHost final : public TFileCommandHost {
                                   TTreeNode* SourceNode, TTreeNode* TargetNode) override {
     FEngine.RefreshNameToWin32FindData(bFromLeft, Source, Target, Purpose, SourceNode, TargetNode);
   }
+  TTreeViewState& TreeView1() override { return FEngine.TreeView1; }
   TTreeNode* ApplyModifications() override { return FEngine.ApplyModifications(); }
   void RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
                    TSortStringList* SubDirsRight) override {
@@ -135,9 +123,6 @@ class TEngineCommandHost final : public TFileCommandHost {
   }
   void SortChildrenIfNeeded(TTreeNode* Parent) override { FEngine.SortChildrenIfNeeded(Parent); }
   TSortStringList* NewSubDirList() override { return FEngine.NewSubDirList(); }
-  TPanel*& StatusPanelText() override { return FEngine.StatusPanelText; }
-  QString& gLastStatusText() override { return FEngine.gLastStatusText; }
-  TGaugeState& hhProgressBar1() override { return FEngine.hhProgressBar1; }
   void SetStatusText(const QString& Text) override { FEngine.SetStatusText(Text); }
   void SetStatusTextThrottled(const QString& Text) override { FEngine.SetStatusTextThrottled(Text); }
   void SetMainProgress(int Value) override { FEngine.SetMainProgress(Value); }

@@ -1,21 +1,27 @@
 #pragma once
-// The engine as the file commands (src/fileops) see it: the two sides, the shown pair and its
-// rows, the options in force, the busy state and the tree busy guard, the operations on a side's
-// files and the result tree, and the GUI hooks the window overrides. Members carry the names the
-// engine knows them by; a field of the engine is reached by a call of its name. The engine
-// implements it (TForvikEngine::CommandHost); GUI thread only.
+// The engine as the file commands (src/fileops) see it: the two sides; the value parts they read
+// and write back whole (options in force, show flags, command-line switches, their dialogs'
+// states, tally, external programs, status line); the shown pair, the result tree, the operations
+// on a side's files and the window, each an interface of its own; the filters in force, the busy
+// state and the guards. Members carry the names the engine knows them by. The engine implements
+// it (TForvikEngine::CommandHost); GUI thread only.
 //
 // The other way, the engine reaches the commands only through TFileCommandHooks, which the
 // commands attach to their host for as long as they live.
 
 #include "compare/BusyState.h"
+#include "compare/CommandLineSwitch.h"
 #include "compare/EngineControls.h"
-#include "compare/FileCommandStates.h"
-#include "compare/OptionsRecord.h"
+#include "compare/ExternalProgramState.h"
+#include "compare/FileCommandDialogs.h"
+#include "compare/FileCommandTally.h"
+#include "compare/OptionsInForce.h"
+#include "compare/ResultTree.h"
 #include "compare/ResultTreeData.h"
 #include "compare/ResultViewState.h"
+#include "compare/ShowFlags.h"
 #include "compare/Side.h"
-#include "compare/SnapshotConverterStates.h"
+#include "compare/StatusLine.h"
 #include "foundation/EntryMasks.h"
 #include "foundation/FileOpRecords.h"
 #include "foundation/FileSpace.h"
@@ -25,7 +31,6 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -57,33 +62,13 @@ class TFileCommandHooks {
   ~TFileCommandHooks() = default;
 };
 
-class TFileCommandHost {
+// The pair the file list shows: its rows, the list's selection and pop-up states, the tree's
+// selected nodes, and the rebuild of the rows.
+class TShownPair {
  public:
-  virtual ~TFileCommandHost() = default;
-
-  // Held while its owner lives: the tree busy guard, or a batch of entry removals.
-  class THold {
-   public:
-    virtual ~THold() = default;
-  };
-
-  // The engine calls Commands (null: none) for what only they do.
-  virtual void AttachCommands(TFileCommandHooks* Commands) = 0;
-
-  // ---- The sides
-  virtual TSide& Side(bool IsLeft) = 0;
-  virtual const TSide& Side(bool IsLeft) const = 0;
-
-  // ---- The shown pair, its rows and the show flags
-  virtual TTreeViewState& TreeView1() = 0;
   virtual TListViewState& ListView1() = 0;
   virtual std::vector<CompareData*>& ListViewItems() = 0;
   virtual TFileListPopupState& PopupMenu1() = 0;
-  virtual bool& gbShowNormal() = 0;
-  virtual bool& gbShowLeftOnly() = 0;
-  virtual bool& gbShowLeftNewer() = 0;
-  virtual bool& gbShowRightOnly() = 0;
-  virtual bool& gbShowRightNewer() = 0;
   virtual std::vector<TTreeNode*> TreeViewSelections() const = 0;
   virtual bool IsEffectivelyLeftOnly(const TTreeNode* Node) const = 0;
   virtual bool IsEffectivelyRightOnly(const TTreeNode* Node) const = 0;
@@ -91,47 +76,13 @@ class TFileCommandHost {
   virtual void RebuildFileList(bool KeepView) = 0;
   virtual void RebuildFileListKeepingView(const void* Sender, bool FocusFirstItem) = 0;
 
-  // ---- The options in force
-  virtual POptionsRecord& CurrentOptionsRecord() = 0;
-  virtual TFileMaskRules FileMaskRules() const = 0;
-  virtual bool DirectoryPassesFilters(const QString& Name) const = 0;
-  virtual bool ContainsExcludedSubdir(const QString& Dir, bool IsRight) = 0;
-  virtual QString& GlobalInitials() = 0;
-  virtual TBinaryToAsciiConvertersFrmState& BinaryToAsciiConvertersFrm() = 0;
-  virtual TSyncOptionsFormState& SyncOptionsForm() = 0;
-  virtual TRevkeepFormState& RevkeepForm() = 0;
-  virtual QString& gsRevkeepProg() = 0;
-  virtual int& RevkeepReadLimitMs() = 0;
-  virtual int& ChildWaitLimitMs() = 0;
+ protected:
+  ~TShownPair() = default;
+};
 
-  // ---- Busy state and guards
-  virtual std::atomic<TBusyState>& gBusyState() = 0;
-  virtual void EnterBusyState(TBusyState State) = 0;
-  virtual void LeaveBusyState() = 0;
-  // The tree busy guard (TForvikEngine::TTreeBusyGuard) and a batch of entry removals
-  // (TForvikEngine::TEntryRemovalBatch), held until the result goes.
-  virtual std::unique_ptr<THold> HoldTreeBusy() = 0;
-  virtual std::unique_ptr<THold> HoldEntryRemovals() = 0;
-
-  // ---- The file commands' state, kept by the engine for the window's dialogs
-  virtual TFileChangeConfirmationState& FileChangeConfirmationFormNew() = 0;
-  virtual TNotCopiedFormState& NotCopiedForm() = 0;
-  virtual TNewDirFormState& NewDirForm() = 0;
-  virtual std::vector<TRenameInfo>& RenameInfos() = 0;
-  virtual std::uint32_t& giDirsDeleted() = 0;
-  virtual std::uint32_t& giDirsCreated() = 0;
-  virtual std::uint32_t& giFilesCopied() = 0;
-  virtual std::uint32_t& giFilesDeleted() = 0;
-  virtual std::uint32_t& giFilesMoved() = 0;
-  virtual std::uint32_t& giFilesFailed() = 0;
-  virtual QStringList& gSynchronizationProblems() = 0;
-  virtual QString& gLastForcedFailureText() = 0;
-  // True while the command line's two-way synchronization runs its two calls.
-  virtual bool gbSynchronizeTwoWay() const = 0;
-  virtual TSortStringList& FTempFilesCreatedList() = 0;
-  virtual TSortStringList& FTempDirsCreatedList() = 0;
-
-  // ---- Operations on a side's files (TForvikEngine's, same contracts)
+// Operations on a side's files (TForvikEngine's, same contracts).
+class TSideFileOperations {
+ public:
   virtual void ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,
                                       WIN32_FIND_DATAW& FindData, QString& MD5, bool bUseCache) = 0;
   virtual bool CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
@@ -151,36 +102,20 @@ class TFileCommandHost {
   virtual bool DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) = 0;
   virtual void DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List) = 0;
 
-  // ---- The result tree after a change
-  virtual void RefreshNameToWin32FindData(bool bFromLeft, const QString& Source, const QString& Target,
-                                          TActionPurpose Purpose, TTreeNode* SourceNode, TTreeNode* TargetNode) = 0;
-  virtual TTreeNode* ApplyModifications() = 0;
-  virtual void RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
-                           TSortStringList* SubDirsRight) = 0;
-  virtual void RefreshSubtree(TTreeNode* Node, std::uint8_t Mode) = 0;
-  virtual void RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDirLists, TSortStringList* SubDirsLeft,
-                             TSortStringList* SubDirsRight) = 0;
-  virtual void RescanSubtreeWithDirLists(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
-                                         TSortStringList* SubDirsRight) = 0;
-  virtual DirectoryStatus CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
-                                                  std::vector<CompareData*>* OutList) = 0;
-  virtual void RemoveNode(TTreeNode* Node) = 0;
-  virtual void ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched) = 0;
-  virtual void SortChildrenIfNeeded(TTreeNode* Parent) = 0;
-  virtual TSortStringList* NewSubDirList() = 0;
+ protected:
+  ~TSideFileOperations() = default;
+};
 
-  // ---- Status line, gauge and log
-  virtual TPanel*& StatusPanelText() = 0;
-  virtual QString& gLastStatusText() = 0;
-  virtual TGaugeState& hhProgressBar1() = 0;
+// The window as the file commands use it: status line, gauge and log, and the GUI hooks (the
+// window's, else the engine's defaults).
+class TFileCommandWindow {
+ public:
   virtual void SetStatusText(const QString& Text) = 0;
   virtual void SetStatusTextThrottled(const QString& Text) = 0;
   virtual void SetMainProgress(int Value) = 0;
   virtual void ShowProgressInTrayTip(const QString& Text) = 0;
   virtual void ShowFolderCountPanel() = 0;
   virtual void Log(const QString& Message) const = 0;
-
-  // ---- GUI hooks (the window's, else the engine's defaults)
   virtual int MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) = 0;
   virtual void ProcessPendingMessages() = 0;
   virtual void SetCursor(TCursor Cursor) = 0;
@@ -199,6 +134,56 @@ class TFileCommandHost {
   virtual TModalResult ShowRevkeepForm() = 0;
   virtual bool ShowItemsInFileManager(const QStringList& Items) = 0;
   virtual void ReportUnattendedProblem(const QString& Line) = 0;
+
+ protected:
+  ~TFileCommandWindow() = default;
+};
+
+class TFileCommandHost {
+ public:
+  virtual ~TFileCommandHost() = default;
+
+  // Held while its owner lives: the tree busy guard, or a batch of entry removals.
+  class THold {
+   public:
+    virtual ~THold() = default;
+  };
+
+  // The engine calls Commands (null: none) for what only they do.
+  virtual void AttachCommands(TFileCommandHooks* Commands) = 0;
+
+  // ---- The sides
+  virtual TSide& Side(bool IsLeft) = 0;
+  virtual const TSide& Side(bool IsLeft) const = 0;
+
+  // ---- What the commands read, and write back where they are not const
+  virtual const TOptionsInForce& Options() const = 0;
+  virtual TShowFlags& ShowFlags() = 0;
+  virtual const TCommandLineSwitches& CommandLine() const = 0;
+  virtual TFileCommandDialogs& Dialogs() = 0;
+  virtual TFileCommandTally& Tally() = 0;
+  virtual TExternalProgramState& ExternalPrograms() = 0;
+  virtual TStatusLine& StatusLine() = 0;
+
+  // ---- The engine's parts the commands call
+  virtual TShownPair& ShownPair() = 0;
+  virtual TResultTree& ResultTree() = 0;
+  virtual TSideFileOperations& SideFiles() = 0;
+  virtual TFileCommandWindow& Window() = 0;
+
+  // ---- The filters in force
+  virtual TFileMaskRules FileMaskRules() const = 0;
+  virtual bool DirectoryPassesFilters(const QString& Name) const = 0;
+  virtual bool ContainsExcludedSubdir(const QString& Dir, bool IsRight) = 0;
+
+  // ---- Busy state and guards
+  virtual std::atomic<TBusyState>& gBusyState() = 0;
+  virtual void EnterBusyState(TBusyState State) = 0;
+  virtual void LeaveBusyState() = 0;
+  // The tree busy guard (TForvikEngine::TTreeBusyGuard) and a batch of entry removals
+  // (TForvikEngine::TEntryRemovalBatch), held until the result goes.
+  virtual std::unique_ptr<THold> HoldTreeBusy() = 0;
+  virtual std::unique_ptr<THold> HoldEntryRemovals() = 0;
 };
 
 // PairsSanitizedNames of the host's two sides.

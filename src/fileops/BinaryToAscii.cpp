@@ -60,7 +60,7 @@ bool CopyForConversion(const QString& Source, const QString& Target) {
 const TConverterItem* TFileCommands::FindConverter(const QString& FileName) const {
   const QString ext = FileExtension(FileName);
   if (ext.isEmpty()) return nullptr;
-  for (const TConverterItem& row : E.BinaryToAsciiConvertersFrm().ListView1)
+  for (const TConverterItem& row : E.Dialogs().BinaryToAsciiConvertersFrm.ListView1)
     if (row.Caption.compare(ext, Qt::CaseInsensitive) == 0) return &row;
   return nullptr;
 }
@@ -70,23 +70,23 @@ void TFileCommands::ConvertBinaryToAscii(QString& FileName) {
   if (!row || row->Converter.isEmpty()) return;
   // A template that names no copy or no target (also "%pp" without "." and no "%q").
   if (!ConverterTemplateUsable(row->ConvArgs) || !BuildConverterCall(row->ConvArgs, {}, {}, {})) {
-    E.MessageBox(QStringLiteral("Sorry, don't know how to convert the file without arguments\r\n"
-                                "Go to File | Preferences | Advanced to specify them"),
-                 QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+    E.Window().MessageBox(QStringLiteral("Sorry, don't know how to convert the file without arguments\r\n"
+                                         "Go to File | Preferences | Advanced to specify them"),
+                          QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
     return;
   }
   const QString folder = MakeConversionFolder();
   if (folder.isEmpty()) return;
-  E.FTempDirsCreatedList().Add(folder);
+  E.ExternalPrograms().FTempDirsCreatedList.Add(folder);
   const QString local = ToLocalPath(FileName);
   const QString copy = folder + local.mid(local.lastIndexOf(u'/') + 1);
   if (!CopyForConversion(local, copy)) return;
-  E.FTempFilesCreatedList().Add(copy);
+  E.ExternalPrograms().FTempFilesCreatedList.Add(copy);
   const bool wantsUnique = row->ConvArgs.contains(QStringLiteral("%q"));
   const QString unique = wantsUnique ? MakeUniqueTarget(folder) : QString();
   if (wantsUnique && unique.isEmpty()) return;
   const std::optional<TConverterCall> call = BuildConverterCall(row->ConvArgs, copy, folder, unique);
-  E.FTempFilesCreatedList().Add(call->Target);
+  E.ExternalPrograms().FTempFilesCreatedList.Add(call->Target);
   // A converter stopped or killed before its end may have left half a text: not used.
   if (RunAndWaitStoppable(row->Converter, call->Args, false) == -1) return;
   if (LocalFileSize(call->Target) >= 1) FileName = call->Target;

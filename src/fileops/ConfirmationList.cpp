@@ -20,7 +20,7 @@ QString QuotedPair(const char* Format, const TExtCopyMoveInfo& Info) {
 }  // namespace
 
 void TFileCommands::ResetConfirmationList(int ColumnCount) {
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
+  TFileChangeConfirmationState& form = E.Dialogs().FileChangeConfirmationFormNew;
   form.OwnerData = false;
   form.OwnerDataCount = 0;
   form.Items.clear();
@@ -29,7 +29,7 @@ void TFileCommands::ResetConfirmationList(int ColumnCount) {
 }
 
 QString TFileCommands::ConfirmationLineText(int Index) const {
-  const TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
+  const TFileChangeConfirmationState& form = E.Dialogs().FileChangeConfirmationFormNew;
   static const std::vector<TTreeNode*> noNodes;
   static const std::vector<TExtCopyMoveInfo*> noRecords;
   const std::vector<TExtCopyMoveInfo*>& records = form.CopyInfoList ? *form.CopyInfoList : noRecords;
@@ -85,7 +85,7 @@ QString TFileCommands::ConfirmationLineText(int Index) const {
 }
 
 QString TFileCommands::ConfirmationClipboardText(const std::vector<int>& Selected) const {
-  const TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
+  const TFileChangeConfirmationState& form = E.Dialogs().FileChangeConfirmationFormNew;
   auto line = [this, &form](int Index) {
     if (form.OwnerData) return ConfirmationLineText(Index);
     const TConfirmationItem& item = form.Items[std::size_t(Index)];

@@ -53,9 +53,9 @@ class TCopyCommandRun {
   TCopyCommandRun(TFileCommands& Commands, const TCommandRule& Rule)
       : C(Commands), E(Commands.E), FRule(Rule), FBusy(E.HoldTreeBusy()) {}
   ~TCopyCommandRun() {
-    E.FileChangeConfirmationFormNew().Caption = QStringLiteral("Confirm File Operations");
-    E.NotCopiedForm().Entries.clear();
-    E.DisposeCopyMoveInfoList(FRecords);
+    E.Dialogs().FileChangeConfirmationFormNew.Caption = QStringLiteral("Confirm File Operations");
+    E.Dialogs().NotCopiedForm.Entries.clear();
+    E.SideFiles().DisposeCopyMoveInfoList(FRecords);
   }
   void Run();
 
@@ -92,10 +92,10 @@ class TCopyCommandRun {
 };
 
 void TCopyCommandRun::Run() {
-  FNode = E.TreeView1().Selected;
+  FNode = E.ResultTree().TreeView1().Selected;
   if (!FNode || !FNode->Data) return;
   if (FNode->Data->NotListable()) {
-    E.SetStatusText(QStringLiteral("This folder could not be listed on both sides: nothing is copied"));
+    E.Window().SetStatusText(QStringLiteral("This folder could not be listed on both sides: nothing is copied"));
     return;
   }
   FPath = NodePath(FNode, u'/');
@@ -106,7 +106,7 @@ void TCopyCommandRun::Run() {
         QStringLiteral("Remove the attributes associated with the target file(s) before copying and try again"),
         QStringLiteral("Do &not copy"));
   if (!Plan()) return;
-  E.SetCursor(TCursor::crHourGlass);
+  E.Window().SetCursor(TCursor::crHourGlass);
   C.SetProgressRange(FTotal);
   if (FRule.Kind != TKind::Newer) PrepareFailureList();
   for (const bool left : {true, false}) {
@@ -125,16 +125,16 @@ void TCopyCommandRun::Run() {
 
 bool TCopyCommandRun::Plan() {
   C.ResetConfirmationList(2);
-  for (int i = E.ListView1().NextSelected(); i >= 0; i = E.ListView1().NextSelected(i)) {
-    if (std::size_t(i) >= E.ListViewItems().size()) break;
-    const CompareData& row = *E.ListViewItems()[std::size_t(i)];
+  for (int i = E.ShownPair().ListView1().NextSelected(); i >= 0; i = E.ShownPair().ListView1().NextSelected(i)) {
+    if (std::size_t(i) >= E.ShownPair().ListViewItems().size()) break;
+    const CompareData& row = *E.ShownPair().ListViewItems()[std::size_t(i)];
     const unsigned status = unsigned(row.ImageIndex);
     if (StatusInMask(status, FRule.LeftSource)) PlanRow(row, true);
     else if (StatusInMask(status, FRule.RightSource)) PlanRow(row, false);
   }
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
+  TFileChangeConfirmationState& form = E.Dialogs().FileChangeConfirmationFormNew;
   if (form.Items.empty()) {
-    E.SelectFilesByStatus(FRule.LeftSource | FRule.RightSource, smAddByStatus);
+    E.ShownPair().SelectFilesByStatus(FRule.LeftSource | FRule.RightSource, smAddByStatus);
     return false;
   }
   const bool one = form.Items.size() == 1;
@@ -149,7 +149,8 @@ bool TCopyCommandRun::Plan() {
         move ? QStringLiteral("To...") : (one ? QStringLiteral("As this file?") : QStringLiteral("As these files?"))};
     form.Caption = (move ? QStringLiteral("Move ") : QStringLiteral("Copy ")) + QStringLiteral("the file(s) below ?");
   }
-  if (E.CurrentOptionsRecord()->ShowConfirmationDialog && E.ShowConfirmationForm() != mrOk) return false;
+  if (E.Options().CurrentOptionsRecord->ShowConfirmationDialog && E.Window().ShowConfirmationForm() != mrOk)
+    return false;
   return true;
 }
 
@@ -182,7 +183,7 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
   if (FRule.Kind == TKind::Newer) {
     info->TargetBDIndex = FromLeft ? Row.BDIndexRight : Row.BDIndexLeft;
     info->bCopyFailIfExists = false;
-    E.FileChangeConfirmationFormNew().Caption =
+    E.Dialogs().FileChangeConfirmationFormNew.Caption =
         QStringLiteral("Copy from \"") + TFileCommands::NormalizeLocalPath(RootOf(FromLeft)) +
         QStringLiteral("\" to \"") + TFileCommands::NormalizeLocalPath(RootOf(!FromLeft)) + QStringLiteral("\" ?");
   }
@@ -190,13 +191,15 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
   TSortStringList* list = FromLeft ? FNode->Data->FilesLeft : FNode->Data->FilesRight;
   if (list && info->SourceBDIndex >= 0 && info->SourceBDIndex < list->Count()) {
     auto* entry = static_cast<TClWin32FindData*>(list->Objects(info->SourceBDIndex));
-    E.ReadSingleFileFindData(SpaceOf(FromLeft), info->SourceFile, info->SourceRoot, entry->Win32FindData, entry->FMD5, false);
+    E.SideFiles().ReadSingleFileFindData(SpaceOf(FromLeft), info->SourceFile, info->SourceRoot, entry->Win32FindData,
+                                         entry->FMD5, false);
     info->FileTime = entry->Win32FindData.ftLastWriteTime;
     info->Size = entry->Win32FindData.fileSize();
     info->Attr = entry->Win32FindData.dwFileAttributes;
   }
   FTotal += (SideHas(FromLeft, &TFileSpaceAbilities::LocalCopyRoute) ? 1 : 2) * (info->Size + 1);
-  E.FileChangeConfirmationFormNew().Items.push_back({ToLocalPath(info->SourceFile), ToLocalPath(info->TargetFile)});
+  E.Dialogs().FileChangeConfirmationFormNew.Items.push_back(
+      {ToLocalPath(info->SourceFile), ToLocalPath(info->TargetFile)});
   FRecords.push_back(info);
 }
 
@@ -218,17 +221,18 @@ void TCopyCommandRun::CopyToFolders(bool Left) {
   const QString f1 = root + FPath + QStringLiteral("/Obsolete");
   const bool obsoletePasses = E.DirectoryPassesFilters(QStringLiteral("Obsolete"));
   if (space->DirectoryExists(f1, root) && obsoletePasses) {
-    FBackupNode = FindNodeByPath(E.TreeView1().Items, QStringLiteral("/Obsolete"), PairsSanitizedNames(E), FNode);
+    FBackupNode =
+        FindNodeByPath(E.ResultTree().TreeView1().Items, QStringLiteral("/Obsolete"), PairsSanitizedNames(E), FNode);
   } else {
-    E.Log(QStringLiteral("Creating ") + f1 + QStringLiteral(" relative to ") + root);
+    E.Window().Log(QStringLiteral("Creating ") + f1 + QStringLiteral(" relative to ") + root);
     space->CreateEmptyDirectory(f1, root);
     if (obsoletePasses) FBackupNode = C.QueueDirAdded(f1, Left, FNode);
   }
   const QString f2 = f1 + u'/' + FDate;
   if (space->DirectoryExists(f2, root) && obsoletePasses) {
-    FBackupNode = FindNodeByPath(E.TreeView1().Items, u'/' + FDate, PairsSanitizedNames(E), FBackupNode);
+    FBackupNode = FindNodeByPath(E.ResultTree().TreeView1().Items, u'/' + FDate, PairsSanitizedNames(E), FBackupNode);
   } else {
-    E.Log(QStringLiteral("Creating ") + f2 + QStringLiteral(" relative to ") + root);
+    E.Window().Log(QStringLiteral("Creating ") + f2 + QStringLiteral(" relative to ") + root);
     space->CreateEmptyDirectory(f2, root);
     if (E.DirectoryPassesFilters(FDate)) FBackupNode = C.QueueDirAdded(f2, Left, FBackupNode);
   }
@@ -240,7 +244,7 @@ void TCopyCommandRun::DirectoryStep(bool Left) {
   const QString root = RootOf(targetLeft);
   const QString dir = root + FPath;
   if (space->DirectoryExists(dir, root)) return;
-  E.Log(dir + QStringLiteral(" needs to be created"));
+  E.Window().Log(dir + QStringLiteral(" needs to be created"));
   std::vector<TTreeNode*>& list = FDirsToCreate[Left ? 0 : 1];
   for (TTreeNode* n = FNode; n && !space->DirectoryExists(root + NodePath(n, u'/'), root); n = n->Parent())
     list.insert(list.begin(), n);
@@ -263,12 +267,13 @@ void TCopyCommandRun::Pass(bool Left) {
     if (info->Position != position || info->SourceFile.isEmpty() || info->TargetFile.isEmpty()) continue;
     const QString text = (FRule.Kind == TKind::Move ? QStringLiteral("Moving ") : QStringLiteral("Copying ")) +
                          ToLocalPath(info->SourceFile) + QStringLiteral("...");
-    E.SetStatusText(text);
-    E.ShowProgressInTrayTip(text);
-    E.Log(text);
-    E.StatusPanelText()->Repaint();
+    E.Window().SetStatusText(text);
+    E.Window().ShowProgressInTrayTip(text);
+    E.Window().Log(text);
+    E.StatusLine().StatusPanelText->Repaint();
     const bool targetLeft = info->Purpose == apBackup ? Left : !Left;
-    if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && SideHas(targetLeft, &TFileSpaceAbilities::ReadOnlyProtection) && info->Purpose != apBackup)
+    if (E.Options().CurrentOptionsRecord->IgnoreTargetAttributes &&
+        SideHas(targetLeft, &TFileSpaceAbilities::ReadOnlyProtection) && info->Purpose != apBackup)
       SetLocalAttributes(info->TargetFile, info->TargetRoot, 0);
     ClearFailureCause();
     Transfer(*info);
@@ -276,7 +281,7 @@ void TCopyCommandRun::Pass(bool Left) {
     Failed(*info, ended);
   }
   if (FRule.Kind == TKind::Backup && !ended) StoreBackups(Left);
-  E.ShowMainProgress();
+  E.Window().ShowMainProgress();
 }
 
 void TCopyCommandRun::Transfer(TExtCopyMoveInfo& Info) {
@@ -297,26 +302,28 @@ void TCopyCommandRun::Transfer(TExtCopyMoveInfo& Info) {
   QSet<QString> plain;
   if (SideHas(targetLeft, &TFileSpaceAbilities::SymbolicLinks) && LocalPathRunsThroughLink(Info.TargetFile, Info.TargetRoot, plain)) return;
   DWORD attributes = Info.Attr & CopiedAttributeMask;
-  Info.bSucceeded = E.CopyFileAcrossSpaces(Info.SourceFile, Info.TargetFile, Info.bCopyFailIfExists, left, Info.Size,
-                                           Info.CreationTime, Info.FileTime, attributes, Info.Purpose == apMove, false);
+  Info.bSucceeded =
+      E.SideFiles().CopyFileAcrossSpaces(Info.SourceFile, Info.TargetFile, Info.bCopyFailIfExists, left, Info.Size,
+                                         Info.CreationTime, Info.FileTime, attributes, Info.Purpose == apMove, false);
   if (!Info.bSucceeded) return;
-  E.Log(QStringLiteral("Before Refresh(NameToWin32FindData)()"));
+  E.Window().Log(QStringLiteral("Before Refresh(NameToWin32FindData)()"));
   TSortStringList* list = left ? FNode->Data->FilesLeft : FNode->Data->FilesRight;
   if (list && Info.SourceBDIndex >= 0 && Info.SourceBDIndex < list->Count()) {
     auto* entry = static_cast<TClWin32FindData*>(list->Objects(Info.SourceBDIndex));
     entry->Win32FindData.setFileSize(Info.Size);
     entry->Win32FindData.ftLastWriteTime = Info.FileTime;
   }
-  E.RefreshNameToWin32FindData(left, Info.SourceFile, Info.TargetFile, Info.Purpose, FNode, FNode);
-  if (Info.Purpose == apMove) E.RefreshNameToWin32FindData(left, Info.SourceFile, QString(), apCopy, FNode, FNode);
+  E.ResultTree().RefreshNameToWin32FindData(left, Info.SourceFile, Info.TargetFile, Info.Purpose, FNode, FNode);
+  if (Info.Purpose == apMove)
+    E.ResultTree().RefreshNameToWin32FindData(left, Info.SourceFile, QString(), apCopy, FNode, FNode);
 }
 
 void TCopyCommandRun::Failed(TExtCopyMoveInfo& Info, bool& PassEnded) {
   if (E.gBusyState() == bsInterrupting) {
     // An interrupted copy over an existing file may have changed it: read it again.
     if (FRule.Kind == TKind::Newer)
-      E.RefreshNameToWin32FindData(Info.Position != ptLeft, Info.TargetFile, QString(), Info.Purpose, Info.TargetNode,
-                                   nullptr);
+      E.ResultTree().RefreshNameToWin32FindData(Info.Position != ptLeft, Info.TargetFile, QString(), Info.Purpose,
+                                                Info.TargetNode, nullptr);
     PassEnded = true;
     return;
   }
@@ -342,7 +349,8 @@ void TCopyCommandRun::StoreBackups(bool Left) {
                                                              info->CreationTime, info->FileTime, info->Attr, true);
     if (info->bSucceeded) {
       if (filtersPass)
-        E.RefreshNameToWin32FindData(Left, info->SourceFile, info->TargetFile, apBackup, FNode, info->TargetNode);
+        E.ResultTree().RefreshNameToWin32FindData(Left, info->SourceFile, info->TargetFile, apBackup, FNode,
+                                                  info->TargetNode);
       continue;
     }
     bool ended = false;
@@ -352,34 +360,35 @@ void TCopyCommandRun::StoreBackups(bool Left) {
 }
 
 void TCopyCommandRun::Finish() {
-  E.SetMainProgress(0);
-  if (!E.NotCopiedForm().Entries.empty()) {
-    if (E.ShowNotCopiedForm() == mrOk) {
+  E.Window().SetMainProgress(0);
+  if (!E.Dialogs().NotCopiedForm.Entries.empty()) {
+    if (E.Window().ShowNotCopiedForm() == mrOk) {
       C.SetProgressRange(FRetryTotal);
       C.DoForcedOperations(false);
-      E.SetMainProgress(0);
+      E.Window().SetMainProgress(0);
     }
   }
   if (!FDirsToCreate[0].empty()) C.CreateDirectoriesOrSetTimes(FDirsToCreate[0], ptRight, true);
   if (!FDirsToCreate[1].empty()) C.CreateDirectoriesOrSetTimes(FDirsToCreate[1], ptLeft, true);
-  E.FlushWrittenFileSystems();
-  if (FRule.Kind == TKind::Backup && FBackupNode) E.RefreshSubtree(FBackupNode, 5);
-  E.RebuildFileList(true);
+  E.SideFiles().FlushWrittenFileSystems();
+  if (FRule.Kind == TKind::Backup && FBackupNode) E.ResultTree().RefreshSubtree(FBackupNode, 5);
+  E.ShownPair().RebuildFileList(true);
   E.LeaveBusyState();
   C.CloseFileCommand();
 }
 
 void TFileCommands::CopyToOtherDirectory1Click(TCopyCommand Sender) {
-  const TCommandRule rule = RuleOf(Sender, E.gbShowNormal());
-  if (E.ShiftKeyDown() && (Sender == TCopyCommand::TBCopyLeftToRight || Sender == TCopyCommand::TBCopyRightToLeft)) {
-    E.SelectFilesByStatus(rule.LeftSource | rule.RightSource,
-                          Sender == TCopyCommand::TBCopyLeftToRight ? smDeselectFoundElsewhereRight
-                                                                    : smDeselectFoundElsewhereLeft);
+  const TCommandRule rule = RuleOf(Sender, E.ShowFlags().gbShowNormal);
+  if (E.Window().ShiftKeyDown() &&
+      (Sender == TCopyCommand::TBCopyLeftToRight || Sender == TCopyCommand::TBCopyRightToLeft)) {
+    E.ShownPair().SelectFilesByStatus(rule.LeftSource | rule.RightSource, Sender == TCopyCommand::TBCopyLeftToRight
+                                                                              ? smDeselectFoundElsewhereRight
+                                                                              : smDeselectFoundElsewhereLeft);
     return;
   }
   TCopyCommandRun(*this, rule).Run();
 }
 
 void TFileCommands::CopyMoreRecent1Click(TCopyCommand Sender) {
-  TCopyCommandRun(*this, RuleOf(Sender, E.gbShowNormal())).Run();
+  TCopyCommandRun(*this, RuleOf(Sender, E.ShowFlags().gbShowNormal)).Run();
 }

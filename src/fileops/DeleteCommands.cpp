@@ -52,11 +52,11 @@ class TDeleteCommandRun {
       : C(Commands),
         E(Commands.E),
         FSender(Sender),
-        FStatuses(StatusesOf(Sender, E.gbShowNormal())),
+        FStatuses(StatusesOf(Sender, E.ShowFlags().gbShowNormal)),
         FBusy(E.HoldTreeBusy()) {}
   ~TDeleteCommandRun() {
-    E.NotCopiedForm().Entries.clear();
-    E.DisposeCopyMoveInfoList(FRecords);
+    E.Dialogs().NotCopiedForm.Entries.clear();
+    E.SideFiles().DisposeCopyMoveInfoList(FRecords);
   }
   void Run();
 
@@ -83,7 +83,7 @@ class TDeleteCommandRun {
 };
 
 void TDeleteCommandRun::Run() {
-  FNode = E.TreeView1().Selected;
+  FNode = E.ResultTree().TreeView1().Selected;
   if (!FNode || !FNode->Data) return;
   FPath = NodePath(FNode, u'/');
   C.PrepareNotCopiedForm(
@@ -91,7 +91,7 @@ void TDeleteCommandRun::Run() {
       QStringLiteral("Remove the attributes associated with the target file(s) before deleting and try again"),
       QStringLiteral("Do &not remove"));
   if (!Plan() || !Confirmed()) return;
-  E.SetCursor(TCursor::crHourGlass);
+  E.Window().SetCursor(TCursor::crHourGlass);
   C.SetProgressRange(std::int64_t(FRecords.size()));
   DeleteAll();
   Finish();
@@ -99,9 +99,9 @@ void TDeleteCommandRun::Run() {
 
 bool TDeleteCommandRun::Plan() {
   C.ResetConfirmationList(1);
-  for (int i = E.ListView1().NextSelected(); i >= 0; i = E.ListView1().NextSelected(i)) {
-    if (std::size_t(i) >= E.ListViewItems().size()) break;
-    const CompareData& row = *E.ListViewItems()[std::size_t(i)];
+  for (int i = E.ShownPair().ListView1().NextSelected(); i >= 0; i = E.ShownPair().ListView1().NextSelected(i)) {
+    if (std::size_t(i) >= E.ShownPair().ListViewItems().size()) break;
+    const CompareData& row = *E.ShownPair().ListViewItems()[std::size_t(i)];
     const unsigned status = unsigned(row.ImageIndex);
     if (!StatusInMask(status, FStatuses)) continue;
     if (status == 1 || status == 11) PlanFile(row, true);
@@ -113,9 +113,9 @@ bool TDeleteCommandRun::Plan() {
       PlanFile(row, false);
     }
   }
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
+  TFileChangeConfirmationState& form = E.Dialogs().FileChangeConfirmationFormNew;
   if (form.Items.empty()) {
-    E.SelectFilesByStatus(FStatuses, smAddByStatus);
+    E.ShownPair().SelectFilesByStatus(FStatuses, smAddByStatus);
     return false;
   }
   form.ColumnCaptions = {form.Items.size() == 1 ? QStringLiteral("Delete the following file?")
@@ -132,60 +132,60 @@ void TDeleteCommandRun::PlanFile(const CompareData& Row, bool Left) {
   info->Position = Left ? ptRight : ptLeft;  // the other side
   info->Size = Left ? Row.SizeLeft : Row.SizeRight;
   info->Purpose = apCopy;
-  E.FileChangeConfirmationFormNew().Items.push_back({ToLocalPath(info->TargetFile), QString()});
+  E.Dialogs().FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(info->TargetFile), QString()});
   FRecords.push_back(info);
 }
 
 bool TDeleteCommandRun::Confirmed() {
-  if (!E.CurrentOptionsRecord()->ShowConfirmationDialog) return true;
+  if (!E.Options().CurrentOptionsRecord->ShowConfirmationDialog) return true;
   if (FSender == TDeleteCommand::DeleteBoth1 &&
-      E.MessageBox(QStringLiteral("Are you REALLY sure that you want to delete on both sides?"),
-                   QStringLiteral("Confirm"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+      E.Window().MessageBox(QStringLiteral("Are you REALLY sure that you want to delete on both sides?"),
+                            QStringLiteral("Confirm"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
     return false;
-  return E.ShowConfirmationForm() == mrOk;
+  return E.Window().ShowConfirmationForm() == mrOk;
 }
 
 void TDeleteCommandRun::DeleteAll() {
   // Every success drops an entry of the node's lists; the batch keeps that linear.
   const std::unique_ptr<TFileCommandHost::THold> removals = E.HoldEntryRemovals();
-  const std::vector<TConfirmationItem>& items = E.FileChangeConfirmationFormNew().Items;
+  const std::vector<TConfirmationItem>& items = E.Dialogs().FileChangeConfirmationFormNew.Items;
   for (std::size_t i = 0; i < items.size() && i < FRecords.size(); ++i) {
     if (items[i].Caption.isEmpty()) continue;
     TExtCopyMoveInfo& info = *FRecords[i];
     const bool left = info.Position == ptRight;
     const QString text = QStringLiteral("Deleting ") + items[i].Caption + QStringLiteral("...");
-    E.SetStatusText(text);
-    E.ShowProgressInTrayTip(text);
-    E.Log(text);
-    E.StatusPanelText()->Repaint();
+    E.Window().SetStatusText(text);
+    E.Window().ShowProgressInTrayTip(text);
+    E.Window().Log(text);
+    E.StatusLine().StatusPanelText->Repaint();
     // Only a local file has attributes to clear.
-    if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && HasProtection(left))
+    if (E.Options().CurrentOptionsRecord->IgnoreTargetAttributes && HasProtection(left))
       SetLocalAttributes(info.TargetFile, info.TargetRoot, 0);
-    info.bSucceeded = E.DeleteFileOnSide(info.TargetFile, left);
+    info.bSucceeded = E.SideFiles().DeleteFileOnSide(info.TargetFile, left);
     if (info.bSucceeded) {
-      E.RefreshNameToWin32FindData(left, info.TargetFile, QString(), apCopy, FNode, nullptr);
+      E.ResultTree().RefreshNameToWin32FindData(left, info.TargetFile, QString(), apCopy, FNode, nullptr);
     } else {
       ++FFailures;
       C.AddNotCopiedEntry(&info, FailureCause());
     }
-    E.ShowMainProgress();
+    E.Window().ShowMainProgress();
   }
-  E.SetMainProgress(0);
-  if (E.NotCopiedForm().Entries.empty() || E.ShowNotCopiedForm() != mrOk) return;
+  E.Window().SetMainProgress(0);
+  if (E.Dialogs().NotCopiedForm.Entries.empty() || E.Window().ShowNotCopiedForm() != mrOk) return;
   C.SetProgressRange(FFailures);
   C.DoForcedOperations(false);
-  E.SetMainProgress(0);
+  E.Window().SetMainProgress(0);
 }
 
 void TDeleteCommandRun::Finish() {
-  E.RebuildFileList(true);
+  E.ShownPair().RebuildFileList(true);
   C.FocusFirstRowWhenNoneSelected();
   C.CloseFileCommand();
 }
 
 void TFileCommands::Delete1Click(TDeleteCommand Sender) {
-  if (const TSelectionMode mode = SelectionModeOf(Sender, E.ShiftKeyDown(), E.ControlKeyDown())) {
-    E.SelectFilesByStatus(StatusesOf(Sender, E.gbShowNormal()), mode);
+  if (const TSelectionMode mode = SelectionModeOf(Sender, E.Window().ShiftKeyDown(), E.Window().ControlKeyDown())) {
+    E.ShownPair().SelectFilesByStatus(StatusesOf(Sender, E.ShowFlags().gbShowNormal), mode);
     return;
   }
   TDeleteCommandRun(*this, Sender).Run();

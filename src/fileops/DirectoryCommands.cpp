@@ -36,41 +36,41 @@ bool AbsoluteTarget(const QString& Typed, bool Local) {
 }  // namespace
 
 void TFileCommands::TreeViewNewdirectoryClick(bool Left) {
-  const std::vector<TTreeNode*> nodes = E.TreeViewSelections();
-  if (!E.TreeView1().Selected || nodes.empty()) return;
+  const std::vector<TTreeNode*> nodes = E.ShownPair().TreeViewSelections();
+  if (!E.ResultTree().TreeView1().Selected || nodes.empty()) return;
   const std::unique_ptr<TFileCommandHost::THold> busy = E.HoldTreeBusy();
   ResetConfirmationList(1);
-  E.FileChangeConfirmationFormNew().ColumnCaptions = {nodes.size() == 1
-                                                          ? QStringLiteral("Create the following directory?")
-                                                          : QStringLiteral("Create the following directories?")};
-  E.NewDirForm().Caption = QStringLiteral("Enter name for the new directory");
-  E.NewDirForm().Label = QStringLiteral("New Directory Name:");
-  E.NewDirForm().Text.clear();
+  E.Dialogs().FileChangeConfirmationFormNew.ColumnCaptions = {
+      nodes.size() == 1 ? QStringLiteral("Create the following directory?")
+                        : QStringLiteral("Create the following directories?")};
+  E.Dialogs().NewDirForm.Caption = QStringLiteral("Enter name for the new directory");
+  E.Dialogs().NewDirForm.Label = QStringLiteral("New Directory Name:");
+  E.Dialogs().NewDirForm.Text.clear();
   const QString& root = E.Side(Left).Root;
   std::vector<QString> paths;
   for (std::size_t j = 0; j < nodes.size(); ++j) {
-    if (j == 0 && E.ShowNewDirForm() != mrOk) return;
-    const QString& name = E.NewDirForm().Text;
+    if (j == 0 && E.Window().ShowNewDirForm() != mrOk) return;
+    const QString& name = E.Dialogs().NewDirForm.Text;
     if (name.isEmpty()) return;
     paths.push_back(JoinPath(SidePath(root, NodePath(nodes[j], u'/')), name));
-    E.FileChangeConfirmationFormNew().Items.push_back({ToLocalPath(paths.back()), QString()});
+    E.Dialogs().FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(paths.back()), QString()});
   }
-  if (E.CurrentOptionsRecord()->ShowConfirmationDialog && E.ShowConfirmationForm() != mrOk) return;
-  const QString name = E.NewDirForm().Text;
-  E.SetCursor(TCursor::crHourGlass);
+  if (E.Options().CurrentOptionsRecord->ShowConfirmationDialog && E.Window().ShowConfirmationForm() != mrOk) return;
+  const QString name = E.Dialogs().NewDirForm.Text;
+  E.Window().SetCursor(TCursor::crHourGlass);
   for (std::size_t j = 0; j < paths.size(); ++j) {
-    const QString& shown = E.FileChangeConfirmationFormNew().Items[j].Caption;
+    const QString& shown = E.Dialogs().FileChangeConfirmationFormNew.Items[j].Caption;
     if (shown.isEmpty()) continue;
     const QString text = QStringLiteral("Creating directory ") + shown + QStringLiteral("...");
-    E.SetStatusText(text);
-    E.ShowProgressInTrayTip(text);
-    E.Log(text);
-    E.StatusPanelText()->Repaint();
-    if (PlainDirectoryName(name) && E.CreateEmptyDirectoryOnSide(paths[j], Left)) {
+    E.Window().SetStatusText(text);
+    E.Window().ShowProgressInTrayTip(text);
+    E.Window().Log(text);
+    E.StatusLine().StatusPanelText->Repaint();
+    if (PlainDirectoryName(name) && E.SideFiles().CreateEmptyDirectoryOnSide(paths[j], Left)) {
       if (E.DirectoryPassesFilters(name)) QueueDirAdded(paths[j], Left, nodes[j]);
     } else {
-      E.MessageBox(QStringLiteral("Directory ") + shown + QStringLiteral(" could not be created"),
-                   QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+      E.Window().MessageBox(QStringLiteral("Directory ") + shown + QStringLiteral(" could not be created"),
+                            QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     }
   }
   CloseFileCommand();
@@ -80,7 +80,7 @@ void TFileCommands::TreeViewNewdirectoryClick(bool Left) {
 class TDirectoryRenameRun {
  public:
   explicit TDirectoryRenameRun(TFileCommands& Commands) : C(Commands), E(Commands.E), FBusy(E.HoldTreeBusy()) {}
-  ~TDirectoryRenameRun() { E.SetCursor(TCursor::crDefault); }
+  ~TDirectoryRenameRun() { E.Window().SetCursor(TCursor::crDefault); }
   void Run();
 
  private:
@@ -112,36 +112,37 @@ class TDirectoryRenameRun {
 };
 
 void TDirectoryRenameRun::Run() {
-  FNode = E.TreeView1().Selected;
+  FNode = E.ResultTree().TreeView1().Selected;
   if (!FNode || !FNode->Data) return;
   const int image = FNode->ImageIndex;
   if (image != csLeftOnly && image != csRightOnly && image != csClean) return;
   FNodePath = NodePath(FNode, u'/');
   C.ResetConfirmationList(2);
-  E.NewDirForm().Caption = QStringLiteral("Enter new name for the directory");
-  E.NewDirForm().Label = QStringLiteral("New Directory Name:");
-  E.NewDirForm().Text = FNode->Text;
-  if (E.ShowNewDirForm() != mrOk) return;
-  const QString typed = E.NewDirForm().Text;
+  E.Dialogs().NewDirForm.Caption = QStringLiteral("Enter new name for the directory");
+  E.Dialogs().NewDirForm.Label = QStringLiteral("New Directory Name:");
+  E.Dialogs().NewDirForm.Text = FNode->Text;
+  if (E.Window().ShowNewDirForm() != mrOk) return;
+  const QString typed = E.Dialogs().NewDirForm.Text;
   if (typed.isEmpty()) {
-    E.MessageBox(QStringLiteral("You entered an empty string"), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    E.Window().MessageBox(QStringLiteral("You entered an empty string"), QStringLiteral("Forvik"),
+                          MB_OK | MB_ICONERROR);
     return;
   }
   if (image != csRightOnly) FPasses.push_back({true, {}, {}, {}});
   if (image != csLeftOnly) FPasses.push_back({false, {}, {}, {}});
   if (!Plan(typed)) return;
-  E.FileChangeConfirmationFormNew().ColumnCaptions = {QStringLiteral("Rename the following directory?"),
-                                                      QStringLiteral("As this directory?")};
-  if (E.CurrentOptionsRecord()->ShowConfirmationDialog && E.ShowConfirmationForm() != mrOk) return;
-  E.SetCursor(TCursor::crHourGlass);
+  E.Dialogs().FileChangeConfirmationFormNew.ColumnCaptions = {QStringLiteral("Rename the following directory?"),
+                                                              QStringLiteral("As this directory?")};
+  if (E.Options().CurrentOptionsRecord->ShowConfirmationDialog && E.Window().ShowConfirmationForm() != mrOk) return;
+  E.Window().SetCursor(TCursor::crHourGlass);
   for (std::size_t k = 0; k < FPasses.size(); ++k) {
     if (Carry(FPasses[k], k == 0)) continue;
     if (k > 0) ListParentAgain();
     return;
   }
-  E.RebuildFileListKeepingView(this, false);
+  E.ShownPair().RebuildFileListKeepingView(this, false);
   C.FocusFirstRowWhenNoneSelected();
-  E.SetStatusText(QStringLiteral("Restarting monitoring thread"));
+  E.Window().SetStatusText(QStringLiteral("Restarting monitoring thread"));
   C.CloseFileCommand();
 }
 
@@ -154,7 +155,7 @@ bool TDirectoryRenameRun::Plan(const QString& Typed) {
     pass.Source = SidePath(root, FNodePath);
     pass.Target = C.NormalizeSidePath(target, pass.Left);
     pass.Below = TreePathOf(root, pass.Target);
-    E.FileChangeConfirmationFormNew().Items.push_back({ToLocalPath(pass.Source), ToLocalPath(pass.Target)});
+    E.Dialogs().FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(pass.Source), ToLocalPath(pass.Target)});
   }
   return true;
 }
@@ -162,13 +163,14 @@ bool TDirectoryRenameRun::Plan(const QString& Typed) {
 bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
   const QString root = RootOf(Pass.Left);
   const QString text = QStringLiteral("Renaming ") + ToLocalPath(Pass.Source) + QStringLiteral("...");
-  E.SetStatusText(text);
-  E.ShowProgressInTrayTip(text);
-  E.Log(text);
-  E.StatusPanelText()->Repaint();
+  E.Window().SetStatusText(text);
+  E.Window().ShowProgressInTrayTip(text);
+  E.Window().Log(text);
+  E.StatusLine().StatusPanelText->Repaint();
   const bool ftp = PairsSanitizedNames(E);
-  TTreeNode* parent = Pass.Below ? FindNodeByPath(E.TreeView1().Items, ExtractUrlDir(*Pass.Below), ftp, nullptr)
-                                 : E.TreeView1().Items.GetFirstNode();
+  TTreeNode* parent = Pass.Below
+                          ? FindNodeByPath(E.ResultTree().TreeView1().Items, ExtractUrlDir(*Pass.Below), ftp, nullptr)
+                          : E.ResultTree().TreeView1().Items.GetFirstNode();
   FILETIME creation = NullFileTime;
   FILETIME time = NullFileTime;
   DWORD attributes = 0;
@@ -178,29 +180,32 @@ bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
     attributes = Pass.Left ? parent->Data->AttrLeft : parent->Data->AttrRight;
   }
   E.Side(Pass.Left).Monitor.StopWatching(Pass.Source);
-  if (!Pass.Below) E.ForceDirectoriesOnSide(ExtractUrlDir(Pass.Target), Pass.Left);
+  if (!Pass.Below)
+    E.SideFiles().ForceDirectoriesOnSide(ExtractUrlDir(Pass.Target), Pass.Left);
   else if (!parent || !parent->Data || !ListOf(parent, Pass.Left))
     C.FindOrCreateNodesForPath(Pass.Left, SpaceOf(Pass.Left), root, SidePath(root, ExtractUrlDir(*Pass.Below)));
   std::int64_t size = 0;
   errno = 0;
-  const bool moved = E.RenameFileOrDirOnSide(Pass.Source, Pass.Target, Pass.Left, size, creation, time, attributes);
+  const bool moved =
+      E.SideFiles().RenameFileOrDirOnSide(Pass.Source, Pass.Target, Pass.Left, size, creation, time, attributes);
   const int error = errno;
   if (!moved) {
-    E.MessageBox(QStringLiteral("Directory \"") + ToLocalPath(Pass.Source) + QStringLiteral("\" could not be moved.\r\n") +
-                     (error ? QString::fromLocal8Bit(std::strerror(error)) : QString()),
-                 QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    E.Window().MessageBox(QStringLiteral("Directory \"") + ToLocalPath(Pass.Source) +
+                              QStringLiteral("\" could not be moved.\r\n") +
+                              (error ? QString::fromLocal8Bit(std::strerror(error)) : QString()),
+                          QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     return false;
   }
-  if (First && FindNodeByPath(E.TreeView1().Items, FNodePath, ftp, nullptr) != FNode) {
+  if (First && FindNodeByPath(E.ResultTree().TreeView1().Items, FNodePath, ftp, nullptr) != FNode) {
     const QString internal = QStringLiteral("Internal error in TreeView1RenameDirClick()");
-    E.MessageBox(internal, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
-    E.Log(internal);
+    E.Window().MessageBox(internal, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    E.Window().Log(internal);
     return false;
   }
   if (!FNode) return true;  // an earlier pass took the node
   const QString name = ExtractUrlFileName(Pass.Target);
   TTreeNode* newParent =
-      Pass.Below ? FindNodeByPath(E.TreeView1().Items, ExtractUrlDir(*Pass.Below), ftp, nullptr) : nullptr;
+      Pass.Below ? FindNodeByPath(E.ResultTree().TreeView1().Items, ExtractUrlDir(*Pass.Below), ftp, nullptr) : nullptr;
   if (newParent && E.DirectoryPassesFilters(name)) FollowInside(Pass, newParent);
   else FollowOutside(Pass);
   return true;
@@ -215,7 +220,7 @@ void TDirectoryRenameRun::FollowInside(const TPass& Pass, TTreeNode* Parent) {
                              : Pass.Source.compare(Pass.Target, Qt::CaseInsensitive) != 0;
   TTreeNode* existing = nullptr;
   if (FPasses.size() == 1 && (ftp || differs)) {
-    existing = FindNodeByPath(E.TreeView1().Items, *Pass.Below, ftp, nullptr);
+    existing = FindNodeByPath(E.ResultTree().TreeView1().Items, *Pass.Below, ftp, nullptr);
     if (existing == FNode) existing = nullptr;
   }
   if (existing) {
@@ -223,15 +228,15 @@ void TDirectoryRenameRun::FollowInside(const TPass& Pass, TTreeNode* Parent) {
     return;
   }
   if (Parent != FNode->Parent()) {
-    E.TreeView1().Items.MoveTo(FNode, Parent);
+    E.ResultTree().TreeView1().Items.MoveTo(FNode, Parent);
     FNode->Text = ExtractUrlFileName(Pass.Target);
-    E.SortChildrenIfNeeded(Parent);
+    E.ResultTree().SortChildrenIfNeeded(Parent);
     C.SelectTreeNode(FNode);
     return;
   }
   FNode->Text = ExtractUrlFileName(Pass.Target);
-  E.SortChildrenIfNeeded(Parent);
-  E.TreeNodeImageChanged(FNode);
+  E.ResultTree().SortChildrenIfNeeded(Parent);
+  E.Window().TreeNodeImageChanged(FNode);
 }
 
 // The directory now stands where the tree has a node of the other side: that node takes this
@@ -240,16 +245,16 @@ void TDirectoryRenameRun::FollowInside(const TPass& Pass, TTreeNode* Parent) {
 void TDirectoryRenameRun::Merge(TTreeNode* Existing, bool Left) {
   if (Existing->Data && ListOf(Existing, Left)) {
     const QString text = QStringLiteral("Target dir already exists?!?!");
-    E.MessageBox(text, QStringLiteral("Forvik"), MB_OK | MB_ICONWARNING);
-    E.Log(text);
+    E.Window().MessageBox(text, QStringLiteral("Forvik"), MB_OK | MB_ICONWARNING);
+    E.Window().Log(text);
   } else if (Existing->Data) {
     ListOf(Existing, Left) = ListOf(FNode, Left);
     ListOf(FNode, Left) = nullptr;
   }
   const QString path = NodePath(Existing, u'/');
-  E.RemoveNode(FNode);
+  E.ResultTree().RemoveNode(FNode);
   FNode = nullptr;
-  TTreeNode* merged = FindNodeByPath(E.TreeView1().Items, path, PairsSanitizedNames(E), nullptr);
+  TTreeNode* merged = FindNodeByPath(E.ResultTree().TreeView1().Items, path, PairsSanitizedNames(E), nullptr);
   if (!merged) return;
   C.SelectTreeNode(merged);
   ListAgain(merged);
@@ -257,17 +262,17 @@ void TDirectoryRenameRun::Merge(TTreeNode* Existing, bool Left) {
 
 // Node's subtree listed anew on both sides.
 void TDirectoryRenameRun::ListAgain(TTreeNode* Node) {
-  const std::unique_ptr<TSortStringList> dirsLeft(E.NewSubDirList());
-  const std::unique_ptr<TSortStringList> dirsRight(E.NewSubDirList());
-  E.RefreshNode(Node, 5, dirsLeft.get(), dirsRight.get());
-  E.RescanSubtreeWithDirLists(Node, 0, dirsLeft.get(), dirsRight.get());
+  const std::unique_ptr<TSortStringList> dirsLeft(E.ResultTree().NewSubDirList());
+  const std::unique_ptr<TSortStringList> dirsRight(E.ResultTree().NewSubDirList());
+  E.ResultTree().RefreshNode(Node, 5, dirsLeft.get(), dirsRight.get());
+  E.ResultTree().RescanSubtreeWithDirLists(Node, 0, dirsLeft.get(), dirsRight.get());
 }
 
 // A later pass failed after an earlier one moved the directory on its side: one node cannot
 // show the two names, so the folder holding them is listed anew.
 void TDirectoryRenameRun::ListParentAgain() {
   if (TTreeNode* parent = FNode ? FNode->Parent() : nullptr) ListAgain(parent);
-  E.RebuildFileListKeepingView(this, false);
+  E.ShownPair().RebuildFileListKeepingView(this, false);
 }
 
 // The directory left the tree on this side: the node keeps only what the other side holds, and
@@ -276,13 +281,13 @@ void TDirectoryRenameRun::FollowOutside(const TPass& Pass) {
   TBothDirInfo* info = FNode->Data;
   const bool otherHolds = Pass.Left ? info->FilesRight || info->NotListableRight : info->FilesLeft || info->NotListableLeft;
   if (!otherHolds) {
-    E.RemoveNode(FNode);
+    E.ResultTree().RemoveNode(FNode);
     FNode = nullptr;
     return;
   }
   std::map<QString, TTreeNode*> touched;
-  E.ClearSideOfSubtree(FNode, Pass.Left, touched);
-  E.RefreshSubtree(FNode, 0);
+  E.ResultTree().ClearSideOfSubtree(FNode, Pass.Left, touched);
+  E.ResultTree().RefreshSubtree(FNode, 0);
 }
 
 void TFileCommands::TreeViewRenamedirClick() { TDirectoryRenameRun(*this).Run(); }

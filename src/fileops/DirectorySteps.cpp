@@ -23,8 +23,9 @@ void TFileCommands::ExtractRemainingDirs(const std::vector<TTreeNode*>& DirsToDe
     TTreeNode* node = *it;
     QString path = SidePath(E, Side, node);
     if (RemainingDirs.contains(path.toUpper())) continue;
-    const bool holdsBackups = BackupCritFiles != 0 &&
-                              (E.CompareFilesInDirectory(NodePath(node, u'/'), node, true, nullptr) & BackupCritFiles);
+    const bool holdsBackups =
+        BackupCritFiles != 0 &&
+        (E.ResultTree().CompareFilesInDirectory(NodePath(node, u'/'), node, true, nullptr) & BackupCritFiles);
     if (!holdsBackups && !E.ContainsExcludedSubdir(path, Side == ptRight)) continue;
     // The directory and every ancestor up to the top of the location stay.
     while (!path.isEmpty() && ExtractUrlDirKeepRoot(path) != path) {
@@ -41,22 +42,23 @@ QString TFileCommands::RemoveDirectories(std::vector<TTreeNode*>& List, const QS
   for (std::size_t i = List.size(); i-- > 0;) {
     TTreeNode* node = List[i];
     const QString path = SidePath(E, Side, node);
-    E.SetStatusTextThrottled(QStringLiteral("Removing Directory ") + ToLocalPath(path) + QStringLiteral("..."));
-    E.ShowProgressInTrayTip(E.gLastStatusText());
-    E.StatusPanelText()->Repaint();
+    E.Window().SetStatusTextThrottled(QStringLiteral("Removing Directory ") + ToLocalPath(path) +
+                                      QStringLiteral("..."));
+    E.Window().ShowProgressInTrayTip(E.StatusLine().gLastStatusText);
+    E.StatusLine().StatusPanelText->Repaint();
     E.Side(left).Monitor.StopWatching(path);
     const bool kept = RemainingDirs.contains(path.toUpper());
-    if (kept || !E.DeleteEmptyDirOnSide(path, left)) {
+    if (kept || !E.SideFiles().DeleteEmptyDirOnSide(path, left)) {
       if (!kept) failed += WithFailureCause(ToLocalPath(path)) + QStringLiteral("\r\n");
       if (E.gBusyState() == bsInterrupting) break;
       continue;
     }
-    ++E.giDirsDeleted();
-    E.SetMainProgress(E.hhProgressBar1().Position + 1);
+    ++E.Tally().giDirsDeleted;
+    E.Window().SetMainProgress(E.StatusLine().hhProgressBar1.Position + 1);
     FreeEntryList(left ? node->Data->FilesLeft : node->Data->FilesRight);
     // A node that still has children (a folder removed by someone else, which failed here) stays:
     // the lists and records that name them must never meet a freed node.
-    if (NodePresenceStatus(node) == dsNotFound && node->Count() == 0) E.RemoveNode(node);
+    if (NodePresenceStatus(node) == dsNotFound && node->Count() == 0) E.ResultTree().RemoveNode(node);
     List.erase(List.begin() + std::ptrdiff_t(i));
   }
   return failed;
@@ -71,13 +73,14 @@ QString TFileCommands::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
     for (auto it = List.rbegin(); it != List.rend(); ++it) {
       const TTreeNode* node = *it;
       const QString path = SidePath(E, Side, node);
-      E.SetStatusText(QStringLiteral("Setting date and time for ") + ToLocalPath(path) + QStringLiteral("..."));
-      E.ShowProgressInTrayTip(E.gLastStatusText());
+      E.Window().SetStatusText(QStringLiteral("Setting date and time for ") + ToLocalPath(path) +
+                               QStringLiteral("..."));
+      E.Window().ShowProgressInTrayTip(E.StatusLine().gLastStatusText);
       const TBothDirInfo* pair = node->Data;
       if (pair)
-        E.SetDirTimeAndAttributesOnSide(path, left, left ? pair->CreationRight : pair->CreationLeft,
-                                        left ? pair->TimeRight : pair->TimeLeft,
-                                        left ? pair->AttrRight : pair->AttrLeft);
+        E.SideFiles().SetDirTimeAndAttributesOnSide(path, left, left ? pair->CreationRight : pair->CreationLeft,
+                                                    left ? pair->TimeRight : pair->TimeLeft,
+                                                    left ? pair->AttrRight : pair->AttrLeft);
       if (E.gBusyState() == bsInterrupting) break;
     }
     return failed;
@@ -87,13 +90,15 @@ QString TFileCommands::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
   for (std::size_t i = 0; i < List.size(); ++i) {
     TTreeNode* node = List[i];
     const QString path = SidePath(E, Side, node);
-    E.SetStatusTextThrottled(QStringLiteral("Creating Directory ") + ToLocalPath(path) + QStringLiteral("..."));
-    E.ShowProgressInTrayTip(E.gLastStatusText());
-    E.StatusPanelText()->Repaint();
+    E.Window().SetStatusTextThrottled(QStringLiteral("Creating Directory ") + ToLocalPath(path) +
+                                      QStringLiteral("..."));
+    E.Window().ShowProgressInTrayTip(E.StatusLine().gLastStatusText);
+    E.StatusLine().StatusPanelText->Repaint();
     // A folder that is there already (made by a backup of this run, or by someone else) counts
     // as created.
     ClearFailureCause();
-    bool created = !(links && LocalPathRunsThroughLink(path, root, plainFolders)) && E.CreateEmptyDirectoryOnSide(path, left);
+    bool created = !(links && LocalPathRunsThroughLink(path, root, plainFolders)) &&
+                   E.SideFiles().CreateEmptyDirectoryOnSide(path, left);
     const QString line = WithFailureCause(path);
     created = created || E.Side(left).FileSpace[0]->DirectoryExists(path, root);
     if (!created) {
@@ -101,13 +106,13 @@ QString TFileCommands::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
       if (E.gBusyState() == bsInterrupting) break;
       continue;
     }
-    ++E.giDirsCreated();
-    E.SetMainProgress(E.hhProgressBar1().Position + 1);
+    ++E.Tally().giDirsCreated;
+    E.Window().SetMainProgress(E.StatusLine().hhProgressBar1.Position + 1);
     if (node->Data) {
       TSortStringList*& files = left ? node->Data->FilesLeft : node->Data->FilesRight;
       if (!files) files = NewEntryList();
     }
-    E.ProcessPendingMessages();
+    E.Window().ProcessPendingMessages();
     if (E.gBusyState() == bsInterrupting) {
       for (std::size_t j = i + 1; j < List.size(); ++j)
         failed += SidePath(E, Side, List[j]) + QStringLiteral(": stopped before it was made\r\n");

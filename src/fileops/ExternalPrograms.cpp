@@ -84,7 +84,7 @@ bool IsDefaultFileManager(const QString& Explorer) {
 }  // namespace
 
 QString TFileCommands::SideRowPath(bool IsLeft, const QString& Name) const {
-  return JoinPath(SidePath(E.Side(IsLeft).Root, NodePath(E.TreeView1().Selected, u'/')), Name);
+  return JoinPath(SidePath(E.Side(IsLeft).Root, NodePath(E.ResultTree().TreeView1().Selected, u'/')), Name);
 }
 
 bool TFileCommands::FetchRowFile(bool IsLeft, const CompareData& Row, QString& LocalName) {
@@ -101,16 +101,16 @@ bool TFileCommands::FetchFile(bool IsLeft, const QString& FullPath, std::int64_t
                               FILETIME FileTime, DWORD Attributes, QString& LocalName) {
   const QString root = E.Side(IsLeft).Root;
   TFileSpace* space = E.Side(IsLeft).FileSpace[0].get();
-  E.hhProgressBar1().Max = int(std::min<std::int64_t>(Size + 1, INT32_MAX));
-  E.SetMainProgress(0);
+  E.StatusLine().hhProgressBar1.Max = int(std::min<std::int64_t>(Size + 1, INT32_MAX));
+  E.Window().SetMainProgress(0);
   QString local;
   QString localRoot;
   const bool ok =
       space && space->GetLocalCopyOfFile(FullPath, root, Size, CreationTime, FileTime, Attributes, local, localRoot, true);
-  E.SetMainProgress(0);
+  E.Window().SetMainProgress(0);
   if (!ok) {
-    E.MessageBox(QStringLiteral("Not able to get ") + FullPath + QStringLiteral(" from \r\n") + root,
-                 QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    E.Window().MessageBox(QStringLiteral("Not able to get ") + FullPath + QStringLiteral(" from \r\n") + root,
+                          QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     return false;
   }
   LocalName = local;
@@ -118,17 +118,19 @@ bool TFileCommands::FetchFile(bool IsLeft, const QString& FullPath, std::int64_t
 }
 
 void TFileCommands::ListView1DblClick(TOpenSender Sender) {
-  const int first = E.ListView1().NextSelected();
-  if (first < 0 || first >= int(E.ListViewItems().size())) return;
-  const TProgram program = ProgramOf(Sender, E.ListViewItems()[std::size_t(first)]->ImageIndex);
-  if (program == TProgram::Revkeep && (E.gsRevkeepProg().isEmpty() || !AskRevkeepNote())) return;
+  const int first = E.ShownPair().ListView1().NextSelected();
+  if (first < 0 || first >= int(E.ShownPair().ListViewItems().size())) return;
+  const TProgram program = ProgramOf(Sender, E.ShownPair().ListViewItems()[std::size_t(first)]->ImageIndex);
+  if (program == TProgram::Revkeep && (E.ExternalPrograms().gsRevkeepProg.isEmpty() || !AskRevkeepNote())) return;
   const std::unique_ptr<TFileCommandHost::THold> guard = E.HoldTreeBusy();
   std::vector<const CompareData*> rows;
-  for (int i = first; i >= 0 && i < int(E.ListViewItems().size()); i = E.ListView1().NextSelected(i))
-    rows.push_back(E.ListViewItems()[std::size_t(i)]);
-  if (rows.size() > 10 && E.MessageBox(QStringLiteral("To open ") + QString::number(rows.size()) +
-                                           QStringLiteral(" files may take a long time.\r\nDo you want to proceed?"),
-                                       QStringLiteral("Forvik"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+  for (int i = first; i >= 0 && i < int(E.ShownPair().ListViewItems().size());
+       i = E.ShownPair().ListView1().NextSelected(i))
+    rows.push_back(E.ShownPair().ListViewItems()[std::size_t(i)]);
+  if (rows.size() > 10 &&
+      E.Window().MessageBox(QStringLiteral("To open ") + QString::number(rows.size()) +
+                                QStringLiteral(" files may take a long time.\r\nDo you want to proceed?"),
+                            QStringLiteral("Forvik"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
     return;
   for (const CompareData* row : rows) {
     if (program == TProgram::Comparison) {
@@ -147,7 +149,7 @@ void TFileCommands::ListView1DblClick(TOpenSender Sender) {
     ConvertBinaryToAscii(local);
     if (program == TProgram::Revkeep) AddRevkeepNote(local);
     else
-      RunProgram(E.CurrentOptionsRecord()->Editor, QString(), {ToLocalPath(local)}, true, false, true);
+      RunProgram(E.Options().CurrentOptionsRecord->Editor, QString(), {ToLocalPath(local)}, true, false, true);
   }
 }
 
@@ -158,7 +160,8 @@ void TFileCommands::CompareRowFiles(const CompareData& Row) {
   if (!FetchRowFile(true, Row, left) || !FetchRowFile(false, Row, right)) return;
   ConvertBinaryToAscii(left);
   ConvertBinaryToAscii(right);
-  RunProgram(E.CurrentOptionsRecord()->Windiff, QString(), {ToLocalPath(left), ToLocalPath(right)}, true, false, true);
+  RunProgram(E.Options().CurrentOptionsRecord->Windiff, QString(), {ToLocalPath(left), ToLocalPath(right)}, true, false,
+             true);
 }
 
 void TFileCommands::OpenWithDefaultProgram(const QString& File) {
@@ -172,11 +175,11 @@ void TFileCommands::OpenWithDefaultProgram(const QString& File) {
 }
 
 void TFileCommands::ShowInFileManager(const QString& Target) {
-  if (!E.ShowItemsInFileManager({Target})) OpenWithDefaultProgram(ExtractUrlDirKeepRoot(Target));
+  if (!E.Window().ShowItemsInFileManager({Target})) OpenWithDefaultProgram(ExtractUrlDirKeepRoot(Target));
 }
 
 void TFileCommands::ExploreTargets(int Side, const QString& LeftTarget, const QString& RightTarget) {
-  const TOptionsRecord& options = *E.CurrentOptionsRecord();
+  const TOptionsRecord& options = *E.Options().CurrentOptionsRecord;
   const bool defaultManager = IsDefaultFileManager(options.Explorer);
   if (Side == ExploreBoth) {
     if (defaultManager) {
@@ -223,31 +226,32 @@ void TFileCommands::ExploreNode(TTreeNode* Node, int Side) {
 }
 
 void TFileCommands::ExploreListItem(int Row, int Side) {
-  if (Row < 0 || Row >= int(E.ListViewItems().size()) || !E.TreeView1().Selected) return;
-  const QString path = NodePath(E.TreeView1().Selected, u'/');
+  if (Row < 0 || Row >= int(E.ShownPair().ListViewItems().size()) || !E.ResultTree().TreeView1().Selected) return;
+  const QString path = NodePath(E.ResultTree().TreeView1().Selected, u'/');
   const bool onLeft = Side != ExploreRight && SideHasDirectory(true, SidePath(E.Side(true).Root, path));
   const bool onRight = Side != ExploreLeft && SideHasDirectory(false, SidePath(E.Side(false).Root, path));
   if ((Side == ExploreLeft && onLeft) || (Side == ExploreRight && onRight) || (Side == ExploreBoth && onLeft && onRight)) {
-    const QString& name = E.ListViewItems()[std::size_t(Row)]->Name;
+    const QString& name = E.ShownPair().ListViewItems()[std::size_t(Row)]->Name;
     ExploreTargets(Side, SideRowPath(true, name), SideRowPath(false, name));
   }
 }
 
 void TFileCommands::TreeViewExploreClick(int Side) {
-  for (TTreeNode* node : E.TreeViewSelections()) ExploreNode(node, Side);
+  for (TTreeNode* node : E.ShownPair().TreeViewSelections()) ExploreNode(node, Side);
 }
 
 void TFileCommands::Exploreleft1Click(int Side) {
-  const int row = E.ListView1().NextSelected();
-  if (row < 0 || !E.TreeView1().Selected || E.ListView1().SelCount() != 1 || row >= int(E.ListViewItems().size()))
+  const int row = E.ShownPair().ListView1().NextSelected();
+  if (row < 0 || !E.ResultTree().TreeView1().Selected || E.ShownPair().ListView1().SelCount() != 1 ||
+      row >= int(E.ShownPair().ListViewItems().size()))
     return;
-  if (InSet(ExplorableSet, E.ListViewItems()[std::size_t(row)]->ImageIndex)) ExploreListItem(row, Side);
+  if (InSet(ExplorableSet, E.ShownPair().ListViewItems()[std::size_t(row)]->ImageIndex)) ExploreListItem(row, Side);
 }
 
 void TFileCommands::TBExploreClick(int Side, bool ListHasFocus) {
-  const TMenuItemState& listItem =
-      Side == ExploreLeft ? E.PopupMenu1().ListViewExploreLeft1 : E.PopupMenu1().ListViewExploreRight1;
-  const int row = E.ListView1().NextSelected();
+  const TMenuItemState& listItem = Side == ExploreLeft ? E.ShownPair().PopupMenu1().ListViewExploreLeft1
+                                                       : E.ShownPair().PopupMenu1().ListViewExploreRight1;
+  const int row = E.ShownPair().ListView1().NextSelected();
   if (ListHasFocus && listItem.Enabled && row >= 0) {
     ExploreListItem(row, Side);
     return;
@@ -256,9 +260,9 @@ void TFileCommands::TBExploreClick(int Side, bool ListHasFocus) {
 }
 
 void TFileCommands::TreeView1WindiffClick() {
-  for (TTreeNode* node : E.TreeViewSelections()) {
+  for (TTreeNode* node : E.ShownPair().TreeViewSelections()) {
     const QString path = NodePath(node, u'/');
-    RunProgram(E.CurrentOptionsRecord()->Windiff, QString(),
+    RunProgram(E.Options().CurrentOptionsRecord->Windiff, QString(),
                {ToLocalPath(SidePath(E.Side(true).Root, path)), ToLocalPath(SidePath(E.Side(false).Root, path))}, true,
                false, true);
   }

@@ -20,17 +20,17 @@ TFileCommands::~TFileCommands() { E.AttachCommands(nullptr); }
 
 void TFileCommands::SetProgressRange(std::int64_t Total) {
   constexpr std::int64_t MaxGauge = std::numeric_limits<std::int32_t>::max();
-  E.hhProgressBar1().Min = 0;
+  E.StatusLine().hhProgressBar1.Min = 0;
   double scaling = 1.0;
   if (Total > MaxGauge) {
-    E.hhProgressBar1().Max = int(MaxGauge);
+    E.StatusLine().hhProgressBar1.Max = int(MaxGauge);
     scaling = double(Total) / double(MaxGauge);
   } else {
-    E.hhProgressBar1().Max = int(std::max<std::int64_t>(Total, 0));
+    E.StatusLine().hhProgressBar1.Max = int(std::max<std::int64_t>(Total, 0));
   }
   for (TFileSpaceArray* side : {&E.Side(true).FileSpace, &E.Side(false).FileSpace})
     if ((*side)[0]) (*side)[0]->SetProgressBarScaling(scaling);
-  E.SetMainProgress(0);
+  E.Window().SetMainProgress(0);
 }
 
 // Only the new directory is applied: changes the monitors queued meanwhile wait for the next
@@ -56,7 +56,7 @@ TTreeNode* TFileCommands::QueueDirAdded(const QString& Path, bool IsLeft, TTreeN
   info->Win32FindData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
   info->Win32FindData.cFileName = QStringLiteral(".");
   E.Side(IsLeft).Modifications.AddObject(Path, info);
-  TTreeNode* node = E.ApplyModifications();
+  TTreeNode* node = E.ResultTree().ApplyModifications();
   for (int q = 0; q < 2; ++q)
     for (const THeld& item : held[q]) queues[q]->AddObject(item.Key, item.Object);
   return node;
@@ -88,7 +88,7 @@ TTreeNode* TFileCommands::FindOrCreateNodesForPath(bool IsLeft, TFileSpace* File
                                                    const QString& Path) {
   const std::optional<QString> below = TreePathOf(Root, ExcludeTrailingSlash(Path));
   if (!below) return nullptr;
-  TTreeNode* node = E.TreeView1().Items.GetFirstNode();
+  TTreeNode* node = E.ResultTree().TreeView1().Items.GetFirstNode();
   QString treePath;
   for (const QString& name : below->split(u'/', Qt::SkipEmptyParts)) {
     treePath += u'/' + name;
@@ -97,7 +97,7 @@ TTreeNode* TFileCommands::FindOrCreateNodesForPath(bool IsLeft, TFileSpace* File
       node = node ? FindChildNodeByText(node, name, PairsSanitizedNames(E)) : nullptr;
       continue;
     }
-    if (!E.CreateEmptyDirectoryOnSide(level, IsLeft)) return nullptr;
+    if (!E.SideFiles().CreateEmptyDirectoryOnSide(level, IsLeft)) return nullptr;
     node = QueueDirAdded(level, IsLeft, node);
   }
   return node;
@@ -108,19 +108,19 @@ bool TFileCommands::CompareSourceIndexDesc(const TExtCopyMoveInfo* Item1, const 
 }
 
 void TFileCommands::FocusFirstRowWhenNoneSelected() {
-  if (E.ListView1().ItemCount() == 0 || E.ListView1().SelCount() > 0) return;
-  E.ListView1().ItemFocused = 0;
-  E.ListSelectionChanged();
+  if (E.ShownPair().ListView1().ItemCount() == 0 || E.ShownPair().ListView1().SelCount() > 0) return;
+  E.ShownPair().ListView1().ItemFocused = 0;
+  E.Window().ListSelectionChanged();
 }
 
 void TFileCommands::CloseFileCommand() {
-  E.ShowFolderCountPanel();
-  E.SetStatusText(QStringLiteral("Ready"));
-  E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
-  E.SetCursor(TCursor::crDefault);
+  E.Window().ShowFolderCountPanel();
+  E.Window().SetStatusText(QStringLiteral("Ready"));
+  E.Window().ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  E.Window().SetCursor(TCursor::crDefault);
 }
 
 void TFileCommands::SelectTreeNode(TTreeNode* Node) {
-  E.TreeView1().Selected = Node;
-  E.TreeSelectionChanged();
+  E.ResultTree().TreeView1().Selected = Node;
+  E.Window().TreeSelectionChanged();
 }

@@ -48,20 +48,20 @@ bool TFileCommands::NameTakenOnSide(const QString& Path, bool IsLeft) {
 
 void TFileCommands::PrepareNotCopiedForm(const QString& Caption, const QString& ForceCaption, const QString& ForceHint,
                                          const QString& CancelCaption) {
-  E.NotCopiedForm().Caption = Caption;
-  E.NotCopiedForm().btnForceCaption = ForceCaption;
-  E.NotCopiedForm().btnForceHint = ForceHint;
-  E.NotCopiedForm().btnCancelCaption = CancelCaption;
-  E.NotCopiedForm().Entries.clear();
+  E.Dialogs().NotCopiedForm.Caption = Caption;
+  E.Dialogs().NotCopiedForm.btnForceCaption = ForceCaption;
+  E.Dialogs().NotCopiedForm.btnForceHint = ForceHint;
+  E.Dialogs().NotCopiedForm.btnCancelCaption = CancelCaption;
+  E.Dialogs().NotCopiedForm.Entries.clear();
 }
 
 void TFileCommands::AddNotCopiedEntry(TExtCopyMoveInfo* Info, const QString& Cause) {
-  E.NotCopiedForm().Entries.push_back(
+  E.Dialogs().NotCopiedForm.Entries.push_back(
       {ToLocalPath(Info->SourceFile.isEmpty() ? Info->TargetFile : Info->SourceFile), Info, true, Cause});
 }
 
 void TFileCommands::DoForcedOperations(bool Silent) {
-  E.giFilesFailed() = 0;
+  E.Tally().giFilesFailed = 0;
   QString failures;
   bool copyFailed = false;
   bool moveFailed = false;
@@ -71,7 +71,7 @@ void TFileCommands::DoForcedOperations(bool Silent) {
   auto rootOf = [this](bool IsLeft) -> const QString& { return E.Side(IsLeft).Root; };
   auto spaceOf = [this](bool IsLeft) { return E.Side(IsLeft).FileSpace[0].get(); };
 
-  for (const TNotCopiedEntry& entry : E.NotCopiedForm().Entries) {
+  for (const TNotCopiedEntry& entry : E.Dialogs().NotCopiedForm.Entries) {
     const TExtCopyMoveInfo& info = *entry.Info;
     if (info.SourceFile.isEmpty()) continue;
     const bool left = info.Position == ptLeft;
@@ -80,8 +80,8 @@ void TFileCommands::DoForcedOperations(bool Silent) {
       spaceOf(!left)->PrepareCopyOfFile(info.TargetFile, rootOf(!left), info.Size, info.FileTime, info.Attr);
   }
 
-  for (std::size_t i = 0; i < E.NotCopiedForm().Entries.size(); ++i) {
-    TNotCopiedEntry& entry = E.NotCopiedForm().Entries[i];
+  for (std::size_t i = 0; i < E.Dialogs().NotCopiedForm.Entries.size(); ++i) {
+    TNotCopiedEntry& entry = E.Dialogs().NotCopiedForm.Entries[i];
     if (!entry.Checked) continue;
     TExtCopyMoveInfo& info = *entry.Info;
     const bool backup = info.Purpose == apBackup;
@@ -101,8 +101,9 @@ void TFileCommands::DoForcedOperations(bool Silent) {
     const TFileSpaceAbilities target = spaceOf(targetIsLeft)->Abilities();
     const bool deleteTargetFirst = !target.LocalCopyRoute && !keepExistingTarget && !target.ReplacesFilesWhole;
     if (info.SourceFile.isEmpty() || deleteTargetFirst) {
-      if (E.DeleteFileOnSide(info.TargetFile, targetIsLeft)) {
-        E.RefreshNameToWin32FindData(targetIsLeft, info.TargetFile, QString(), apCopy, info.TargetNode, nullptr);
+      if (E.SideFiles().DeleteFileOnSide(info.TargetFile, targetIsLeft)) {
+        E.ResultTree().RefreshNameToWin32FindData(targetIsLeft, info.TargetFile, QString(), apCopy, info.TargetNode,
+                                                  nullptr);
         if (info.SourceFile.isEmpty()) {
           handled.push_back(i);
           continue;
@@ -110,7 +111,7 @@ void TFileCommands::DoForcedOperations(bool Silent) {
       } else if (info.SourceFile.isEmpty()) {
         entry.Cause = FailureCause();
         failures += WithFailureCause(ToLocalPath(info.TargetFile)) + QStringLiteral("\r\n");
-        ++E.giFilesFailed();
+        ++E.Tally().giFilesFailed;
         deleteFailed = true;
         continue;
       }
@@ -127,11 +128,11 @@ void TFileCommands::DoForcedOperations(bool Silent) {
     DWORD attributes = info.Attr & CopiedAttributeMask;
     // A local backup is made from the file as it is, with its own time.
     const bool localBackup = backup && source == info.SourceFile && SpaceHas(spaceOf(targetIsLeft), &TFileSpaceAbilities::HardLinks);
-    const bool done =
-        !throughLink &&
-        (localBackup ? KeepLocalBackup(source, info.TargetFile, rootOf(targetIsLeft), !keepExistingTarget)
-                     : E.CopyFileAcrossSpaces(source, info.TargetFile, keepExistingTarget, info.Position == ptLeft,
-                                              size, creation, written, attributes, info.Purpose == apMove, backup));
+    const bool done = !throughLink &&
+                      (localBackup ? KeepLocalBackup(source, info.TargetFile, rootOf(targetIsLeft), !keepExistingTarget)
+                                   : E.SideFiles().CopyFileAcrossSpaces(
+                                         source, info.TargetFile, keepExistingTarget, info.Position == ptLeft, size,
+                                         creation, written, attributes, info.Purpose == apMove, backup));
     if (done) {
       info.Size = size;
       info.FileTime = written;
@@ -143,33 +144,34 @@ void TFileCommands::DoForcedOperations(bool Silent) {
           sourceEntry->Win32FindData.ftLastWriteTime = written;
         }
       }
-      E.RefreshNameToWin32FindData(info.Position == ptLeft, info.SourceFile, info.TargetFile, info.Purpose,
-                                   info.SourceNode, info.TargetNode);
+      E.ResultTree().RefreshNameToWin32FindData(info.Position == ptLeft, info.SourceFile, info.TargetFile, info.Purpose,
+                                                info.SourceNode, info.TargetNode);
       info.bSucceeded = true;
       handled.push_back(i);
     } else {
       (info.Purpose == apCopy ? copyFailed : moveFailed) = true;
       entry.Cause = FailureCause();
       failures += WithFailureCause(ToLocalPath(info.SourceFile)) + QStringLiteral("\r\n");
-      ++E.giFilesFailed();
+      ++E.Tally().giFilesFailed;
     }
   }
 
   for (auto it = handled.rbegin(); it != handled.rend(); ++it)
-    E.NotCopiedForm().Entries.erase(E.NotCopiedForm().Entries.begin() + std::ptrdiff_t(*it));
+    E.Dialogs().NotCopiedForm.Entries.erase(E.Dialogs().NotCopiedForm.Entries.begin() + std::ptrdiff_t(*it));
 
-  E.gLastForcedFailureText().clear();
+  E.Tally().gLastForcedFailureText.clear();
   if (!failures.isEmpty()) {
     QString head = QStringLiteral("Still not ");
     if (copyFailed) head += QStringLiteral("copied/");
     if (moveFailed) head += QStringLiteral("moved/");
     if (deleteFailed) head += QStringLiteral("deleted/");
     head[head.size() - 1] = u':';
-    E.gLastForcedFailureText() =
+    E.Tally().gLastForcedFailureText =
         head + QStringLiteral("\r\n") + failures.left(MaxFailureTextLength) + QStringLiteral("...");
-    if (!Silent) E.MessageBox(E.gLastForcedFailureText(), QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+    if (!Silent)
+      E.Window().MessageBox(E.Tally().gLastForcedFailureText, QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
   }
-  if (std::none_of(E.NotCopiedForm().Entries.begin(), E.NotCopiedForm().Entries.end(),
+  if (std::none_of(E.Dialogs().NotCopiedForm.Entries.begin(), E.Dialogs().NotCopiedForm.Entries.end(),
                    [](const TNotCopiedEntry& e) { return e.Checked; }))
-    E.CloseNotCopiedForm();
+    E.Window().CloseNotCopiedForm();
 }

@@ -82,7 +82,7 @@ void TFileCommands::ClearTargetProtection(const QString& Path, const QString& Ro
   if (!unprotected) return;
   const QString line = QStringLiteral("Read-only protection overridden: ") + ToLocalPath(Path);
   if (Unattended)
-    E.ReportUnattendedProblem(line);
+    E.Window().ReportUnattendedProblem(line);
   else
-    E.Log(line);
+    E.Window().Log(line);
 }

@@ -44,7 +44,7 @@ class TRenameCommandRun {
   ~TRenameCommandRun() {
     C.FinishEntryMoves();
     C.FEntryMoves = nullptr;
-    E.RenameInfos().clear();
+    E.Dialogs().RenameInfos.clear();
   }
   void Run();
 
@@ -69,57 +69,57 @@ class TRenameCommandRun {
 };
 
 void TRenameCommandRun::Run() {
-  TTreeNode* node = E.TreeView1().Selected;
-  const int first = E.ListView1().NextSelected();
-  if (!node || !node->Data || first < 0 || std::size_t(first) >= E.ListViewItems().size()) return;
-  if (FIsRename && E.ListView1().SelCount() != 1) return;
-  const CompareData& row = *E.ListViewItems()[std::size_t(first)];
+  TTreeNode* node = E.ResultTree().TreeView1().Selected;
+  const int first = E.ShownPair().ListView1().NextSelected();
+  if (!node || !node->Data || first < 0 || std::size_t(first) >= E.ShownPair().ListViewItems().size()) return;
+  if (FIsRename && E.ShownPair().ListView1().SelCount() != 1) return;
+  const CompareData& row = *E.ShownPair().ListViewItems()[std::size_t(first)];
   if (!RenamableStatus(row.ImageIndex)) return;
   FPath = NodePath(node, u'/');
   C.ResetConfirmationList(2);
-  E.RenameInfos().clear();
+  E.Dialogs().RenameInfos.clear();
   const bool bothSides = row.ImageIndex == csClean || row.ImageIndex == csCleanMasked;
   if (!Ask()) return;
   std::int64_t total = 0;
   if (!C.FillRenameConfirmationList(FPath, bothSides, FIsRename, total)) return;
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
+  TFileChangeConfirmationState& form = E.Dialogs().FileChangeConfirmationFormNew;
   form.ColumnCaptions = FIsRename ? QStringList{QStringLiteral("Rename the following file?"), QStringLiteral("As this file?")}
                                   : QStringList{QStringLiteral("Rename the following files?"), QStringLiteral("As these files?")};
-  if (E.CurrentOptionsRecord()->ShowConfirmationDialog && E.ShowConfirmationForm() != mrOk) return;
-  E.SetCursor(TCursor::crHourGlass);
+  if (E.Options().CurrentOptionsRecord->ShowConfirmationDialog && E.Window().ShowConfirmationForm() != mrOk) return;
+  E.Window().SetCursor(TCursor::crHourGlass);
   C.SetProgressRange(total);
-  for (std::size_t i = 0; i < form.Items.size() && i < E.RenameInfos().size(); ++i) RenameItem(i);
+  for (std::size_t i = 0; i < form.Items.size() && i < E.Dialogs().RenameInfos.size(); ++i) RenameItem(i);
   C.FinishEntryMoves();
   RefreshLastTarget();
   Finish();
 }
 
 bool TRenameCommandRun::Ask() {
-  TNewDirFormState& entry = E.NewDirForm();
+  TNewDirFormState& entry = E.Dialogs().NewDirForm;
   if (FIsRename) {
     entry.Caption = QStringLiteral("Enter new name for the file (name may include new path)");
     entry.Label = QStringLiteral("New Filename:");
-    entry.Text = E.ListViewItems()[std::size_t(E.ListView1().NextSelected())]->Name;
+    entry.Text = E.ShownPair().ListViewItems()[std::size_t(E.ShownPair().ListView1().NextSelected())]->Name;
   } else {
     entry.Caption = QStringLiteral("Add prefix to the file(s) (prefix may include new path)");
     entry.Label = QStringLiteral("Prefix:");
   }
-  if (E.ShowNewDirForm() != mrOk) return false;
+  if (E.Window().ShowNewDirForm() != mrOk) return false;
   if (!entry.Text.isEmpty()) return true;
-  E.MessageBox(FIsRename ? QStringLiteral("The length of the file name should be at least one.")
-                         : QStringLiteral("An empty prefix is not allowed."),
-               QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+  E.Window().MessageBox(FIsRename ? QStringLiteral("The length of the file name should be at least one.")
+                                  : QStringLiteral("An empty prefix is not allowed."),
+                        QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
   return false;
 }
 
 void TRenameCommandRun::RenameItem(std::size_t Index) {
-  const TConfirmationItem& item = E.FileChangeConfirmationFormNew().Items[Index];
-  TRenameInfo& info = E.RenameInfos()[Index];
+  const TConfirmationItem& item = E.Dialogs().FileChangeConfirmationFormNew.Items[Index];
+  TRenameInfo& info = E.Dialogs().RenameInfos[Index];
   const QString text = QStringLiteral("Renaming ") + item.Caption + QStringLiteral("...");
-  E.SetStatusText(text);
-  E.ShowProgressInTrayTip(text);
-  E.Log(text);
-  E.StatusPanelText()->Repaint();
+  E.Window().SetStatusText(text);
+  E.Window().ShowProgressInTrayTip(text);
+  E.Window().Log(text);
+  E.StatusLine().StatusPanelText->Repaint();
   TFileSpace* space = SpaceOf(info.IsLeft);
   const QString root = RootOf(info.IsLeft);
   const bool local = NameRulesOf(space) == TNameRules::Local;
@@ -136,26 +136,28 @@ void TRenameCommandRun::RenameItem(std::size_t Index) {
     C.FinishEntryMoves();
     if (TreePathOf(root, ExcludeTrailingSlash(dir)))
       C.FindOrCreateNodesForPath(info.IsLeft, space, root, dir);
-    else E.ForceDirectoriesOnSide(dir, info.IsLeft);
+    else
+      E.SideFiles().ForceDirectoriesOnSide(dir, info.IsLeft);
     lastDir = dir;
   }
-  if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && local) SetLocalAttributes(newPath, root, 0);
-  const int gauge = E.hhProgressBar1().Position;
+  if (E.Options().CurrentOptionsRecord->IgnoreTargetAttributes && local) SetLocalAttributes(newPath, root, 0);
+  const int gauge = E.StatusLine().hhProgressBar1.Position;
   std::int64_t size = info.Size;
-  FLastSucceeded =
-      E.RenameFileOrDirOnSide(oldPath, newPath, info.IsLeft, size, info.CreationTime, info.FileTime, info.Attr);
+  FLastSucceeded = E.SideFiles().RenameFileOrDirOnSide(oldPath, newPath, info.IsLeft, size, info.CreationTime,
+                                                       info.FileTime, info.Attr);
   FLastNew = newPath;
   FLastLeft = info.IsLeft;
   if (FLastSucceeded) {
     C.RenameNodeListEntry(FPath, ExtractUrlFileName(oldPath), TreePathOf(root, newPath).value_or(QString()),
                           info.IsLeft);
   } else {
-    E.MessageBox(QStringLiteral("The file \r\n\r\n") + item.Caption + QStringLiteral("\r\n\r\ncould not be moved to\r\n\r\n") +
-                     item.SubItem,
-                 QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    E.Window().MessageBox(QStringLiteral("The file \r\n\r\n") + item.Caption +
+                              QStringLiteral("\r\n\r\ncould not be moved to\r\n\r\n") + item.SubItem,
+                          QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
   }
-  if (E.hhProgressBar1().Position == gauge)
-    E.SetMainProgress(gauge + GaugeUnits(double(std::max<std::int64_t>(info.Size, 0)), space->ProgressBarScaling()));
+  if (E.StatusLine().hhProgressBar1.Position == gauge)
+    E.Window().SetMainProgress(gauge +
+                               GaugeUnits(double(std::max<std::int64_t>(info.Size, 0)), space->ProgressBarScaling()));
 }
 
 // A file moved into another folder of the tree: that folder's statuses follow.
@@ -163,13 +165,13 @@ void TRenameCommandRun::RefreshLastTarget() {
   if (!FLastSucceeded) return;
   const std::optional<QString> dir = TreePathOf(RootOf(FLastLeft), ExcludeTrailingSlash(ExtractUrlDir(FLastNew)));
   if (!dir) return;
-  TTreeNode* node = FindNodeByPath(E.TreeView1().Items, *dir + u'/', PairsSanitizedNames(E), nullptr);
-  if (node && node != E.TreeView1().Selected) E.RefreshSubtree(node, 0);
+  TTreeNode* node = FindNodeByPath(E.ResultTree().TreeView1().Items, *dir + u'/', PairsSanitizedNames(E), nullptr);
+  if (node && node != E.ResultTree().TreeView1().Selected) E.ResultTree().RefreshSubtree(node, 0);
 }
 
 void TRenameCommandRun::Finish() {
-  E.SetMainProgress(0);
-  E.RebuildFileList(true);
+  E.Window().SetMainProgress(0);
+  E.ShownPair().RebuildFileList(true);
   C.FocusFirstRowWhenNoneSelected();
   C.CloseFileCommand();
 }
@@ -177,11 +179,11 @@ void TRenameCommandRun::Finish() {
 void TFileCommands::Rename1Click(bool IsRename) { TRenameCommandRun(*this, IsRename).Run(); }
 
 bool TFileCommands::FillRenameConfirmationList(const QString& Dir, bool BothSides, bool IsRename, std::int64_t& Total) {
-  const QString typed = E.NewDirForm().Text;
+  const QString typed = E.Dialogs().NewDirForm.Text;
   bool result = !IsRename;
-  for (int i = E.ListView1().NextSelected(); i >= 0; i = E.ListView1().NextSelected(i)) {
-    if (std::size_t(i) >= E.ListViewItems().size()) break;
-    const CompareData& row = *E.ListViewItems()[std::size_t(i)];
+  for (int i = E.ShownPair().ListView1().NextSelected(); i >= 0; i = E.ShownPair().ListView1().NextSelected(i)) {
+    if (std::size_t(i) >= E.ShownPair().ListViewItems().size()) break;
+    const CompareData& row = *E.ShownPair().ListViewItems()[std::size_t(i)];
     for (int pass = 0; pass < (BothSides ? 2 : 1); ++pass) {
       const bool left = pass == 0 && (row.ImageIndex == csLeftOnly || row.ImageIndex == csClean ||
                                       row.ImageIndex == csLeftOnlyMasked || row.ImageIndex == csCleanMasked);
@@ -200,18 +202,18 @@ bool TFileCommands::FillRenameConfirmationList(const QString& Dir, bool BothSide
       info.CreationTime = left ? row.CreationLeft : row.CreationRight;
       info.FileTime = left ? row.TimeLeft : row.TimeRight;
       info.Attr = left ? row.AttribLeft : row.AttribRight;
-      E.FileChangeConfirmationFormNew().Items.push_back({ToLocalPath(oldPath), ToLocalPath(newPath)});
-      E.RenameInfos().push_back(info);
+      E.Dialogs().FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(oldPath), ToLocalPath(newPath)});
+      E.Dialogs().RenameInfos.push_back(info);
       Total += std::max<std::int64_t>(info.Size, 0) + 1;
       if (IsRename) result = newPath != oldPath;
     }
   }
-  return result && !E.FileChangeConfirmationFormNew().Items.empty();
+  return result && !E.Dialogs().FileChangeConfirmationFormNew.Items.empty();
 }
 
 void TFileCommands::RenameNodeListEntry(const QString& /*Dir*/, const QString& OldName, const QString& NewPath,
                                         bool IsLeft) {
-  TTreeNode* node = E.TreeView1().Selected;
+  TTreeNode* node = E.ResultTree().TreeView1().Selected;
   TSortStringList* list = node && node->Data ? (IsLeft ? node->Data->FilesLeft : node->Data->FilesRight) : nullptr;
   int index = 0;
   if (!list || !list->Find(NameKey(OldName), index)) return;
@@ -227,7 +229,7 @@ void TFileCommands::RenameNodeListEntry(const QString& /*Dir*/, const QString& O
   TTreeNode* target =
       slash < 0 || NewPath.startsWith(QLatin1String("/.."))
           ? nullptr
-          : FindNodeByPath(E.TreeView1().Items, NewPath.left(slash + 1), PairsSanitizedNames(E), nullptr);
+          : FindNodeByPath(E.ResultTree().TreeView1().Items, NewPath.left(slash + 1), PairsSanitizedNames(E), nullptr);
   TBothDirInfo* info = target ? target->Data : nullptr;
   TSortStringList** files = info ? &(IsLeft ? info->FilesLeft : info->FilesRight) : nullptr;
   // The folder holds the file now: a side the tree took as absent there has it.

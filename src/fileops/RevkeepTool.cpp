@@ -100,27 +100,28 @@ QStringList RevkeepAnswerLines(const QByteArray& Answer) {
 
 void TFileCommands::ShowLastRevkeepLine(const QString& FileName, QStringList& Lines) {
   Lines.clear();
-  if (E.gsRevkeepProg().isEmpty()) return;
+  if (E.ExternalPrograms().gsRevkeepProg.isEmpty()) return;
   int readPipe = -1;
   THandle child = 0;
-  LastRevkeepLineToPipe(E.gsRevkeepProg(),
+  LastRevkeepLineToPipe(E.ExternalPrograms().gsRevkeepProg,
                         {QStringLiteral("/d:last"), QStringLiteral("/compact"), ToLocalPath(FileName)},
                         QStringLiteral("Unable to extract line of Revkeep"), readPipe, child);
-  Lines = RevkeepAnswerLines(ReadToolAnswer(readPipe, child, E.RevkeepReadLimitMs(), MaxAnswerBytes));
+  Lines = RevkeepAnswerLines(ReadToolAnswer(readPipe, child, E.ExternalPrograms().RevkeepReadLimitMs, MaxAnswerBytes));
 }
 
 bool TFileCommands::AskRevkeepNote() {
-  if (E.RevkeepForm().Text.isEmpty() && !E.RevkeepForm().ComboBoxRevkeepText.isEmpty())
-    E.RevkeepForm().Text = E.RevkeepForm().ComboBoxRevkeepText.first();
-  const QString shown = E.RevkeepForm().Text;
-  if (E.ShowRevkeepForm() != mrOk) return false;
-  if (E.RevkeepForm().Text != shown) E.RevkeepForm().ComboBoxRevkeepText.prepend(E.RevkeepForm().Text);
+  if (E.Dialogs().RevkeepForm.Text.isEmpty() && !E.Dialogs().RevkeepForm.ComboBoxRevkeepText.isEmpty())
+    E.Dialogs().RevkeepForm.Text = E.Dialogs().RevkeepForm.ComboBoxRevkeepText.first();
+  const QString shown = E.Dialogs().RevkeepForm.Text;
+  if (E.Window().ShowRevkeepForm() != mrOk) return false;
+  if (E.Dialogs().RevkeepForm.Text != shown)
+    E.Dialogs().RevkeepForm.ComboBoxRevkeepText.prepend(E.Dialogs().RevkeepForm.Text);
   return true;
 }
 
 void TFileCommands::AddRevkeepNote(const QString& LocalFile) {
-  RunAndWaitStoppable(E.gsRevkeepProg(),
-                      {QStringLiteral("/compact"), QStringLiteral("/insert"), E.GlobalInitials(), E.RevkeepForm().Text,
-                       ToLocalPath(LocalFile)},
+  RunAndWaitStoppable(E.ExternalPrograms().gsRevkeepProg,
+                      {QStringLiteral("/compact"), QStringLiteral("/insert"), E.Options().GlobalInitials,
+                       E.Dialogs().RevkeepForm.Text, ToLocalPath(LocalFile)},
                       true);
 }

@@ -17,8 +17,9 @@ int TFileCommands::RunAndWaitStoppable(const QString& Program, const QStringList
   waited.start();
   // Nobody can press Stop without a display: the wait has a bound there.
   const bool bounded = RunWithoutDisplay();
-  const int exitCode = WaitPumpingUntil(
-      child, [&] { return E.gBusyState() == bsInterrupting || (bounded && waited.elapsed() >= E.ChildWaitLimitMs()); });
+  const int exitCode = WaitPumpingUntil(child, [&] {
+    return E.gBusyState() == bsInterrupting || (bounded && waited.elapsed() >= E.ExternalPrograms().ChildWaitLimitMs);
+  });
   if (enteredBusyState) E.LeaveBusyState();
   return exitCode;
 }

@@ -25,16 +25,16 @@ void TFileCommands::TreeViewAdvancedTwowaysynchronization1Click() {
 
 void TFileCommands::TreeViewDeleteDirClick(bool DeleteLeft) {
   if (CheckSelectionInSeparateTrees()) return;
-  TTreeNode* node = E.TreeView1().Selected;
+  TTreeNode* node = E.ResultTree().TreeView1().Selected;
   if (!node) return;
   const QString path = NodePath(node, u'/');
   TFileSpace* space = E.Side(DeleteLeft).FileSpace[0].get();
   const QString& root = E.Side(DeleteLeft).Root;
   if (!space || !space->DirectoryExists(root + path, root)) return;
   bool masked = false;
-  if (FiltersMaskFiles(*E.CurrentOptionsRecord())) {
-    const int answer = E.MessageBox(QStringLiteral("Delete masked files too ?"), QStringLiteral("Confirm"),
-                                    MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (FiltersMaskFiles(*E.Options().CurrentOptionsRecord)) {
+    const int answer = E.Window().MessageBox(QStringLiteral("Delete masked files too ?"), QStringLiteral("Confirm"),
+                                             MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer != IDYES && answer != IDNO) return;
     masked = answer == IDYES;
   }
@@ -55,14 +55,14 @@ void TFileCommands::TreeViewDeleteDirClick(bool DeleteLeft) {
   if (!done) return;
   // Nodes may have gone meanwhile: the node to select is found again by its path.
   TTreeNode* select =
-      hadNext ? FindNodeByPath(E.TreeView1().Items, nextPath, PairsSanitizedNames(E), nullptr) : nullptr;
-  if (!select) select = E.TreeView1().Items.GetFirstNode();
+      hadNext ? FindNodeByPath(E.ResultTree().TreeView1().Items, nextPath, PairsSanitizedNames(E), nullptr) : nullptr;
+  if (!select) select = E.ResultTree().TreeView1().Items.GetFirstNode();
   if (select) SelectTreeNode(select);
 }
 
 void TFileCommands::TreeViewCopyDirClick() {
   if (CheckSelectionInSeparateTrees()) return;
-  const std::vector<TTreeNode*> selection = E.TreeViewSelections();
+  const std::vector<TTreeNode*> selection = E.ShownPair().TreeViewSelections();
   if (selection.empty()) return;
   TTreeNode* node = selection.front();
   const QString path = NodePath(node, u'/');
@@ -71,15 +71,15 @@ void TFileCommands::TreeViewCopyDirClick() {
   const bool rightExists = E.Side(false).FileSpace[0] &&
                            E.Side(false).FileSpace[0]->DirectoryExists(E.Side(false).Root + path, E.Side(false).Root);
   TWhere source;
-  if (leftExists && (!rightExists || E.IsEffectivelyLeftOnly(node)))
+  if (leftExists && (!rightExists || E.ShownPair().IsEffectivelyLeftOnly(node)))
     source = LeftSide;
-  else if (rightExists && (!leftExists || E.IsEffectivelyRightOnly(node)))
+  else if (rightExists && (!leftExists || E.ShownPair().IsEffectivelyRightOnly(node)))
     source = RightSide;
   else return;
   bool masked = false;
-  if (FiltersMaskFiles(*E.CurrentOptionsRecord())) {
-    const int answer = E.MessageBox(QStringLiteral("Copy masked files too ?"), QStringLiteral("Confirm"),
-                                    MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (FiltersMaskFiles(*E.Options().CurrentOptionsRecord)) {
+    const int answer = E.Window().MessageBox(QStringLiteral("Copy masked files too ?"), QStringLiteral("Confirm"),
+                                             MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer != IDYES && answer != IDNO) return;
     masked = answer == IDYES;
   }

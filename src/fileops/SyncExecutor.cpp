@@ -33,25 +33,25 @@ bool ListsByServerClock(const TSide& Side) { return Side.Abilities().ListedTimes
 
 // The status line, painted a few times a second at most (SetStatusTextThrottled), not per file.
 void TSynchronization::StepText(const QString& Text) {
-  E.SetStatusTextThrottled(Text);
-  E.ShowProgressInTrayTip(Text);
-  E.Log(Text);
+  E.Window().SetStatusTextThrottled(Text);
+  E.Window().ShowProgressInTrayTip(Text);
+  E.Window().Log(Text);
 }
 
 bool TSynchronization::TargetRunsThroughLink(const QString& Path, bool IsLeft) {
   const QString& root = E.Side(IsLeft).Root;
   if (!SideHas(E, IsLeft, &TFileSpaceAbilities::SymbolicLinks) || !LocalPathRunsThroughLink(Path, root, FPlainFolders)) return false;
-  E.Log(QStringLiteral("Refused, the path runs through a symbolic link: ") + ToLocalPath(Path));
+  E.Window().Log(QStringLiteral("Refused, the path runs through a symbolic link: ") + ToLocalPath(Path));
   return true;
 }
 
 void TSynchronization::Execute() {
   const TFolderHandleScope folders;  // each local folder is opened once for the run's changes
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
+  TFileChangeConfirmationState& form = E.Dialogs().FileChangeConfirmationFormNew;
   form.OwnerDataCount = 0;
   form.OwnerData = false;
   FCarriedOut = true;
-  E.SetCursor(TCursor::crHourGlass);
+  E.Window().SetCursor(TCursor::crHourGlass);
   const std::int64_t dirs = std::int64_t(FDirsToCreateLeft.size() + FDirsToCreateRight.size() + FDirsToDelete.size());
   const bool localSource = SideHas(E, FLastPassFromLeft, &TFileSpaceAbilities::LocalCopyRoute);
   C.SetProgressRange(localSource ? FTransfers + FByteTotal + FDeleteCount + dirs
@@ -79,7 +79,7 @@ void TSynchronization::Execute() {
   C.CreateDirectoriesOrSetTimes(FDirsToCreateRight, ptRight, true);
   C.CreateDirectoriesOrSetTimes(FDirsToCreateLeft, ptLeft, true);
   ListServerFoldersAgain();
-  if (!E.FlushWrittenFileSystems()) Report(QStringLiteral("the copied files could not be flushed to disk"));
+  if (!E.SideFiles().FlushWrittenFileSystems()) Report(QStringLiteral("the copied files could not be flushed to disk"));
   ReportDirectoriesNotRemoved();
 }
 
@@ -119,7 +119,7 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
   } else {
     if (FFailedBackups.contains(op.TargetFile)) {
       // Its backup failed: the target stays as it is (the backup is listed).
-      E.Log(QStringLiteral("Not copied, its backup failed: ") + ToLocalPath(op.SourceFile));
+      E.Window().Log(QStringLiteral("Not copied, its backup failed: ") + ToLocalPath(op.SourceFile));
       return;
     }
     done = Copy(op, Index);
@@ -130,7 +130,7 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
   }
   if (done) {
     op.bSucceeded = true;
-    E.Log(QStringLiteral("Before Refresh(NameToWin32FindData)()"));
+    E.Window().Log(QStringLiteral("Before Refresh(NameToWin32FindData)()"));
     const QString& positionRoot = E.Side(op.Position == ptLeft).Root;
     if (ListsByServerClock(E.Side(op.Position == ptLeft)))
       FServerListedFolders.insert(op.SourceFile.isEmpty() ? QString()
@@ -143,7 +143,7 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
     FFailedBytes += op.Size;
     C.AddNotCopiedEntry(&op, FailureCause());
   }
-  E.ShowMainProgress();
+  E.Window().ShowMainProgress();
 }
 
 void TSynchronization::EnsureDayFolder(TExtCopyMoveInfo& Op) {
@@ -157,18 +157,19 @@ void TSynchronization::EnsureDayFolder(TExtCopyMoveInfo& Op) {
   const QString& root = E.Side(left).Root;
   const QString dayPath = QStringLiteral("/Obsolete/") + FDay;
   if (space->DirectoryExists(Op.TargetDir, root)) {
-    Op.TargetNode = FindNodeByPath(E.TreeView1().Items, dayPath, false, Op.SourceNode);
+    Op.TargetNode = FindNodeByPath(E.ResultTree().TreeView1().Items, dayPath, false, Op.SourceNode);
   } else if (!TargetRunsThroughLink(Op.TargetFile, left)) {
     const QString obsolete = ExcludeTrailingSlash(ExtractUrlDir(ExcludeTrailingSlash(Op.TargetDir)));
     TTreeNode* obsoleteNode = nullptr;
     if (space->DirectoryExists(obsolete, root)) {
-      obsoleteNode = FindNodeByPath(E.TreeView1().Items, QStringLiteral("/Obsolete"), false, Op.SourceNode);
+      obsoleteNode =
+          FindNodeByPath(E.ResultTree().TreeView1().Items, QStringLiteral("/Obsolete"), false, Op.SourceNode);
     } else {
       space->CreateEmptyDirectory(obsolete, root);
       obsoleteNode = C.QueueDirAdded(obsolete, left, Op.SourceNode);
     }
     if (!TargetRunsThroughLink(Op.TargetFile, left) && space->CreateEmptyDirectory(Op.TargetDir, root)) {
-      Op.TargetNode = FindNodeByPath(E.TreeView1().Items, dayPath, false, Op.SourceNode);
+      Op.TargetNode = FindNodeByPath(E.ResultTree().TreeView1().Items, dayPath, false, Op.SourceNode);
       if (!Op.TargetNode && obsoleteNode)
         Op.TargetNode = C.QueueDirAdded(ExcludeTrailingSlash(Op.TargetDir), left, obsoleteNode);
     }
@@ -185,14 +186,14 @@ bool TSynchronization::Backup(TExtCopyMoveInfo& Op) {
     return false;
   }
   std::int64_t size = Op.Size;
-  const bool moved =
-      FReplacedByCopy.contains(Op.SourceFile)
-          ? KeepBackup(Op)
-          : E.RenameFileOrDirOnSide(Op.SourceFile, Op.TargetFile, left, size, Op.CreationTime, Op.FileTime, Op.Attr);
+  const bool moved = FReplacedByCopy.contains(Op.SourceFile)
+                         ? KeepBackup(Op)
+                         : E.SideFiles().RenameFileOrDirOnSide(Op.SourceFile, Op.TargetFile, left, size,
+                                                               Op.CreationTime, Op.FileTime, Op.Attr);
   if (moved)
-    ++E.giFilesMoved();
+    ++E.Tally().giFilesMoved;
   else FFailedBackups.insert(Op.SourceFile);
-  E.ProcessPendingMessages();
+  E.Window().ProcessPendingMessages();
   return moved;
 }
 
@@ -207,8 +208,8 @@ bool TSynchronization::KeepBackup(const TExtCopyMoveInfo& Op) {
     FILETIME creation = Op.CreationTime;
     FILETIME written = Op.FileTime;
     DWORD attributes = Op.Attr & CopiedAttributeMask;
-    return E.CopyFileAcrossSpaces(Op.SourceFile, Op.TargetFile, true, left, size, creation, written, attributes, false,
-                                  true);
+    return E.SideFiles().CopyFileAcrossSpaces(Op.SourceFile, Op.TargetFile, true, left, size, creation, written,
+                                              attributes, false, true);
   }
   ProcessMessages();
   space->Snooze();
@@ -221,11 +222,12 @@ bool TSynchronization::KeepBackup(const TExtCopyMoveInfo& Op) {
 bool TSynchronization::Delete(TExtCopyMoveInfo& Op, std::size_t Index) {
   StepText(QStringLiteral("Removing ") + ToLocalPath(Op.TargetFile) + QStringLiteral("..."));
   const bool targetIsLeft = Op.Position == ptRight;
-  const bool deleted = !TargetRunsThroughLink(Op.TargetFile, targetIsLeft) && E.DeleteFileOnSide(Op.TargetFile, targetIsLeft);
-  if (Index % 65536 == 0) E.ProcessPendingMessages();
+  const bool deleted = !TargetRunsThroughLink(Op.TargetFile, targetIsLeft) &&
+                       E.SideFiles().DeleteFileOnSide(Op.TargetFile, targetIsLeft);
+  if (Index % 65536 == 0) E.Window().ProcessPendingMessages();
   if (deleted) {
     C.ApplyFinishedOperation(&Op);
-    ++E.giFilesDeleted();
+    ++E.Tally().giFilesDeleted;
   }
   return deleted;
 }
@@ -237,7 +239,8 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
   const bool fromLeft = Op.Position == ptLeft;
   const QString& targetRoot = E.Side(!fromLeft).Root;
   if (TargetRunsThroughLink(Op.TargetFile, !fromLeft)) return false;
-  if (E.CurrentOptionsRecord()->IgnoreTargetAttributes && SideHas(E, !fromLeft, &TFileSpaceAbilities::ReadOnlyProtection))
+  if (E.Options().CurrentOptionsRecord->IgnoreTargetAttributes &&
+      SideHas(E, !fromLeft, &TFileSpaceAbilities::ReadOnlyProtection))
     C.ClearTargetProtection(Op.TargetFile, targetRoot, !FShowErrors);
   const bool bothLocal = SideHas(E, true, &TFileSpaceAbilities::LocalCopyRoute) &&
                          SideHas(E, false, &TFileSpaceAbilities::LocalCopyRoute);
@@ -246,13 +249,13 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
   if (bothLocal && Op.Status == csAttributesOnly) {
     copied = SetLocalAttributes(Op.TargetFile, targetRoot, attributes);
   } else if (bothLocal) {
-    copied = E.CopyFileBetweenLocalSides(Op.SourceFile, Op.TargetFile, Op.bCopyFailIfExists, fromLeft, Op.Size,
-                                         Op.CreationTime, Op.FileTime, attributes, false, false);
+    copied = E.SideFiles().CopyFileBetweenLocalSides(Op.SourceFile, Op.TargetFile, Op.bCopyFailIfExists, fromLeft,
+                                                     Op.Size, Op.CreationTime, Op.FileTime, attributes, false, false);
   } else {
-    copied = E.CopyFileAcrossSpaces(Op.SourceFile, Op.TargetFile, Op.bCopyFailIfExists, fromLeft, Op.Size,
-                                    Op.CreationTime, Op.FileTime, attributes, false, false);
+    copied = E.SideFiles().CopyFileAcrossSpaces(Op.SourceFile, Op.TargetFile, Op.bCopyFailIfExists, fromLeft, Op.Size,
+                                                Op.CreationTime, Op.FileTime, attributes, false, false);
   }
-  if (copied) ++E.giFilesCopied();
+  if (copied) ++E.Tally().giFilesCopied;
   return copied;
 }
 
@@ -262,7 +265,7 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
 void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
   if (E.gBusyState() == bsInterrupting || !SideHas(E, true, &TFileSpaceAbilities::LocalCopyRoute) ||
       !SideHas(E, false, &TFileSpaceAbilities::LocalCopyRoute) ||
-      E.CurrentOptionsRecord()->IgnoreTargetAttributes)
+      E.Options().CurrentOptionsRecord->IgnoreTargetAttributes)
     return;
   std::vector<TCopyJob> jobs;
   FAheadJob.assign(FOperations.size(), -1);
@@ -307,7 +310,7 @@ bool TSynchronization::CopiedAhead(TExtCopyMoveInfo& Op, std::size_t Job) {
   const bool fromLeft = Op.Position == ptLeft;
   E.Side(!fromLeft).FileSpace[0]->ReportProgress(double(size), 1);
   ProcessMessages();
-  if (copied) ++E.giFilesCopied();
+  if (copied) ++E.Tally().giFilesCopied;
   return copied;
 }
 
@@ -321,14 +324,14 @@ void TSynchronization::RunDirectorySteps() {
 void TSynchronization::RemovePlannedDirectories() {
   FDirsNotRemoved = C.RemoveDirectories(FDirsToDelete, FRemainingDirs, FDeleteSide);
   if (!FDirsNotRemoved.isEmpty() && FShowErrors)
-    E.MessageBox(QStringLiteral("Failed to remove directories:\r\n") + FDirsNotRemoved, QStringLiteral("Forvik"),
-                 MB_OK | MB_ICONERROR);
+    E.Window().MessageBox(QStringLiteral("Failed to remove directories:\r\n") + FDirsNotRemoved,
+                          QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
 }
 
 void TSynchronization::CreatePlannedDirectories() {
   const TPositionType target = FLastPassFromLeft ? ptRight : ptLeft;
   FDeleteSide = target;
-  TTreeNode* selected = E.TreeView1().Selected;
+  TTreeNode* selected = E.ResultTree().TreeView1().Selected;
   if ((!FDirsToCreateLeft.empty() || !FDirsToCreateRight.empty()) && selected && selected->Parent()) {
     // Each list is completed against its own side.
     for (const bool left : {true, false}) {
@@ -348,19 +351,20 @@ void TSynchronization::CreatePlannedDirectories() {
   for (const QString& line : failed.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
     Report(QStringLiteral("directory not created: ") + line);
   if (FShowErrors)
-    E.MessageBox(QStringLiteral("Failed to create directories:\r\n") + failed, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    E.Window().MessageBox(QStringLiteral("Failed to create directories:\r\n") + failed, QStringLiteral("Forvik"),
+                          MB_OK | MB_ICONERROR);
 }
 
 void TSynchronization::RetryFailures() {
-  if (E.NotCopiedForm().Entries.empty()) return;
-  E.ProcessPendingMessages();
-  E.NotCopiedForm().HorizontalExtentChars = 260;
-  if (FShowErrors && E.ShowNotCopiedForm() != mrOk) return;
-  C.SetProgressRange(std::int64_t(E.hhProgressBar1().Max) + 2 * FFailedBytes + FFailedCount);
+  if (E.Dialogs().NotCopiedForm.Entries.empty()) return;
+  E.Window().ProcessPendingMessages();
+  E.Dialogs().NotCopiedForm.HorizontalExtentChars = 260;
+  if (FShowErrors && E.Window().ShowNotCopiedForm() != mrOk) return;
+  C.SetProgressRange(std::int64_t(E.StatusLine().hhProgressBar1.Max) + 2 * FFailedBytes + FFailedCount);
   C.DoForcedOperations(!FShowErrors);
   FinishRowsOfRetriedBackups();
   FDirsNotRemoved = C.RemoveDirectories(FDirsToDelete, FRemainingDirs, FDeleteSide);
-  if (!E.gLastForcedFailureText().isEmpty()) Report(E.gLastForcedFailureText());
+  if (!E.Tally().gLastForcedFailureText.isEmpty()) Report(E.Tally().gLastForcedFailureText);
 }
 
 // A backup the retry made (as a copy) lets its row go on: the copy planned over the file, or
@@ -372,11 +376,12 @@ void TSynchronization::FinishRowsOfRetriedBackups() {
     if (!backup.bSucceeded || !FFailedBackups.remove(backup.SourceFile)) continue;
     const bool left = backup.Position == ptLeft;
     if (!FReplacedByCopy.contains(backup.SourceFile)) {
-      if (E.DeleteFileOnSide(backup.SourceFile, left)) {
-        E.RefreshNameToWin32FindData(left, backup.SourceFile, QString(), apCopy, backup.SourceNode, nullptr);
-        ++E.giFilesDeleted();
+      if (E.SideFiles().DeleteFileOnSide(backup.SourceFile, left)) {
+        E.ResultTree().RefreshNameToWin32FindData(left, backup.SourceFile, QString(), apCopy, backup.SourceNode,
+                                                  nullptr);
+        ++E.Tally().giFilesDeleted;
       } else {
-        ++E.giFilesFailed();
+        ++E.Tally().giFilesFailed;
         Report(QStringLiteral("not removed after its backup: ") + WithFailureCause(ToLocalPath(backup.SourceFile)));
       }
       continue;
@@ -388,7 +393,7 @@ void TSynchronization::FinishRowsOfRetriedBackups() {
         copy.bSucceeded = true;
         C.ApplyFinishedOperation(&copy);
       } else {
-        ++E.giFilesFailed();
+        ++E.Tally().giFilesFailed;
         Report(QStringLiteral("not copied after its backup: ") + WithFailureCause(ToLocalPath(copy.SourceFile)));
       }
     }
@@ -398,7 +403,7 @@ void TSynchronization::FinishRowsOfRetriedBackups() {
 void TSynchronization::ListServerFoldersAgain() {
   if (!ListsByServerClock(E.Side(true)) && !ListsByServerClock(E.Side(false))) return;
   for (const QString& dir : FServerListedFolders)
-    if (TTreeNode* node =
-            FindNodeByPath(E.TreeView1().Items, dir, PairsSanitizedNames(E), E.TreeView1().Items.GetFirstNode()))
-      E.RefreshNode(node, 5, nullptr, nullptr);
+    if (TTreeNode* node = FindNodeByPath(E.ResultTree().TreeView1().Items, dir, PairsSanitizedNames(E),
+                                         E.ResultTree().TreeView1().Items.GetFirstNode()))
+      E.ResultTree().RefreshNode(node, 5, nullptr, nullptr);
 }

@@ -69,8 +69,8 @@ TSynchronization::TPassMasks TSynchronization::MasksOfPass(const TSyncOptionsFor
 }
 
 bool TSynchronization::ShowDialog() {
-  TSyncOptionsFormState& d = E.SyncOptionsForm();
-  E.Log(QStringLiteral("PerformSynchronization: showing dialog"));
+  TSyncOptionsFormState& d = E.Dialogs().SyncOptionsForm;
+  E.Window().Log(QStringLiteral("PerformSynchronization: showing dialog"));
   const bool both = FSourceSide == BothSides;
   const QString source = FSourceSide == LeftSide ? QStringLiteral("left") : both ? QString() : QStringLiteral("right");
   const QString other = FSourceSide == LeftSide ? QStringLiteral("right") : both ? QStringLiteral("other") : QStringLiteral("left");
@@ -88,7 +88,7 @@ bool TSynchronization::ShowDialog() {
   d.CheckBoxOverwriteConflicts.Hint = QStringLiteral("When checked, all files on the ") + other +
                                       QStringLiteral(" side with different attributes or contents will be updated");
   if (!both) {
-    E.Log(QStringLiteral("PerformSynchronization: Single Side"));
+    E.Window().Log(QStringLiteral("PerformSynchronization: Single Side"));
     d.CheckBoxCopyMoreRecent.Caption = QStringLiteral("Copy &more recent files from the ") + source + QStringLiteral(" side");
     d.CheckBoxCopyMoreRecent.Hint =
         QStringLiteral("When checked, all newer files and directories on the ") + source + QStringLiteral(" side will be copied");
@@ -97,7 +97,7 @@ bool TSynchronization::ShowDialog() {
                                     QStringLiteral(" side without a matching file/directory on the ") + other +
                                     QStringLiteral(" side will be copied");
   } else {
-    E.Log(QStringLiteral("PerformSynchronization: BothSides"));
+    E.Window().Log(QStringLiteral("PerformSynchronization: BothSides"));
     for (TCheckBoxState* box : {&d.CheckBoxOverwriteMoreRecent, &d.CheckBoxDeleteOnlyOtherSide, &d.CheckBoxOverwriteConflicts})
       box->Enabled = false;
     d.CheckBoxCopyMoreRecent.Caption = QStringLiteral("Copy &more recent files");
@@ -106,17 +106,19 @@ bool TSynchronization::ShowDialog() {
     d.CheckBoxCopyToOtherDir.Hint =
         QStringLiteral("When checked, all files and directories without a matching file/directory on the other side will be copied");
   }
-  return E.ShowSyncOptionsForm(both) == mrOk;
+  return E.Window().ShowSyncOptionsForm(both) == mrOk;
 }
 
 void TSynchronization::SetViewFlags() {
-  bool* flags[5] = {&E.gbShowNormal(), &E.gbShowLeftOnly(), &E.gbShowLeftNewer(), &E.gbShowRightOnly(),
-                    &E.gbShowRightNewer()};
+  bool* flags[5] = {&E.ShowFlags().gbShowNormal, &E.ShowFlags().gbShowLeftOnly, &E.ShowFlags().gbShowLeftNewer,
+                    &E.ShowFlags().gbShowRightOnly, &E.ShowFlags().gbShowRightNewer};
   for (int i = 0; i < 5; ++i) FSavedShow[i] = *flags[i];
   FViewFlagsSaved = true;
   const DirectoryStatus all = FCriteria.DelCritFiles | FCriteria.CopyCritFiles | FCriteria.DelCritDirs | FCriteria.CreateCritDirs;
-  E.gbShowNormal() = E.SyncOptionsForm().RadioGroupIncludeMasked == 0 || (all & MaskedOrIdenticalStatuses) != 0;
-  E.gbShowLeftOnly() = E.gbShowLeftNewer() = E.gbShowRightOnly() = E.gbShowRightNewer() = true;
+  E.ShowFlags().gbShowNormal =
+      E.Dialogs().SyncOptionsForm.RadioGroupIncludeMasked == 0 || (all & MaskedOrIdenticalStatuses) != 0;
+  E.ShowFlags().gbShowLeftOnly = E.ShowFlags().gbShowLeftNewer = E.ShowFlags().gbShowRightOnly =
+      E.ShowFlags().gbShowRightNewer = true;
 }
 
 // A node that could not be listed (here or above) takes no part; each is logged once.
@@ -126,7 +128,7 @@ bool TSynchronization::LeftOut(TTreeNode* Node) {
     const QString line = QStringLiteral("PerformSynchronization: left out (not listable): ") +
                          ToLocalPath(NodePath(n, u'/').isEmpty() ? E.Side(true).Root : NodePath(n, u'/'));
     if (n == Node) {
-      E.Log(line);
+      E.Window().Log(line);
       Report(QStringLiteral("left out (not listable): ") + (NodePath(n, u'/').isEmpty() ? QStringLiteral("/") : NodePath(n, u'/')));
     }
     return true;
@@ -140,7 +142,7 @@ void TSynchronization::CollectRowsBelow(TTreeNode* Node) {
       LeftOut(child);
       continue;
     }
-    E.CompareFilesInDirectory(NodePath(child, u'/'), child, false, &FRows);
+    E.ResultTree().CompareFilesInDirectory(NodePath(child, u'/'), child, false, &FRows);
     CollectRowsBelow(child);
   }
 }
@@ -148,14 +150,14 @@ void TSynchronization::CollectRowsBelow(TTreeNode* Node) {
 void TSynchronization::CollectRows() {
   for (TTreeNode* node : FSelection) {
     if (LeftOut(node)) continue;
-    E.CompareFilesInDirectory(NodePath(node, u'/'), node, false, &FRows);
+    E.ResultTree().CompareFilesInDirectory(NodePath(node, u'/'), node, false, &FRows);
     CollectRowsBelow(node);
   }
-  E.ShowFolderCountPanel();
-  E.SetStatusText(QStringLiteral("Ready"));
-  E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  E.Window().ShowFolderCountPanel();
+  E.Window().SetStatusText(QStringLiteral("Ready"));
+  E.Window().ShowProgressInTrayTip(QStringLiteral("Forvik"));
   C.ResetConfirmationList(1);
-  E.FileChangeConfirmationFormNew().OwnerData = true;
+  E.Dialogs().FileChangeConfirmationFormNew.OwnerData = true;
 }
 
 void TSynchronization::CollectDirs(TTreeNode* Node, DirectoryStatus Mask, std::vector<TTreeNode*>& List) {
@@ -165,7 +167,7 @@ void TSynchronization::CollectDirs(TTreeNode* Node, DirectoryStatus Mask, std::v
 }
 
 void TSynchronization::PlanDirectories() {
-  const TSyncOptionsFormState* dialog = FShowDialog ? &E.SyncOptionsForm() : nullptr;
+  const TSyncOptionsFormState* dialog = FShowDialog ? &E.Dialogs().SyncOptionsForm : nullptr;
   const bool oneSide = FSourceSide != BothSides;
   for (TTreeNode* node : FSelection) {
     for (int pass = 0; pass < (oneSide ? 1 : 2); ++pass) {
@@ -184,29 +186,30 @@ void TSynchronization::PlanDirectories() {
       }
     }
   }
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
+  TFileChangeConfirmationState& form = E.Dialogs().FileChangeConfirmationFormNew;
   form.LeftToRight = FSourceSide != RightSide;
   form.PrefixLeftSide = E.Side(true).Root;
   form.PrefixRightSide = E.Side(false).Root;
   form.DirsToCreateLeft = &FDirsToCreateLeft;
   form.DirsToCreateRight = &FDirsToCreateRight;
   form.DirsToDelete = &FDirsToDelete;
-  E.Log(QStringLiteral("PerformSynchronization: collected directories"));
+  E.Window().Log(QStringLiteral("PerformSynchronization: collected directories"));
 }
 
 void TSynchronization::PlanFiles(bool FromLeft) {
-  const TSyncOptionsFormState* dialog = FShowDialog ? &E.SyncOptionsForm() : nullptr;
+  const TSyncOptionsFormState* dialog = FShowDialog ? &E.Dialogs().SyncOptionsForm : nullptr;
   const bool oneSide = FSourceSide != BothSides;
-  E.Log(dialog ? QStringLiteral("PerformSynchronization: using dialog SyncOptionsForm")
-               : QStringLiteral("PerformSynchronization: skipping dialog SyncOptionsForm"));
+  E.Window().Log(dialog ? QStringLiteral("PerformSynchronization: using dialog SyncOptionsForm")
+                        : QStringLiteral("PerformSynchronization: skipping dialog SyncOptionsForm"));
   const TPassMasks masks = MasksOfPass(dialog, FromLeft, oneSide, FCriteria);
-  E.Log(masks.BackupOn ? QStringLiteral("PerformSynchronization: backup option is set")
-                       : QStringLiteral("PerformSynchronization: backup option is NOT set"));
+  E.Window().Log(masks.BackupOn ? QStringLiteral("PerformSynchronization: backup option is set")
+                                : QStringLiteral("PerformSynchronization: backup option is NOT set"));
   C.ExtractRemainingDirs(FDirsToDelete, FRemainingDirs, FDeleteSide, masks.Backup);
   const bool conflictingFiles = (masks.Copy & masks.Delete) != 0;
   const bool conflictingDirs = (masks.CreateDirs & masks.RemoveDirs) != 0;
   if ((FShowErrors && conflictingFiles) || conflictingDirs)
-    E.MessageBox(QStringLiteral("Conflicting settings passed to PerformSynchronization()"), QStringLiteral("Forvik"), MB_OK);
+    E.Window().MessageBox(QStringLiteral("Conflicting settings passed to PerformSynchronization()"),
+                          QStringLiteral("Forvik"), MB_OK);
   // Backups go in at B and deletions at B + D: collected apart, joined once.
   std::vector<TExtCopyMoveInfo*> backups;
   std::vector<TExtCopyMoveInfo*> deletions;
@@ -228,9 +231,9 @@ void TSynchronization::PlanFiles(bool FromLeft) {
       // copy is then skipped), one that appeared makes the fail-if-exists copy fail; both listed.
       const std::int64_t size = FromLeft ? row.SizeRight : row.SizeLeft;
       const QString path = targetRoot + row.Name;
-      if (gWriteLogFile) E.Log(QStringLiteral("PerformSynchronization: Attempt to backup ") + path);
+      if (gWriteLogFile) E.Window().Log(QStringLiteral("PerformSynchronization: Attempt to backup ") + path);
       if (size >= 0) {
-        if (gWriteLogFile) E.Log(QStringLiteral("PerformSynchronization: Found file to backup ") + path);
+        if (gWriteLogFile) E.Window().Log(QStringLiteral("PerformSynchronization: Found file to backup ") + path);
         auto* op = new TExtCopyMoveInfo;
         op->Purpose = apBackup;
         op->Position = targetPos;
@@ -250,10 +253,11 @@ void TSynchronization::PlanFiles(bool FromLeft) {
         ++FTransfers;
         FByteTotal += size;
       } else {
-        if (gWriteLogFile) E.Log(QStringLiteral("PerformSynchronization: File to backup does not exist: ") + path);
+        if (gWriteLogFile)
+          E.Window().Log(QStringLiteral("PerformSynchronization: File to backup does not exist: ") + path);
         if (FShowErrors)
-          E.MessageBox(QStringLiteral("something is wrong with the criteria for the synchronization (1)"),
-                       QStringLiteral("Forvik"), MB_OK);
+          E.Window().MessageBox(QStringLiteral("something is wrong with the criteria for the synchronization (1)"),
+                                QStringLiteral("Forvik"), MB_OK);
       }
     }
     TExtCopyMoveInfo* op = nullptr;
@@ -301,11 +305,11 @@ void TSynchronization::PlanFiles(bool FromLeft) {
   FOperations.insert(FOperations.end(), backups.begin(), backups.end());
   FOperations.insert(FOperations.end(), deletions.begin(), deletions.end());
   FOperations.insert(FOperations.end(), copies.begin(), copies.end());
-  E.Log(QStringLiteral("PerformSynchronization: collected files"));
+  E.Window().Log(QStringLiteral("PerformSynchronization: collected files"));
 }
 
 bool TSynchronization::Confirm() {
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
+  TFileChangeConfirmationState& form = E.Dialogs().FileChangeConfirmationFormNew;
   form.RemainingDirs = &FRemainingDirs;
   if (FByteTotal == 0) {
     form.Caption = QStringLiteral("Confirm File Operations");
@@ -318,7 +322,7 @@ bool TSynchronization::Confirm() {
   form.BackupCount = FBackupCount;
   form.DeleteCount = FDeleteCount;
   form.CopyInfoList = &FOperations;
-  E.SetCursor(TCursor::crDefault);
-  if (!E.CurrentOptionsRecord()->ShowConfirmationDialog) return true;
-  return E.ShowConfirmationForm() == mrOk;
+  E.Window().SetCursor(TCursor::crDefault);
+  if (!E.Options().CurrentOptionsRecord->ShowConfirmationDialog) return true;
+  return E.Window().ShowConfirmationForm() == mrOk;
 }

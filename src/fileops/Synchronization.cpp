@@ -40,7 +40,7 @@ TSynchronization::TSynchronization(TFileCommands& Commands, TWhere SourceSide, b
       FShowErrors(bShowErrors),
       FCriteria(Criteria),
       FBusy(E.HoldTreeBusy()),
-      FSelection(E.TreeViewSelections()) {}
+      FSelection(E.ShownPair().TreeViewSelections()) {}
 
 TSynchronization::~TSynchronization() {
   if (FViewFlagsSaved) Close();
@@ -49,14 +49,15 @@ TSynchronization::~TSynchronization() {
 bool TSynchronization::Run() {
   if (FSelection.empty()) return false;
   if (C.CheckSelectionInSeparateTrees()) return false;
-  E.giFilesCopied() = E.giFilesDeleted() = E.giFilesMoved() = E.giDirsDeleted() = E.giDirsCreated() = 0;
+  E.Tally().giFilesCopied = E.Tally().giFilesDeleted = E.Tally().giFilesMoved = E.Tally().giDirsDeleted =
+      E.Tally().giDirsCreated = 0;
   FDay = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
   if (FShowDialog && !ShowDialog()) return false;
-  E.Log(QStringLiteral("PerformSynchronization: Passed dialog 1"));
+  E.Window().Log(QStringLiteral("PerformSynchronization: Passed dialog 1"));
   SetViewFlags();
-  E.SetCursor(TCursor::crHourGlass);
+  E.Window().SetCursor(TCursor::crHourGlass);
   CollectRows();
-  E.Log(QStringLiteral("PerformSynchronization: gathered nodes"));
+  E.Window().Log(QStringLiteral("PerformSynchronization: gathered nodes"));
   PlanDirectories();
   const bool oneSide = FSourceSide != BothSides;
   for (int pass = 0; pass < (oneSide ? 1 : 2); ++pass) {
@@ -66,14 +67,15 @@ bool TSynchronization::Run() {
   if (TwoWay()) NotePairsLeftDifferent();
   for (CompareData* row : FRows) delete row;
   FRows.clear();
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
+  TFileChangeConfirmationState& form = E.Dialogs().FileChangeConfirmationFormNew;
   form.OwnerDataCount =
       int(FDirsToCreateRight.size() + FDirsToCreateLeft.size() + FDirsToDelete.size() + FOperations.size());
   if (form.OwnerDataCount > 0) form.ColumnCaptions[0] = QStringLiteral("Perform the following operation(s)...");
   if (form.OwnerDataCount == 0) {
-    E.SetCursor(TCursor::crDefault);
+    E.Window().SetCursor(TCursor::crDefault);
     if (FShowErrors)
-      E.MessageBox(QStringLiteral("Nothing to synchronize!"), QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+      E.Window().MessageBox(QStringLiteral("Nothing to synchronize!"), QStringLiteral("Forvik"),
+                            MB_OK | MB_ICONINFORMATION);
     NamePairsLeftDifferent();
     Close();
     return false;
@@ -83,12 +85,12 @@ bool TSynchronization::Run() {
     NamePairsLeftDifferent();
   }
   Close();
-  return E.giFilesCopied() > 0 || E.giFilesDeleted() > 0 || E.giFilesMoved() > 0 || E.giDirsDeleted() > 0 ||
-         E.giDirsCreated() > 0;
+  return E.Tally().giFilesCopied > 0 || E.Tally().giFilesDeleted > 0 || E.Tally().giFilesMoved > 0 ||
+         E.Tally().giDirsDeleted > 0 || E.Tally().giDirsCreated > 0;
 }
 
 void TSynchronization::Close() {
-  TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew();
+  TFileChangeConfirmationState& form = E.Dialogs().FileChangeConfirmationFormNew;
   form.OwnerDataCount = 0;
   form.OwnerData = false;
   form.BackupCount = form.DeleteCount = 0;
@@ -96,36 +98,36 @@ void TSynchronization::Close() {
   form.DirsToCreateLeft = form.DirsToCreateRight = form.DirsToDelete = nullptr;
   form.RemainingDirs = nullptr;
   // The failure list refers to the records freed here.
-  E.NotCopiedForm().Entries.clear();
-  E.DisposeCopyMoveInfoList(FOperations);
+  E.Dialogs().NotCopiedForm.Entries.clear();
+  E.SideFiles().DisposeCopyMoveInfoList(FOperations);
   FOperations.clear();
   for (CompareData* row : FRows) delete row;
   FRows.clear();
-  E.SetMainProgress(0);
+  E.Window().SetMainProgress(0);
   if (FCarriedOut) {
-    TTreeNode* node = E.TreeView1().Selected;
+    TTreeNode* node = E.ResultTree().TreeView1().Selected;
     if (!node || NodePath(node, u'/') != FRememberedPath)
-      node = FindNodeByPath(E.TreeView1().Items, FRememberedParentPath, PairsSanitizedNames(E), nullptr);
-    if (!node) node = E.TreeView1().Items.GetFirstNode();
-    if (node) E.RescanSubtree(node, 0, false, nullptr, nullptr);
+      node = FindNodeByPath(E.ResultTree().TreeView1().Items, FRememberedParentPath, PairsSanitizedNames(E), nullptr);
+    if (!node) node = E.ResultTree().TreeView1().Items.GetFirstNode();
+    if (node) E.ResultTree().RescanSubtree(node, 0, false, nullptr, nullptr);
   }
-  E.ShowFolderCountPanel();
-  E.ShowProgressInTrayTip(QStringLiteral("Forvik"));
-  E.SetStatusText(QStringLiteral("Ready"));
-  bool* flags[5] = {&E.gbShowNormal(), &E.gbShowLeftOnly(), &E.gbShowLeftNewer(), &E.gbShowRightOnly(),
-                    &E.gbShowRightNewer()};
+  E.Window().ShowFolderCountPanel();
+  E.Window().ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  E.Window().SetStatusText(QStringLiteral("Ready"));
+  bool* flags[5] = {&E.ShowFlags().gbShowNormal, &E.ShowFlags().gbShowLeftOnly, &E.ShowFlags().gbShowLeftNewer,
+                    &E.ShowFlags().gbShowRightOnly, &E.ShowFlags().gbShowRightNewer};
   for (int i = 0; i < 5; ++i) *flags[i] = FSavedShow[i];
   FViewFlagsSaved = false;
-  if (FCarriedOut) E.RebuildFileList(true);
+  if (FCarriedOut) E.ShownPair().RebuildFileList(true);
   E.LeaveBusyState();
-  E.SetCursor(TCursor::crDefault);
+  E.Window().SetCursor(TCursor::crDefault);
   form.Caption = QStringLiteral("Confirm File Operations");
 }
 
-void TSynchronization::Report(const QString& Line) { E.gSynchronizationProblems().append(Line); }
+void TSynchronization::Report(const QString& Line) { E.Tally().gSynchronizationProblems.append(Line); }
 
 bool TSynchronization::TwoWay() const {
-  return FSourceSide == BothSides || (!FShowDialog && FSourceSide == RightSide && E.gbSynchronizeTwoWay());
+  return FSourceSide == BothSides || (!FShowDialog && FSourceSide == RightSide && E.CommandLine().gbSynchronizeTwoWay);
 }
 
 // Different with neither side newer (also masked, when the run takes masked files): no pass of a
@@ -140,14 +142,14 @@ void TSynchronization::NamePairsLeftDifferent() {
   if (FPairsLeftDifferent.isEmpty()) return;
   for (const QString& path : FPairsLeftDifferent) {
     const QString line = QStringLiteral("left different, neither side newer: ") + path;
-    E.Log(line);
+    E.Window().Log(line);
     Report(line);
   }
   if (!FShowErrors) return;
   QString list = FPairsLeftDifferent.join(QStringLiteral("\r\n"));
   if (list.size() > MaxListedText) list = list.left(MaxListedText) + QStringLiteral("...");
-  E.MessageBox(QStringLiteral("These files were left different, neither side is newer:\r\n") + list,
-               QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+  E.Window().MessageBox(QStringLiteral("These files were left different, neither side is newer:\r\n") + list,
+                        QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
 }
 
 bool TFileCommands::PerformSynchronization(TWhere SourceSide, bool bShowDialog, bool bShowErrors,
@@ -159,7 +161,7 @@ bool TFileCommands::PerformSynchronization(TWhere SourceSide, bool bShowDialog, 
 }
 
 bool TFileCommands::CheckSelectionInSeparateTrees() {
-  const std::vector<TTreeNode*> selection = E.TreeViewSelections();
+  const std::vector<TTreeNode*> selection = E.ShownPair().TreeViewSelections();
   const std::unordered_set<const TTreeNode*> selected(selection.begin(), selection.end());
   auto nested = [&selected](const TTreeNode* Node) {
     for (const TTreeNode* n = Node->Parent(); n; n = n->Parent())
@@ -170,29 +172,31 @@ bool TFileCommands::CheckSelectionInSeparateTrees() {
   for (const TTreeNode* node : selection)
     if ((found = nested(node))) break;
   if (!found) return false;
-  if (E.MessageBox(QStringLiteral("Selected nodes have to be in separate trees.\r\nWiden selection?"),
-                   QStringLiteral("Confirm"), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES)
+  if (E.Window().MessageBox(QStringLiteral("Selected nodes have to be in separate trees.\r\nWiden selection?"),
+                            QStringLiteral("Confirm"), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES)
     for (auto it = selection.rbegin(); it != selection.rend(); ++it)
-      if (nested(*it)) E.DeselectTreeNode(*it);
+      if (nested(*it)) E.Window().DeselectTreeNode(*it);
   return true;
 }
 
 void TFileCommands::ApplyFinishedOperation(const TExtCopyMoveInfo* Op) {
   const bool left = Op->Position == ptLeft;
   if (Op->SourceFile.isEmpty()) {
-    E.RefreshNameToWin32FindData(!left, Op->TargetFile, QString(), apCopy, Op->TargetNode, nullptr);
+    E.ResultTree().RefreshNameToWin32FindData(!left, Op->TargetFile, QString(), apCopy, Op->TargetNode, nullptr);
     return;
   }
   if (Op->Purpose == apBackup) {
-    E.RefreshNameToWin32FindData(left, Op->SourceFile, Op->TargetFile, apBackup, Op->SourceNode, Op->TargetNode);
-    E.RefreshNameToWin32FindData(left, Op->SourceFile, QString(), apCopy, Op->SourceNode, nullptr);
+    E.ResultTree().RefreshNameToWin32FindData(left, Op->SourceFile, Op->TargetFile, apBackup, Op->SourceNode,
+                                              Op->TargetNode);
+    E.ResultTree().RefreshNameToWin32FindData(left, Op->SourceFile, QString(), apCopy, Op->SourceNode, nullptr);
     return;
   }
   if (TClWin32FindData* entry = SourceEntry(*Op)) {
     entry->Win32FindData.setFileSize(Op->Size);
     entry->Win32FindData.ftLastWriteTime = Op->FileTime;
   }
-  E.RefreshNameToWin32FindData(left, Op->SourceFile, Op->TargetFile, apCopy, Op->SourceNode, Op->TargetNode);
+  E.ResultTree().RefreshNameToWin32FindData(left, Op->SourceFile, Op->TargetFile, apCopy, Op->SourceNode,
+                                            Op->TargetNode);
 }
 
 void TFileCommands::PrepareCopyOfAllFiles(const std::vector<TExtCopyMoveInfo*>& CopyInfoList) {
