@@ -1,9 +1,11 @@
-// The engine's side of TSettingsHost: each member reaches the engine's own of that name.
+// The engine's side of TSettingsHost and of its window: each member reaches the engine's own of
+// that name; a value part is the engine's base of that type, and the result tree is the command
+// host's.
 
 #include "compare/ForvikEngine.h"
 #include "compare/SettingsHost.h"
 
-class TEngineSettingsHost final : public TSettingsHost {
+class TEngineSettingsHost final : public TSettingsHost, public TSettingsWindow {
  public:
   explicit TEngineSettingsHost(TForvikEngine& Engine) : FEngine(Engine) {}
 
@@ -12,51 +14,16 @@ class TEngineSettingsHost final : public TSettingsHost {
   void CreateFileSpaces(const QString& RootName, bool IsLeft) override { FEngine.CreateFileSpaces(RootName, IsLeft); }
   void ApplyLocationCredentials() override { FEngine.ApplyLocationCredentials(); }
   void UpdateNodeNames() override { FEngine.UpdateNodeNames(); }
-  TOptionsRecord& GlobalOptionsRecord() override { return FEngine.GlobalOptionsRecord; }
-  TOptionsRecord& ProfileOptionsRecord() override { return FEngine.ProfileOptionsRecord; }
-  POptionsRecord& CurrentOptionsRecord() override { return FEngine.CurrentOptionsRecord; }
-  bool& GlobalFilterZeroSizeOnDisk() override { return FEngine.GlobalFilterZeroSizeOnDisk; }
-  TCompareSet& gCompareMode() override { return FEngine.gCompareMode; }
+  TOptionsInForce& Options() override { return FEngine; }
+  TShowFlags& ShowFlags() override { return FEngine; }
+  TViewSettings& ViewSettings() override { return FEngine; }
+  TStatusLine& StatusLine() override { return FEngine; }
+  TCommandLineSwitches& CommandLine() override { return FEngine; }
+  TFileCommandDialogs& FileCommandDialogs() override { return FEngine; }
+  TStoredDialogStates& StoredDialogs() override { return FEngine; }
   void ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const override {
     FEngine.ReadCompareMode(CompareSet, MultiThreaded);
   }
-  QString& GlobalInitials() override { return FEngine.GlobalInitials; }
-  bool& gbShowNormal() override { return FEngine.gbShowNormal; }
-  bool& gbShowLeftOnly() override { return FEngine.gbShowLeftOnly; }
-  bool& gbShowLeftNewer() override { return FEngine.gbShowLeftNewer; }
-  bool& gbShowRightOnly() override { return FEngine.gbShowRightOnly; }
-  bool& gbShowRightNewer() override { return FEngine.gbShowRightNewer; }
-  bool& gbHideOldFiles() override { return FEngine.gbHideOldFiles; }
-  TCheckBoxState& CheckBoxHideOldFiles() override { return FEngine.CheckBoxHideOldFiles; }
-  int& gSortColumn() override { return FEngine.gSortColumn; }
-  bool& gSortAscending() override { return FEngine.gSortAscending; }
-  std::vector<int>& gColumnWidths() override { return FEngine.gColumnWidths; }
-  int& Panel13Width() override { return FEngine.Panel13Width; }
-  TTimerState& RefreshTimer() override { return FEngine.RefreshTimer; }
-  TMenuItemState& CompareTreesDefault1() override { return FEngine.CompareTreesDefault1; }
-  TMenuItemState& OptionsMonitoringThread1() override { return FEngine.OptionsMonitoringThread1; }
-  TMenuItemState& OptionsFileattributes1() override { return FEngine.OptionsFileattributes1; }
-  TMenuItemState& OptionsWritelogfile1() override { return FEngine.OptionsWritelogfile1; }
-  TMenuItemState& OptionsMinimizetotray1() override { return FEngine.OptionsMinimizetotray1; }
-  TRestartScanDlgState& RestartScanDlg() override { return FEngine.RestartScanDlg; }
-  TFtpDetailsDlgState& FtpDetailsDlg() override { return FEngine.FtpDetailsDlg; }
-  TSelSnapshotFormState& SelSnapshotForm() override { return FEngine.SelSnapshotForm; }
-  TBinaryToAsciiConvertersFrmState& BinaryToAsciiConvertersFrm() override { return FEngine.BinaryToAsciiConvertersFrm; }
-  TSyncOptionsFormState& SyncOptionsForm() override { return FEngine.SyncOptionsForm; }
-  TRevkeepFormState& RevkeepForm() override { return FEngine.RevkeepForm; }
-  QString& StatusPanelHint() override { return FEngine.StatusPanelHint; }
-  bool& StatusPanelShowHint() override { return FEngine.StatusPanelShowHint; }
-  const QStringList& CommandLineParams() const override { return FEngine.CommandLineParams; }
-  bool CommandLineSwitch(const QString& Name) const override { return FEngine.CommandLineSwitch(Name); }
-  bool& gbSynchronizeLeftToRight() override { return FEngine.gbSynchronizeLeftToRight; }
-  bool& gbSynchronizeRightToLeft() override { return FEngine.gbSynchronizeRightToLeft; }
-  bool& gbSynchronizeTwoWay() override { return FEngine.gbSynchronizeTwoWay; }
-  bool& gbCopyLeftToRight() override { return FEngine.gbCopyLeftToRight; }
-  bool& gbCopyRightToLeft() override { return FEngine.gbCopyRightToLeft; }
-  bool& gbKeepRecent() override { return FEngine.gbKeepRecent; }
-  bool& gbBackup() override { return FEngine.gbBackup; }
-  bool& gbCreateStatusLog() override { return FEngine.gbCreateStatusLog; }
-  QString& gsStatusLogFileName() override { return FEngine.gsStatusLogFileName; }
   bool StartComparison(bool WarnIfSame) override { return FEngine.StartComparison(WarnIfSame); }
   bool ShowCompareOptionsDialog() override { return FEngine.ShowCompareOptionsDialog(); }
   void RunScanOfCheckedMode() override { FEngine.RunScanOfCheckedMode(); }
@@ -65,20 +32,12 @@ class TEngineSettingsHost final : public TSettingsHost {
                       bool SaveSQLfile) override {
     return FEngine.CreateSnapShot(Dir, RootName, SnapShotFileName, IncludeMD5, SaveSQLfile);
   }
-  TTreeViewState& TreeView1() override { return FEngine.TreeView1; }
-  TSortStringList* NewSubDirList() override { return FEngine.NewSubDirList(); }
-  void RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
-                   TSortStringList* SubDirsRight) override {
-    FEngine.RefreshNode(Node, Mode, SubDirsLeft, SubDirsRight);
-  }
-  void RefreshSubtree(TTreeNode* Node, std::uint8_t Mode) override { FEngine.RefreshSubtree(Node, Mode); }
-  void RescanSubtreeWithDirLists(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
-                                 TSortStringList* SubDirsRight) override {
-    FEngine.RescanSubtreeWithDirLists(Node, Mode, SubDirsLeft, SubDirsRight);
-  }
   void RebuildFileList(bool KeepView) override { FEngine.RebuildFileList(KeepView); }
-  void ShowFolderCountPanel() override { FEngine.ShowFolderCountPanel(); }
+  TResultTree& ResultTree() override { return FEngine.CommandHost().ResultTree(); }
+  TSettingsWindow& Window() override { return *this; }
+
   void SetStatusText(const QString& Text) override { FEngine.SetStatusText(Text); }
+  void ShowFolderCountPanel() override { FEngine.ShowFolderCountPanel(); }
   void Log(const QString& Message) const override { FEngine.Log(Message); }
   int MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) override {
     return FEngine.MessageBox(Text, Caption, Flags);

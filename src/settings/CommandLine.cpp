@@ -102,29 +102,32 @@ QString CommandLineText(const QString& Program, const QStringList& Params) {
 }
 
 void TSettingsCommands::ParseSynchronizationSwitches() {
-  E.gbSynchronizeLeftToRight() = E.CommandLineSwitch(QStringLiteral("SYNCHRONIZE_LEFT_TO_RIGHT"));
-  E.gbSynchronizeRightToLeft() = E.CommandLineSwitch(QStringLiteral("SYNCHRONIZE_RIGHT_TO_LEFT"));
-  E.gbKeepRecent() = E.CommandLineSwitch(QStringLiteral("KEEP_RECENT"));
-  E.gbSynchronizeTwoWay() = E.CommandLineSwitch(QStringLiteral("SYNCHRONIZE_TWO_WAY"));
-  E.gbCopyLeftToRight() = E.CommandLineSwitch(QStringLiteral("COPY_LEFT_TO_RIGHT"));
-  E.gbCopyRightToLeft() = E.CommandLineSwitch(QStringLiteral("COPY_RIGHT_TO_LEFT"));
-  E.gbBackup() = E.CommandLineSwitch(QStringLiteral("BACKUP"));
-  if (E.gbSynchronizeLeftToRight() && E.gbSynchronizeRightToLeft()) {
-    E.MessageBox(QStringLiteral("Not allowed to pass both SYNCHRONIZE_LEFT_TO_RIGHT and SYNCHRONIZE_RIGHT_TO_LEFT"),
-                 QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
-    E.gbSynchronizeLeftToRight() = false;
-    E.gbSynchronizeRightToLeft() = false;
+  E.CommandLine().gbSynchronizeLeftToRight =
+      E.CommandLine().CommandLineSwitch(QStringLiteral("SYNCHRONIZE_LEFT_TO_RIGHT"));
+  E.CommandLine().gbSynchronizeRightToLeft =
+      E.CommandLine().CommandLineSwitch(QStringLiteral("SYNCHRONIZE_RIGHT_TO_LEFT"));
+  E.CommandLine().gbKeepRecent = E.CommandLine().CommandLineSwitch(QStringLiteral("KEEP_RECENT"));
+  E.CommandLine().gbSynchronizeTwoWay = E.CommandLine().CommandLineSwitch(QStringLiteral("SYNCHRONIZE_TWO_WAY"));
+  E.CommandLine().gbCopyLeftToRight = E.CommandLine().CommandLineSwitch(QStringLiteral("COPY_LEFT_TO_RIGHT"));
+  E.CommandLine().gbCopyRightToLeft = E.CommandLine().CommandLineSwitch(QStringLiteral("COPY_RIGHT_TO_LEFT"));
+  E.CommandLine().gbBackup = E.CommandLine().CommandLineSwitch(QStringLiteral("BACKUP"));
+  if (E.CommandLine().gbSynchronizeLeftToRight && E.CommandLine().gbSynchronizeRightToLeft) {
+    E.Window().MessageBox(
+        QStringLiteral("Not allowed to pass both SYNCHRONIZE_LEFT_TO_RIGHT and SYNCHRONIZE_RIGHT_TO_LEFT"),
+        QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    E.CommandLine().gbSynchronizeLeftToRight = false;
+    E.CommandLine().gbSynchronizeRightToLeft = false;
   }
-  if (E.gbCopyLeftToRight() && E.gbCopyRightToLeft()) {
-    E.MessageBox(QStringLiteral("Not allowed to pass both COPY_LEFT_TO_RIGHT and COPY_RIGHT_TO_LEFT"),
-                 QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
-    E.gbCopyLeftToRight() = false;
-    E.gbCopyRightToLeft() = false;
+  if (E.CommandLine().gbCopyLeftToRight && E.CommandLine().gbCopyRightToLeft) {
+    E.Window().MessageBox(QStringLiteral("Not allowed to pass both COPY_LEFT_TO_RIGHT and COPY_RIGHT_TO_LEFT"),
+                          QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    E.CommandLine().gbCopyLeftToRight = false;
+    E.CommandLine().gbCopyRightToLeft = false;
   }
 }
 
 void TSettingsCommands::ReadLocationParameters() {
-  const QStringList& params = E.CommandLineParams();
+  const QStringList& params = E.CommandLine().CommandLineParams;
   // A local parameter: an archive file, another file's folder, or a folder; anything else leaves
   // the side's root empty.
   auto takeLocal = [this](const QString& Param, bool IsLeft, QString& Root) {
@@ -140,7 +143,7 @@ void TSettingsCommands::ReadLocationParameters() {
       }
       // Its folder would be compared in its place, and a mirror run would empty the other side.
       if (IsNamedAsArchive(resolved)) {
-        E.MessageBox(NotAnArchiveText(resolved), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+        E.Window().MessageBox(NotAnArchiveText(resolved), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
         FLocationRefused = true;
         return;
       }
@@ -193,24 +196,24 @@ void TSettingsCommands::ReadLocationParameters() {
 }
 
 void TSettingsCommands::ParseSummarySwitch() {
-  for (qsizetype i = E.CommandLineParams().size() - 1; i >= 0; --i) {
-    const QString& param = E.CommandLineParams()[i];
+  for (qsizetype i = E.CommandLine().CommandLineParams.size() - 1; i >= 0; --i) {
+    const QString& param = E.CommandLine().CommandLineParams[i];
     if (!IsSummaryParameter(param)) continue;
-    E.gbCreateStatusLog() = true;
-    E.gsStatusLogFileName() = AnsiDequotedStr(PrefixedParameterValue(param), u'"');
+    E.CommandLine().gbCreateStatusLog = true;
+    E.CommandLine().gsStatusLogFileName = AnsiDequotedStr(PrefixedParameterValue(param), u'"');
   }
 }
 
 TCommandLineOutcome TSettingsCommands::StartFromCommandLine() {
-  const QStringList& params = E.CommandLineParams();
+  const QStringList& params = E.CommandLine().CommandLineParams;
   const auto param = [&params](qsizetype i) { return i < params.size() ? params[i] : QString(); };
-  E.Log(QStringLiteral("Directory selectors prepared for use at ") + Stamp());
+  E.Window().Log(QStringLiteral("Directory selectors prepared for use at ") + Stamp());
   for (const QString& unknown : UnknownSwitches(params)) {
     SayOnStandardError(QStringLiteral("unknown switch ignored: ") + unknown);
-    E.Log(QStringLiteral("Unknown switch ignored: ") + unknown);
+    E.Window().Log(QStringLiteral("Unknown switch ignored: ") + unknown);
   }
-  if (E.CommandLineSwitch(QStringLiteral("SNAPSHOT"))) {
-    const int m = E.CommandLineSwitch(QStringLiteral("MD5")) ? 1 : 0;
+  if (E.CommandLine().CommandLineSwitch(QStringLiteral("SNAPSHOT"))) {
+    const int m = E.CommandLine().CommandLineSwitch(QStringLiteral("MD5")) ? 1 : 0;
     return E.CreateSnapShot(param(1 + m), param(2 + m), param(3 + m), m == 1, true)
                ? TCommandLineOutcome::Snapshot
                : TCommandLineOutcome::SnapshotFailed;
@@ -220,17 +223,17 @@ TCommandLineOutcome TSettingsCommands::StartFromCommandLine() {
   const bool profileParam = IsProfileParameter(params[0]);
   // A profile that is not stored never falls back to the global locations.
   if (profileParam && GlobalProfileName.isEmpty()) {
-    E.MessageBox(QStringLiteral("Invalid profile specified: ") + params[0], QStringLiteral("Forvik"),
-                 MB_OK | MB_ICONERROR);
+    E.Window().MessageBox(QStringLiteral("Invalid profile specified: ") + params[0], QStringLiteral("Forvik"),
+                          MB_OK | MB_ICONERROR);
     return TCommandLineOutcome::Invalid;
   }
   const bool request = params.size() >= 2 || (profileParam && !GlobalProfileName.isEmpty());
   if (request && !E.Side(true).Root.isEmpty() && !E.Side(false).Root.isEmpty()) {
-    if (E.MainFormShowing()) {
-      E.BringToFront();
-      E.ProcessPendingMessages();
+    if (E.Window().MainFormShowing()) {
+      E.Window().BringToFront();
+      E.Window().ProcessPendingMessages();
     }
-    TRestartScanDlgState& dlg = E.RestartScanDlg();
+    TRestartScanDlgState& dlg = E.StoredDialogs().RestartScanDlg;
     if (params.size() < 3) {
       dlg.CheckBoxTimeStamp.Checked = true;
       dlg.CheckBoxContent.Checked = false;
@@ -240,14 +243,14 @@ TCommandLineOutcome TSettingsCommands::StartFromCommandLine() {
       dlg.CheckBoxMultiThreaded.Checked = true;
       // The scan compares by this default mode, not by the mode an earlier run stored.
       bool multiThreaded = true;
-      E.ReadCompareMode(E.gCompareMode(), multiThreaded);
+      E.ReadCompareMode(E.Options().gCompareMode, multiThreaded);
     } else {
       ParseSummarySwitch();
-      dlg.CheckBoxMultiThreaded.Checked = !E.CommandLineSwitch(QStringLiteral("SINGLETHREADED"));
-      const bool timeStamp = E.CommandLineSwitch(QStringLiteral("TIMESTAMP"));
-      const bool attribute = E.CommandLineSwitch(QStringLiteral("ATTRIBUTE"));
-      const bool size = E.CommandLineSwitch(QStringLiteral("SIZE"));
-      const bool content = E.CommandLineSwitch(QStringLiteral("CONTENT"));
+      dlg.CheckBoxMultiThreaded.Checked = !E.CommandLine().CommandLineSwitch(QStringLiteral("SINGLETHREADED"));
+      const bool timeStamp = E.CommandLine().CommandLineSwitch(QStringLiteral("TIMESTAMP"));
+      const bool attribute = E.CommandLine().CommandLineSwitch(QStringLiteral("ATTRIBUTE"));
+      const bool size = E.CommandLine().CommandLineSwitch(QStringLiteral("SIZE"));
+      const bool content = E.CommandLine().CommandLineSwitch(QStringLiteral("CONTENT"));
       if (timeStamp || attribute || size || content) {
         dlg.CheckBoxTimeStamp.Checked = timeStamp;
         dlg.CheckBoxAttribute.Checked = attribute;
@@ -256,18 +259,18 @@ TCommandLineOutcome TSettingsCommands::StartFromCommandLine() {
         dlg.CheckBoxContentClick();
       }
       bool multiThreaded = false;
-      E.ReadCompareMode(E.gCompareMode(), multiThreaded);
-      E.CompareTreesDefault1().Caption = ScanModeDisplayText(E.gCompareMode(), multiThreaded);
+      E.ReadCompareMode(E.Options().gCompareMode, multiThreaded);
+      E.ViewSettings().CompareTreesDefault1.Caption = ScanModeDisplayText(E.Options().gCompareMode, multiThreaded);
       dlg.CheckBoxMultiThreaded.Checked = multiThreaded;
     }
-    E.Log(QStringLiteral("Ready to start CompareTrees1() at ") + Stamp());
+    E.Window().Log(QStringLiteral("Ready to start CompareTrees1() at ") + Stamp());
     E.RunScanOfCheckedMode();
-    E.Log(QStringLiteral("Scan performed at ") + Stamp());
+    E.Window().Log(QStringLiteral("Scan performed at ") + Stamp());
     return TCommandLineOutcome::ScanStarted;
   }
   if (profileParam) {
-    E.MessageBox(QStringLiteral("Invalid profile specified: ") + params[0], QStringLiteral("Forvik"),
-                 MB_OK | MB_ICONERROR);
+    E.Window().MessageBox(QStringLiteral("Invalid profile specified: ") + params[0], QStringLiteral("Forvik"),
+                          MB_OK | MB_ICONERROR);
     return TCommandLineOutcome::Invalid;
   }
   const QString typedLeft = E.Side(true).TypedRoot.toUpper();
@@ -275,8 +278,9 @@ TCommandLineOutcome TSettingsCommands::StartFromCommandLine() {
   const bool rightUnusable =
       params.size() >= 2 && !params[1].isEmpty() && !IsKnownSwitch(params[1]) && E.Side(false).TypedRoot.isEmpty();
   if (typedLeft.isEmpty() || !params[0].toUpper().contains(typedLeft) || rightUnusable) {
-    E.MessageBox(QStringLiteral("Invalid command line specified: \r\n") + CommandLineText(CommandLineProgram, params),
-                 QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    E.Window().MessageBox(
+        QStringLiteral("Invalid command line specified: \r\n") + CommandLineText(CommandLineProgram, params),
+        QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     return TCommandLineOutcome::Invalid;
   }
   return TCommandLineOutcome::NoScan;

@@ -31,7 +31,7 @@ void TSettingsCommands::FilePreferences1Click() {
   const bool profileMode = !GlobalProfileName.isEmpty();
   OptionsForm.TabSheet2.Visible = profileMode;
   OptionsForm.TabSheet2.Caption = QStringLiteral("Options for Profile \"") + GlobalProfileName + u'"';
-  E.ShowOptionsForm(true, true, profileMode);
+  E.Window().ShowOptionsForm(true, true, profileMode);
 }
 
 void TSettingsCommands::ReadOptionsFromForm(const TOptionsPage& Page, TOptionsRecord& Options, TOptionsReadState& State,
@@ -51,7 +51,7 @@ void TSettingsCommands::ReadOptionsFromForm(const TOptionsPage& Page, TOptionsRe
     TakePageValue(option, Page.Values[i], Options);
   }
   if (changed & ofRescan) State.RescanNeeded = true;
-  if (changed & ofSave || Result.AllowThemes != GlobalAllowThemes || Result.Initials != E.GlobalInitials())
+  if (changed & ofSave || Result.AllowThemes != GlobalAllowThemes || Result.Initials != E.Options().GlobalInitials)
     State.SaveNeeded = true;
   const auto before = [&](TOptionField Field) { return PageValueOf(OptionOf(Field), old).toString(); };
   const auto after = [&](TOptionField Field) { return Page[Field].toString(); };
@@ -63,59 +63,59 @@ void TSettingsCommands::ReadOptionsFromForm(const TOptionsPage& Page, TOptionsRe
   if (filtersChanged) State.RefreshMode = 1;
   int taken = old.OldFilesAge;
   if (DaysTextTaken(daysText, old.OldFilesAge, taken)) {
-    if (taken != old.OldFilesAge && E.CheckBoxHideOldFiles().Checked) State.RescanNeeded = true;
+    if (taken != old.OldFilesAge && E.ViewSettings().CheckBoxHideOldFiles.Checked) State.RescanNeeded = true;
     Options.OldFilesAge = taken;
   } else {
-    E.MessageBox(QStringLiteral("It is not allowed to specify that all files are \"old\": keeping value of ") +
-                     QString::number(old.OldFilesAge),
-                 QStringLiteral("Forvik"), MB_OK | MB_ICONWARNING);
+    E.Window().MessageBox(QStringLiteral("It is not allowed to specify that all files are \"old\": keeping value of ") +
+                              QString::number(old.OldFilesAge),
+                          QStringLiteral("Forvik"), MB_OK | MB_ICONWARNING);
   }
-  E.GlobalFilterZeroSizeOnDisk() = Options.FilterZeroSizeOnDisk;
+  E.Options().GlobalFilterZeroSizeOnDisk = Options.FilterZeroSizeOnDisk;
   GlobalAllowThemes = Result.AllowThemes;
-  E.GlobalInitials() = Result.Initials;
+  E.Options().GlobalInitials = Result.Initials;
   if (changed & ofRelist) E.RebuildFileList(true);
-  if (changed & ofRecolor) E.ApplyColorScheme();
-  if (changed & ofRecaption) E.UpdateWindowCaption();
+  if (changed & ofRecolor) E.Window().ApplyColorScheme();
+  if (changed & ofRecaption) E.Window().UpdateWindowCaption();
 }
 
 void TSettingsCommands::ApplyOptionsForm(const TOptionsFormResult& Result, bool bAskForSaveOnExit,
                                          bool bRescanWhenNeeded, bool bShowOptionsForProfile) {
   TOptionsReadState state;
-  ReadOptionsFromForm(Result.General, E.GlobalOptionsRecord(), state, Result);
-  if (bShowOptionsForProfile) ReadOptionsFromForm(Result.Profile, E.ProfileOptionsRecord(), state, Result);
-  const bool haveTree = E.TreeView1().Items.GetFirstNode() != nullptr;
+  ReadOptionsFromForm(Result.General, E.Options().GlobalOptionsRecord, state, Result);
+  if (bShowOptionsForProfile) ReadOptionsFromForm(Result.Profile, E.Options().ProfileOptionsRecord, state, Result);
+  const bool haveTree = E.ResultTree().TreeView1().Items.GetFirstNode() != nullptr;
   TModalResult answer = mrNo;
   if (bAskForSaveOnExit) {
     bool save = false;
     if (state.RescanNeeded && bRescanWhenNeeded && haveTree) {
-      E.RestartScanDlg().PrepareFor(TRestartScanUse::AfterOptionsDialog);
-      const TOptionsRecord kept = KeepOptionsCopy(E.GlobalOptionsRecord());
-      answer = E.ShowRestartScanDlg();
-      RestoreOptionsCopy(kept, E.GlobalOptionsRecord());
-      save = E.RestartScanDlg().cbSaveSettings.Checked;
+      E.StoredDialogs().RestartScanDlg.PrepareFor(TRestartScanUse::AfterOptionsDialog);
+      const TOptionsRecord kept = KeepOptionsCopy(E.Options().GlobalOptionsRecord);
+      answer = E.Window().ShowRestartScanDlg();
+      RestoreOptionsCopy(kept, E.Options().GlobalOptionsRecord);
+      save = E.StoredDialogs().RestartScanDlg.cbSaveSettings.Checked;
     } else if (state.RescanNeeded || state.SaveNeeded) {
-      save = E.MessageBox(QStringLiteral("Save settings?"), QStringLiteral("Confirm"), MB_YESNO | MB_ICONQUESTION) ==
-             IDYES;
+      save = E.Window().MessageBox(QStringLiteral("Save settings?"), QStringLiteral("Confirm"),
+                                   MB_YESNO | MB_ICONQUESTION) == IDYES;
     }
     if (save) {
-      SaveOptions(QString(), E.GlobalOptionsRecord(), nullptr);
+      SaveOptions(QString(), E.Options().GlobalOptionsRecord, nullptr);
       if (!GlobalProfileName.isEmpty())
-        SaveOptions(GlobalProfileName, E.GlobalOptionsRecord(), &E.ProfileOptionsRecord());
+        SaveOptions(GlobalProfileName, E.Options().GlobalOptionsRecord, &E.Options().ProfileOptionsRecord);
     }
   }
   if (!bRescanWhenNeeded || !(answer == mrYes || (state.RescanNeeded && !bAskForSaveOnExit))) return;
-  TTreeNode* first = E.TreeView1().Items.GetFirstNode();
-  E.SetCursor(TCursor::crHourGlass);
+  TTreeNode* first = E.ResultTree().TreeView1().Items.GetFirstNode();
+  E.Window().SetCursor(TCursor::crHourGlass);
   if (first && state.DirectoriesOnlyNarrowed) {
-    E.RefreshSubtree(first, state.RefreshMode);
+    E.ResultTree().RefreshSubtree(first, state.RefreshMode);
   } else if (first) {
-    const std::unique_ptr<TSortStringList> dirsLeft(E.NewSubDirList());
-    const std::unique_ptr<TSortStringList> dirsRight(E.NewSubDirList());
-    E.RefreshNode(first, 5, dirsLeft.get(), dirsRight.get());
-    E.RescanSubtreeWithDirLists(first, state.RefreshMode, dirsLeft.get(), dirsRight.get());
+    const std::unique_ptr<TSortStringList> dirsLeft(E.ResultTree().NewSubDirList());
+    const std::unique_ptr<TSortStringList> dirsRight(E.ResultTree().NewSubDirList());
+    E.ResultTree().RefreshNode(first, 5, dirsLeft.get(), dirsRight.get());
+    E.ResultTree().RescanSubtreeWithDirLists(first, state.RefreshMode, dirsLeft.get(), dirsRight.get());
   }
   E.RebuildFileList(true);
-  E.ShowFolderCountPanel();
-  E.SetStatusText(QStringLiteral("Ready"));
-  E.SetCursor(TCursor::crDefault);
+  E.Window().ShowFolderCountPanel();
+  E.Window().SetStatusText(QStringLiteral("Ready"));
+  E.Window().SetCursor(TCursor::crDefault);
 }

@@ -28,9 +28,9 @@ void MoveProfileKeys(TRegistry& Registry, const QString& From, const QString& To
 }
 
 // A change of the stored profiles; false, with a log line, when the file could not be changed.
-bool StoreChange(const TSettingsHost& Engine, const std::function<void(TRegistry&)>& Change) {
+bool StoreChange(const TSettingsWindow& Window, const std::function<void(TRegistry&)>& Change) {
   const QString failure = UpdateSettingsFile(Change);
-  if (!failure.isEmpty()) Engine.Log(QStringLiteral("Profiles not changed: ") + failure);
+  if (!failure.isEmpty()) Window.Log(QStringLiteral("Profiles not changed: ") + failure);
   return failure.isEmpty();
 }
 
@@ -42,8 +42,8 @@ void WithListedProfile(TSettingsCommands& Settings, const QString& S, bool B, co
   TSettingsHost& E = Settings.E;
   const QString inForce = Settings.GlobalProfileName;
   if (B) {
-    E.ProfileOptionsRecord() = E.GlobalOptionsRecord();
-    Settings.LoadSettings(S, E.ProfileOptionsRecord(), false, true);
+    E.Options().ProfileOptionsRecord = E.Options().GlobalOptionsRecord;
+    Settings.LoadSettings(S, E.Options().ProfileOptionsRecord, false, true);
     E.ApplyLocationCredentials();
   }
   Action();
@@ -61,29 +61,29 @@ bool TSettingsCommands::SelectProfile(const QString& Name) {
   GlobalProfileName = Name;
   if (selected) {
     FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = false;
-    E.CurrentOptionsRecord() = &E.ProfileOptionsRecord();
+    E.Options().CurrentOptionsRecord = &E.Options().ProfileOptionsRecord;
   } else {
-    E.CurrentOptionsRecord() = &E.GlobalOptionsRecord();
+    E.Options().CurrentOptionsRecord = &E.Options().GlobalOptionsRecord;
   }
   LoadProfileOptions(Name);
-  E.UpdateDirLabels();
-  E.UpdateWindowCaption();
+  E.Window().UpdateDirLabels();
+  E.Window().UpdateWindowCaption();
   return selected;
 }
 
 void TSettingsCommands::LoadProfileOptions(const QString& Name) {
-  TOptionsRecord* target = &E.GlobalOptionsRecord();
+  TOptionsRecord* target = &E.Options().GlobalOptionsRecord;
   if (!Name.isEmpty()) {
-    E.ProfileOptionsRecord() = E.GlobalOptionsRecord();
-    target = &E.ProfileOptionsRecord();
+    E.Options().ProfileOptionsRecord = E.Options().GlobalOptionsRecord;
+    target = &E.Options().ProfileOptionsRecord;
   }
   LoadSettings(Name, *target, true, true);
-  E.CurrentOptionsRecord() = target;
+  E.Options().CurrentOptionsRecord = target;
   E.ApplyLocationCredentials();
 }
 
 bool TSettingsCommands::SaveProfileOptions(const QString& Name) {
-  return SaveOptions(Name, E.GlobalOptionsRecord(), &E.ProfileOptionsRecord());
+  return SaveOptions(Name, E.Options().GlobalOptionsRecord, &E.Options().ProfileOptionsRecord);
 }
 
 QStringList TSettingsCommands::StoredProfileNames() {
@@ -94,7 +94,7 @@ QStringList TSettingsCommands::StoredProfileNames() {
     registry.OpenKey(ProfilesKey, true);
     registry.GetKeyNames(names);
   } catch (const EInOutError& e) {
-    E.Log(QStringLiteral("Profiles not read: ") + e.Message);
+    E.Window().Log(QStringLiteral("Profiles not read: ") + e.Message);
   }
   return names;
 }
@@ -110,7 +110,7 @@ void TSettingsCommands::BuildProfilesMenu() {
                    [](const QString& a, const QString& b) { return CompareNamesCaseInsensitive(a, b) < 0; });
   ProfileMenuNames = names;
   FileProfilesEditProfiles1.Enabled = !names.isEmpty();
-  E.ProfilesMenuChanged();
+  E.Window().ProfilesMenuChanged();
 }
 
 void TSettingsCommands::ProfileMenuItemClick(const QString& Name) {
@@ -123,21 +123,22 @@ void TSettingsCommands::ProfileMenuItemClick(const QString& Name) {
 void TSettingsCommands::SaveSettingsAsNewProfile() {
   QString name = ExtractUrlFileName(E.Side(true).Root).replace(u'\\', u'/');
   do {
-    if (!E.InputQuery(QStringLiteral("Please enter a name for the profile"),
-                      QStringLiteral("Profile name (without '\\'):"), name))
+    if (!E.Window().InputQuery(QStringLiteral("Please enter a name for the profile"),
+                               QStringLiteral("Profile name (without '\\'):"), name))
       return;
   } while (!IsValidProfileName(name));
-  if (ProfileExists(name) && E.MessageBox(QStringLiteral("Overwrite existing profile?"), QStringLiteral("Confirm"),
-                                          MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+  if (ProfileExists(name) &&
+      E.Window().MessageBox(QStringLiteral("Overwrite existing profile?"), QStringLiteral("Confirm"),
+                            MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
     return;
   bool multiThreaded = false;
-  E.ReadCompareMode(E.gCompareMode(), multiThreaded);
-  E.ProfileOptionsRecord() = E.GlobalOptionsRecord();
+  E.ReadCompareMode(E.Options().gCompareMode, multiThreaded);
+  E.Options().ProfileOptionsRecord = E.Options().GlobalOptionsRecord;
   ShowProfileOptions(name, false);
   GlobalProfileName = name;
   SaveSettings(name);
   FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = false;
-  E.CurrentOptionsRecord() = &E.ProfileOptionsRecord();
+  E.Options().CurrentOptionsRecord = &E.Options().ProfileOptionsRecord;
   BuildProfilesMenu();
 }
 
@@ -151,18 +152,18 @@ TProfileRow TSettingsCommands::ReadProfileRow(const QString& Name) {
     row.NameRight = registry.ReadString(QStringLiteral("NameRight"));
     row.ScanMode = ScanModeTextDisplay(registry.ReadString(QStringLiteral("ScanMode")), false);
   } catch (const EInOutError& e) {
-    E.Log(QStringLiteral("Profile ") + Name + QStringLiteral(" not read: ") + e.Message);
+    E.Window().Log(QStringLiteral("Profile ") + Name + QStringLiteral(" not read: ") + e.Message);
   }
   return row;
 }
 
 bool TSettingsCommands::DeleteStoredProfile(const QString& Name) {
-  return StoreChange(E, [&](TRegistry& reg) { DeleteProfileKeys(reg, Name); });
+  return StoreChange(E.Window(), [&](TRegistry& reg) { DeleteProfileKeys(reg, Name); });
 }
 
 bool TSettingsCommands::RenameStoredProfile(const QString& OldName, const QString& NewName) {
   if (OldName == NewName) return true;
-  return StoreChange(E, [&](TRegistry& reg) {
+  return StoreChange(E.Window(), [&](TRegistry& reg) {
     if (!SameProfileName(OldName, NewName)) {
       MoveProfileKeys(reg, OldName, NewName);
       return;
@@ -183,7 +184,7 @@ void TSettingsCommands::EditProfiles() {
   const QStringList listed = StoredProfileNames();
   std::vector<TProfileRow> rows;
   for (const QString& name : listed) rows.push_back(ReadProfileRow(name));
-  const bool ok = E.ShowEditProfilesForm(rows);
+  const bool ok = E.Window().ShowEditProfilesForm(rows);
   if (ok) {
     for (const QString& name : listed) {
       const bool kept = std::any_of(rows.begin(), rows.end(),
@@ -196,8 +197,8 @@ void TSettingsCommands::EditProfiles() {
   if (!GlobalProfileName.isEmpty() && !ProfileExists(GlobalProfileName)) {
     GlobalProfileName.clear();
     FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = true;
-    E.CurrentOptionsRecord() = &E.GlobalOptionsRecord();
-    E.UpdateWindowCaption();
+    E.Options().CurrentOptionsRecord = &E.Options().GlobalOptionsRecord;
+    E.Window().UpdateWindowCaption();
   }
   BuildProfilesMenu();
 }
@@ -209,7 +210,7 @@ void TSettingsCommands::ShowProfileOptions(const QString& S, bool B) {
     OptionsForm.TabSheet2.Visible = true;
     OptionsForm.PageIndex = 1;
     OptionsForm.TabSheet2.Caption = QStringLiteral("Options for Profile \"") + S + u'"';
-    E.ShowOptionsForm(false, rescanAllowed, true);
+    E.Window().ShowOptionsForm(false, rescanAllowed, true);
     SaveProfileOptions(S);
     OptionsForm.Caption = QStringLiteral("Options");
   });
@@ -218,11 +219,11 @@ void TSettingsCommands::ShowProfileOptions(const QString& S, bool B) {
 bool TSettingsCommands::ChangeProfileScanMode(TProfileRow& Row, bool B) {
   bool ok = false;
   WithListedProfile(*this, Row.Caption, B, [&] {
-    E.RestartScanDlg().PrepareFor(TRestartScanUse::SpecifyScanMode);
-    ok = E.ShowRestartScanDlg() == mrOk;
+    E.StoredDialogs().RestartScanDlg.PrepareFor(TRestartScanUse::SpecifyScanMode);
+    ok = E.Window().ShowRestartScanDlg() == mrOk;
     if (!ok) return;
     bool multiThreaded = false;
-    E.ReadCompareMode(E.gCompareMode(), multiThreaded);
+    E.ReadCompareMode(E.Options().gCompareMode, multiThreaded);
     SaveScanMode(Row.Caption);
     Row.ScanMode = ReadProfileRow(Row.Caption).ScanMode;
   });
@@ -232,7 +233,7 @@ bool TSettingsCommands::ChangeProfileScanMode(TProfileRow& Row, bool B) {
 bool TSettingsCommands::SelectProfileDirectories(TProfileRow& Row, bool B) {
   bool ok = false;
   WithListedProfile(*this, Row.Caption, B, [&] {
-    ok = E.ShowSelectDirectoriesDialog(false);
+    ok = E.Window().ShowSelectDirectoriesDialog(false);
     if (ok) SaveLocations(Row.Caption);
     const TProfileRow stored = ReadProfileRow(Row.Caption);
     Row.NameLeft = stored.NameLeft;

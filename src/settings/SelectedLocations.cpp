@@ -77,7 +77,7 @@ void TSettingsCommands::TakeSelectedLocations(const TSelectedLocations& Selected
   // stores them under that profile and selects the one in force again, whose options, view,
   // transcript window and result stay as they were.
   if (!ProceedWithRestartDialog) {
-    TFtpDetailsDlgState transcript = E.FtpDetailsDlg();
+    TFtpDetailsDlgState transcript = E.StoredDialogs().FtpDetailsDlg;
     TakeBothSides(E, Selected, transcript);
     E.UpdateNodeNames();
     return;
@@ -87,17 +87,18 @@ void TSettingsCommands::TakeSelectedLocations(const TSelectedLocations& Selected
     GlobalProfileName.clear();
     FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = true;
   }
-  TakeBothSides(E, Selected, E.FtpDetailsDlg());
-  E.FtpDetailsDlgChanged();
-  E.StatusPanelShowHint() = E.FtpDetailsDlg().AnyMemoVisible();
-  E.StatusPanelHint() = E.StatusPanelShowHint() ? QStringLiteral("Double click for details") : QString();
+  TakeBothSides(E, Selected, E.StoredDialogs().FtpDetailsDlg);
+  E.Window().FtpDetailsDlgChanged();
+  E.StatusLine().StatusPanelShowHint = E.StoredDialogs().FtpDetailsDlg.AnyMemoVisible();
+  E.StatusLine().StatusPanelHint =
+      E.StatusLine().StatusPanelShowHint ? QStringLiteral("Double click for details") : QString();
   E.UpdateNodeNames();
-  E.UpdateDirLabels();
-  E.UpdateWindowCaption();
-  E.CurrentOptionsRecord() = &E.GlobalOptionsRecord();
+  E.Window().UpdateDirLabels();
+  E.Window().UpdateWindowCaption();
+  E.Options().CurrentOptionsRecord = &E.Options().GlobalOptionsRecord;
   // The reload reads the smart-select box from the file too: the box as the user left it stays.
   const bool smartSelect = SelDirs.CheckBox1.Checked;
-  LoadSettings(QString(), *E.CurrentOptionsRecord(), true, false);
+  LoadSettings(QString(), *E.Options().CurrentOptionsRecord, true, false);
   SelDirs.CheckBox1.Checked = smartSelect;
   if (ScanImmediately || E.ShowCompareOptionsDialog()) {
     E.StartComparison(true);

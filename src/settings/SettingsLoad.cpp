@@ -23,12 +23,12 @@ namespace {
 
 // A store over the settings file. A file that exists but cannot be read gives an empty store, so
 // that every value takes its default; the failure is logged.
-std::unique_ptr<TRegistry> OpenSettingsForReading(const TSettingsHost& Engine) {
+std::unique_ptr<TRegistry> OpenSettingsForReading(const TSettingsWindow& Window) {
   std::unique_ptr<TRegistry> registry;
   try {
     registry = std::make_unique<TRegistry>(SettingsFileName());
   } catch (const EInOutError& e) {
-    Engine.Log(QStringLiteral("Settings not read, defaults used: ") + e.Message);
+    Window.Log(QStringLiteral("Settings not read, defaults used: ") + e.Message);
     registry = std::make_unique<TRegistry>(QString());
   }
   registry->SetRootKey(HKEY_CURRENT_USER);
@@ -84,20 +84,22 @@ std::vector<TRecentName> ReadRecentNames(const TRegistry& Registry, const QStrin
 }
 
 void ReadShowFlags(const TRegistry& Registry, TSettingsHost& E) {
-  E.gbShowNormal() = ReadFlag(Registry, QStringLiteral("ShowNormal"), false);
-  E.gbShowLeftOnly() = ReadFlag(Registry, QStringLiteral("ShowLeftOnly"), true);
-  E.gbShowLeftNewer() = ReadFlag(Registry, QStringLiteral("ShowLeftNewer"), true);
-  E.gbShowRightOnly() = ReadFlag(Registry, QStringLiteral("ShowRightOnly"), true);
-  E.gbShowRightNewer() = ReadFlag(Registry, QStringLiteral("ShowRightNewer"), true);
+  E.ShowFlags().gbShowNormal = ReadFlag(Registry, QStringLiteral("ShowNormal"), false);
+  E.ShowFlags().gbShowLeftOnly = ReadFlag(Registry, QStringLiteral("ShowLeftOnly"), true);
+  E.ShowFlags().gbShowLeftNewer = ReadFlag(Registry, QStringLiteral("ShowLeftNewer"), true);
+  E.ShowFlags().gbShowRightOnly = ReadFlag(Registry, QStringLiteral("ShowRightOnly"), true);
+  E.ShowFlags().gbShowRightNewer = ReadFlag(Registry, QStringLiteral("ShowRightNewer"), true);
   // A view that shows nothing at all is taken for a damaged one.
-  if (!E.gbShowNormal() && !E.gbShowLeftOnly() && !E.gbShowLeftNewer() && !E.gbShowRightOnly() && !E.gbShowRightNewer())
-    E.gbShowLeftOnly() = E.gbShowLeftNewer() = E.gbShowRightOnly() = E.gbShowRightNewer() = true;
+  if (!E.ShowFlags().gbShowNormal && !E.ShowFlags().gbShowLeftOnly && !E.ShowFlags().gbShowLeftNewer &&
+      !E.ShowFlags().gbShowRightOnly && !E.ShowFlags().gbShowRightNewer)
+    E.ShowFlags().gbShowLeftOnly = E.ShowFlags().gbShowLeftNewer = E.ShowFlags().gbShowRightOnly =
+        E.ShowFlags().gbShowRightNewer = true;
   int hide = 0;
   if (TryReadInteger(Registry, QStringLiteral("HideOldFiles"), hide)) {
-    E.gbHideOldFiles() = hide != 0;
-    E.CheckBoxHideOldFiles().Checked = E.gbHideOldFiles();
+    E.ViewSettings().gbHideOldFiles = hide != 0;
+    E.ViewSettings().CheckBoxHideOldFiles.Checked = E.ViewSettings().gbHideOldFiles;
   } else {
-    E.gbHideOldFiles() = false;
+    E.ViewSettings().gbHideOldFiles = false;
   }
 }
 
@@ -141,7 +143,7 @@ void TSettingsCommands::LoadSettings(const QString& ProfileName, TOptionsRecord&
                                      bool LoadRoots) {
   const bool bProfile = !ProfileName.isEmpty();
   const QString key = ProfileKeyOf(ProfileName);
-  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(E);
+  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(E.Window());
   TRegistry& reg = *registry;
   reg.OpenKey(key, false);
   const bool firstRun = !bProfile && reg.ReadString(QStringLiteral("NameLeft")).isEmpty();
@@ -153,13 +155,13 @@ void TSettingsCommands::LoadSettings(const QString& ProfileName, TOptionsRecord&
   }
   ReadShowFlags(reg, E);
   const QString scanMode = reg.ReadString(QStringLiteral("ScanMode"));
-  ApplyScanModeText(E.RestartScanDlg(), scanMode, true, E.gCompareMode());
-  E.CompareTreesDefault1().Caption = ScanModeTextDisplay(scanMode, true);
+  ApplyScanModeText(E.StoredDialogs().RestartScanDlg, scanMode, true, E.Options().gCompareMode);
+  E.ViewSettings().CompareTreesDefault1.Caption = ScanModeTextDisplay(scanMode, true);
 
-  ReadOptionValues(reg, bProfile, Options, E.GlobalFilterZeroSizeOnDisk());
+  ReadOptionValues(reg, bProfile, Options, E.Options().GlobalFilterZeroSizeOnDisk);
   if (!bProfile) {
     GlobalAllowThemes = StoredAllowThemes();
-    E.GlobalInitials() = reg.ReadString(QStringLiteral("Initials"));
+    E.Options().GlobalInitials = reg.ReadString(QStringLiteral("Initials"));
   }
   if (LoadRoots) {
     // The file spaces are made anew when a scan starts.
@@ -168,55 +170,55 @@ void TSettingsCommands::LoadSettings(const QString& ProfileName, TOptionsRecord&
   ApplyOptionDefaults(Options);
   GlobalFtpAscii = QStringLiteral("*.txt");
 
-  E.OptionsMonitoringThread1().Checked = ReadFlag(reg, QStringLiteral("UseMonitoringThread"), false);
-  E.OptionsFileattributes1().Checked = ReadFlag(reg, QStringLiteral("DisplayFileAttributes"), false);
+  E.ViewSettings().OptionsMonitoringThread1.Checked = ReadFlag(reg, QStringLiteral("UseMonitoringThread"), false);
+  E.ViewSettings().OptionsFileattributes1.Checked = ReadFlag(reg, QStringLiteral("DisplayFileAttributes"), false);
   int writeLog = 0;
   if (TryReadInteger(reg, QStringLiteral("WriteLogFile"), writeLog)) {
     if (writeLog != 0 && !gWriteLogFile) DeleteOldLogFiles();  // logging turns on: earlier logs go
     gWriteLogFile = writeLog != 0;
   }
-  E.OptionsWritelogfile1().Checked = gWriteLogFile;
-  E.OptionsMinimizetotray1().Checked = ReadFlag(reg, QStringLiteral("MinimizeToTray"), false);
-  E.RefreshTimer().Enabled = E.OptionsMonitoringThread1().Checked;
+  E.ViewSettings().OptionsWritelogfile1.Checked = gWriteLogFile;
+  E.ViewSettings().OptionsMinimizetotray1.Checked = ReadFlag(reg, QStringLiteral("MinimizeToTray"), false);
+  E.ViewSettings().RefreshTimer.Enabled = E.ViewSettings().OptionsMonitoringThread1.Checked;
 
   LoadRecentNames(ProfileName, LoadRoots);
   if (ApplyView) {
     int value = 0;
-    if (TryReadDecimal(reg, QStringLiteral("SplitterPos"), value) && value > 0) E.Panel13Width() = value;
+    if (TryReadDecimal(reg, QStringLiteral("SplitterPos"), value) && value > 0) E.ViewSettings().Panel13Width = value;
     // ±(column + 1) of the eight logical columns; anything else is a damaged value.
     if (TryReadDecimal(reg, QStringLiteral("ColumnSorting"), value) && value >= -8 && value <= 8) {
-      E.gSortColumn() = std::abs(value) - 1;
-      E.gSortAscending() = value > 0;
+      E.ViewSettings().gSortColumn = std::abs(value) - 1;
+      E.ViewSettings().gSortAscending = value > 0;
     }
   }
-  ReadSyncOptions(reg, E.SyncOptionsForm());
+  ReadSyncOptions(reg, E.FileCommandDialogs().SyncOptionsForm);
 
   if (!bProfile) {
     reg.OpenKey(RecentFiltersKey, false);
     ReadRecentFilters(reg, OptionsForm);
     LoadRecentSnapshotNames();
-    if (E.GlobalInitials().isEmpty()) E.GlobalInitials() = DefaultInitials();
+    if (E.Options().GlobalInitials.isEmpty()) E.Options().GlobalInitials = DefaultInitials();
     reg.OpenKey(BinToAscKey, false);
-    E.BinaryToAsciiConvertersFrm().ListView1 = ReadConverters(reg);
-    if (firstRun && E.BinaryToAsciiConvertersFrm().ListView1.empty())
-      E.BinaryToAsciiConvertersFrm().ListView1 = FindConvertersOnPath();
+    E.FileCommandDialogs().BinaryToAsciiConvertersFrm.ListView1 = ReadConverters(reg);
+    if (firstRun && E.FileCommandDialogs().BinaryToAsciiConvertersFrm.ListView1.empty())
+      E.FileCommandDialogs().BinaryToAsciiConvertersFrm.ListView1 = FindConvertersOnPath();
     reg.OpenKey(RevkeepKey, false);
-    E.RevkeepForm().ComboBoxRevkeepText = ReadNumberedValues(reg, QStringLiteral("UpdateText"), 10);
+    E.FileCommandDialogs().RevkeepForm.ComboBoxRevkeepText = ReadNumberedValues(reg, QStringLiteral("UpdateText"), 10);
   }
   if (ApplyView) {
     reg.OpenKey(key + QStringLiteral("\\ListViewColumns"), false);
-    for (std::size_t i = 0; i < E.gColumnWidths().size(); ++i) {
+    for (std::size_t i = 0; i < E.ViewSettings().gColumnWidths.size(); ++i) {
       int width = 0;
       if (TryReadDecimal(reg, QStringLiteral("Column%1").arg(i, 2, 10, QChar(u'0')), width) && width >= 0)
-        E.gColumnWidths()[i] = width;
+        E.ViewSettings().gColumnWidths[i] = width;
     }
-    E.ViewSettingsApplied();
+    E.Window().ViewSettingsApplied();
   }
 }
 
 void TSettingsCommands::LoadRecentNames(const QString& ProfileName, bool Reload) {
   if (!SelDirs.Exists) return;
-  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(E);
+  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(E.Window());
   registry->OpenKey(ProfileKeyOf(ProfileName), false);
   SelDirs.CheckBox1.Checked = ReadFlag(*registry, QStringLiteral("SelDirsSyncDirs"), true);
   if (!Reload) return;
@@ -226,10 +228,10 @@ void TSettingsCommands::LoadRecentNames(const QString& ProfileName, bool Reload)
 }
 
 void TSettingsCommands::LoadRecentSnapshotNames() {
-  if (!E.SelSnapshotForm().Exists) return;
-  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(E);
+  if (!E.StoredDialogs().SelSnapshotForm.Exists) return;
+  std::unique_ptr<TRegistry> registry = OpenSettingsForReading(E.Window());
   registry->OpenKey(RecentNamesKey, false);
-  E.SelSnapshotForm().ListView1 = ReadNumberedValues(*registry, QStringLiteral("SnapShot"), 25);
+  E.StoredDialogs().SelSnapshotForm.ListView1 = ReadNumberedValues(*registry, QStringLiteral("SnapShot"), 25);
 }
 
 void TSettingsCommands::DeleteOldLogFiles() {

@@ -145,22 +145,23 @@ bool TSettingsCommands::SaveLocations(const QString& ProfileName) {
 bool TSettingsCommands::SaveScanMode(const QString& ProfileName) {
   const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
     reg.OpenKey(ProfileKeyOf(ProfileName), true);
-    reg.WriteString(QStringLiteral("ScanMode"),
-                    FormatScanMode(E.gCompareMode(), E.RestartScanDlg().CheckBoxMultiThreaded.Checked));
+    reg.WriteString(
+        QStringLiteral("ScanMode"),
+        FormatScanMode(E.Options().gCompareMode, E.StoredDialogs().RestartScanDlg.CheckBoxMultiThreaded.Checked));
   });
   return ReportSaveFailure(failure);
 }
 
 bool TSettingsCommands::ReportSaveFailure(const QString& Failure) {
   if (Failure.isEmpty()) return true;
-  E.Log(QStringLiteral("Settings not saved: ") + Failure);
-  E.MessageBox(QStringLiteral("The settings could not be saved:\r\n") + Failure, QStringLiteral("Forvik"),
-               MB_OK | MB_ICONERROR);
+  E.Window().Log(QStringLiteral("Settings not saved: ") + Failure);
+  E.Window().MessageBox(QStringLiteral("The settings could not be saved:\r\n") + Failure, QStringLiteral("Forvik"),
+                        MB_OK | MB_ICONERROR);
   return false;
 }
 
 bool TSettingsCommands::SaveSettings(const QString& ProfileName) {
-  E.CollectViewSettings();
+  E.Window().CollectViewSettings();
   const QString key = ProfileKeyOf(ProfileName);
   const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
     reg.OpenKey(ForvikKey, true);
@@ -169,24 +170,27 @@ bool TSettingsCommands::SaveSettings(const QString& ProfileName) {
     reg.WriteString(QStringLiteral("Version"), ProgramVersion());
     WriteLocations(reg, key);
 
-    reg.WriteString(QStringLiteral("ScanMode"),
-                    FormatScanMode(E.gCompareMode(), E.RestartScanDlg().CheckBoxMultiThreaded.Checked));
-    WriteSyncOptions(reg, E.SyncOptionsForm());
-    reg.WriteBool(QStringLiteral("ShowNormal"), E.gbShowNormal());
-    reg.WriteBool(QStringLiteral("ShowLeftOnly"), E.gbShowLeftOnly());
-    reg.WriteBool(QStringLiteral("ShowLeftNewer"), E.gbShowLeftNewer());
-    reg.WriteBool(QStringLiteral("ShowRightOnly"), E.gbShowRightOnly());
-    reg.WriteBool(QStringLiteral("ShowRightNewer"), E.gbShowRightNewer());
-    reg.WriteBool(QStringLiteral("HideOldFiles"), E.gbHideOldFiles());
-    reg.WriteBool(QStringLiteral("UseMonitoringThread"), E.OptionsMonitoringThread1().Checked);
-    reg.WriteBool(QStringLiteral("DisplayFileAttributes"), E.OptionsFileattributes1().Checked);
-    reg.WriteBool(QStringLiteral("WriteLogFile"), E.OptionsWritelogfile1().Checked);
-    reg.WriteBool(QStringLiteral("MinimizeToTray"), E.OptionsMinimizetotray1().Checked);
+    reg.WriteString(
+        QStringLiteral("ScanMode"),
+        FormatScanMode(E.Options().gCompareMode, E.StoredDialogs().RestartScanDlg.CheckBoxMultiThreaded.Checked));
+    WriteSyncOptions(reg, E.FileCommandDialogs().SyncOptionsForm);
+    reg.WriteBool(QStringLiteral("ShowNormal"), E.ShowFlags().gbShowNormal);
+    reg.WriteBool(QStringLiteral("ShowLeftOnly"), E.ShowFlags().gbShowLeftOnly);
+    reg.WriteBool(QStringLiteral("ShowLeftNewer"), E.ShowFlags().gbShowLeftNewer);
+    reg.WriteBool(QStringLiteral("ShowRightOnly"), E.ShowFlags().gbShowRightOnly);
+    reg.WriteBool(QStringLiteral("ShowRightNewer"), E.ShowFlags().gbShowRightNewer);
+    reg.WriteBool(QStringLiteral("HideOldFiles"), E.ViewSettings().gbHideOldFiles);
+    reg.WriteBool(QStringLiteral("UseMonitoringThread"), E.ViewSettings().OptionsMonitoringThread1.Checked);
+    reg.WriteBool(QStringLiteral("DisplayFileAttributes"), E.ViewSettings().OptionsFileattributes1.Checked);
+    reg.WriteBool(QStringLiteral("WriteLogFile"), E.ViewSettings().OptionsWritelogfile1.Checked);
+    reg.WriteBool(QStringLiteral("MinimizeToTray"), E.ViewSettings().OptionsMinimizetotray1.Checked);
     if (SelDirs.Exists) reg.WriteBool(QStringLiteral("SelDirsSyncDirs"), SelDirs.CheckBox1.Checked);
     // A width never known (a hidden run) keeps the stored one.
-    if (E.Panel13Width() > 0) reg.WriteString(QStringLiteral("SplitterPos"), QString::number(E.Panel13Width()));
+    if (E.ViewSettings().Panel13Width > 0)
+      reg.WriteString(QStringLiteral("SplitterPos"), QString::number(E.ViewSettings().Panel13Width));
     reg.WriteString(QStringLiteral("ColumnSorting"),
-                    QString::number(E.gSortAscending() ? E.gSortColumn() + 1 : -(E.gSortColumn() + 1)));
+                    QString::number(E.ViewSettings().gSortAscending ? E.ViewSettings().gSortColumn + 1
+                                                                    : -(E.ViewSettings().gSortColumn + 1)));
 
     reg.OpenKey(RecentFiltersKey, true);
     for (const TOptionDef& option : OptionTable()) {
@@ -196,15 +200,16 @@ bool TSettingsCommands::SaveSettings(const QString& ProfileName) {
     }
     WriteRecentNames(reg);
     reg.OpenKey(RecentNamesKey, true);
-    if (E.SelSnapshotForm().Exists)
-      WriteNumberedValues(reg, QStringLiteral("SnapShot"), E.SelSnapshotForm().ListView1, 25);
-    WriteConverters(reg, E.BinaryToAsciiConvertersFrm().ListView1);
+    if (E.StoredDialogs().SelSnapshotForm.Exists)
+      WriteNumberedValues(reg, QStringLiteral("SnapShot"), E.StoredDialogs().SelSnapshotForm.ListView1, 25);
+    WriteConverters(reg, E.FileCommandDialogs().BinaryToAsciiConvertersFrm.ListView1);
     reg.OpenKey(RevkeepKey, true);
-    WriteNumberedValues(reg, QStringLiteral("UpdateText"), E.RevkeepForm().ComboBoxRevkeepText, 10);
+    WriteNumberedValues(reg, QStringLiteral("UpdateText"), E.FileCommandDialogs().RevkeepForm.ComboBoxRevkeepText, 10);
 
     reg.OpenKey(key + QStringLiteral("\\ListViewColumns"), true);
-    for (std::size_t i = 0; i < E.gColumnWidths().size(); ++i)
-      reg.WriteString(QStringLiteral("Column%1").arg(i, 2, 10, QChar(u'0')), QString::number(E.gColumnWidths()[i]));
+    for (std::size_t i = 0; i < E.ViewSettings().gColumnWidths.size(); ++i)
+      reg.WriteString(QStringLiteral("Column%1").arg(i, 2, 10, QChar(u'0')),
+                      QString::number(E.ViewSettings().gColumnWidths[i]));
   });
   return ReportSaveFailure(failure);
 }
@@ -213,15 +218,15 @@ bool TSettingsCommands::SaveOptions(const QString& ProfileName, const TOptionsRe
                                     const TOptionsRecord* Profile) {
   const QString failure = UpdateSettingsFile([&](TRegistry& reg) {
     reg.OpenKey(ForvikKey, true);
-    WriteGlobalOptions(reg, Global, E.GlobalInitials());
+    WriteGlobalOptions(reg, Global, E.Options().GlobalInitials);
     reg.WriteString(AllowThemesValue, YesNo(GlobalAllowThemes));
     if (ProfileName.isEmpty() || !Profile) return;
     reg.OpenKey(ProfileKeyOf(ProfileName), true);
     WriteProfileOptions(reg, Global, *Profile);
   });
   if (failure.isEmpty()) return true;
-  E.Log(QStringLiteral("Options not saved: ") + failure);
-  E.MessageBox(QStringLiteral("The options could not be saved:\r\n") + failure, QStringLiteral("Forvik"),
-               MB_OK | MB_ICONERROR);
+  E.Window().Log(QStringLiteral("Options not saved: ") + failure);
+  E.Window().MessageBox(QStringLiteral("The options could not be saved:\r\n") + failure, QStringLiteral("Forvik"),
+                        MB_OK | MB_ICONERROR);
   return false;
 }
