@@ -59,8 +59,8 @@ TClWin32FindData* Entry(const QString& Name, std::int64_t Size, std::int64_t Uni
 
 TBothDirInfo* MakePair(long Names) {
   auto* info = new TBothDirInfo;
-  info->FilesLeft = NewEntryList();
-  info->FilesRight = NewEntryList();
+  info->Left().Files = NewEntryList();
+  info->Right().Files = NewEntryList();
   std::mt19937_64 random(42);
   const std::int64_t now = 1760000000;
   for (long i = 0; i < Names; ++i) {
@@ -70,14 +70,14 @@ TBothDirInfo* MakePair(long Names) {
     const std::int64_t size = std::int64_t(random() % 5000000);
     const DWORD attributes = i % 7 == 0 ? 0x21 : 0x20;
     const int kind = int(i % 10);
-    if (kind != 1) info->FilesLeft->AppendForBulk(NameKey(name), Entry(name, size, time, attributes));
+    if (kind != 1) info->Left().Files->AppendForBulk(NameKey(name), Entry(name, size, time, attributes));
     if (kind == 0) continue;
     const std::int64_t rightTime = kind == 2 ? time - 3600 : kind == 3 ? time + 3600 : time;
     const std::int64_t rightSize = kind == 4 ? size + 1 : size;
-    info->FilesRight->AppendForBulk(NameKey(name), Entry(name, rightSize, rightTime, attributes));
+    info->Right().Files->AppendForBulk(NameKey(name), Entry(name, rightSize, rightTime, attributes));
   }
-  info->FilesLeft->FinishBulk();
-  info->FilesRight->FinishBulk();
+  info->Left().Files->FinishBulk();
+  info->Right().Files->FinishBulk();
   return info;
 }
 

@@ -119,14 +119,14 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
   if (isDir) {
     if (!DirectoryPassesFilters(name)) return;
     TBothDirInfo* info = node ? node->Data : nullptr;
-    TSortStringList** files = info ? &(IsLeft ? info->FilesLeft : info->FilesRight) : nullptr;
-    const bool notListable = info && (IsLeft ? info->NotListableLeft : info->NotListableRight);
+    TSortStringList** files = info ? &(IsLeft ? info->Left().Files : info->Right().Files) : nullptr;
+    const bool notListable = info && (IsLeft ? info->Left().NotListable : info->Right().NotListable);
     if (adds && !node && start && start->Data) {
       info = new TBothDirInfo;
-      (IsLeft ? info->FilesLeft : info->FilesRight) = NewEntryList();
+      (IsLeft ? info->Left().Files : info->Right().Files) = NewEntryList();
       // The other side is absent, unless the parent's could not be listed: then it is unknown too.
-      (IsLeft ? info->NotListableRight : info->NotListableLeft) =
-          IsLeft ? start->Data->NotListableRight : start->Data->NotListableLeft;
+      (IsLeft ? info->Right().NotListable : info->Left().NotListable) =
+          IsLeft ? start->Data->Right().NotListable : start->Data->Left().NotListable;
       node = TreeView1.Items.AddChild(start, name);
       node->Data = info;
       node->ImageIndex = csUnknown;
@@ -145,10 +145,10 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
 
   if (!node || !node->Data) return;
   TBothDirInfo* info = node->Data;
-  TSortStringList*& files = IsLeft ? info->FilesLeft : info->FilesRight;
+  TSortStringList*& files = IsLeft ? info->Left().Files : info->Right().Files;
   if (!files) {
     // A side that could not be listed stays unknown: one entry is not its contents.
-    if (!adds || (IsLeft ? info->NotListableLeft : info->NotListableRight)) return;
+    if (!adds || (IsLeft ? info->Left().NotListable : info->Right().NotListable)) return;
     files = NewEntryList();
   }
   const QString key = NameKey(name);
@@ -179,8 +179,8 @@ void TForvikEngine::ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QS
   TBothDirInfo* info = Node->Data;
   if (!info) return;
   for (int i = 0; i < Node->Count(); ++i) ClearSideOfSubtree(Node->Item(i), IsLeft, Touched);
-  TSortStringList*& files = IsLeft ? info->FilesLeft : info->FilesRight;
-  bool& notListable = IsLeft ? info->NotListableLeft : info->NotListableRight;
+  TSortStringList*& files = IsLeft ? info->Left().Files : info->Right().Files;
+  bool& notListable = IsLeft ? info->Left().NotListable : info->Right().NotListable;
   if (!files && !notListable) return;
   FreeEntryList(files);
   notListable = false;

@@ -117,8 +117,8 @@ DirectoryStatus TForvikEngine::MergeEntryLists(TPairMerge& merge) {
   const TBothDirInfo* info = Node->Data;
   // Names beneath a side that could not be listed have no status: neither one-sided nor equal.
   if (info->NotListable()) return dsNotListable;
-  TSortStringList* left = info->FilesLeft;
-  TSortStringList* right = info->FilesRight;
+  TSortStringList* left = info->Left().Files;
+  TSortStringList* right = info->Right().Files;
   if (!left && !right) return dsClean;
 
   if (!left) {

@@ -78,11 +78,11 @@ QString TotalLine(const char* Label, std::uint64_t Count) {
 }
 
 QString PresenceText(const TBothDirInfo* Info) {
-  if (Info->NotListableLeft && Info->NotListableRight) return QStringLiteral("Not Listable");
-  if (Info->NotListableLeft) return QStringLiteral("Left Not Listable");
-  if (Info->NotListableRight) return QStringLiteral("Right Not Listable");
-  if (!Info->FilesLeft) return QStringLiteral("Right Only");
-  if (!Info->FilesRight) return QStringLiteral("Left Only");
+  if (Info->Left().NotListable && Info->Right().NotListable) return QStringLiteral("Not Listable");
+  if (Info->Left().NotListable) return QStringLiteral("Left Not Listable");
+  if (Info->Right().NotListable) return QStringLiteral("Right Not Listable");
+  if (!Info->Left().Files) return QStringLiteral("Right Only");
+  if (!Info->Right().Files) return QStringLiteral("Left Only");
   return QStringLiteral("Both Sides");
 }
 

@@ -60,18 +60,6 @@ class TAllRowsShown {
 QString FileNamePart(const QString& Path) { return Path.mid(Path.lastIndexOf(u'/') + 1); }
 QString DirectoryPart(const QString& Path) { return Path.left(std::max<qsizetype>(0, Path.lastIndexOf(u'/'))); }
 
-// One side of a row.
-struct TRowSide {
-  CompareData& Row;
-  bool Left;
-  std::int64_t Size() const { return Left ? Row.SizeLeft : Row.SizeRight; }
-  DWORD Attributes() const { return Left ? Row.AttribLeft : Row.AttribRight; }
-  const FILETIME& Time() const { return Left ? Row.TimeLeft : Row.TimeRight; }
-  const FILETIME& Creation() const { return Left ? Row.CreationLeft : Row.CreationRight; }
-  QString& MD5() const { return Left ? Row.MD5Left : Row.MD5Right; }
-  bool& Readable() const { return Left ? Row.ContentsReadableLeft : Row.ContentsReadableRight; }
-};
-
 }  // namespace
 
 TSavedListSelection TForvikEngine::SaveListViewSelection() const {
@@ -164,25 +152,24 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
   TFileSpace* comparedSpace = Side(mode.CompareLeft).Space();
   const bool ignoreDst = CurrentOptionsRecord->IgnoreDaylightSavingDifferences;
   // A missing digest is made once and kept in the row; a side that gives none is unreadable.
-  const auto digest = [&](const TRowSide& Side, TFileSpace* Space, const QString& Path) {
-    if (!Side.Readable() || !Side.MD5().isEmpty()) return;
-    if (Space)
-      FileMD5OnSpace(Side.MD5(), Space, Path, Side.Size(), Side.Creation(), Side.Time(), Side.Attributes(), Side.Left);
-    Side.Readable() = !Side.MD5().isEmpty();
+  const auto digest = [&](TRowSide& Side, bool IsLeft, TFileSpace* Space, const QString& Path) {
+    if (!Side.ContentsReadable || !Side.MD5.isEmpty()) return;
+    if (Space) FileMD5OnSpace(Side.MD5, Space, Path, Side.Size, Side.Creation, Side.Time, Side.Attrib, IsLeft);
+    Side.ContentsReadable = !Side.MD5.isEmpty();
   };
   const auto matches = [&](CompareData& Collected, CompareData& Row) {
-    const TRowSide e{Collected, mode.SearchLeft};
-    const TRowSide r{Row, mode.CompareLeft};
-    if (e.Size() < 0) return false;
+    TRowSide& e = Collected.Side(mode.SearchLeft);
+    TRowSide& r = Row.Side(mode.CompareLeft);
+    if (e.Size < 0) return false;
     if (mode.OtherDirectoryOnly && DirectoryPart(Collected.Name) == nodePath) return false;
-    if ((gCompareMode & coSize) && e.Size() != r.Size()) return false;
-    if ((gCompareMode & coAttribute) && e.Attributes() != r.Attributes()) return false;
-    if ((gCompareMode & coTimeStamp) && TimeStampsDiffer(e.Time(), r.Time(), ignoreDst)) return false;
+    if ((gCompareMode & coSize) && e.Size != r.Size) return false;
+    if ((gCompareMode & coAttribute) && e.Attrib != r.Attrib) return false;
+    if ((gCompareMode & coTimeStamp) && TimeStampsDiffer(e.Time, r.Time, ignoreDst)) return false;
     if (gCompareMode & coContent) {
-      if (e.Size() != r.Size()) return false;
-      digest(e, searchedSpace, SidePath(searchedRoot, Collected.Name));
-      digest(r, comparedSpace, SidePath(comparedRoot, nodePath + u'/' + Row.Name));
-      return e.Readable() && r.Readable() && e.MD5().compare(r.MD5(), Qt::CaseInsensitive) == 0;
+      if (e.Size != r.Size) return false;
+      digest(e, mode.SearchLeft, searchedSpace, SidePath(searchedRoot, Collected.Name));
+      digest(r, mode.CompareLeft, comparedSpace, SidePath(comparedRoot, nodePath + u'/' + Row.Name));
+      return e.ContentsReadable && r.ContentsReadable && e.MD5.compare(r.MD5, Qt::CaseInsensitive) == 0;
     }
     return true;
   };

@@ -22,18 +22,18 @@ void TForvikEngine::RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringL
     const QString path = NodePath(Node, u'/');
     for (const TSide& side : Sides()) {
       const bool isLeft = side.IsLeft;
-      TSortStringList*& files = isLeft ? info->FilesLeft : info->FilesRight;
+      TSortStringList*& files = isLeft ? info->Left().Files : info->Right().Files;
       if (files) files->Clear();
       const bool listable =
           CollectFilesAtDirectory(side.Space(), side.PathOf(path), files, isLeft ? SubDirsLeft : SubDirsRight, isLeft);
-      (isLeft ? info->NotListableLeft : info->NotListableRight) = !listable;
+      (isLeft ? info->Left().NotListable : info->Right().NotListable) = !listable;
       ShowProgress();
     }
     return;
   }
   if (Mode < 1 || Mode > 4) return;
   const TFileMaskRules rules = FileMaskRules();
-  for (TSortStringList* files : {info->FilesLeft, info->FilesRight}) {
+  for (TSortStringList* files : {info->Left().Files, info->Right().Files}) {
     if (!files) continue;
     for (int i = 0; i < files->Count(); ++i) {
       TClWin32FindData* entry = EntryAt(*files, i);

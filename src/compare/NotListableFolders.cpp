@@ -7,7 +7,7 @@
 namespace {
 
 bool NotListableOn(const TTreeNode* Node, bool IsLeft) {
-  return Node && Node->Data && (IsLeft ? Node->Data->NotListableLeft : Node->Data->NotListableRight);
+  return Node && Node->Data && (IsLeft ? Node->Data->Left().NotListable : Node->Data->Right().NotListable);
 }
 
 }  // namespace

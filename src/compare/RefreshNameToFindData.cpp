@@ -72,12 +72,12 @@ void TForvikEngine::RefreshNameToWin32FindData(bool bFromLeft, const QString& So
     return;
   }
 
-  TSortStringList* sourceList = bFromLeft ? SourceNode->Data->FilesLeft : SourceNode->Data->FilesRight;
+  TSortStringList* sourceList = bFromLeft ? SourceNode->Data->Left().Files : SourceNode->Data->Right().Files;
   TBothDirInfo* targetInfo = TargetNode ? TargetNode->Data : nullptr;
   const bool targetListable =
-      targetInfo && !(targetIsLeft ? targetInfo->NotListableLeft : targetInfo->NotListableRight);
+      targetInfo && !(targetIsLeft ? targetInfo->Left().NotListable : targetInfo->Right().NotListable);
   TSortStringList** place =
-      targetListable ? (targetIsLeft ? &targetInfo->FilesLeft : &targetInfo->FilesRight) : nullptr;
+      targetListable ? (targetIsLeft ? &targetInfo->Left().Files : &targetInfo->Right().Files) : nullptr;
   TSortStringList* targetList = place ? *place : nullptr;
   if (!sourceList) return;
   if (sourceName.isEmpty()) {  // a directory: it now exists on the target side

@@ -119,14 +119,14 @@ int TForvikEngine::ListItemImage(int Index) const {
 void TForvikEngine::TrackWidestRowTexts(const CompareData* Row) {
   TCompareDataWidth& widest = gMaxColumnWidth;
   // Texts are made only when they are longer than the one kept: most rows make none.
-  for (const auto& [attributes, kept] : {std::pair{Row->AttribLeft, &widest.AttribLeft},
-                                         std::pair{Row->AttribRight, &widest.AttribRight}}) {
+  for (const auto& [attributes, kept] : {std::pair{Row->Left().Attrib, &widest.AttribLeft},
+                                         std::pair{Row->Right().Attrib, &widest.AttribRight}}) {
     if (std::popcount(attributes & MaskedLetterBits) > kept->size())
       *kept = AttributeLetters(attributes & ListAttributeMask);
   }
   // Sizes are measured as the cells show them ("4.5  KB" when scaled).
   const bool scaled = CurrentOptionsRecord->UseMetricPrefixForFileSizes;
-  for (const auto& [size, kept] : {std::pair{Row->SizeLeft, &widest.SizeLeft}, std::pair{Row->SizeRight, &widest.SizeRight}}) {
+  for (const auto& [size, kept] : {std::pair{Row->Left().Size, &widest.SizeLeft}, std::pair{Row->Right().Size, &widest.SizeRight}}) {
     if (size < 0) continue;
     if (!scaled) {
       if (DecimalLength(size) > kept->size()) *kept = QString::number(size);
@@ -136,7 +136,7 @@ void TForvikEngine::TrackWidestRowTexts(const CompareData* Row) {
     }
   }
   if (Row->Name.size() > widest.Name.size()) widest.Name = Row->Name;
-  for (const auto& [time, kept] : {std::pair{Row->TimeLeft, &widest.TimeLeft}, std::pair{Row->TimeRight, &widest.TimeRight}}) {
+  for (const auto& [time, kept] : {std::pair{Row->Left().Time, &widest.TimeLeft}, std::pair{Row->Right().Time, &widest.TimeRight}}) {
     if (time.ticks() == 0) continue;
     if (CurrentOptionsRecord->DateFormatYYYYMMDD)
       *kept = QStringLiteral("YYYYMMDD hh:nn:ss");

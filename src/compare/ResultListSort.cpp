@@ -55,17 +55,17 @@ std::uint64_t FirstPassKey(const CompareData& Row, int Column) {
     case lcStatus:
       return OrderedKey(Row.ImageIndex);
     case lcAttribLeft:
-      return AttributeTextRanks()[std::size_t(LetterSet(Row.AttribLeft & ListAttributeMask))];
+      return AttributeTextRanks()[std::size_t(LetterSet(Row.Left().Attrib & ListAttributeMask))];
     case lcSizeLeft:
-      return OrderedKey(Row.SizeLeft);
+      return OrderedKey(Row.Left().Size);
     case lcModifiedLeft:
-      return Row.TimeLeft.ticks();
+      return Row.Left().Time.ticks();
     case lcModifiedRight:
-      return Row.TimeRight.ticks();
+      return Row.Right().Time.ticks();
     case lcSizeRight:
-      return OrderedKey(Row.SizeRight);
+      return OrderedKey(Row.Right().Size);
     case lcAttribRight:
-      return AttributeTextRanks()[std::size_t(LetterSet(Row.AttribRight & ListAttributeMask))];
+      return AttributeTextRanks()[std::size_t(LetterSet(Row.Right().Attrib & ListAttributeMask))];
     default:
       return 0;
   }

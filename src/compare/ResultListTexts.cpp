@@ -74,19 +74,19 @@ QString ListTimeText(const FILETIME& Time, bool DateFormatYYYYMMDD) {
 QString ListCellText(const CompareData& Row, int LogicalColumn, bool UseMetricPrefix, bool DateFormatYYYYMMDD) {
   switch (LogicalColumn) {
     case lcAttribLeft:
-      return AttributeLetters(Row.AttribLeft);
+      return AttributeLetters(Row.Left().Attrib);
     case lcSizeLeft:
-      return ListSizeText(Row.SizeLeft, UseMetricPrefix);
+      return ListSizeText(Row.Left().Size, UseMetricPrefix);
     case lcModifiedLeft:
-      return ListTimeText(Row.TimeLeft, DateFormatYYYYMMDD);
+      return ListTimeText(Row.Left().Time, DateFormatYYYYMMDD);
     case lcName:
       return Row.Name;
     case lcModifiedRight:
-      return ListTimeText(Row.TimeRight, DateFormatYYYYMMDD);
+      return ListTimeText(Row.Right().Time, DateFormatYYYYMMDD);
     case lcSizeRight:
-      return ListSizeText(Row.SizeRight, UseMetricPrefix);
+      return ListSizeText(Row.Right().Size, UseMetricPrefix);
     case lcAttribRight:
-      return AttributeLetters(Row.AttribRight);
+      return AttributeLetters(Row.Right().Attrib);
     default:
       return {};
   }

@@ -23,8 +23,8 @@ void FreeEntries(TSortStringList* list) {
 
 void FreeBothDirInfoFiles(TBothDirInfo* DirInfo) {
   if (!DirInfo) return;
-  FreeEntries(DirInfo->FilesLeft);
-  FreeEntries(DirInfo->FilesRight);
+  FreeEntries(DirInfo->Left().Files);
+  FreeEntries(DirInfo->Right().Files);
 }
 
 void FreeEntryList(TSortStringList*& List) {
@@ -35,8 +35,8 @@ void FreeEntryList(TSortStringList*& List) {
 
 void FreeBothDirInfo(TBothDirInfo* DirInfo) {
   if (!DirInfo) return;
-  FreeEntryList(DirInfo->FilesLeft);
-  FreeEntryList(DirInfo->FilesRight);
+  FreeEntryList(DirInfo->Left().Files);
+  FreeEntryList(DirInfo->Right().Files);
   delete DirInfo;
 }
 
@@ -45,36 +45,36 @@ QString CompareStatusText(TCompareStatus Status) {
   return QString::fromLatin1(StatusTexts[std::size_t(Status)]);
 }
 
+namespace {
+
+void CopyEntry(const TClWin32FindData& Entry, std::int32_t BDIndex, TRowSide& Side) {
+  const WIN32_FIND_DATAW& data = Entry.Win32FindData;
+  Side.BDIndex = BDIndex;
+  Side.Size = data.fileSize();
+  Side.Creation = data.ftCreationTime;
+  Side.Time = data.ftLastWriteTime;
+  Side.Attrib = data.dwFileAttributes;
+  Side.ContentsReadable = Entry.FContentsReadable;
+  Side.MD5 = Entry.FMD5;
+}
+
+}  // namespace
+
 void NewCompareData(std::int32_t BDIndexLeft, std::int32_t BDIndexRight, const QString& LeftKey,
                     const QString& RightKey, const TClWin32FindData* LeftEntry, const TClWin32FindData* RightEntry,
                     CompareData*& Row) {
   if (!LeftEntry && !RightEntry) return;
   auto* row = new CompareData;
-  if (LeftEntry) {
-    const WIN32_FIND_DATAW& data = LeftEntry->Win32FindData;
-    row->BDIndexLeft = BDIndexLeft;
-    row->SizeLeft = data.fileSize();
-    row->CreationLeft = data.ftCreationTime;
-    row->TimeLeft = data.ftLastWriteTime;
-    row->Name = data.cFileName;
-    row->NameUpperCase = LeftKey;
-    row->AttribLeft = data.dwFileAttributes;
-    row->ContentsReadableLeft = LeftEntry->FContentsReadable;
-    row->MD5Left = LeftEntry->FMD5;
-  }
-  if (RightEntry) {
-    const WIN32_FIND_DATAW& data = RightEntry->Win32FindData;
-    row->BDIndexRight = BDIndexRight;
-    row->SizeRight = data.fileSize();
-    row->CreationRight = data.ftCreationTime;
-    row->TimeRight = data.ftLastWriteTime;
-    if (row->Name.isEmpty()) {
-      row->Name = data.cFileName;
-      row->NameUpperCase = RightKey;
+  const std::array<const TClWin32FindData*, 2> entries{LeftEntry, RightEntry};
+  const std::array<std::int32_t, 2> indexes{BDIndexLeft, BDIndexRight};
+  const std::array<const QString*, 2> keys{&LeftKey, &RightKey};
+  for (std::size_t side = 0; side < entries.size(); ++side) {
+    if (!entries[side]) continue;
+    CopyEntry(*entries[side], indexes[side], row->Sides()[side]);
+    if (row->Name.isEmpty()) {  // the left entry's name when there is one
+      row->Name = entries[side]->Win32FindData.cFileName;
+      row->NameUpperCase = *keys[side];
     }
-    row->AttribRight = data.dwFileAttributes;
-    row->ContentsReadableRight = RightEntry->FContentsReadable;
-    row->MD5Right = RightEntry->FMD5;
   }
   Row = row;
 }
@@ -83,9 +83,9 @@ DirectoryStatus NodePresenceStatus(const TTreeNode* Node) {
   const TBothDirInfo* info = Node ? Node->Data : nullptr;
   if (!info) return dsNotFound;
   if (info->NotListable()) return dsNotListable;
-  if (info->FilesLeft && info->FilesRight) return dsClean;
-  if (info->FilesLeft) return dsLeftOnly;
-  if (info->FilesRight) return dsRightOnly;
+  if (info->Left().Files && info->Right().Files) return dsClean;
+  if (info->Left().Files) return dsLeftOnly;
+  if (info->Right().Files) return dsRightOnly;
   return dsNotFound;
 }
 

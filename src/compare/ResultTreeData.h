@@ -11,6 +11,7 @@
 
 #include "foundation/DirEntry.h"
 #include "foundation/FileOpRecords.h"
+#include "foundation/PerSide.h"
 #include "foundation/SortStringList.h"
 
 #include <QString>
@@ -18,22 +19,22 @@
 
 class TTreeNode;
 
-class TBothDirInfo : public TObject {
- public:
-  TSortStringList* FilesLeft = nullptr;
-  TSortStringList* FilesRight = nullptr;
-  bool Present = false;
-  DWORD AttrLeft = 0;
-  DWORD AttrRight = 0;
-  FILETIME CreationLeft = NullFileTime;
-  FILETIME CreationRight = NullFileTime;
-  FILETIME TimeLeft = NullFileTime;
-  FILETIME TimeRight = NullFileTime;
+// One side of a directory pair: the directory's file entries there, and its own attributes and
+// times as its parent's listing on that side gave them.
+struct TDirSide {
+  TSortStringList* Files = nullptr;
+  DWORD Attr = 0;
+  FILETIME Creation = NullFileTime;
+  FILETIME Time = NullFileTime;
   // The side holds this directory (or may) but could not be listed, here or above.
-  bool NotListableLeft = false;
-  bool NotListableRight = false;
+  bool NotListable = false;
+};
 
-  bool NotListable() const { return NotListableLeft || NotListableRight; }
+class TBothDirInfo : public TObject, public TPerSide<TDirSide> {
+ public:
+  bool Present = false;
+
+  bool NotListable() const { return Left().NotListable || Right().NotListable; }
 };
 
 // Frees the entries of both lists (those that exist) and empties them; the lists remain.
@@ -103,24 +104,22 @@ constexpr DirectoryStatus dsDirectoryOnRight = dsRightOnly | dsClean | dsSomethi
 // The text of a status ("Left Only", "Clean Masked", ...); 0 to 16, else empty.
 QString CompareStatusText(TCompareStatus Status);
 
-struct CompareData {
+// One side of a row: a copy of that side's entry and its index in the side's list; -1, 0 and
+// null times when the name is absent there.
+struct TRowSide {
+  std::int32_t BDIndex = -1;
+  DWORD Attrib = 0;
+  std::int64_t Size = -1;
+  FILETIME Creation = NullFileTime;
+  FILETIME Time = NullFileTime;
+  bool ContentsReadable = false;
+  QString MD5;
+};
+
+struct CompareData : TPerSide<TRowSide> {
   TCompareStatus ImageIndex = csUndefined;
-  std::int32_t BDIndexLeft = -1;
-  DWORD AttribLeft = 0;
-  std::int64_t SizeLeft = -1;
-  FILETIME CreationLeft = NullFileTime;
-  FILETIME TimeLeft = NullFileTime;
-  bool ContentsReadableLeft = false;
-  QString MD5Left;
   QString Name;
   QString NameUpperCase;
-  QString MD5Right;
-  bool ContentsReadableRight = false;
-  std::int64_t SizeRight = -1;
-  FILETIME CreationRight = NullFileTime;
-  FILETIME TimeRight = NullFileTime;
-  DWORD AttribRight = 0;
-  std::int32_t BDIndexRight = -1;
   TTreeNode* Node = nullptr;
 };
 

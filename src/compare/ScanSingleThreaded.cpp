@@ -148,7 +148,7 @@ bool TForvikEngine::ListRootPair(TBothDirInfo* Pair, TSortStringList* DirsLeft, 
   for (const TSide& side : Sides()) {
     const bool isLeft = side.IsLeft;
     const QString& rootName = side.Root;
-    TSortStringList*& files = isLeft ? Pair->FilesLeft : Pair->FilesRight;
+    TSortStringList*& files = isLeft ? Pair->Left().Files : Pair->Right().Files;
     // An empty root names nothing; listing it would list "/".
     const bool listable = rootName.isEmpty() ||
                           CollectFilesAtDirectory(side.Space(), rootName, files, isLeft ? DirsLeft : DirsRight, isLeft);
@@ -156,7 +156,7 @@ bool TForvikEngine::ListRootPair(TBothDirInfo* Pair, TSortStringList* DirsLeft, 
     if (files) continue;
     const bool bareRoot = !rootName.isEmpty() && ExtractUrlRoot(rootName) == rootName;
     if (listable && !bareRoot) return false;
-    (isLeft ? Pair->NotListableLeft : Pair->NotListableRight) = true;
+    (isLeft ? Pair->Left().NotListable : Pair->Right().NotListable) = true;
     Log(QStringLiteral("Cannot list the root ") + rootName + QStringLiteral(": its side is taken as unknown"));
   }
   return true;

@@ -62,8 +62,8 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
       const TBothDirInfo* info = child->Data;
       const bool passes = DirectoryPassesFilters(child->Text);
       // A side that could not be listed still holds the directory as far as anyone knows.
-      const bool onLeft = info && (info->FilesLeft || info->NotListableLeft) && passes;
-      const bool onRight = info && (info->FilesRight || info->NotListableRight) && passes;
+      const bool onLeft = info && (info->Left().Files || info->Left().NotListable) && passes;
+      const bool onRight = info && (info->Right().Files || info->Right().NotListable) && passes;
       if (onLeft) dirsLeft->AppendForBulk(NameKey(child->Text), EntryForChild(child));
       if (onRight) dirsRight->AppendForBulk(NameKey(child->Text), EntryForChild(child));
       if (!onLeft && !onRight)
@@ -85,8 +85,8 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
   if (FDigestReadAhead) FDigestReadAhead->Reached(Path);
   DirectoryStatus status = NodePresenceStatus(Node) | CompareFilesInDirectory(Path, Node, true, nullptr);
   // A side that could not be listed lists no subdirectories: that is no reason for one-sided bits.
-  const bool leftKnown = !Node->Data->NotListableLeft;
-  const bool rightKnown = !Node->Data->NotListableRight;
+  const bool leftKnown = !Node->Data->Left().NotListable;
+  const bool rightKnown = !Node->Data->Right().NotListable;
   TTreeNode* lastChild = nullptr;
   int q = 0;
   int r = 0;
@@ -134,24 +134,24 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
     auto* info = new TBothDirInfo;
     // A side that holds no entry for the directory is absent there, unless the parent's side
     // could not be listed: then it is as unknown as the parent's.
-    info->NotListableLeft = !LeftEntry && Node->Data->NotListableLeft;
-    info->NotListableRight = !RightEntry && Node->Data->NotListableRight;
+    info->Left().NotListable = !LeftEntry && Node->Data->Left().NotListable;
+    info->Right().NotListable = !RightEntry && Node->Data->Right().NotListable;
     if (LeftEntry) {
       const WIN32_FIND_DATAW& data = LeftEntry->Win32FindData;
-      info->AttrLeft = data.dwFileAttributes;
-      info->CreationLeft = data.ftCreationTime;
-      info->TimeLeft = data.ftLastWriteTime;
-      info->NotListableLeft = !CollectFilesAtDirectory(Side(true).Space(), JoinPath(Side(true).PathOf(Path), name),
-                                                       info->FilesLeft, ChildDirsLeft, true);
+      info->Left().Attr = data.dwFileAttributes;
+      info->Left().Creation = data.ftCreationTime;
+      info->Left().Time = data.ftLastWriteTime;
+      info->Left().NotListable = !CollectFilesAtDirectory(Side(true).Space(), JoinPath(Side(true).PathOf(Path), name),
+                                                       info->Left().Files, ChildDirsLeft, true);
       ShowProgress();
     }
     if (RightEntry) {
       const WIN32_FIND_DATAW& data = RightEntry->Win32FindData;
-      info->AttrRight = data.dwFileAttributes;
-      info->CreationRight = data.ftCreationTime;
-      info->TimeRight = data.ftLastWriteTime;
-      info->NotListableRight = !CollectFilesAtDirectory(
-          Side(false).Space(), JoinPath(Side(false).PathOf(Path), data.cFileName), info->FilesRight, ChildDirsRight,
+      info->Right().Attr = data.dwFileAttributes;
+      info->Right().Creation = data.ftCreationTime;
+      info->Right().Time = data.ftLastWriteTime;
+      info->Right().NotListable = !CollectFilesAtDirectory(
+          Side(false).Space(), JoinPath(Side(false).PathOf(Path), data.cFileName), info->Right().Files, ChildDirsRight,
           false);
       ShowProgress();
     }
@@ -169,12 +169,12 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
   ChildDirsLeft->Clear();
   ChildDirsRight->Clear();
   const TBothDirInfo* info = child->Data;
-  const bool noList = LeftEntry && RightEntry ? !info->FilesLeft && !info->FilesRight
-                                              : !(LeftEntry ? info->FilesLeft : info->FilesRight);
+  const bool noList = LeftEntry && RightEntry ? !info->Left().Files && !info->Right().Files
+                                              : !(LeftEntry ? info->Left().Files : info->Right().Files);
   if (info->NotListable()) {
     Log(QStringLiteral("ProcessMemDir(): ") + WalkId() + QStringLiteral(": WARNING : Cannot list ") +
-        QString::fromLatin1(info->NotListableLeft && info->NotListableRight ? "both sides"
-                            : info->NotListableLeft                          ? "the left side"
+        QString::fromLatin1(info->Left().NotListable && info->Right().NotListable ? "both sides"
+                            : info->Left().NotListable                          ? "the left side"
                                                                              : "the right side") +
         QStringLiteral(" of: ") + Path + QStringLiteral("/ ") + child->Text);
     SetNodeImageFromStatus(child, dsNotListable);

@@ -28,7 +28,7 @@ struct TSnapshotRows {
   // nothing to record.
   void DropRowsWithoutEntry() {
     const auto end = std::remove_if(List.begin(), List.end(), [](CompareData* Row) {
-      if (Row->BDIndexLeft >= 0) return false;
+      if (Row->Left().BDIndex >= 0) return false;
       delete Row;
       return true;
     });
@@ -146,18 +146,18 @@ bool TForvikEngine::WriteSnapshotZip(const QString& /*Folder*/, const QString& F
       if (node->Parent()) directories.append(DirectoryEntryName(node));
     std::vector<std::uint32_t> times;
     times.reserve(Rows.size());
-    for (const CompareData* row : Rows) times.push_back(SnapshotDosDateTime(row->TimeLeft));
+    for (const CompareData* row : Rows) times.push_back(SnapshotDosDateTime(row->Left().Time));
 
     std::uint64_t localSize = 0;
     for (const QString& name : directories) localSize += writer.WriteLocalHeader(name, 0, 0, QString());
     for (std::size_t i = 0; i < Rows.size(); ++i)
-      localSize += writer.WriteLocalHeader(Rows[i]->Name, Rows[i]->SizeLeft, times[i], Rows[i]->MD5Left);
+      localSize += writer.WriteLocalHeader(Rows[i]->Name, Rows[i]->Left().Size, times[i], Rows[i]->Left().MD5);
     std::uint64_t centralSize = 0;
     for (const QString& name : directories)
       centralSize += writer.WriteCentralHeader(name, 0, 0, QString(), FILE_ATTRIBUTE_DIRECTORY);
     for (std::size_t i = 0; i < Rows.size(); ++i)
       centralSize +=
-          writer.WriteCentralHeader(Rows[i]->Name, Rows[i]->SizeLeft, times[i], Rows[i]->MD5Left, Rows[i]->AttribLeft);
+          writer.WriteCentralHeader(Rows[i]->Name, Rows[i]->Left().Size, times[i], Rows[i]->Left().MD5, Rows[i]->Left().Attrib);
     writer.WriteEndRecord(std::uint64_t(directories.size()) + Rows.size(), centralSize, localSize);
     ReplaceFileWith(FileName, writer.Data());
   } catch (const Exception& e) {

@@ -143,13 +143,13 @@ void FillSide(TBothDirInfo& Info, TDiskInfoList& List, std::size_t Begin, std::s
     if (record.FFileList && listed == End) listed = j;
   }
   const bool isLeft = Side == ptLeft;
-  TSortStringList*& files = isLeft ? Info.FilesLeft : Info.FilesRight;
-  bool& notListable = isLeft ? Info.NotListableLeft : Info.NotListableRight;
+  TSortStringList*& files = isLeft ? Info.Left().Files : Info.Right().Files;
+  bool& notListable = isLeft ? Info.Left().NotListable : Info.Right().NotListable;
   if (const std::size_t source = listed != End ? listed : found; source != End) {
     const TDiskInfo& record = *List[source];
-    (isLeft ? Info.AttrLeft : Info.AttrRight) = record.FAttr;
-    (isLeft ? Info.TimeLeft : Info.TimeRight) = record.FFileTime;
-    (isLeft ? Info.CreationLeft : Info.CreationRight) = record.FCreationTime;
+    (isLeft ? Info.Left().Attr : Info.Right().Attr) = record.FAttr;
+    (isLeft ? Info.Left().Time : Info.Right().Time) = record.FFileTime;
+    (isLeft ? Info.Left().Creation : Info.Right().Creation) = record.FCreationTime;
   }
   if (listed != End) {
     FreeEntryList(files);
@@ -157,7 +157,7 @@ void FillSide(TBothDirInfo& Info, TDiskInfoList& List, std::size_t Begin, std::s
     notListable = false;
   } else {
     // Found in its parent's listing (or a root) but listed by nobody: there, contents unknown.
-    notListable = found != End || (ParentInfo && (isLeft ? ParentInfo->NotListableLeft : ParentInfo->NotListableRight));
+    notListable = found != End || (ParentInfo && (isLeft ? ParentInfo->Left().NotListable : ParentInfo->Right().NotListable));
   }
 }
 
@@ -257,9 +257,9 @@ void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
     if (orphan) {
       Log(logPrefix + QStringLiteral("No parent in the tree for ") + named->FFullPath +
           QStringLiteral(": its pair is taken as not listable"));
-      FreeEntryList(info->FilesLeft);
-      FreeEntryList(info->FilesRight);
-      info->NotListableLeft = info->NotListableRight = true;
+      FreeEntryList(info->Left().Files);
+      FreeEntryList(info->Right().Files);
+      info->Left().NotListable = info->Right().NotListable = true;
     } else if (depth == 0) {
       nodes.assign(1, node);
       forms.clear();

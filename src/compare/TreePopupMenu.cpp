@@ -16,12 +16,12 @@ bool EveryChildHasImage(const TTreeNode* Node, int Image) {
 }  // namespace
 
 bool TForvikEngine::IsEffectivelyLeftOnly(const TTreeNode* Node) const {
-  return Node && Node->Count() > 0 && ListEmpty(Node->Data ? Node->Data->FilesRight : nullptr) &&
+  return Node && Node->Count() > 0 && ListEmpty(Node->Data ? Node->Data->Right().Files : nullptr) &&
          EveryChildHasImage(Node, csLeftOnly);
 }
 
 bool TForvikEngine::IsEffectivelyRightOnly(const TTreeNode* Node) const {
-  return Node && Node->Count() > 0 && ListEmpty(Node->Data ? Node->Data->FilesLeft : nullptr) &&
+  return Node && Node->Count() > 0 && ListEmpty(Node->Data ? Node->Data->Left().Files : nullptr) &&
          EveryChildHasImage(Node, csRightOnly);
 }
 
@@ -41,12 +41,12 @@ void TForvikEngine::UpdateTreePopupMenu() {
   for (std::size_t i = 0; i < selection.size(); ++i) {
     const TTreeNode* node = selection[i];
     const TBothDirInfo* info = node->Data;
-    if (leftRemote || !info || !info->FilesLeft) {
+    if (leftRemote || !info || !info->Left().Files) {
       m.TreeViewExploreLeft.Enabled = false;
       m.TreeViewExploreBoth.Enabled = false;
       m.TreeViewWindiff.Enabled = false;
     }
-    if (rightRemote || !info || !info->FilesRight) {
+    if (rightRemote || !info || !info->Right().Files) {
       m.TreeViewExploreRight.Enabled = false;
       m.TreeViewExploreBoth.Enabled = false;
       m.TreeViewWindiff.Enabled = false;

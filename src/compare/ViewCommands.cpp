@@ -59,8 +59,8 @@ void TForvikEngine::Properties1Click() {
   const CompareData* item = ListViewItems[std::size_t(row)];
   const QString path = NodePath(TreeView1.Selected, u'/');
   QStringList files;
-  if (item->SizeLeft >= 0) files << JoinPath(SidePath(Side(true).TypedRoot, path), item->Name);
-  if (item->SizeRight >= 0) files << JoinPath(SidePath(Side(false).TypedRoot, path), item->Name);
+  if (item->Left().Size >= 0) files << JoinPath(SidePath(Side(true).TypedRoot, path), item->Name);
+  if (item->Right().Size >= 0) files << JoinPath(SidePath(Side(false).TypedRoot, path), item->Name);
   if (files.isEmpty() || ShowItemProperties(files)) return;
   MessageBox(QStringLiteral("The desktop offers no properties window (no file manager answers on D-Bus) for:\r\n") +
                  files.join(QStringLiteral("\r\n")),

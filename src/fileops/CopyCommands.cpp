@@ -158,14 +158,14 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
   auto* info = new TExtCopyMoveInfo;
   info->Status = std::uint8_t(Row.ImageIndex);
   info->Position = FromLeft ? ptLeft : ptRight;
-  info->Size = FromLeft ? Row.SizeLeft : Row.SizeRight;
-  info->CreationTime = FromLeft ? Row.CreationLeft : Row.CreationRight;
-  info->FileTime = FromLeft ? Row.TimeLeft : Row.TimeRight;
-  info->Attr = FromLeft ? Row.AttribLeft : Row.AttribRight;
+  info->Size = FromLeft ? Row.Left().Size : Row.Right().Size;
+  info->CreationTime = FromLeft ? Row.Left().Creation : Row.Right().Creation;
+  info->FileTime = FromLeft ? Row.Left().Time : Row.Right().Time;
+  info->Attr = FromLeft ? Row.Left().Attrib : Row.Right().Attrib;
   info->SourceRoot = RootOf(FromLeft);
   info->SourceFile = info->SourceRoot + FPath + u'/' + Row.Name;
   info->SourceNode = FNode;
-  info->SourceBDIndex = FromLeft ? Row.BDIndexLeft : Row.BDIndexRight;
+  info->SourceBDIndex = FromLeft ? Row.Left().BDIndex : Row.Right().BDIndex;
   const int side = FromLeft ? 0 : 1;
   if (FRule.Kind == TKind::Backup) {
     info->Purpose = apBackup;
@@ -181,14 +181,14 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
     if (status == 1 || status == 11 || status == 4 || status == 14) FOneSided[side] = true;
   }
   if (FRule.Kind == TKind::Newer) {
-    info->TargetBDIndex = FromLeft ? Row.BDIndexRight : Row.BDIndexLeft;
+    info->TargetBDIndex = FromLeft ? Row.Right().BDIndex : Row.Left().BDIndex;
     info->bCopyFailIfExists = false;
     E.Dialogs().FileChangeConfirmationFormNew.Caption =
         QStringLiteral("Copy from \"") + TFileCommands::NormalizeLocalPath(RootOf(FromLeft)) +
         QStringLiteral("\" to \"") + TFileCommands::NormalizeLocalPath(RootOf(!FromLeft)) + QStringLiteral("\" ?");
   }
   // The source as it is now, not as the scan saw it.
-  TSortStringList* list = FromLeft ? FNode->Data->FilesLeft : FNode->Data->FilesRight;
+  TSortStringList* list = FromLeft ? FNode->Data->Left().Files : FNode->Data->Right().Files;
   if (list && info->SourceBDIndex >= 0 && info->SourceBDIndex < list->Count()) {
     auto* entry = static_cast<TClWin32FindData*>(list->Objects(info->SourceBDIndex));
     E.SideFiles().ReadSingleFileFindData(SpaceOf(FromLeft), info->SourceFile, info->SourceRoot, entry->Win32FindData,
@@ -307,7 +307,7 @@ void TCopyCommandRun::Transfer(TExtCopyMoveInfo& Info) {
                                          Info.CreationTime, Info.FileTime, attributes, Info.Purpose == apMove, false);
   if (!Info.bSucceeded) return;
   E.Window().Log(QStringLiteral("Before Refresh(NameToWin32FindData)()"));
-  TSortStringList* list = left ? FNode->Data->FilesLeft : FNode->Data->FilesRight;
+  TSortStringList* list = left ? FNode->Data->Left().Files : FNode->Data->Right().Files;
   if (list && Info.SourceBDIndex >= 0 && Info.SourceBDIndex < list->Count()) {
     auto* entry = static_cast<TClWin32FindData*>(list->Objects(Info.SourceBDIndex));
     entry->Win32FindData.setFileSize(Info.Size);

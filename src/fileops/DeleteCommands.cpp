@@ -130,7 +130,7 @@ void TDeleteCommandRun::PlanFile(const CompareData& Row, bool Left) {
   info->TargetFile = info->TargetRoot + FPath + u'/' + Row.Name;
   info->TargetNode = FNode;
   info->Position = Left ? ptRight : ptLeft;  // the other side
-  info->Size = Left ? Row.SizeLeft : Row.SizeRight;
+  info->Size = Left ? Row.Left().Size : Row.Right().Size;
   info->Purpose = apCopy;
   E.Dialogs().FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(info->TargetFile), QString()});
   FRecords.push_back(info);

@@ -100,7 +100,7 @@ class TDirectoryRenameRun {
   QString RootOf(bool Left) const { return E.Side(Left).Root; }
   TFileSpace* SpaceOf(bool Left) const { return E.Side(Left).FileSpace[0].get(); }
   TSortStringList*& ListOf(TTreeNode* Node, bool Left) const {
-    return Left ? Node->Data->FilesLeft : Node->Data->FilesRight;
+    return Left ? Node->Data->Left().Files : Node->Data->Right().Files;
   }
 
   TFileCommands& C;
@@ -175,9 +175,9 @@ bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
   FILETIME time = NullFileTime;
   DWORD attributes = 0;
   if (parent && parent->Data) {
-    creation = Pass.Left ? parent->Data->CreationLeft : parent->Data->CreationRight;
-    time = Pass.Left ? parent->Data->TimeLeft : parent->Data->TimeRight;
-    attributes = Pass.Left ? parent->Data->AttrLeft : parent->Data->AttrRight;
+    creation = Pass.Left ? parent->Data->Left().Creation : parent->Data->Right().Creation;
+    time = Pass.Left ? parent->Data->Left().Time : parent->Data->Right().Time;
+    attributes = Pass.Left ? parent->Data->Left().Attr : parent->Data->Right().Attr;
   }
   E.Side(Pass.Left).Monitor.StopWatching(Pass.Source);
   if (!Pass.Below)
@@ -279,7 +279,7 @@ void TDirectoryRenameRun::ListParentAgain() {
 // goes when that is nothing.
 void TDirectoryRenameRun::FollowOutside(const TPass& Pass) {
   TBothDirInfo* info = FNode->Data;
-  const bool otherHolds = Pass.Left ? info->FilesRight || info->NotListableRight : info->FilesLeft || info->NotListableLeft;
+  const bool otherHolds = Pass.Left ? info->Right().Files || info->Right().NotListable : info->Left().Files || info->Left().NotListable;
   if (!otherHolds) {
     E.ResultTree().RemoveNode(FNode);
     FNode = nullptr;

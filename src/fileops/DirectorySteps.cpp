@@ -55,7 +55,7 @@ QString TFileCommands::RemoveDirectories(std::vector<TTreeNode*>& List, const QS
     }
     ++E.Tally().giDirsDeleted;
     E.Window().SetMainProgress(E.StatusLine().hhProgressBar1.Position + 1);
-    FreeEntryList(left ? node->Data->FilesLeft : node->Data->FilesRight);
+    FreeEntryList(left ? node->Data->Left().Files : node->Data->Right().Files);
     // A node that still has children (a folder removed by someone else, which failed here) stays:
     // the lists and records that name them must never meet a freed node.
     if (NodePresenceStatus(node) == dsNotFound && node->Count() == 0) E.ResultTree().RemoveNode(node);
@@ -78,9 +78,9 @@ QString TFileCommands::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
       E.Window().ShowProgressInTrayTip(E.StatusLine().gLastStatusText);
       const TBothDirInfo* pair = node->Data;
       if (pair)
-        E.SideFiles().SetDirTimeAndAttributesOnSide(path, left, left ? pair->CreationRight : pair->CreationLeft,
-                                                    left ? pair->TimeRight : pair->TimeLeft,
-                                                    left ? pair->AttrRight : pair->AttrLeft);
+        E.SideFiles().SetDirTimeAndAttributesOnSide(path, left, left ? pair->Right().Creation : pair->Left().Creation,
+                                                    left ? pair->Right().Time : pair->Left().Time,
+                                                    left ? pair->Right().Attr : pair->Left().Attr);
       if (E.gBusyState() == bsInterrupting) break;
     }
     return failed;
@@ -109,7 +109,7 @@ QString TFileCommands::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
     ++E.Tally().giDirsCreated;
     E.Window().SetMainProgress(E.StatusLine().hhProgressBar1.Position + 1);
     if (node->Data) {
-      TSortStringList*& files = left ? node->Data->FilesLeft : node->Data->FilesRight;
+      TSortStringList*& files = left ? node->Data->Left().Files : node->Data->Right().Files;
       if (!files) files = NewEntryList();
     }
     E.Window().ProcessPendingMessages();

@@ -90,10 +90,10 @@ QString TFileCommands::SideRowPath(bool IsLeft, const QString& Name) const {
 bool TFileCommands::FetchRowFile(bool IsLeft, const CompareData& Row, QString& LocalName) {
   const QString full = SideRowPath(IsLeft, Row.Name);
   const QString root = E.Side(IsLeft).Root;
-  std::int64_t size = IsLeft ? Row.SizeLeft : Row.SizeRight;
-  FILETIME creation = IsLeft ? Row.CreationLeft : Row.CreationRight;
-  FILETIME time = IsLeft ? Row.TimeLeft : Row.TimeRight;
-  DWORD attributes = IsLeft ? Row.AttribLeft : Row.AttribRight;
+  std::int64_t size = IsLeft ? Row.Left().Size : Row.Right().Size;
+  FILETIME creation = IsLeft ? Row.Left().Creation : Row.Right().Creation;
+  FILETIME time = IsLeft ? Row.Left().Time : Row.Right().Time;
+  DWORD attributes = IsLeft ? Row.Left().Attrib : Row.Right().Attrib;
   return FetchFile(IsLeft, full, size, creation, time, attributes, LocalName);
 }
 

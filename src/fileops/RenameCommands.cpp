@@ -198,10 +198,10 @@ bool TFileCommands::FillRenameConfirmationList(const QString& Dir, bool BothSide
       const QString oldPath = JoinPath(SidePath(root, Dir), row.Name);
       TRenameInfo info;
       info.IsLeft = left;
-      info.Size = left ? row.SizeLeft : row.SizeRight;
-      info.CreationTime = left ? row.CreationLeft : row.CreationRight;
-      info.FileTime = left ? row.TimeLeft : row.TimeRight;
-      info.Attr = left ? row.AttribLeft : row.AttribRight;
+      info.Size = left ? row.Left().Size : row.Right().Size;
+      info.CreationTime = left ? row.Left().Creation : row.Right().Creation;
+      info.FileTime = left ? row.Left().Time : row.Right().Time;
+      info.Attr = left ? row.Left().Attrib : row.Right().Attrib;
       E.Dialogs().FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(oldPath), ToLocalPath(newPath)});
       E.Dialogs().RenameInfos.push_back(info);
       Total += std::max<std::int64_t>(info.Size, 0) + 1;
@@ -214,7 +214,7 @@ bool TFileCommands::FillRenameConfirmationList(const QString& Dir, bool BothSide
 void TFileCommands::RenameNodeListEntry(const QString& /*Dir*/, const QString& OldName, const QString& NewPath,
                                         bool IsLeft) {
   TTreeNode* node = E.ResultTree().TreeView1().Selected;
-  TSortStringList* list = node && node->Data ? (IsLeft ? node->Data->FilesLeft : node->Data->FilesRight) : nullptr;
+  TSortStringList* list = node && node->Data ? (IsLeft ? node->Data->Left().Files : node->Data->Right().Files) : nullptr;
   int index = 0;
   if (!list || !list->Find(NameKey(OldName), index)) return;
   TEntryMoves now;
@@ -231,9 +231,9 @@ void TFileCommands::RenameNodeListEntry(const QString& /*Dir*/, const QString& O
           ? nullptr
           : FindNodeByPath(E.ResultTree().TreeView1().Items, NewPath.left(slash + 1), PairsSanitizedNames(E), nullptr);
   TBothDirInfo* info = target ? target->Data : nullptr;
-  TSortStringList** files = info ? &(IsLeft ? info->FilesLeft : info->FilesRight) : nullptr;
+  TSortStringList** files = info ? &(IsLeft ? info->Left().Files : info->Right().Files) : nullptr;
   // The folder holds the file now: a side the tree took as absent there has it.
-  if (files && !*files && !(IsLeft ? info->NotListableLeft : info->NotListableRight)) *files = NewEntryList();
+  if (files && !*files && !(IsLeft ? info->Left().NotListable : info->Right().NotListable)) *files = NewEntryList();
   if (files && *files) moves.Put(*files, NameKey(name), entry);
   else delete entry;
 }

@@ -16,8 +16,8 @@ namespace {
 constexpr DirectoryStatus MaskedOrIdenticalStatuses = dsClean | MaskedForms(dsUnmaskedRowStatuses);
 
 bool DigestsEqual(const CompareData& Row) {
-  return !Row.MD5Left.isEmpty() && !Row.MD5Right.isEmpty() &&
-         Row.MD5Left.compare(Row.MD5Right, Qt::CaseInsensitive) == 0;
+  return !Row.Left().MD5.isEmpty() && !Row.Right().MD5.isEmpty() &&
+         Row.Left().MD5.compare(Row.Right().MD5, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -229,7 +229,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
     if (StatusInMask(status, masks.Backup)) {
       // The scan's size of the target: a file that vanished since makes the backup fail (and its
       // copy is then skipped), one that appeared makes the fail-if-exists copy fail; both listed.
-      const std::int64_t size = FromLeft ? row.SizeRight : row.SizeLeft;
+      const std::int64_t size = FromLeft ? row.Right().Size : row.Left().Size;
       const QString path = targetRoot + row.Name;
       if (gWriteLogFile) E.Window().Log(QStringLiteral("PerformSynchronization: Attempt to backup ") + path);
       if (size >= 0) {
@@ -243,10 +243,10 @@ void TSynchronization::PlanFiles(bool FromLeft) {
         op->SourceRoot = targetRoot;
         op->TargetRoot = targetRoot;
         op->Size = size;
-        op->CreationTime = FromLeft ? row.CreationRight : row.CreationLeft;
-        op->FileTime = FromLeft ? row.TimeRight : row.TimeLeft;
-        op->Attr = FromLeft ? row.AttribRight : row.AttribLeft;
-        op->SourceBDIndex = FromLeft ? row.BDIndexRight : row.BDIndexLeft;
+        op->CreationTime = FromLeft ? row.Right().Creation : row.Left().Creation;
+        op->FileTime = FromLeft ? row.Right().Time : row.Left().Time;
+        op->Attr = FromLeft ? row.Right().Attrib : row.Left().Attrib;
+        op->SourceBDIndex = FromLeft ? row.Right().BDIndex : row.Left().BDIndex;
         op->SourceNode = row.Node;
         op->Status = std::uint8_t(status);
         backups.push_back(op);
@@ -269,12 +269,12 @@ void TSynchronization::PlanFiles(bool FromLeft) {
       op->TargetDir = targetRoot + dir;
       op->SourceRoot = sourceRoot;
       op->TargetRoot = targetRoot;
-      op->Size = FromLeft ? row.SizeLeft : row.SizeRight;
-      op->CreationTime = FromLeft ? row.CreationLeft : row.CreationRight;
-      op->FileTime = FromLeft ? row.TimeLeft : row.TimeRight;
-      op->Attr = FromLeft ? row.AttribLeft : row.AttribRight;
-      op->SourceBDIndex = FromLeft ? row.BDIndexLeft : row.BDIndexRight;
-      op->TargetBDIndex = FromLeft ? row.BDIndexRight : row.BDIndexLeft;
+      op->Size = FromLeft ? row.Left().Size : row.Right().Size;
+      op->CreationTime = FromLeft ? row.Left().Creation : row.Right().Creation;
+      op->FileTime = FromLeft ? row.Left().Time : row.Right().Time;
+      op->Attr = FromLeft ? row.Left().Attrib : row.Right().Attrib;
+      op->SourceBDIndex = FromLeft ? row.Left().BDIndex : row.Right().BDIndex;
+      op->TargetBDIndex = FromLeft ? row.Right().BDIndex : row.Left().BDIndex;
       op->SourceNode = row.Node;
       op->TargetNode = row.Node;
       op->bCopyFailIfExists = StatusInMask(status, WithMaskedForms(dsOneSided));

@@ -22,8 +22,8 @@ class Classification : public testing::Test {
     E.UseRoots(Left, Right);
     Node = E.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
     Node->Data = Info = new TBothDirInfo;
-    Info->FilesLeft = NewEntryList();
-    Info->FilesRight = NewEntryList();
+    Info->Left().Files = NewEntryList();
+    Info->Right().Files = NewEntryList();
   }
 
   // Rows in output-list mode; the caller owns nothing afterwards.
@@ -118,8 +118,8 @@ TEST_P(PairStatus, RowsAndBitsInEveryMode) {
   const TPairCase& c = GetParam();
   E.gCompareMode = c.Mode;
   E.CurrentOptionsRecord->IgnoreDaylightSavingDifferences = c.Dst;
-  Put(Info->FilesLeft, c.Left);
-  Put(Info->FilesRight, c.Right);
+  Put(Info->Left().Files, c.Left);
+  Put(Info->Right().Files, c.Right);
 
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), c.Bits) << "status only";
   EXPECT_TRUE(E.ListViewItems.empty());
@@ -154,45 +154,45 @@ TEST_F(Classification, AListOutOfOrderOrWithATwiceKeptNameFailsTheMerge) {
       {{"a", "c", "b"}, "merge order: \"c\" does not come before \"b\""},
       {{"a", "a", "b"}, "merge order: \"a\" does not come before \"a\""},
   };
-  AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("b"), 1, 0));
+  AddEntry(Info->Right().Files, MakeEntry(QStringLiteral("b"), 1, 0));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Left.size() > 1 ? c.Left[1] : "");
-    FreeEntryList(Info->FilesLeft);
-    Info->FilesLeft = new TSortStringList;  // unsorted: keeps the order given
-    Info->FilesLeft->OwnsObjects = true;
-    for (const char* name : c.Left) AddEntry(Info->FilesLeft, MakeEntry(QString::fromLatin1(name), 1, 0));
+    FreeEntryList(Info->Left().Files);
+    Info->Left().Files = new TSortStringList;  // unsorted: keeps the order given
+    Info->Left().Files->OwnsObjects = true;
+    for (const char* name : c.Left) AddEntry(Info->Left().Files, MakeEntry(QString::fromLatin1(name), 1, 0));
     if (c.Broken) EXPECT_NONFATAL_FAILURE(Rows(), c.Broken);
     else EXPECT_EQ(Rows().size(), 3u);
   }
 }
 
 TEST_F(Classification, PresenceShortcuts) {
-  AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("a"), 1, 0));
+  AddEntry(Info->Right().Files, MakeEntry(QStringLiteral("a"), 1, 0));
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsRightOnly);
-  FreeEntryList(Info->FilesLeft);
+  FreeEntryList(Info->Left().Files);
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsRightOnly);
   // In list mode the right side's files become right-only rows, even masked ones.
-  Info->FilesRight->Clear();
+  Info->Right().Files->Clear();
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, false, nullptr), dsRightOnly);
-  FreeEntryList(Info->FilesRight);
+  FreeEntryList(Info->Right().Files);
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean);
   EXPECT_EQ(E.CompareFilesInDirectory(QStringLiteral("/nowhere"), nullptr, true, nullptr), dsNotFound);
-  Info->FilesLeft = NewEntryList();
-  Info->FilesRight = NewEntryList();
+  Info->Left().Files = NewEntryList();
+  Info->Right().Files = NewEntryList();
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), nullptr, true, nullptr), dsClean);  // found by its path
-  Info->NotListableRight = true;
-  AddEntry(Info->FilesLeft, MakeEntry(QStringLiteral("a"), 1, 0));
+  Info->Right().NotListable = true;
+  AddEntry(Info->Left().Files, MakeEntry(QStringLiteral("a"), 1, 0));
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsNotListable);
   EXPECT_TRUE(Rows().empty());  // nothing beneath an unknown side gets a status
 }
 
 TEST_F(Classification, HiddenKindsAreCountedNotShown) {
-  AddEntry(Info->FilesLeft, MakeEntry(QStringLiteral("newer"), 1, 100));
-  AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("newer"), 1, 0));
-  AddEntry(Info->FilesLeft, MakeEntry(QStringLiteral("older"), 1, 0));
-  AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("older"), 1, 100));
-  AddEntry(Info->FilesLeft, MakeEntry(QStringLiteral("only-l"), 1, 0));
-  AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("only-r"), 1, 0));
+  AddEntry(Info->Left().Files, MakeEntry(QStringLiteral("newer"), 1, 100));
+  AddEntry(Info->Right().Files, MakeEntry(QStringLiteral("newer"), 1, 0));
+  AddEntry(Info->Left().Files, MakeEntry(QStringLiteral("older"), 1, 0));
+  AddEntry(Info->Right().Files, MakeEntry(QStringLiteral("older"), 1, 100));
+  AddEntry(Info->Left().Files, MakeEntry(QStringLiteral("only-l"), 1, 0));
+  AddEntry(Info->Right().Files, MakeEntry(QStringLiteral("only-r"), 1, 0));
   E.gbShowLeftNewer = E.gbShowRightNewer = E.gbShowLeftOnly = E.gbShowRightOnly = false;
   const DirectoryStatus all = dsLeftNewer | dsRightNewer | dsLeftOnly | dsRightOnly;
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, false, nullptr), all);
@@ -214,24 +214,24 @@ TEST_F(Classification, OutputRowsCarryPathNodeAndCaseExactKeys) {
   TTreeNode* x = E.TreeView1.Items.AddChild(Node, QStringLiteral("X"));
   TTreeNode* y = E.TreeView1.Items.AddChild(x, QStringLiteral("y"));
   y->Data = new TBothDirInfo;
-  y->Data->FilesLeft = NewEntryList();
-  y->Data->FilesRight = NewEntryList();
-  AddEntry(y->Data->FilesLeft, MakeEntry(QStringLiteral("b.TXT"), 1, 0));
+  y->Data->Left().Files = NewEntryList();
+  y->Data->Right().Files = NewEntryList();
+  AddEntry(y->Data->Left().Files, MakeEntry(QStringLiteral("b.TXT"), 1, 0));
   std::vector<CompareData*> rows;
   E.CompareFilesInDirectory(QStringLiteral("/X/y"), nullptr, false, &rows);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]->Name, QStringLiteral("/X/y/b.TXT"));
   EXPECT_EQ(rows[0]->NameUpperCase, QStringLiteral("/X/y/b.TXT"));  // names are case-sensitive: keys are the names
   EXPECT_EQ(rows[0]->Node, y);
-  EXPECT_EQ(rows[0]->BDIndexRight, -1);
+  EXPECT_EQ(rows[0]->Right().BDIndex, -1);
   for (CompareData* row : rows) delete row;
 }
 
 TEST_F(Classification, NamesDifferingOnlyInCaseAreTwoNames) {
-  AddEntry(Info->FilesLeft, MakeEntry(QStringLiteral("README"), 1, 0));
-  AddEntry(Info->FilesLeft, MakeEntry(QStringLiteral("readme"), 1, 0));
-  AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("readme"), 1, 0));
-  AddEntry(Info->FilesRight, MakeEntry(QStringLiteral("Readme"), 1, 0));
+  AddEntry(Info->Left().Files, MakeEntry(QStringLiteral("README"), 1, 0));
+  AddEntry(Info->Left().Files, MakeEntry(QStringLiteral("readme"), 1, 0));
+  AddEntry(Info->Right().Files, MakeEntry(QStringLiteral("readme"), 1, 0));
+  AddEntry(Info->Right().Files, MakeEntry(QStringLiteral("Readme"), 1, 0));
   auto rows = Rows();
   std::sort(rows.begin(), rows.end());
   const std::vector<std::pair<QString, TCompareStatus>> expected = {
@@ -251,8 +251,8 @@ class ContentCriterion : public Classification {
     TClWin32FindData* left = MakeEntry(Name, Left.size(), 0);
     TClWin32FindData* right = MakeEntry(Name, Right.size(), 0);
     right->FMD5 = RightMd5;
-    AddEntry(Info->FilesLeft, left);
-    AddEntry(Info->FilesRight, right);
+    AddEntry(Info->Left().Files, left);
+    AddEntry(Info->Right().Files, right);
   }
 };
 
@@ -272,8 +272,8 @@ TEST_F(ContentCriterion, BytesDecideAndUnreadableFilesDiffer) {
                                                                      {QStringLiteral("/unreadable"), csSomethingDifferent}};
   EXPECT_EQ(rows, expected);
   int index = 0;
-  ASSERT_TRUE(Info->FilesRight->Find(QStringLiteral("unreadable"), index));
-  EXPECT_FALSE(EntryAt(*Info->FilesRight, index)->FContentsReadable);
+  ASSERT_TRUE(Info->Right().Files->Find(QStringLiteral("unreadable"), index));
+  EXPECT_FALSE(EntryAt(*Info->Right().Files, index)->FContentsReadable);
   // Once unreadable, an entry is not tried again: it stays different even when it could be read now.
   ASSERT_TRUE(E.RightTree->SetReadFails(QStringLiteral("unreadable"), false));
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean | dsSomethingDifferent);
@@ -286,5 +286,5 @@ TEST_F(ContentCriterion, ATreeComparedWithItselfReadsEachFileOnce) {
   E.gCompareMode = coContent;
   Pair(QStringLiteral("f"), "abc", "xyz");
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean);
-  EXPECT_EQ(EntryAt(*Info->FilesRight, 0)->FMD5, EntryAt(*Info->FilesLeft, 0)->FMD5);
+  EXPECT_EQ(EntryAt(*Info->Right().Files, 0)->FMD5, EntryAt(*Info->Left().Files, 0)->FMD5);
 }

@@ -48,8 +48,8 @@ TEST_F(ListSelection, RestoredByNameAfterARebuild) {
   EXPECT_EQ(saved[3].Object, -1);
   // b goes, and a new name comes before d: d keeps its selection and the focus by name.
   int index = 0;
-  ASSERT_TRUE(Root->Data->FilesLeft->Find(QStringLiteral("b"), index));
-  Root->Data->FilesLeft->Delete(index);
+  ASSERT_TRUE(Root->Data->Left().Files->Find(QStringLiteral("b"), index));
+  Root->Data->Left().Files->Delete(index);
   File(Root, true, QStringLiteral("c2"), 1);
   Show(Root);
   E.RestoreListViewSelection(saved);
@@ -80,12 +80,12 @@ TEST_F(ListSelection, AVanishedSelectionKeepsTheCursorNearby) {
   for (const auto& [rows, first, expected] : cases) {
     TSavedListSelection saved = {{QStringLiteral("gone"), first}, {QStringLiteral("gone"), 0}, {QStringLiteral("also gone"), 0}};
     for (int i = 0; i < 6; ++i) File(Root, true, QStringLiteral("n%1").arg(i), 1);
-    while (Root->Data->FilesLeft->Count() > rows) Root->Data->FilesLeft->Delete(Root->Data->FilesLeft->Count() - 1);
+    while (Root->Data->Left().Files->Count() > rows) Root->Data->Left().Files->Delete(Root->Data->Left().Files->Count() - 1);
     Show(Root);
     E.RestoreListViewSelection(saved);
     EXPECT_EQ(SelectedNames().join(u' '), QLatin1String(expected)) << rows << ' ' << first;
     EXPECT_EQ(FocusedName(), QLatin1String(expected)) << rows << ' ' << first;
-    Root->Data->FilesLeft->Clear();
+    Root->Data->Left().Files->Clear();
   }
   // An empty list restores nothing.
   Show(Root);
@@ -103,7 +103,7 @@ TEST_F(ListSelection, ARefreshKeepsTopRowAndSelection) {
   EXPECT_EQ(SelectedNames(), QStringList({"c", "e"}));
   EXPECT_EQ(E.ScrolledTo, 2);
   // The selected rows vanish under the next refresh: nothing is selected, nothing breaks.
-  Root->Data->FilesLeft->Clear();
+  Root->Data->Left().Files->Clear();
   File(Root, true, QStringLiteral("z"), 1);
   E.TopIndex = 3;
   E.ScrolledTo = -1;
@@ -170,7 +170,7 @@ TEST_F(ElsewhereSearch, ShiftOnDeleteLeftSelectsFilesThatExistElsewhereRight) {
   E.gCompareMode = coSize;
   E.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(SelectedNames(), QStringList({"a.txt", "b.txt"}));
-  Other->Data->FilesRight->Clear();
+  Other->Data->Right().Files->Clear();
   E.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(E.ListView1.SelCount(), 0);
   EXPECT_EQ(E.gLastStatusText, u"No file(s) elsewhere right found to select - NOTHING TO DO");
@@ -234,9 +234,9 @@ TEST_F(ElsewhereSearch, AttributesAndContentsAsCriteria) {
   E.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(SelectedNames(), QStringList({"a"}));
   const CompareData* a = E.ListViewItems[std::size_t(RowOf(QStringLiteral("a")))];
-  EXPECT_EQ(a->MD5Left, u"900150983cd24fb0d6963f7d28e17f72");  // kept in the row
+  EXPECT_EQ(a->Left().MD5, u"900150983cd24fb0d6963f7d28e17f72");  // kept in the row
   const CompareData* b = E.ListViewItems[std::size_t(RowOf(QStringLiteral("b")))];
-  EXPECT_TRUE(b->MD5Left.isEmpty());  // never read: the sizes differ
+  EXPECT_TRUE(b->Left().MD5.isEmpty());  // never read: the sizes differ
 }
 
 TEST_F(ElsewhereSearch, AnUnreadableFileNeverMatchesAndIsNotTriedAgain) {
@@ -250,7 +250,7 @@ TEST_F(ElsewhereSearch, AnUnreadableFileNeverMatchesAndIsNotTriedAgain) {
   E.gCompareMode = coContent;
   E.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(E.ListView1.SelCount(), 0);
-  EXPECT_FALSE(E.ListViewItems[0]->ContentsReadableLeft);
+  EXPECT_FALSE(E.ListViewItems[0]->Left().ContentsReadable);
 }
 
 TEST_F(ListSelection, DragHandsOutTheFileOfEachRowsSide) {

@@ -67,8 +67,8 @@ TEST_F(NextChange, TheOnlyChangeStaysSelected) {
 }
 
 TEST_F(NextChange, WithoutDifferencesTheFirstNodeIsSelected) {
-  B->Data->FilesLeft->Clear();
-  B->Data->FilesRight->Clear();
+  B->Data->Left().Files->Clear();
+  B->Data->Right().Files->Clear();
   Same(B, QStringLiteral("f"));
   B->ImageIndex = csClean;
   RemoveC();

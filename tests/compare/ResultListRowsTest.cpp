@@ -124,9 +124,9 @@ TEST_F(ListRows, TheWidestLocalTimeIsFoundAcrossManyTimes) {
   QString widest;
   for (int hour = 0; hour < 24 * 40; hour += 7) {
     for (int second = 0; second < 900; second += 97) {
-      row.TimeLeft = TestTime(hour * 3600.0 + second);
+      row.Left().Time = TestTime(hour * 3600.0 + second);
       E.TrackWidestRowTexts(&row);
-      const QString text = FileTimeToLocalDateTimeStr(row.TimeLeft);
+      const QString text = FileTimeToLocalDateTimeStr(row.Left().Time);
       if (text.size() > widest.size()) widest = text;
     }
   }

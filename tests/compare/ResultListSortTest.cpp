@@ -14,12 +14,12 @@ CompareData* Row(const QString& Name, TCompareStatus Status, std::int64_t SizeLe
   row->Name = Name;
   row->NameUpperCase = NameKey(Name);
   row->ImageIndex = Status;
-  row->SizeLeft = SizeLeft;
-  row->TimeLeft = SizeLeft < 0 ? NullFileTime : TestTime(TimeLeft);
-  row->AttribLeft = AttribLeft;
-  row->SizeRight = SizeRight;
-  row->TimeRight = SizeRight < 0 ? NullFileTime : TestTime(TimeRight);
-  row->AttribRight = AttribRight;
+  row->Left().Size = SizeLeft;
+  row->Left().Time = SizeLeft < 0 ? NullFileTime : TestTime(TimeLeft);
+  row->Left().Attrib = AttribLeft;
+  row->Right().Size = SizeRight;
+  row->Right().Time = SizeRight < 0 ? NullFileTime : TestTime(TimeRight);
+  row->Right().Attrib = AttribRight;
   return row;
 }
 

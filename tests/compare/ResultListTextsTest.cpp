@@ -92,9 +92,9 @@ TEST_F(ListTexts, TimesEmptyOnlyForTheNullTime) {
 TEST_F(ListTexts, CellsOfARowAbsentOnTheLeft) {
   CompareData row;
   row.Name = QStringLiteral("b.txt");
-  row.SizeRight = 2048;
-  row.TimeRight = TestTime(0);
-  row.AttribRight = 0x21;
+  row.Right().Size = 2048;
+  row.Right().Time = TestTime(0);
+  row.Right().Attrib = 0x21;
   row.ImageIndex = csRightOnly;
   const QString expected[] = {"", "", "", "", "b.txt", FileTimeToLocalText(TestTime(0)), "2.0  KB", "RA"};
   for (int column = 0; column < ListColumnCount; ++column)

@@ -72,16 +72,16 @@ TEST(CompareDataRows, RowsCopyWhatTheyShow) {
   CompareData* row = nullptr;
   NewCompareData(-1, 3, QStringLiteral("lk"), QStringLiteral("rk"), nullptr, right.get(), row);
   ASSERT_TRUE(row);
-  EXPECT_EQ(std::tuple(row->BDIndexLeft, row->SizeLeft, row->AttribLeft, row->ContentsReadableLeft, row->ImageIndex),
+  EXPECT_EQ(std::tuple(row->Left().BDIndex, row->Left().Size, row->Left().Attrib, row->Left().ContentsReadable, row->ImageIndex),
             std::tuple(-1, std::int64_t(-1), DWORD(0), false, csUndefined));
-  EXPECT_EQ(row->TimeLeft, NullFileTime);
-  EXPECT_EQ(std::tuple(row->Name, row->NameUpperCase, row->SizeRight, row->BDIndexRight, row->MD5Right),
+  EXPECT_EQ(row->Left().Time, NullFileTime);
+  EXPECT_EQ(std::tuple(row->Name, row->NameUpperCase, row->Right().Size, row->Right().BDIndex, row->Right().MD5),
             std::tuple(QStringLiteral("NAME.TXT"), QStringLiteral("rk"), (std::int64_t(1) << 32) + 7, 3,
                        QStringLiteral("abc")));
   delete row;
   row = nullptr;
   NewCompareData(0, 3, QStringLiteral("lk"), QStringLiteral("rk"), left.get(), right.get(), row);
-  EXPECT_EQ(std::tuple(row->Name, row->NameUpperCase, row->AttribLeft, row->TimeRight),
+  EXPECT_EQ(std::tuple(row->Name, row->NameUpperCase, row->Left().Attrib, row->Right().Time),
             std::tuple(QStringLiteral("Name.txt"), QStringLiteral("lk"), DWORD(0x21), TestTime(20)));
   delete row;
   CompareData* untouched = nullptr;
@@ -103,19 +103,19 @@ TEST(Presence, FromTheListsAndTheMarkers) {
   TBothDirInfo info;
   node->Data = &info;
   EXPECT_EQ(NodePresenceStatus(node), dsNotFound);
-  info.FilesRight = NewEntryList();
+  info.Right().Files = NewEntryList();
   EXPECT_EQ(NodePresenceStatus(node), dsRightOnly);
-  info.FilesLeft = NewEntryList();
+  info.Left().Files = NewEntryList();
   EXPECT_EQ(NodePresenceStatus(node), dsClean);  // two empty lists
-  AddEntry(info.FilesRight, MakeEntry(QStringLiteral("x"), 1, 0));
+  AddEntry(info.Right().Files, MakeEntry(QStringLiteral("x"), 1, 0));
   FreeBothDirInfoFiles(&info);
-  EXPECT_EQ(std::pair(info.FilesLeft->Count(), info.FilesRight->Count()), std::pair(0, 0));
-  FreeEntryList(info.FilesLeft);
+  EXPECT_EQ(std::pair(info.Left().Files->Count(), info.Right().Files->Count()), std::pair(0, 0));
+  FreeEntryList(info.Left().Files);
   FreeBothDirInfoFiles(&info);  // a null list is left alone
   EXPECT_EQ(NodePresenceStatus(node), dsRightOnly);
-  info.NotListableLeft = true;
+  info.Left().NotListable = true;
   EXPECT_EQ(NodePresenceStatus(node), dsNotListable);
-  FreeEntryList(info.FilesRight);
+  FreeEntryList(info.Right().Files);
   node->Data = nullptr;
 }
 
@@ -132,8 +132,8 @@ TEST(NodeCollectors, NodesByImageAndRowsInPreOrder) {
   c->ImageIndex = 1;
   for (TTreeNode* node : {root, a, b, c}) {
     node->Data = new TBothDirInfo;
-    node->Data->FilesLeft = NewEntryList();
-    AddEntry(node->Data->FilesLeft, MakeEntry(node->Text + QStringLiteral(".txt"), 1, 0));
+    node->Data->Left().Files = NewEntryList();
+    AddEntry(node->Data->Left().Files, MakeEntry(node->Text + QStringLiteral(".txt"), 1, 0));
   }
   std::vector<TTreeNode*> nodes;
   engine.CollectNodesByStatus(root, 0x2, nodes);

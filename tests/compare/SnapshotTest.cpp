@@ -381,13 +381,13 @@ TEST_F(Snapshot, Zip64BeyondTheClassicLimits) {
   for (int i = 0; i < 70000; ++i) {
     auto* row = new CompareData;
     row->Name = QStringLiteral("/d/f%1").arg(i, 5, 10, QChar(u'0'));
-    row->SizeLeft = i;
-    row->TimeLeft = TestTime(1);
-    row->AttribLeft = 0x20;
+    row->Left().Size = i;
+    row->Left().Time = TestTime(1);
+    row->Left().Attrib = 0x20;
     rows.push_back(row);
   }
-  rows.back()->SizeLeft = 5LL << 30;
-  rows.back()->MD5Left = QString::fromLatin1(AbcDigest).toUpper();
+  rows.back()->Left().Size = 5LL << 30;
+  rows.back()->Left().MD5 = QString::fromLatin1(AbcDigest).toUpper();
   const QString file = Dir.filePath(QStringLiteral("big.kvb"));
   E.ExpectBox(QStringLiteral("Generated snapshot in"));
   const bool written = E.WriteSnapshotZip(Tree, file, rows, {});

@@ -55,8 +55,8 @@ class TreeBuild : public testing::Test {
     std::function<void(const TTreeNode*)> walk = [&](const TTreeNode* node) {
       const QString path = node->Parent() || node->Text == u"Root" ? NodePath(node, u'/') : u'[' + node->Text + u']';
       out += (path.isEmpty() ? QStringLiteral("/") : path) + u' ' +
-             SideShape(node->Data->FilesLeft, node->Data->NotListableLeft) + u' ' +
-             SideShape(node->Data->FilesRight, node->Data->NotListableRight) + u' ' +
+             SideShape(node->Data->Left().Files, node->Data->Left().NotListable) + u' ' +
+             SideShape(node->Data->Right().Files, node->Data->Right().NotListable) + u' ' +
              QString::number(node->ImageIndex) + u'\n';
       for (int i = 0; i < node->Count(); ++i) walk(node->Item(i));
     };
@@ -81,16 +81,16 @@ TEST_F(TreeBuild, ADirectoryOnBothSidesIsOneNodeWithBothSidesData) {
   Add(ptLeft, QStringLiteral("/a"), Listed, QStringLiteral("l"), 10);
   EXPECT_EQ(Build(), QStringLiteral("/ listed listed 28\n/a l r 28\n"));
   const TBothDirInfo* a = Node(QStringLiteral("/a"))->Data;
-  EXPECT_EQ(a->TimeLeft, TestTime(10));
-  EXPECT_EQ(a->TimeRight, TestTime(20));
+  EXPECT_EQ(a->Left().Time, TestTime(10));
+  EXPECT_EQ(a->Right().Time, TestTime(20));
   // Both creation times, whichever side's record came first.
-  EXPECT_EQ(a->CreationLeft, TestTime(9));
-  EXPECT_EQ(a->CreationRight, TestTime(19));
-  EXPECT_EQ(a->AttrLeft, 0x10u);
-  EXPECT_EQ(a->AttrRight, 0x10u);
+  EXPECT_EQ(a->Left().Creation, TestTime(9));
+  EXPECT_EQ(a->Right().Creation, TestTime(19));
+  EXPECT_EQ(a->Left().Attr, 0x10u);
+  EXPECT_EQ(a->Right().Attr, 0x10u);
   const TBothDirInfo* root = E.TreeView1.Items.GetFirstNode()->Data;
-  EXPECT_EQ(root->AttrLeft, 0u);
-  EXPECT_EQ(root->TimeLeft, NullFileTime);
+  EXPECT_EQ(root->Left().Attr, 0u);
+  EXPECT_EQ(root->Left().Time, NullFileTime);
 }
 
 TEST_F(TreeBuild, EveryThreadsRootRecordMakesOneRoot) {
@@ -134,7 +134,7 @@ TEST_F(TreeBuild, ParentsAreFoundWhateverTheHandOverOrder) {
     const TTreeNode* node = Node(path);
     ASSERT_TRUE(node) << path.toStdString();
     EXPECT_EQ(NodePath(node, u'/'), path);
-    EXPECT_TRUE(node->Data->FilesLeft && node->Data->FilesRight) << path.toStdString();
+    EXPECT_TRUE(node->Data->Left().Files && node->Data->Right().Files) << path.toStdString();
   }
   // Siblings in the order of the comparison's name comparer, as the second stage merges them.
   std::function<void(const TTreeNode*)> check = [&](const TTreeNode* node) {

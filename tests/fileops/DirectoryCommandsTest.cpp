@@ -182,8 +182,8 @@ TEST_F(DirectoryRename, ALeftOnlyDirectoryRenamedToARightOnlySiblingMergesWithIt
   TTreeNode* y = Node(QStringLiteral("/y"));
   ASSERT_TRUE(y);
   EXPECT_EQ(E.TreeView1.Selected, y);
-  ASSERT_TRUE(y->Data->FilesLeft);
-  EXPECT_EQ(y->Data->FilesLeft->Count(), 1);
+  ASSERT_TRUE(y->Data->Left().Files);
+  EXPECT_EQ(y->Data->Left().Files->Count(), 1);
 }
 
 TEST_F(DirectoryRename, ACaseOnlyRenameKeepsTheNode) {

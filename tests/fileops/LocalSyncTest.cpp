@@ -89,10 +89,10 @@ TEST_F(LocalSync, OnlyEqualKnownDigestsMakeAnAttributesOnlyJob) {
     E.gCompareMode = coSize | coTimeStamp | coAttribute;
     Scan();
     TBothDirInfo* pair = E.TreeView1.Selected->Data;
-    ASSERT_TRUE(pair && pair->FilesLeft && pair->FilesRight);
-    ASSERT_EQ(pair->FilesLeft->Count(), 1);
-    EntryAt(*pair->FilesLeft, 0)->FMD5 = c.LeftDigest;
-    EntryAt(*pair->FilesRight, 0)->FMD5 = c.RightDigest;
+    ASSERT_TRUE(pair && pair->Left().Files && pair->Right().Files);
+    ASSERT_EQ(pair->Left().Files->Count(), 1);
+    EntryAt(*pair->Left().Files, 0)->FMD5 = c.LeftDigest;
+    EntryAt(*pair->Right().Files, 0)->FMD5 = c.RightDigest;
 
     E.CurrentOptionsRecord->ShowConfirmationDialog = true;
     E.ConfirmationAnswers = {mrOk};

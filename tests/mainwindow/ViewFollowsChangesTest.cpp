@@ -206,10 +206,10 @@ TEST_F(FolderIconsTest, AChangeTheMonitorsSawShowsWithF5) {
     c.Change();
     // The monitors report the change (the refresh timer may apply it at once).
     const TBothDirInfo* old = Node(QStringLiteral("/notes/old"))->Data;
-    const int filesBefore = old->FilesLeft->Count() + old->FilesRight->Count();
+    const int filesBefore = old->Left().Files->Count() + old->Right().Files->Count();
     ASSERT_TRUE(ServeEventsUntil([&] {
       return Form.Side(true).Modifications.Count() + Form.Side(false).Modifications.Count() > 0 ||
-             old->FilesLeft->Count() + old->FilesRight->Count() != filesBefore;
+             old->Left().Files->Count() + old->Right().Files->Count() != filesBefore;
     })) << c.Name;
     Form.Ui.TreeView1->setFocus();
     PressKey(Form.Ui.TreeView1, Qt::Key_F5);
