@@ -59,8 +59,8 @@ TClWin32FindData* Entry(const QString& Name, std::int64_t Size, std::int64_t Uni
 
 TBothDirInfo* MakePair(long Names) {
   auto* info = new TBothDirInfo;
-  info->Left().Files = NewEntryList();
-  info->Right().Files = NewEntryList();
+  info->Left().Files.Listing();
+  info->Right().Files.Listing();
   std::mt19937_64 random(42);
   const std::int64_t now = 1760000000;
   for (long i = 0; i < Names; ++i) {

@@ -119,25 +119,23 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
   if (isDir) {
     if (!DirectoryPassesFilters(name)) return;
     TBothDirInfo* info = node ? node->Data : nullptr;
-    TSortStringList** files = info ? &(IsLeft ? info->Left().Files : info->Right().Files) : nullptr;
-    const bool notListable = info && (IsLeft ? info->Left().NotListable : info->Right().NotListable);
+    TSideList* files = info ? &info->Side(IsLeft).Files : nullptr;
     if (adds && !node && start && start->Data) {
       info = new TBothDirInfo;
-      (IsLeft ? info->Left().Files : info->Right().Files) = NewEntryList();
+      info->Side(IsLeft).Files.Listing();
       // The other side is absent, unless the parent's could not be listed: then it is unknown too.
-      (IsLeft ? info->Right().NotListable : info->Left().NotListable) =
-          IsLeft ? start->Data->Right().NotListable : start->Data->Left().NotListable;
+      if (start->Data->Side(!IsLeft).Files.NotListable()) info->Side(!IsLeft).Files.MakeNotListable();
       node = TreeView1.Items.AddChild(start, name);
       node->Data = info;
       node->ImageIndex = csUnknown;
       node->SelectedIndex = csUnknown;
       Touched.emplace(rel, node);
-    } else if (adds && info && !*files && !notListable) {
-      *files = NewEntryList();
+    } else if (adds && files && !files->Holds()) {
+      files->Listing();
       Touched.emplace(rel, node);
-    } else if (type == TOM_Rewritten && info && *files) {
+    } else if (type == TOM_Rewritten && files && files->Listed()) {
       Touched.emplace(rel, node);
-    } else if (type == TOM_Removed && info && (*files || notListable)) {
+    } else if (type == TOM_Removed && files && files->Holds()) {
       ClearSideOfSubtree(node, IsLeft, Touched);
     }
     return;
@@ -145,11 +143,11 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
 
   if (!node || !node->Data) return;
   TBothDirInfo* info = node->Data;
-  TSortStringList*& files = IsLeft ? info->Left().Files : info->Right().Files;
+  TSideList& files = info->Side(IsLeft).Files;
   if (!files) {
     // A side that could not be listed stays unknown: one entry is not its contents.
-    if (!adds || (IsLeft ? info->Left().NotListable : info->Right().NotListable)) return;
-    files = NewEntryList();
+    if (!adds || files.NotListable()) return;
+    files.Listing();
   }
   const QString key = NameKey(name);
   int index = 0;
@@ -179,11 +177,9 @@ void TForvikEngine::ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QS
   TBothDirInfo* info = Node->Data;
   if (!info) return;
   for (int i = 0; i < Node->Count(); ++i) ClearSideOfSubtree(Node->Item(i), IsLeft, Touched);
-  TSortStringList*& files = IsLeft ? info->Left().Files : info->Right().Files;
-  bool& notListable = IsLeft ? info->Left().NotListable : info->Right().NotListable;
-  if (!files && !notListable) return;
-  FreeEntryList(files);
-  notListable = false;
+  TSideList& files = info->Side(IsLeft).Files;
+  if (!files.Holds()) return;
+  files.MakeAbsent();
   Touched.emplace(NodePath(Node, u'/'), Node);
 }
 

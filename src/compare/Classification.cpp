@@ -117,8 +117,8 @@ DirectoryStatus TForvikEngine::MergeEntryLists(TPairMerge& merge) {
   const TBothDirInfo* info = Node->Data;
   // Names beneath a side that could not be listed have no status: neither one-sided nor equal.
   if (info->NotListable()) return dsNotListable;
-  TSortStringList* left = info->Left().Files;
-  TSortStringList* right = info->Right().Files;
+  TSortStringList* left = info->Left().Files.List();
+  TSortStringList* right = info->Right().Files.List();
   if (!left && !right) return dsClean;
 
   if (!left) {

@@ -78,9 +78,9 @@ QString TotalLine(const char* Label, std::uint64_t Count) {
 }
 
 QString PresenceText(const TBothDirInfo* Info) {
-  if (Info->Left().NotListable && Info->Right().NotListable) return QStringLiteral("Not Listable");
-  if (Info->Left().NotListable) return QStringLiteral("Left Not Listable");
-  if (Info->Right().NotListable) return QStringLiteral("Right Not Listable");
+  if (Info->Left().Files.NotListable() && Info->Right().Files.NotListable()) return QStringLiteral("Not Listable");
+  if (Info->Left().Files.NotListable()) return QStringLiteral("Left Not Listable");
+  if (Info->Right().Files.NotListable()) return QStringLiteral("Right Not Listable");
   if (!Info->Left().Files) return QStringLiteral("Right Only");
   if (!Info->Right().Files) return QStringLiteral("Left Only");
   return QStringLiteral("Both Sides");

@@ -175,10 +175,10 @@ class TForvikEngine : public TOptionsInForce,
   void DisposeListViewItems();
 
   // ---- Listing collector (ListingCollector.cpp)
-  // Lists Path (the side's root + the tree path) into FileList: created when null, freed to null
-  // when the directory cannot be listed; subdirectories passing the directory filters go to
-  // SubDirList. False only when the directory exists but cannot be listed (FileList is null then).
-  bool CollectFilesAtDirectory(TFileSpace* FileSpace, const QString& Path, TSortStringList*& FileList,
+  // Lists Path (the side's root + the tree path) into Files, adding to a list it has; a directory
+  // that cannot be listed leaves Files absent, or not listable when the directory exists.
+  // Subdirectories passing the directory filters go to SubDirList. False only when not listable.
+  bool CollectFilesAtDirectory(TFileSpace* FileSpace, const QString& Path, TSideList& Files,
                                TSortStringList* SubDirList, bool IsLeft);
   bool DirectoryPassesFilters(const QString& Name) const;
   // A listed folder entry that the walk enters.

@@ -48,7 +48,7 @@ bool TForvikEngine::FindNextIncludedSubdir(TFileSpace* FileSpace, TFindHandle hF
   return false;
 }
 
-bool TForvikEngine::CollectFilesAtDirectory(TFileSpace* FileSpace, const QString& Path, TSortStringList*& FileList,
+bool TForvikEngine::CollectFilesAtDirectory(TFileSpace* FileSpace, const QString& Path, TSideList& Files,
                                             TSortStringList* SubDirList, bool IsLeft) {
   const QString status = QStringLiteral("Collecting files at directory ") + ToLocalPath(Path);
   SetStatusTextThrottled(status);
@@ -60,10 +60,14 @@ bool TForvikEngine::CollectFilesAtDirectory(TFileSpace* FileSpace, const QString
   QString md5;
   const TFindHandle handle = FileSpace->FileNameFindFirst(JoinPath(Path, QStringLiteral("*.*")), root, data, md5, false);
   if (handle == INVALID_FIND_HANDLE) {
-    FreeEntryList(FileList);
-    return !FileSpace->DirectoryExists(Path, root);
+    if (!FileSpace->DirectoryExists(Path, root)) {
+      Files.MakeAbsent();
+      return true;
+    }
+    Files.MakeNotListable();
+    return false;
   }
-  if (!FileList) FileList = NewEntryList();
+  TSortStringList* FileList = &Files.Listing();
 
   const TFileMaskRules rules = FileMaskRules();
   const int listedBefore = FileList->Count();

@@ -23,7 +23,7 @@ bool HasEntries(const TSortStringList* List) { return List && List->Count() > 0;
 bool TForvikEngine::NodeShowsChange(TTreeNode* Node) {
   if (Node->ImageIndex == csClean) return false;
   const TBothDirInfo* info = Node->Data;
-  const bool entries = info && (HasEntries(info->Left().Files) || HasEntries(info->Right().Files));
+  const bool entries = info && (HasEntries(info->Left().Files.List()) || HasEntries(info->Right().Files.List()));
   if (!entries && Node->Count() > 0) return false;
   return CompareFilesInDirectory(NodePath(Node, u'/'), Node, true, nullptr) != dsClean;
 }

@@ -7,6 +7,8 @@
 #include "foundation/NameFilters.h"
 #include "foundation/NodePaths.h"
 
+#include <array>
+
 void TForvikEngine::RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
                                 TSortStringList* SubDirsRight) {
   if (!Node) {
@@ -20,20 +22,19 @@ void TForvikEngine::RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringL
   if (Mode == 5) {
     const TTreeBusyGuard busy(*this);  // ShowProgress processes messages
     const QString path = NodePath(Node, u'/');
+    const std::array<TSortStringList*, 2> subDirs{SubDirsLeft, SubDirsRight};
     for (const TSide& side : Sides()) {
-      const bool isLeft = side.IsLeft;
-      TSortStringList*& files = isLeft ? info->Left().Files : info->Right().Files;
-      if (files) files->Clear();
-      const bool listable =
-          CollectFilesAtDirectory(side.Space(), side.PathOf(path), files, isLeft ? SubDirsLeft : SubDirsRight, isLeft);
-      (isLeft ? info->Left().NotListable : info->Right().NotListable) = !listable;
+      TSideList& files = info->Side(side.IsLeft).Files;
+      files.FreeEntries();
+      CollectFilesAtDirectory(side.Space(), side.PathOf(path), files, subDirs[SideIndex(side.IsLeft)], side.IsLeft);
       ShowProgress();
     }
     return;
   }
   if (Mode < 1 || Mode > 4) return;
   const TFileMaskRules rules = FileMaskRules();
-  for (TSortStringList* files : {info->Left().Files, info->Right().Files}) {
+  for (const TDirSide& side : info->Sides()) {
+    TSortStringList* files = side.Files.List();
     if (!files) continue;
     for (int i = 0; i < files->Count(); ++i) {
       TClWin32FindData* entry = EntryAt(*files, i);

@@ -72,16 +72,15 @@ void TForvikEngine::RefreshNameToWin32FindData(bool bFromLeft, const QString& So
     return;
   }
 
-  TSortStringList* sourceList = bFromLeft ? SourceNode->Data->Left().Files : SourceNode->Data->Right().Files;
+  TSortStringList* sourceList = SourceNode->Data->Side(bFromLeft).Files.List();
   TBothDirInfo* targetInfo = TargetNode ? TargetNode->Data : nullptr;
-  const bool targetListable =
-      targetInfo && !(targetIsLeft ? targetInfo->Left().NotListable : targetInfo->Right().NotListable);
-  TSortStringList** place =
-      targetListable ? (targetIsLeft ? &targetInfo->Left().Files : &targetInfo->Right().Files) : nullptr;
-  TSortStringList* targetList = place ? *place : nullptr;
+  // The target side's list, where it can be listed: an unknown side stays unknown.
+  TSideList* place =
+      targetInfo && !targetInfo->Side(targetIsLeft).Files.NotListable() ? &targetInfo->Side(targetIsLeft).Files : nullptr;
+  TSortStringList* targetList = place ? place->List() : nullptr;
   if (!sourceList) return;
   if (sourceName.isEmpty()) {  // a directory: it now exists on the target side
-    if (!targetList && place) *place = NewEntryList();
+    if (place) place->Listing();
     return;
   }
 
@@ -99,7 +98,7 @@ void TForvikEngine::RefreshNameToWin32FindData(bool bFromLeft, const QString& So
   // A name removed earlier in the batch comes back as its old entry.
   if (targetEntry && EntryRemoved(targetList, targetEntry)) FRemovedEntries[targetList].erase(targetEntry);
   if (!targetEntry) {
-    if (!targetList && place) targetList = *place = NewEntryList();
+    if (!targetList && place) targetList = &place->Listing();
     if (targetName.isEmpty() || !targetList) return;
     auto* added = new TClWin32FindData;
     added->Win32FindData.cFileName = targetName;

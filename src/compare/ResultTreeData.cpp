@@ -12,33 +12,14 @@ const std::array<const char*, 17> StatusTexts = {
     "Dum2",       "Left Only Masked", "Left Newer Masked", "Right Newer Masked", "Right Only Masked",
     "Clean Masked", "Something Different Masked"};
 
-void FreeEntries(TSortStringList* list) {
-  if (!list) return;
-  if (!list->OwnsObjects)
-    for (int i = 0; i < list->Count(); ++i) delete list->Objects(i);
-  list->Clear();
-}
-
 }  // namespace
 
 void FreeBothDirInfoFiles(TBothDirInfo* DirInfo) {
   if (!DirInfo) return;
-  FreeEntries(DirInfo->Left().Files);
-  FreeEntries(DirInfo->Right().Files);
+  for (TDirSide& side : DirInfo->Sides()) side.Files.FreeEntries();
 }
 
-void FreeEntryList(TSortStringList*& List) {
-  FreeEntries(List);
-  delete List;
-  List = nullptr;
-}
-
-void FreeBothDirInfo(TBothDirInfo* DirInfo) {
-  if (!DirInfo) return;
-  FreeEntryList(DirInfo->Left().Files);
-  FreeEntryList(DirInfo->Right().Files);
-  delete DirInfo;
-}
+void FreeBothDirInfo(TBothDirInfo* DirInfo) { delete DirInfo; }
 
 QString CompareStatusText(TCompareStatus Status) {
   if (Status < 0 || Status >= TCompareStatus(StatusTexts.size())) return {};

@@ -1,9 +1,7 @@
 #pragma once
 // The data of the result tree and of the file list:
 // - TBothDirInfo, one per tree node: the directory's file entries on both sides (subdirectories
-//   are child nodes). A null list means the directory is not on that side, unless that side is
-//   marked not listable: then the directory is there (or may be) but its contents are unknown,
-//   and nothing beneath it may be taken as present or absent on that side.
+//   are child nodes), each side's absent, listed or not listable (TSideList).
 // - CompareData, one row per name of one pair: copies of both entries' data and their indexes in
 //   the sorted lists, so rows must be made again whenever a list of the pair changes.
 // - TCompareStatus, the status of one name and the image of its row; DirectoryStatus sets.
@@ -12,6 +10,7 @@
 #include "foundation/DirEntry.h"
 #include "foundation/FileOpRecords.h"
 #include "foundation/PerSide.h"
+#include "foundation/SideList.h"
 #include "foundation/SortStringList.h"
 
 #include <QString>
@@ -22,26 +21,22 @@ class TTreeNode;
 // One side of a directory pair: the directory's file entries there, and its own attributes and
 // times as its parent's listing on that side gave them.
 struct TDirSide {
-  TSortStringList* Files = nullptr;
+  TSideList Files;
   DWORD Attr = 0;
   FILETIME Creation = NullFileTime;
   FILETIME Time = NullFileTime;
-  // The side holds this directory (or may) but could not be listed, here or above.
-  bool NotListable = false;
 };
 
 class TBothDirInfo : public TObject, public TPerSide<TDirSide> {
  public:
   bool Present = false;
 
-  bool NotListable() const { return Left().NotListable || Right().NotListable; }
+  bool NotListable() const { return Left().Files.NotListable() || Right().Files.NotListable(); }
 };
 
 // Frees the entries of both lists (those that exist) and empties them; the lists remain.
 void FreeBothDirInfoFiles(TBothDirInfo* DirInfo);
-// Frees List with its entries and sets it null.
-void FreeEntryList(TSortStringList*& List);
-// FreeBothDirInfoFiles, then both lists and DirInfo itself.
+// Frees DirInfo with both lists and their entries.
 void FreeBothDirInfo(TBothDirInfo* DirInfo);
 
 using TCompareStatus = std::int32_t;

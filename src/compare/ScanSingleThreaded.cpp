@@ -10,6 +10,7 @@
 
 #include <QLocale>
 #include <QTime>
+#include <array>
 #include <algorithm>
 
 namespace {
@@ -145,18 +146,18 @@ void TForvikEngine::ScanDriverSteps() {
 // marked not listable instead: its side is unknown, not empty.
 bool TForvikEngine::ListRootPair(TBothDirInfo* Pair, TSortStringList* DirsLeft, TSortStringList* DirsRight) {
   ProcessPendingMessages();
+  const std::array<TSortStringList*, 2> dirs{DirsLeft, DirsRight};
   for (const TSide& side : Sides()) {
-    const bool isLeft = side.IsLeft;
     const QString& rootName = side.Root;
-    TSortStringList*& files = isLeft ? Pair->Left().Files : Pair->Right().Files;
+    TSideList& files = Pair->Side(side.IsLeft).Files;
     // An empty root names nothing; listing it would list "/".
-    const bool listable = rootName.isEmpty() ||
-                          CollectFilesAtDirectory(side.Space(), rootName, files, isLeft ? DirsLeft : DirsRight, isLeft);
+    const bool listable = rootName.isEmpty() || CollectFilesAtDirectory(side.Space(), rootName, files,
+                                                                         dirs[SideIndex(side.IsLeft)], side.IsLeft);
     ShowProgress();
     if (files) continue;
     const bool bareRoot = !rootName.isEmpty() && ExtractUrlRoot(rootName) == rootName;
     if (listable && !bareRoot) return false;
-    (isLeft ? Pair->Left().NotListable : Pair->Right().NotListable) = true;
+    files.MakeNotListable();
     Log(QStringLiteral("Cannot list the root ") + rootName + QStringLiteral(": its side is taken as unknown"));
   }
   return true;

@@ -9,6 +9,7 @@
 #include "foundation/NodePaths.h"
 
 #include <QCoreApplication>
+#include <array>
 
 namespace {
 
@@ -62,8 +63,8 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
       const TBothDirInfo* info = child->Data;
       const bool passes = DirectoryPassesFilters(child->Text);
       // A side that could not be listed still holds the directory as far as anyone knows.
-      const bool onLeft = info && (info->Left().Files || info->Left().NotListable) && passes;
-      const bool onRight = info && (info->Right().Files || info->Right().NotListable) && passes;
+      const bool onLeft = info && info->Left().Files.Holds() && passes;
+      const bool onRight = info && info->Right().Files.Holds() && passes;
       if (onLeft) dirsLeft->AppendForBulk(NameKey(child->Text), EntryForChild(child));
       if (onRight) dirsRight->AppendForBulk(NameKey(child->Text), EntryForChild(child));
       if (!onLeft && !onRight)
@@ -85,8 +86,8 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
   if (FDigestReadAhead) FDigestReadAhead->Reached(Path);
   DirectoryStatus status = NodePresenceStatus(Node) | CompareFilesInDirectory(Path, Node, true, nullptr);
   // A side that could not be listed lists no subdirectories: that is no reason for one-sided bits.
-  const bool leftKnown = !Node->Data->Left().NotListable;
-  const bool rightKnown = !Node->Data->Right().NotListable;
+  const bool leftKnown = !Node->Data->Left().Files.NotListable();
+  const bool rightKnown = !Node->Data->Right().Files.NotListable();
   TTreeNode* lastChild = nullptr;
   int q = 0;
   int r = 0;
@@ -132,27 +133,23 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
     RefreshNode(child, UseDirLists ? 5 : Mode, ChildDirsLeft, ChildDirsRight);
   } else {
     auto* info = new TBothDirInfo;
-    // A side that holds no entry for the directory is absent there, unless the parent's side
-    // could not be listed: then it is as unknown as the parent's.
-    info->Left().NotListable = !LeftEntry && Node->Data->Left().NotListable;
-    info->Right().NotListable = !RightEntry && Node->Data->Right().NotListable;
-    if (LeftEntry) {
-      const WIN32_FIND_DATAW& data = LeftEntry->Win32FindData;
-      info->Left().Attr = data.dwFileAttributes;
-      info->Left().Creation = data.ftCreationTime;
-      info->Left().Time = data.ftLastWriteTime;
-      info->Left().NotListable = !CollectFilesAtDirectory(Side(true).Space(), JoinPath(Side(true).PathOf(Path), name),
-                                                       info->Left().Files, ChildDirsLeft, true);
-      ShowProgress();
-    }
-    if (RightEntry) {
-      const WIN32_FIND_DATAW& data = RightEntry->Win32FindData;
-      info->Right().Attr = data.dwFileAttributes;
-      info->Right().Creation = data.ftCreationTime;
-      info->Right().Time = data.ftLastWriteTime;
-      info->Right().NotListable = !CollectFilesAtDirectory(
-          Side(false).Space(), JoinPath(Side(false).PathOf(Path), data.cFileName), info->Right().Files, ChildDirsRight,
-          false);
+    const std::array<const TClWin32FindData*, 2> entries{LeftEntry, RightEntry};
+    const std::array<TSortStringList*, 2> childDirs{ChildDirsLeft, ChildDirsRight};
+    for (const TSide& side : Sides()) {
+      TDirSide& dir = info->Side(side.IsLeft);
+      const TClWin32FindData* entry = entries[SideIndex(side.IsLeft)];
+      if (!entry) {
+        // No entry for the directory: absent there, unless the parent's side could not be
+        // listed: then it is as unknown as the parent's.
+        if (Node->Data->Side(side.IsLeft).Files.NotListable()) dir.Files.MakeNotListable();
+        continue;
+      }
+      const WIN32_FIND_DATAW& data = entry->Win32FindData;
+      dir.Attr = data.dwFileAttributes;
+      dir.Creation = data.ftCreationTime;
+      dir.Time = data.ftLastWriteTime;
+      CollectFilesAtDirectory(side.Space(), JoinPath(side.PathOf(Path), data.cFileName), dir.Files,
+                              childDirs[SideIndex(side.IsLeft)], side.IsLeft);
       ShowProgress();
     }
     ProcessPendingMessages();
@@ -169,13 +166,13 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
   ChildDirsLeft->Clear();
   ChildDirsRight->Clear();
   const TBothDirInfo* info = child->Data;
-  const bool noList = LeftEntry && RightEntry ? !info->Left().Files && !info->Right().Files
-                                              : !(LeftEntry ? info->Left().Files : info->Right().Files);
+  // Every side with an entry for the directory gave no list.
+  const bool noList = (!LeftEntry || !info->Left().Files) && (!RightEntry || !info->Right().Files);
   if (info->NotListable()) {
     Log(QStringLiteral("ProcessMemDir(): ") + WalkId() + QStringLiteral(": WARNING : Cannot list ") +
-        QString::fromLatin1(info->Left().NotListable && info->Right().NotListable ? "both sides"
-                            : info->Left().NotListable                          ? "the left side"
-                                                                             : "the right side") +
+        QString::fromLatin1(info->Left().Files.NotListable() && info->Right().Files.NotListable() ? "both sides"
+                            : info->Left().Files.NotListable()                                      ? "the left side"
+                                                                                                    : "the right side") +
         QStringLiteral(" of: ") + Path + QStringLiteral("/ ") + child->Text);
     SetNodeImageFromStatus(child, dsNotListable);
   } else if (noList) {

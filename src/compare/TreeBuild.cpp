@@ -143,21 +143,20 @@ void FillSide(TBothDirInfo& Info, TDiskInfoList& List, std::size_t Begin, std::s
     if (record.FFileList && listed == End) listed = j;
   }
   const bool isLeft = Side == ptLeft;
-  TSortStringList*& files = isLeft ? Info.Left().Files : Info.Right().Files;
-  bool& notListable = isLeft ? Info.Left().NotListable : Info.Right().NotListable;
+  TDirSide& dir = Info.Side(isLeft);
   if (const std::size_t source = listed != End ? listed : found; source != End) {
     const TDiskInfo& record = *List[source];
-    (isLeft ? Info.Left().Attr : Info.Right().Attr) = record.FAttr;
-    (isLeft ? Info.Left().Time : Info.Right().Time) = record.FFileTime;
-    (isLeft ? Info.Left().Creation : Info.Right().Creation) = record.FCreationTime;
+    dir.Attr = record.FAttr;
+    dir.Time = record.FFileTime;
+    dir.Creation = record.FCreationTime;
   }
   if (listed != End) {
-    FreeEntryList(files);
-    files = List[listed]->FFileList.release();
-    notListable = false;
-  } else {
+    dir.Files.Adopt(std::move(List[listed]->FFileList));
+  } else if (found != End || (ParentInfo && ParentInfo->Side(isLeft).Files.NotListable())) {
     // Found in its parent's listing (or a root) but listed by nobody: there, contents unknown.
-    notListable = found != End || (ParentInfo && (isLeft ? ParentInfo->Left().NotListable : ParentInfo->Right().NotListable));
+    dir.Files.MakeNotListable();
+  } else if (dir.Files.NotListable()) {
+    dir.Files.MakeAbsent();
   }
 }
 
@@ -257,9 +256,7 @@ void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
     if (orphan) {
       Log(logPrefix + QStringLiteral("No parent in the tree for ") + named->FFullPath +
           QStringLiteral(": its pair is taken as not listable"));
-      FreeEntryList(info->Left().Files);
-      FreeEntryList(info->Right().Files);
-      info->Left().NotListable = info->Right().NotListable = true;
+      for (TDirSide& side : info->Sides()) side.Files.MakeNotListable();
     } else if (depth == 0) {
       nodes.assign(1, node);
       forms.clear();

@@ -16,12 +16,12 @@ bool EveryChildHasImage(const TTreeNode* Node, int Image) {
 }  // namespace
 
 bool TForvikEngine::IsEffectivelyLeftOnly(const TTreeNode* Node) const {
-  return Node && Node->Count() > 0 && ListEmpty(Node->Data ? Node->Data->Right().Files : nullptr) &&
+  return Node && Node->Count() > 0 && ListEmpty(Node->Data ? Node->Data->Right().Files.List() : nullptr) &&
          EveryChildHasImage(Node, csLeftOnly);
 }
 
 bool TForvikEngine::IsEffectivelyRightOnly(const TTreeNode* Node) const {
-  return Node && Node->Count() > 0 && ListEmpty(Node->Data ? Node->Data->Left().Files : nullptr) &&
+  return Node && Node->Count() > 0 && ListEmpty(Node->Data ? Node->Data->Left().Files.List() : nullptr) &&
          EveryChildHasImage(Node, csRightOnly);
 }
 

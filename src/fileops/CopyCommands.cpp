@@ -188,7 +188,7 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
         QStringLiteral("\" to \"") + TFileCommands::NormalizeLocalPath(RootOf(!FromLeft)) + QStringLiteral("\" ?");
   }
   // The source as it is now, not as the scan saw it.
-  TSortStringList* list = FromLeft ? FNode->Data->Left().Files : FNode->Data->Right().Files;
+  TSortStringList* list = FNode->Data->Side(FromLeft).Files.List();
   if (list && info->SourceBDIndex >= 0 && info->SourceBDIndex < list->Count()) {
     auto* entry = static_cast<TClWin32FindData*>(list->Objects(info->SourceBDIndex));
     E.SideFiles().ReadSingleFileFindData(SpaceOf(FromLeft), info->SourceFile, info->SourceRoot, entry->Win32FindData,
@@ -307,7 +307,7 @@ void TCopyCommandRun::Transfer(TExtCopyMoveInfo& Info) {
                                          Info.CreationTime, Info.FileTime, attributes, Info.Purpose == apMove, false);
   if (!Info.bSucceeded) return;
   E.Window().Log(QStringLiteral("Before Refresh(NameToWin32FindData)()"));
-  TSortStringList* list = left ? FNode->Data->Left().Files : FNode->Data->Right().Files;
+  TSortStringList* list = FNode->Data->Side(left).Files.List();
   if (list && Info.SourceBDIndex >= 0 && Info.SourceBDIndex < list->Count()) {
     auto* entry = static_cast<TClWin32FindData*>(list->Objects(Info.SourceBDIndex));
     entry->Win32FindData.setFileSize(Info.Size);

@@ -99,9 +99,7 @@ class TDirectoryRenameRun {
   void ListParentAgain();
   QString RootOf(bool Left) const { return E.Side(Left).Root; }
   TFileSpace* SpaceOf(bool Left) const { return E.Side(Left).FileSpace[0].get(); }
-  TSortStringList*& ListOf(TTreeNode* Node, bool Left) const {
-    return Left ? Node->Data->Left().Files : Node->Data->Right().Files;
-  }
+  TSideList& ListOf(TTreeNode* Node, bool Left) const { return Node->Data->Side(Left).Files; }
 
   TFileCommands& C;
   TFileCommandHost& E;
@@ -175,9 +173,10 @@ bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
   FILETIME time = NullFileTime;
   DWORD attributes = 0;
   if (parent && parent->Data) {
-    creation = Pass.Left ? parent->Data->Left().Creation : parent->Data->Right().Creation;
-    time = Pass.Left ? parent->Data->Left().Time : parent->Data->Right().Time;
-    attributes = Pass.Left ? parent->Data->Left().Attr : parent->Data->Right().Attr;
+    const TDirSide& parentSide = parent->Data->Side(Pass.Left);
+    creation = parentSide.Creation;
+    time = parentSide.Time;
+    attributes = parentSide.Attr;
   }
   E.Side(Pass.Left).Monitor.StopWatching(Pass.Source);
   if (!Pass.Below)
@@ -247,9 +246,8 @@ void TDirectoryRenameRun::Merge(TTreeNode* Existing, bool Left) {
     const QString text = QStringLiteral("Target dir already exists?!?!");
     E.Window().MessageBox(text, QStringLiteral("Forvik"), MB_OK | MB_ICONWARNING);
     E.Window().Log(text);
-  } else if (Existing->Data) {
-    ListOf(Existing, Left) = ListOf(FNode, Left);
-    ListOf(FNode, Left) = nullptr;
+  } else if (Existing->Data && ListOf(FNode, Left)) {
+    ListOf(Existing, Left).Adopt(ListOf(FNode, Left).Release());
   }
   const QString path = NodePath(Existing, u'/');
   E.ResultTree().RemoveNode(FNode);
@@ -279,7 +277,7 @@ void TDirectoryRenameRun::ListParentAgain() {
 // goes when that is nothing.
 void TDirectoryRenameRun::FollowOutside(const TPass& Pass) {
   TBothDirInfo* info = FNode->Data;
-  const bool otherHolds = Pass.Left ? info->Right().Files || info->Right().NotListable : info->Left().Files || info->Left().NotListable;
+  const bool otherHolds = info->Side(!Pass.Left).Files.Holds();
   if (!otherHolds) {
     E.ResultTree().RemoveNode(FNode);
     FNode = nullptr;

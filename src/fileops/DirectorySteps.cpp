@@ -55,7 +55,8 @@ QString TFileCommands::RemoveDirectories(std::vector<TTreeNode*>& List, const QS
     }
     ++E.Tally().giDirsDeleted;
     E.Window().SetMainProgress(E.StatusLine().hhProgressBar1.Position + 1);
-    FreeEntryList(left ? node->Data->Left().Files : node->Data->Right().Files);
+    // A side that could not be listed stays unknown.
+    if (TSideList& files = node->Data->Side(left).Files) files.MakeAbsent();
     // A node that still has children (a folder removed by someone else, which failed here) stays:
     // the lists and records that name them must never meet a freed node.
     if (NodePresenceStatus(node) == dsNotFound && node->Count() == 0) E.ResultTree().RemoveNode(node);
@@ -109,8 +110,7 @@ QString TFileCommands::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
     ++E.Tally().giDirsCreated;
     E.Window().SetMainProgress(E.StatusLine().hhProgressBar1.Position + 1);
     if (node->Data) {
-      TSortStringList*& files = left ? node->Data->Left().Files : node->Data->Right().Files;
-      if (!files) files = NewEntryList();
+      node->Data->Side(left).Files.Listing();
     }
     E.Window().ProcessPendingMessages();
     if (E.gBusyState() == bsInterrupting) {

@@ -137,7 +137,7 @@ void TFileCommands::DoForcedOperations(bool Silent) {
       info.Size = size;
       info.FileTime = written;
       if (info.SourceNode && info.SourceNode->Data) {
-        TSortStringList* list = info.Position == ptLeft ? info.SourceNode->Data->Left().Files : info.SourceNode->Data->Right().Files;
+        TSortStringList* list = info.SourceNode->Data->Side(info.Position == ptLeft).Files.List();
         if (list && info.SourceBDIndex >= 0 && info.SourceBDIndex < list->Count()) {
           auto* sourceEntry = static_cast<TClWin32FindData*>(list->Objects(info.SourceBDIndex));
           sourceEntry->Win32FindData.setFileSize(size);

@@ -214,7 +214,7 @@ bool TFileCommands::FillRenameConfirmationList(const QString& Dir, bool BothSide
 void TFileCommands::RenameNodeListEntry(const QString& /*Dir*/, const QString& OldName, const QString& NewPath,
                                         bool IsLeft) {
   TTreeNode* node = E.ResultTree().TreeView1().Selected;
-  TSortStringList* list = node && node->Data ? (IsLeft ? node->Data->Left().Files : node->Data->Right().Files) : nullptr;
+  TSortStringList* list = node && node->Data ? node->Data->Side(IsLeft).Files.List() : nullptr;
   int index = 0;
   if (!list || !list->Find(NameKey(OldName), index)) return;
   TEntryMoves now;
@@ -231,10 +231,10 @@ void TFileCommands::RenameNodeListEntry(const QString& /*Dir*/, const QString& O
           ? nullptr
           : FindNodeByPath(E.ResultTree().TreeView1().Items, NewPath.left(slash + 1), PairsSanitizedNames(E), nullptr);
   TBothDirInfo* info = target ? target->Data : nullptr;
-  TSortStringList** files = info ? &(IsLeft ? info->Left().Files : info->Right().Files) : nullptr;
+  TSideList* files = info ? &info->Side(IsLeft).Files : nullptr;
   // The folder holds the file now: a side the tree took as absent there has it.
-  if (files && !*files && !(IsLeft ? info->Left().NotListable : info->Right().NotListable)) *files = NewEntryList();
-  if (files && *files) moves.Put(*files, NameKey(name), entry);
+  if (files && !files->Holds()) files->Listing();
+  if (files && *files) moves.Put(files->List(), NameKey(name), entry);
   else delete entry;
 }
 

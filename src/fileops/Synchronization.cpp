@@ -18,7 +18,7 @@ constexpr int MaxListedText = 20000;
 // The entry of Op's source in its node's list on the Position side; null when gone.
 TClWin32FindData* SourceEntry(const TExtCopyMoveInfo& Op) {
   if (!Op.SourceNode || !Op.SourceNode->Data) return nullptr;
-  TSortStringList* list = Op.Position == ptLeft ? Op.SourceNode->Data->Left().Files : Op.SourceNode->Data->Right().Files;
+  TSortStringList* list = Op.SourceNode->Data->Side(Op.Position == ptLeft).Files.List();
   if (!list) return nullptr;
   const QString name = ExtractUrlFileName(Op.SourceFile);
   int index = Op.SourceBDIndex;

@@ -98,7 +98,7 @@ TEST_F(ChangeQueue, FileChangesUpdateTheEntryLists) {
   E.TreeView1.Selected = d;
   Queue(true, QStringLiteral("/d/new.bak"), Record(TOM_Added, QStringLiteral("new.bak"), 5, 10));
   Tick();
-  const TClWin32FindData* added = Entry(d->Data->Left().Files, QStringLiteral("new.bak"));
+  const TClWin32FindData* added = Entry(d->Data->Left().Files.List(), QStringLiteral("new.bak"));
   ASSERT_TRUE(added);
   EXPECT_EQ(added->Win32FindData.fileSize(), 5);
   EXPECT_TRUE(added->IsMaskedByName);  // masked as a scan masks it
@@ -108,32 +108,32 @@ TEST_F(ChangeQueue, FileChangesUpdateTheEntryLists) {
   EXPECT_EQ(E.Side(true).Modifications.Count(), 0);
 
   // A rewrite that changes nothing keeps the entry and its digest; one that does clears the digest.
-  TClWin32FindData* a = Entry(d->Data->Left().Files, QStringLiteral("a.txt"));
+  TClWin32FindData* a = Entry(d->Data->Left().Files.List(), QStringLiteral("a.txt"));
   a->FMD5 = QStringLiteral("digest");
   auto* same = Record(TOM_Rewritten, QStringLiteral("a.txt"));
   same->Win32FindData = a->Win32FindData;
   Queue(true, QStringLiteral("/d/a.txt"), same);
   Tick();
-  EXPECT_EQ(Entry(d->Data->Left().Files, QStringLiteral("a.txt"))->FMD5, QStringLiteral("digest"));
+  EXPECT_EQ(Entry(d->Data->Left().Files.List(), QStringLiteral("a.txt"))->FMD5, QStringLiteral("digest"));
   Queue(true, QStringLiteral("/d/a.txt"), Record(TOM_Rewritten, QStringLiteral("a.txt"), 9));
   Tick();
-  EXPECT_EQ(Entry(d->Data->Left().Files, QStringLiteral("a.txt"))->FMD5, QString());
-  EXPECT_EQ(Entry(d->Data->Left().Files, QStringLiteral("a.txt"))->Win32FindData.fileSize(), 9);
+  EXPECT_EQ(Entry(d->Data->Left().Files.List(), QStringLiteral("a.txt"))->FMD5, QString());
+  EXPECT_EQ(Entry(d->Data->Left().Files.List(), QStringLiteral("a.txt"))->Win32FindData.fileSize(), 9);
 
   // Removed, then made again: a new entry.
   Queue(true, QStringLiteral("/d/a.txt"), Record(TOM_Removed, QStringLiteral("a.txt")));
   Tick();
-  EXPECT_EQ(Entry(d->Data->Left().Files, QStringLiteral("a.txt")), nullptr);
+  EXPECT_EQ(Entry(d->Data->Left().Files.List(), QStringLiteral("a.txt")), nullptr);
   Queue(true, QStringLiteral("/d/a.txt"), Record(TOM_Added, QStringLiteral("a.txt"), 3));
   Tick();
-  ASSERT_TRUE(Entry(d->Data->Left().Files, QStringLiteral("a.txt")));
-  EXPECT_EQ(Entry(d->Data->Left().Files, QStringLiteral("a.txt"))->Win32FindData.fileSize(), 3);
+  ASSERT_TRUE(Entry(d->Data->Left().Files.List(), QStringLiteral("a.txt")));
+  EXPECT_EQ(Entry(d->Data->Left().Files.List(), QStringLiteral("a.txt"))->Win32FindData.fileSize(), 3);
   // A change elsewhere does not rebuild the shown list.
   const int rebuilds = E.Rebuilds;
   Queue(false, QStringLiteral("/d/inner/x.txt"), Record(TOM_Added, QStringLiteral("x.txt")));
   Tick();
   EXPECT_EQ(E.Rebuilds, rebuilds);
-  EXPECT_TRUE(Entry(Node(QStringLiteral("/d/inner"))->Data->Right().Files, QStringLiteral("x.txt")));
+  EXPECT_TRUE(Entry(Node(QStringLiteral("/d/inner"))->Data->Right().Files.List(), QStringLiteral("x.txt")));
 }
 
 TEST_F(ChangeQueue, AFileChangeGivesItsFolderAndTheFoldersAboveTheirNewImages) {
@@ -163,7 +163,7 @@ TEST_F(ChangeQueue, DirectoriesComeAndGoWithTheirNodes) {
   const TTreeNode* fresh = Node(QStringLiteral("/d/fresh"));
   ASSERT_TRUE(fresh);
   EXPECT_EQ(fresh->ImageIndex, csRightOnly);
-  EXPECT_TRUE(fresh->Data->Right().Files && !fresh->Data->Left().Files);
+  EXPECT_TRUE(fresh->Data->Right().Files && !fresh->Data->Left().Files.List());
   EXPECT_EQ(Node(QStringLiteral("/d"))->Item(0), fresh);  // in order among its siblings ("fresh" < "inner")
   EXPECT_EQ(Node(QStringLiteral("/d"))->ImageIndex, csSomethingDifferent);
 
@@ -178,7 +178,7 @@ TEST_F(ChangeQueue, DirectoriesComeAndGoWithTheirNodes) {
   Tick();
   const TTreeNode* inner = Node(QStringLiteral("/d/inner"));
   ASSERT_TRUE(inner);
-  EXPECT_FALSE(inner->Data->Right().Files);
+  EXPECT_FALSE(inner->Data->Right().Files.List());
   EXPECT_EQ(inner->ImageIndex, csLeftOnly);
   EXPECT_EQ(Node(QStringLiteral("/d/fresh")), nullptr);  // it was on the right only
   EXPECT_EQ(Node(QStringLiteral("/d"))->ImageIndex, csLeftOnly);
@@ -186,20 +186,20 @@ TEST_F(ChangeQueue, DirectoriesComeAndGoWithTheirNodes) {
 
 TEST_F(ChangeQueue, ASideThatCouldNotBeListedStaysUnknown) {
   const TTreeNode* unreadable = Node(QStringLiteral("/unreadable"));
-  ASSERT_TRUE(unreadable->Data->Right().NotListable);
+  ASSERT_TRUE(unreadable->Data->Right().Files.NotListable());
   Queue(false, QStringLiteral("/unreadable/new.txt"), Record(TOM_Added, QStringLiteral("new.txt")));
   Queue(false, QStringLiteral("/unreadable/sub"), Record(TOM_Added, QStringLiteral("sub"), 0, 0, true));
   Tick();
-  EXPECT_FALSE(unreadable->Data->Right().Files);  // one file is not the directory's contents
-  EXPECT_TRUE(unreadable->Data->Right().NotListable);
+  EXPECT_FALSE(unreadable->Data->Right().Files.List());  // one file is not the directory's contents
+  EXPECT_TRUE(unreadable->Data->Right().Files.NotListable());
   const TTreeNode* sub = Node(QStringLiteral("/unreadable/sub"));
   ASSERT_TRUE(sub);
-  EXPECT_TRUE(sub->Data->Right().Files);
-  EXPECT_TRUE(sub->Data->Left().NotListable == false && !sub->Data->Left().Files);
+  EXPECT_TRUE(sub->Data->Right().Files.List());
+  EXPECT_TRUE(sub->Data->Left().Files.NotListable() == false && !sub->Data->Left().Files.List());
   // Gone from the right after all: now it is known to be absent there.
   Queue(false, QStringLiteral("/unreadable"), Record(TOM_Removed, QStringLiteral("unreadable")));
   Tick();
-  EXPECT_FALSE(Node(QStringLiteral("/unreadable"))->Data->Right().NotListable);
+  EXPECT_FALSE(Node(QStringLiteral("/unreadable"))->Data->Right().Files.NotListable());
   EXPECT_EQ(Node(QStringLiteral("/unreadable"))->ImageIndex, csLeftOnly);
 }
 
@@ -224,12 +224,12 @@ TEST_F(ChangeQueue, DragMovesRemoveTheRowsAndCopiesQueueNothing) {
   E.RefreshNode(d, 5, nullptr, nullptr);
   const QStringList dragged = {QStringLiteral("mem://left/d/a.txt"), QStringLiteral("mem://left/d/b.txt")};
   E.DropFileSource1AfterDrop(drDropCopy, dragged);
-  EXPECT_TRUE(Entry(d->Data->Left().Files, QStringLiteral("a.txt")));
+  EXPECT_TRUE(Entry(d->Data->Left().Files.List(), QStringLiteral("a.txt")));
   EXPECT_EQ(E.Rebuilds, 0);
   E.DropFileSource1AfterDrop(drDropMove, dragged);
-  EXPECT_FALSE(Entry(d->Data->Left().Files, QStringLiteral("a.txt")));
-  EXPECT_FALSE(Entry(d->Data->Left().Files, QStringLiteral("b.txt")));
-  EXPECT_TRUE(Entry(d->Data->Right().Files, QStringLiteral("a.txt")));  // the right side was not dragged
+  EXPECT_FALSE(Entry(d->Data->Left().Files.List(), QStringLiteral("a.txt")));
+  EXPECT_FALSE(Entry(d->Data->Left().Files.List(), QStringLiteral("b.txt")));
+  EXPECT_TRUE(Entry(d->Data->Right().Files.List(), QStringLiteral("a.txt")));  // the right side was not dragged
   EXPECT_EQ(E.Rebuilds, 1);
   EXPECT_FALSE(E.LastKeepView);
 }
@@ -252,7 +252,7 @@ TEST_F(ChangeQueue, NothingIsAppliedWhileAWalkRunsAndNothingIsDropped) {
       // What an applied change or a new scan would alter: the nodes, and d's left list.
       const auto state = [&] {
         const TTreeNode* d = Node(QStringLiteral("/d"));
-        const TSortStringList* files = d && d->Data ? d->Data->Left().Files : nullptr;
+        const TSortStringList* files = d && d->Data ? d->Data->Left().Files.List() : nullptr;
         return std::tuple(E.TreeView1.Items.Count(), files ? files->Count() : -1, E.Side(true).Modifications.Count());
       };
       const auto before = state();
@@ -269,7 +269,7 @@ TEST_F(ChangeQueue, NothingIsAppliedWhileAWalkRunsAndNothingIsDropped) {
     Tick();
     const TTreeNode* d = Node(QStringLiteral("/d"));
     for (int i = 1; i <= queued; ++i)
-      EXPECT_TRUE(Entry(d->Data->Left().Files, QStringLiteral("q%1.txt").arg(i))) << multi << " q" << i;
+      EXPECT_TRUE(Entry(d->Data->Left().Files.List(), QStringLiteral("q%1.txt").arg(i))) << multi << " q" << i;
   }
 }
 
@@ -278,9 +278,9 @@ TEST_F(ChangeQueue, F5WithoutMonitorsListsTheSelectedDirectoryAgain) {
   E.TreeView1.Selected = d;
   ASSERT_TRUE(Right->AddFile(QStringLiteral("d/later.txt"), "l"));
   Tick();  // a tick never lists
-  EXPECT_FALSE(Entry(d->Data->Right().Files, QStringLiteral("later.txt")));
+  EXPECT_FALSE(Entry(d->Data->Right().Files.List(), QStringLiteral("later.txt")));
   E.ViewRefresh1Click();
-  EXPECT_TRUE(Entry(d->Data->Right().Files, QStringLiteral("later.txt")));
+  EXPECT_TRUE(Entry(d->Data->Right().Files.List(), QStringLiteral("later.txt")));
   EXPECT_EQ(E.Rebuilds, 1);
   EXPECT_FALSE(E.RefreshTimer.Enabled);  // "Monitoring Thread" is not ticked
   E.OptionsMonitoringThread1Click();
@@ -310,7 +310,7 @@ TEST(ChangeQueueOnDisk, AFileMadeInAWatchedTreeShowsUpOnTheNextTick) {
   ASSERT_GT(engine.Side(true).Modifications.Count(), 0);
   engine.ViewRefresh1Click(&engine.RefreshTimer);
   const TTreeNode* sub = FindNodeByPath(engine.TreeView1.Items, QStringLiteral("/sub"), false, nullptr);
-  ASSERT_TRUE(sub && sub->Data->Left().Files);
+  ASSERT_TRUE(sub && sub->Data->Left().Files.List());
   int index = 0;
   EXPECT_TRUE(sub->Data->Left().Files->Find(QStringLiteral("new.txt"), index));
   EXPECT_EQ(engine.Side(true).Modifications.Count(), 0);

@@ -22,8 +22,8 @@ class Classification : public testing::Test {
     E.UseRoots(Left, Right);
     Node = E.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
     Node->Data = Info = new TBothDirInfo;
-    Info->Left().Files = NewEntryList();
-    Info->Right().Files = NewEntryList();
+    Info->Left().Files.Listing();
+    Info->Right().Files.Listing();
   }
 
   // Rows in output-list mode; the caller owns nothing afterwards.
@@ -118,8 +118,8 @@ TEST_P(PairStatus, RowsAndBitsInEveryMode) {
   const TPairCase& c = GetParam();
   E.gCompareMode = c.Mode;
   E.CurrentOptionsRecord->IgnoreDaylightSavingDifferences = c.Dst;
-  Put(Info->Left().Files, c.Left);
-  Put(Info->Right().Files, c.Right);
+  Put(Info->Left().Files.List(), c.Left);
+  Put(Info->Right().Files.List(), c.Right);
 
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), c.Bits) << "status only";
   EXPECT_TRUE(E.ListViewItems.empty());
@@ -154,45 +154,44 @@ TEST_F(Classification, AListOutOfOrderOrWithATwiceKeptNameFailsTheMerge) {
       {{"a", "c", "b"}, "merge order: \"c\" does not come before \"b\""},
       {{"a", "a", "b"}, "merge order: \"a\" does not come before \"a\""},
   };
-  AddEntry(Info->Right().Files, MakeEntry(QStringLiteral("b"), 1, 0));
+  AddEntry(Info->Right().Files.List(), MakeEntry(QStringLiteral("b"), 1, 0));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Left.size() > 1 ? c.Left[1] : "");
-    FreeEntryList(Info->Left().Files);
-    Info->Left().Files = new TSortStringList;  // unsorted: keeps the order given
+    Info->Left().Files.Adopt(std::make_unique<TSortStringList>());  // unsorted: keeps the order given
     Info->Left().Files->OwnsObjects = true;
-    for (const char* name : c.Left) AddEntry(Info->Left().Files, MakeEntry(QString::fromLatin1(name), 1, 0));
+    for (const char* name : c.Left) AddEntry(Info->Left().Files.List(), MakeEntry(QString::fromLatin1(name), 1, 0));
     if (c.Broken) EXPECT_NONFATAL_FAILURE(Rows(), c.Broken);
     else EXPECT_EQ(Rows().size(), 3u);
   }
 }
 
 TEST_F(Classification, PresenceShortcuts) {
-  AddEntry(Info->Right().Files, MakeEntry(QStringLiteral("a"), 1, 0));
+  AddEntry(Info->Right().Files.List(), MakeEntry(QStringLiteral("a"), 1, 0));
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsRightOnly);
-  FreeEntryList(Info->Left().Files);
+  Info->Left().Files.MakeAbsent();
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsRightOnly);
   // In list mode the right side's files become right-only rows, even masked ones.
   Info->Right().Files->Clear();
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, false, nullptr), dsRightOnly);
-  FreeEntryList(Info->Right().Files);
+  Info->Right().Files.MakeAbsent();
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean);
   EXPECT_EQ(E.CompareFilesInDirectory(QStringLiteral("/nowhere"), nullptr, true, nullptr), dsNotFound);
-  Info->Left().Files = NewEntryList();
-  Info->Right().Files = NewEntryList();
+  Info->Left().Files.Listing();
+  Info->Right().Files.Listing();
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), nullptr, true, nullptr), dsClean);  // found by its path
-  Info->Right().NotListable = true;
-  AddEntry(Info->Left().Files, MakeEntry(QStringLiteral("a"), 1, 0));
+  Info->Right().Files.MakeNotListable();
+  AddEntry(Info->Left().Files.List(), MakeEntry(QStringLiteral("a"), 1, 0));
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsNotListable);
   EXPECT_TRUE(Rows().empty());  // nothing beneath an unknown side gets a status
 }
 
 TEST_F(Classification, HiddenKindsAreCountedNotShown) {
-  AddEntry(Info->Left().Files, MakeEntry(QStringLiteral("newer"), 1, 100));
-  AddEntry(Info->Right().Files, MakeEntry(QStringLiteral("newer"), 1, 0));
-  AddEntry(Info->Left().Files, MakeEntry(QStringLiteral("older"), 1, 0));
-  AddEntry(Info->Right().Files, MakeEntry(QStringLiteral("older"), 1, 100));
-  AddEntry(Info->Left().Files, MakeEntry(QStringLiteral("only-l"), 1, 0));
-  AddEntry(Info->Right().Files, MakeEntry(QStringLiteral("only-r"), 1, 0));
+  AddEntry(Info->Left().Files.List(), MakeEntry(QStringLiteral("newer"), 1, 100));
+  AddEntry(Info->Right().Files.List(), MakeEntry(QStringLiteral("newer"), 1, 0));
+  AddEntry(Info->Left().Files.List(), MakeEntry(QStringLiteral("older"), 1, 0));
+  AddEntry(Info->Right().Files.List(), MakeEntry(QStringLiteral("older"), 1, 100));
+  AddEntry(Info->Left().Files.List(), MakeEntry(QStringLiteral("only-l"), 1, 0));
+  AddEntry(Info->Right().Files.List(), MakeEntry(QStringLiteral("only-r"), 1, 0));
   E.gbShowLeftNewer = E.gbShowRightNewer = E.gbShowLeftOnly = E.gbShowRightOnly = false;
   const DirectoryStatus all = dsLeftNewer | dsRightNewer | dsLeftOnly | dsRightOnly;
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, false, nullptr), all);
@@ -214,9 +213,9 @@ TEST_F(Classification, OutputRowsCarryPathNodeAndCaseExactKeys) {
   TTreeNode* x = E.TreeView1.Items.AddChild(Node, QStringLiteral("X"));
   TTreeNode* y = E.TreeView1.Items.AddChild(x, QStringLiteral("y"));
   y->Data = new TBothDirInfo;
-  y->Data->Left().Files = NewEntryList();
-  y->Data->Right().Files = NewEntryList();
-  AddEntry(y->Data->Left().Files, MakeEntry(QStringLiteral("b.TXT"), 1, 0));
+  y->Data->Left().Files.Listing();
+  y->Data->Right().Files.Listing();
+  AddEntry(y->Data->Left().Files.List(), MakeEntry(QStringLiteral("b.TXT"), 1, 0));
   std::vector<CompareData*> rows;
   E.CompareFilesInDirectory(QStringLiteral("/X/y"), nullptr, false, &rows);
   ASSERT_EQ(rows.size(), 1u);
@@ -228,10 +227,10 @@ TEST_F(Classification, OutputRowsCarryPathNodeAndCaseExactKeys) {
 }
 
 TEST_F(Classification, NamesDifferingOnlyInCaseAreTwoNames) {
-  AddEntry(Info->Left().Files, MakeEntry(QStringLiteral("README"), 1, 0));
-  AddEntry(Info->Left().Files, MakeEntry(QStringLiteral("readme"), 1, 0));
-  AddEntry(Info->Right().Files, MakeEntry(QStringLiteral("readme"), 1, 0));
-  AddEntry(Info->Right().Files, MakeEntry(QStringLiteral("Readme"), 1, 0));
+  AddEntry(Info->Left().Files.List(), MakeEntry(QStringLiteral("README"), 1, 0));
+  AddEntry(Info->Left().Files.List(), MakeEntry(QStringLiteral("readme"), 1, 0));
+  AddEntry(Info->Right().Files.List(), MakeEntry(QStringLiteral("readme"), 1, 0));
+  AddEntry(Info->Right().Files.List(), MakeEntry(QStringLiteral("Readme"), 1, 0));
   auto rows = Rows();
   std::sort(rows.begin(), rows.end());
   const std::vector<std::pair<QString, TCompareStatus>> expected = {
@@ -251,8 +250,8 @@ class ContentCriterion : public Classification {
     TClWin32FindData* left = MakeEntry(Name, Left.size(), 0);
     TClWin32FindData* right = MakeEntry(Name, Right.size(), 0);
     right->FMD5 = RightMd5;
-    AddEntry(Info->Left().Files, left);
-    AddEntry(Info->Right().Files, right);
+    AddEntry(Info->Left().Files.List(), left);
+    AddEntry(Info->Right().Files.List(), right);
   }
 };
 
@@ -273,7 +272,7 @@ TEST_F(ContentCriterion, BytesDecideAndUnreadableFilesDiffer) {
   EXPECT_EQ(rows, expected);
   int index = 0;
   ASSERT_TRUE(Info->Right().Files->Find(QStringLiteral("unreadable"), index));
-  EXPECT_FALSE(EntryAt(*Info->Right().Files, index)->FContentsReadable);
+  EXPECT_FALSE(EntryAt(*Info->Right().Files.List(), index)->FContentsReadable);
   // Once unreadable, an entry is not tried again: it stays different even when it could be read now.
   ASSERT_TRUE(E.RightTree->SetReadFails(QStringLiteral("unreadable"), false));
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean | dsSomethingDifferent);
@@ -286,5 +285,5 @@ TEST_F(ContentCriterion, ATreeComparedWithItselfReadsEachFileOnce) {
   E.gCompareMode = coContent;
   Pair(QStringLiteral("f"), "abc", "xyz");
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean);
-  EXPECT_EQ(EntryAt(*Info->Right().Files, 0)->FMD5, EntryAt(*Info->Left().Files, 0)->FMD5);
+  EXPECT_EQ(EntryAt(*Info->Right().Files.List(), 0)->FMD5, EntryAt(*Info->Left().Files.List(), 0)->FMD5);
 }

@@ -56,10 +56,7 @@ class Collector : public testing::Test {
     E.UseRoots(Tree->Root(), QStringLiteral("mem://right"));
     Space = E.Side(true).FileSpace[0].get();
   }
-  ~Collector() override {
-    delete Files;
-    delete Dirs;
-  }
+  ~Collector() override { delete Dirs; }
   bool Collect(const QString& Path) {
     Dirs->Clear();
     return E.CollectFilesAtDirectory(Space, Tree->Root() + Path, Files, Dirs, true);
@@ -72,7 +69,7 @@ class Collector : public testing::Test {
   std::shared_ptr<TMemoryTree> Tree = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
   TTestEngine E;
   TFileSpace* Space = nullptr;
-  TSortStringList* Files = nullptr;
+  TSideList Files;
   TSortStringList* Dirs = TForvikEngine::NewSubDirList();
 };
 
@@ -85,13 +82,14 @@ TEST_F(Collector, PresenceOfTheDirectory) {
   EXPECT_EQ(Files->Count(), 0);
   // Gone: no list, and the old one is freed.
   EXPECT_TRUE(Collect(QStringLiteral("/missing")));
-  EXPECT_EQ(Files, nullptr);
+  EXPECT_FALSE(Files.Holds());
   // There but not listable: no list either, and the result says so.
   ASSERT_TRUE(Tree->AddFile(QStringLiteral("locked/f"), "x"));
   ASSERT_TRUE(Tree->SetListingFails(QStringLiteral("locked")));
-  Files = NewEntryList();
+  Files.Listing();
   EXPECT_FALSE(Collect(QStringLiteral("/locked")));
-  EXPECT_EQ(Files, nullptr);
+  EXPECT_FALSE(Files.Listed());
+  EXPECT_TRUE(Files.NotListable());
 }
 
 TEST_F(Collector, SkipsLinksToDirectoriesButNotHiddenSystemFiles) {
@@ -103,7 +101,7 @@ TEST_F(Collector, SkipsLinksToDirectoriesButNotHiddenSystemFiles) {
   ASSERT_TRUE(Tree->AddDirectory(QStringLiteral("dirlink"), {}, 0x416));
   ASSERT_TRUE(Tree->AddDirectory(QStringLiteral("dir")));
   EXPECT_TRUE(Collect(QString()));
-  EXPECT_EQ(Keys(Files), QStringList{QStringLiteral("hidsys")});
+  EXPECT_EQ(Keys(Files.List()), QStringList{QStringLiteral("hidsys")});
   EXPECT_EQ(Keys(Dirs), QStringList{QStringLiteral("dir")});
   EXPECT_TRUE(Entry(QStringLiteral("hidsys"))->FContentsReadable);
 }
@@ -162,7 +160,7 @@ TEST_F(Collector, ALaterDuplicateIsDroppedAndLogged) {
   Space = &space;
   EXPECT_TRUE(Collect(QString()));
   gWriteLogFile = false;
-  QStringList keys = Keys(Files);
+  QStringList keys = Keys(Files.List());
   keys.sort();  // the list's own order follows the locale
   EXPECT_EQ(keys, (QStringList{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("b")}));
   EXPECT_EQ(Entry(QStringLiteral("a"))->Win32FindData.fileSize(), 0);  // the first one stays

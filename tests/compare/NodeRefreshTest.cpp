@@ -28,7 +28,7 @@ class Refresh : public testing::Test {
   }
   const TClWin32FindData* LeftEntry(const QString& Name) {
     int index = 0;
-    return D->Data->Left().Files && D->Data->Left().Files->Find(Name, index) ? EntryAt(*D->Data->Left().Files, index) : nullptr;
+    return D->Data->Left().Files && D->Data->Left().Files->Find(Name, index) ? EntryAt(*D->Data->Left().Files.List(), index) : nullptr;
   }
 
   std::shared_ptr<TMemoryTree> Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
@@ -70,11 +70,11 @@ TEST_F(Refresh, ModeFiveListsAnewAndKnowsGoneFromUnreadable) {
   ASSERT_TRUE(left.DeleteEmptyDir(QStringLiteral("mem://left/d/inner"), Left->Root()));
   ASSERT_TRUE(left.DeleteEmptyDir(QStringLiteral("mem://left/d"), Left->Root()));
   E.RefreshNode(D, 5, dirsLeft.get(), dirsRight.get());
-  EXPECT_EQ(D->Data->Left().Files, nullptr);  // gone on the left
-  EXPECT_FALSE(D->Data->Left().NotListable);
+  EXPECT_EQ(D->Data->Left().Files.List(), nullptr);  // gone on the left
+  EXPECT_FALSE(D->Data->Left().Files.NotListable());
   EXPECT_EQ(dirsLeft->Count(), 0);
-  EXPECT_EQ(D->Data->Right().Files, nullptr);  // there on the right, but unknown
-  EXPECT_TRUE(D->Data->Right().NotListable);
+  EXPECT_EQ(D->Data->Right().Files.List(), nullptr);  // there on the right, but unknown
+  EXPECT_TRUE(D->Data->Right().Files.NotListable());
   EXPECT_EQ(NodePresenceStatus(D), dsNotListable);
 }
 

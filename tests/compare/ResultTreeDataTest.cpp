@@ -103,19 +103,19 @@ TEST(Presence, FromTheListsAndTheMarkers) {
   TBothDirInfo info;
   node->Data = &info;
   EXPECT_EQ(NodePresenceStatus(node), dsNotFound);
-  info.Right().Files = NewEntryList();
+  info.Right().Files.Listing();
   EXPECT_EQ(NodePresenceStatus(node), dsRightOnly);
-  info.Left().Files = NewEntryList();
+  info.Left().Files.Listing();
   EXPECT_EQ(NodePresenceStatus(node), dsClean);  // two empty lists
-  AddEntry(info.Right().Files, MakeEntry(QStringLiteral("x"), 1, 0));
+  AddEntry(info.Right().Files.List(), MakeEntry(QStringLiteral("x"), 1, 0));
   FreeBothDirInfoFiles(&info);
   EXPECT_EQ(std::pair(info.Left().Files->Count(), info.Right().Files->Count()), std::pair(0, 0));
-  FreeEntryList(info.Left().Files);
+  info.Left().Files.MakeAbsent();
   FreeBothDirInfoFiles(&info);  // a null list is left alone
   EXPECT_EQ(NodePresenceStatus(node), dsRightOnly);
-  info.Left().NotListable = true;
+  info.Left().Files.MakeNotListable();
   EXPECT_EQ(NodePresenceStatus(node), dsNotListable);
-  FreeEntryList(info.Right().Files);
+  info.Right().Files.MakeAbsent();
   node->Data = nullptr;
 }
 
@@ -132,8 +132,8 @@ TEST(NodeCollectors, NodesByImageAndRowsInPreOrder) {
   c->ImageIndex = 1;
   for (TTreeNode* node : {root, a, b, c}) {
     node->Data = new TBothDirInfo;
-    node->Data->Left().Files = NewEntryList();
-    AddEntry(node->Data->Left().Files, MakeEntry(node->Text + QStringLiteral(".txt"), 1, 0));
+    node->Data->Left().Files.Listing();
+    AddEntry(node->Data->Left().Files.List(), MakeEntry(node->Text + QStringLiteral(".txt"), 1, 0));
   }
   std::vector<TTreeNode*> nodes;
   engine.CollectNodesByStatus(root, 0x2, nodes);

@@ -18,8 +18,8 @@ void ResultView::Declare(bool Left, const TFileSpaceAbilities& Abilities) {
 TTreeNode* ResultView::AddPair(TTreeNode* Parent, const QString& Text, bool Left, bool Right) {
   TTreeNode* node = E.TreeView1.Items.AddChild(Parent, Text);
   node->Data = new TBothDirInfo;
-  if (Left) node->Data->Left().Files = NewEntryList();
-  if (Right) node->Data->Right().Files = NewEntryList();
+  if (Left) node->Data->Left().Files.Listing();
+  if (Right) node->Data->Right().Files.Listing();
   node->ImageIndex = Left && Right ? csClean : Left ? csLeftOnly : csRightOnly;
   return node;
 }
@@ -27,7 +27,7 @@ TTreeNode* ResultView::AddPair(TTreeNode* Parent, const QString& Text, bool Left
 TClWin32FindData* ResultView::File(TTreeNode* Node, bool Left, const QString& Name, std::int64_t Size, double Seconds,
                                    DWORD Attributes) {
   TClWin32FindData* entry = MakeEntry(Name, Size, Seconds, Attributes);
-  AddEntry(Left ? Node->Data->Left().Files : Node->Data->Right().Files, entry);
+  AddEntry(Left ? Node->Data->Left().Files.List() : Node->Data->Right().Files.List(), entry);
   return entry;
 }
 

@@ -127,7 +127,7 @@ TEST_F(Scan, ASideThatCannotBeListedIsNeverOneSided) {
     ASSERT_TRUE(node) << path;
     EXPECT_EQ(NodePresenceStatus(node), dsNotListable) << path;
     EXPECT_EQ(E.CompareFilesInDirectory(QString::fromLatin1(path), node, true, nullptr), dsNotListable) << path;
-    EXPECT_TRUE(node->Data->Left().NotListable) << path;
+    EXPECT_TRUE(node->Data->Left().Files.NotListable()) << path;
   }
   EXPECT_TRUE(log.Has(QStringLiteral("WARNING : Cannot list the left side of: / sub")));
   EXPECT_TRUE(log.Has(QStringLiteral("WARNING : Cannot list the left side of: /sub/ inner")));
@@ -146,8 +146,8 @@ TEST_F(Scan, ARootThatCannotBeListedMarksTheWholeTree) {
   RunScan();
   EXPECT_EQ(DumpTree(E), QStringLiteral("Root 6\n"
                                         "  a 28\n"));
-  EXPECT_TRUE(E.TreeView1.Items.GetFirstNode()->Data->Right().NotListable);
-  EXPECT_TRUE(NodeAt(E, QStringLiteral("/a"))->Data->Right().NotListable);
+  EXPECT_TRUE(E.TreeView1.Items.GetFirstNode()->Data->Right().Files.NotListable());
+  EXPECT_TRUE(NodeAt(E, QStringLiteral("/a"))->Data->Right().Files.NotListable());
 }
 
 TEST_F(Scan, AMissingRootStopsWithABox) {

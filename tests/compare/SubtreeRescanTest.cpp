@@ -105,8 +105,8 @@ TEST_F(Rescan, ARefreshedSubtreeShowsTheNodesOwnFreshStatus) {
 TEST_F(Rescan, ARescanWithoutListsKeepsWhatIsThereAndDropsWhatIsNot) {
   // A file operation's view of a directory both sides have lost (its lists emptied by hand).
   TTreeNode* sub = Node(QStringLiteral("/d2/sub"));
-  FreeEntryList(sub->Data->Left().Files);
-  FreeEntryList(sub->Data->Right().Files);
+  sub->Data->Left().Files.MakeAbsent();
+  sub->Data->Right().Files.MakeAbsent();
   E.RescanSubtree(Node(QStringLiteral("/d2")), 0, false, nullptr, nullptr);
   EXPECT_EQ(Node(QStringLiteral("/d2/sub")), nullptr);
   EXPECT_NE(Node(QStringLiteral("/d2")), nullptr);

@@ -154,11 +154,11 @@ void DumpNodeData(const TTreeNode* Node, int Depth, QString& Out) {
   Out += indent + Node->Text + QStringLiteral(" image %1/%2\n").arg(Node->ImageIndex).arg(Node->SelectedIndex);
   if (const TBothDirInfo* d = Node->Data) {
     Out += indent + QStringLiteral("  L ") +
-           SideText(d->Left().Files, d->Left().NotListable, d->Left().Attr, d->Left().Time, d->Left().Creation) + u'\n';
+           SideText(d->Left().Files.List(), d->Left().Files.NotListable(), d->Left().Attr, d->Left().Time, d->Left().Creation) + u'\n';
     Out += indent + QStringLiteral("  R ") +
-           SideText(d->Right().Files, d->Right().NotListable, d->Right().Attr, d->Right().Time, d->Right().Creation) + u'\n';
-    DumpEntries(d->Left().Files, indent + QStringLiteral("  "), QStringLiteral("L "), Out);
-    DumpEntries(d->Right().Files, indent + QStringLiteral("  "), QStringLiteral("R "), Out);
+           SideText(d->Right().Files.List(), d->Right().Files.NotListable(), d->Right().Attr, d->Right().Time, d->Right().Creation) + u'\n';
+    DumpEntries(d->Left().Files.List(), indent + QStringLiteral("  "), QStringLiteral("L "), Out);
+    DumpEntries(d->Right().Files.List(), indent + QStringLiteral("  "), QStringLiteral("R "), Out);
   }
   for (int i = 0; i < Node->Count(); ++i) DumpNodeData(Node->Item(i), Depth + 1, Out);
 }

@@ -55,8 +55,8 @@ class TreeBuild : public testing::Test {
     std::function<void(const TTreeNode*)> walk = [&](const TTreeNode* node) {
       const QString path = node->Parent() || node->Text == u"Root" ? NodePath(node, u'/') : u'[' + node->Text + u']';
       out += (path.isEmpty() ? QStringLiteral("/") : path) + u' ' +
-             SideShape(node->Data->Left().Files, node->Data->Left().NotListable) + u' ' +
-             SideShape(node->Data->Right().Files, node->Data->Right().NotListable) + u' ' +
+             SideShape(node->Data->Left().Files.List(), node->Data->Left().Files.NotListable()) + u' ' +
+             SideShape(node->Data->Right().Files.List(), node->Data->Right().Files.NotListable()) + u' ' +
              QString::number(node->ImageIndex) + u'\n';
       for (int i = 0; i < node->Count(); ++i) walk(node->Item(i));
     };
@@ -134,7 +134,7 @@ TEST_F(TreeBuild, ParentsAreFoundWhateverTheHandOverOrder) {
     const TTreeNode* node = Node(path);
     ASSERT_TRUE(node) << path.toStdString();
     EXPECT_EQ(NodePath(node, u'/'), path);
-    EXPECT_TRUE(node->Data->Left().Files && node->Data->Right().Files) << path.toStdString();
+    EXPECT_TRUE(node->Data->Left().Files && node->Data->Right().Files.List()) << path.toStdString();
   }
   // Siblings in the order of the comparison's name comparer, as the second stage merges them.
   std::function<void(const TTreeNode*)> check = [&](const TTreeNode* node) {

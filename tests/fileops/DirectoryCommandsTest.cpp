@@ -182,7 +182,7 @@ TEST_F(DirectoryRename, ALeftOnlyDirectoryRenamedToARightOnlySiblingMergesWithIt
   TTreeNode* y = Node(QStringLiteral("/y"));
   ASSERT_TRUE(y);
   EXPECT_EQ(E.TreeView1.Selected, y);
-  ASSERT_TRUE(y->Data->Left().Files);
+  ASSERT_TRUE(y->Data->Left().Files.List());
   EXPECT_EQ(y->Data->Left().Files->Count(), 1);
 }
 

@@ -601,7 +601,7 @@ TEST_F(SyncWindowTest, CtrlDDeletesTheSelectedFileAfterTheConfirmation) {
   EXPECT_FALSE(ListedNames(Form).contains(QStringLiteral("left-only.txt")));
   EXPECT_TRUE(ListedNames(Form).contains(QStringLiteral("second-left.txt")));
   // The tree's entry list no longer holds it: a refresh finds nothing to change.
-  const TSortStringList* files = Form.TreeView1.Items.GetFirstNode()->Data->Left().Files;
+  const TSortStringList* files = Form.TreeView1.Items.GetFirstNode()->Data->Left().Files.List();
   EXPECT_LT(files->IndexOf(NameKey(QStringLiteral("left-only.txt"))), 0);
   EXPECT_EQ(Form.gLastStatusText, QStringLiteral("Ready"));
 }
