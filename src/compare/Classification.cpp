@@ -12,6 +12,7 @@
 #include "foundation/NodePaths.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 namespace {
@@ -226,22 +227,26 @@ bool TForvikEngine::SelfComparison() const { return gNameCompare(Side(true).Root
 void TForvikEngine::ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index,
                                      const QString& Key, bool IsLeft) {
   const bool statusOnly = Merge.StatusOnly;
+  const TCompareStatus only = OnlyStatus(IsLeft);
   auto makeRow = [&](TCompareStatus Status) {
-    Merge.Emit(Status, IsLeft ? Index : -1, IsLeft ? -1 : Index, Key, Key, IsLeft ? Entry : nullptr,
-               IsLeft ? nullptr : Entry);
+    std::array<int, 2> indexes{-1, -1};
+    std::array<const TClWin32FindData*, 2> entries{};
+    indexes[SideIndex(IsLeft)] = Index;
+    entries[SideIndex(IsLeft)] = Entry;
+    Merge.Emit(Status, indexes[0], indexes[1], Key, Key, entries[0], entries[1]);
   };
   if (Entry->IsMasked()) {
     if (gbShowNormal && !statusOnly)
-      makeRow(IsLeft ? csLeftOnlyMasked : csRightOnlyMasked);
+      makeRow(only + MaskedOffset);
     else if (!statusOnly)
       ++giMaskedCount;
     return;
   }
   if (!statusOnly && (IsLeft ? gbShowLeftOnly : gbShowRightOnly))
-    makeRow(IsLeft ? csLeftOnly : csRightOnly);
+    makeRow(only);
   else if (!statusOnly)
     ++(IsLeft ? giLeftOnlyCount : giRightOnlyCount);
-  Merge.Status |= IsLeft ? dsLeftOnly : dsRightOnly;
+  Merge.Status |= StatusBit(only);
 }
 
 bool TForvikEngine::DiffersBeforeContent(const TClWin32FindData* A, const TClWin32FindData* B) const {

@@ -60,11 +60,11 @@ TForvikEngine::TDigestReadAheadRun::TDigestReadAheadRun(TForvikEngine& E) : Engi
   const QString roots[] = {Engine.Side(true).Root, Engine.Side(false).Root};
   TReadAheadRules rules;
   rules.FolderPath = [roots](bool IsLeft, const QString& TreePath) {
-    const QString& root = roots[IsLeft ? 0 : 1];
+    const QString& root = roots[SideIndex(IsLeft)];
     return LocalPathBytes(SidePath(root, TreePath), root);
   };
   rules.FilePath = [roots](bool IsLeft, const QString& TreePath, const QString& Name) {
-    const QString fileName = JoinPath(SidePath(roots[IsLeft ? 0 : 1], TreePath), Name);
+    const QString fileName = JoinPath(SidePath(roots[SideIndex(IsLeft)], TreePath), Name);
     return LocalPathBytes(fileName, fileName);
   };
   const TForvikEngine& engine = Engine;

@@ -96,8 +96,8 @@ class TForvikEngine : public TOptionsInForce,
   virtual ~TForvikEngine();
 
   // ---- The two sides: locations, credentials, file spaces, monitors, change queues, listings
-  TSide& Side(bool IsLeft) { return FSides[IsLeft ? 0 : 1]; }
-  const TSide& Side(bool IsLeft) const { return FSides[IsLeft ? 0 : 1]; }
+  TSide& Side(bool IsLeft) { return FSides[SideIndex(IsLeft)]; }
+  const TSide& Side(bool IsLeft) const { return FSides[SideIndex(IsLeft)]; }
   // Both sides, the left one first.
   std::array<TSide, 2>& Sides() { return FSides; }
   const std::array<TSide, 2>& Sides() const { return FSides; }

@@ -7,7 +7,7 @@
 namespace {
 
 bool NotListableOn(const TTreeNode* Node, bool IsLeft) {
-  return Node && Node->Data && (IsLeft ? Node->Data->Left().Files.NotListable() : Node->Data->Right().Files.NotListable());
+  return Node && Node->Data && Node->Data->Side(IsLeft).Files.NotListable();
 }
 
 }  // namespace

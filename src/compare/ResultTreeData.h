@@ -14,6 +14,7 @@
 #include "foundation/SortStringList.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 
 class TTreeNode;
@@ -61,6 +62,10 @@ constexpr TCompareStatus MaskedOffset = 10;
 // and times are set.
 constexpr TCompareStatus csAttributesOnly = 9;
 
+// The status of a name found only on the side, and of a pair whose side is newer.
+constexpr TCompareStatus OnlyStatus(bool IsLeft) { return IsLeft ? csLeftOnly : csRightOnly; }
+constexpr TCompareStatus NewerStatus(bool IsLeft) { return IsLeft ? csLeftNewer : csRightNewer; }
+
 // Directory status bits: bit n for status n.
 constexpr DirectoryStatus StatusBit(TCompareStatus Status) { return DirectoryStatus(1) << Status; }
 constexpr DirectoryStatus dsLeftOnly = StatusBit(csLeftOnly);
@@ -95,6 +100,21 @@ constexpr DirectoryStatus dsOnRight = dsRightDiffers | dsClean;
 // The node images of a directory on that side.
 constexpr DirectoryStatus dsDirectoryOnLeft = dsLeftOnly | dsClean | dsSomethingDifferent;
 constexpr DirectoryStatus dsDirectoryOnRight = dsRightOnly | dsClean | dsSomethingDifferent;
+
+// The sets above that name one side, for a rule written once for either side.
+struct TSideStatusSets {
+  DirectoryStatus Only;
+  DirectoryStatus OnlyOrNewer;
+  DirectoryStatus DiffersNotOlder;
+  DirectoryStatus Differs;
+  DirectoryStatus On;
+  DirectoryStatus DirectoryOn;
+};
+constexpr std::array<TSideStatusSets, 2> SideStatusSets{{
+    {dsLeftOnly, dsLeftOnlyOrNewer, dsLeftDiffersNotOlder, dsLeftDiffers, dsOnLeft, dsDirectoryOnLeft},
+    {dsRightOnly, dsRightOnlyOrNewer, dsRightDiffersNotOlder, dsRightDiffers, dsOnRight, dsDirectoryOnRight},
+}};
+constexpr const TSideStatusSets& StatusSetsOf(bool IsLeft) { return SideStatusSets[SideIndex(IsLeft)]; }
 
 // The text of a status ("Left Only", "Clean Masked", ...); 0 to 16, else empty.
 QString CompareStatusText(TCompareStatus Status);

@@ -36,24 +36,34 @@ void TForvikEngine::CommandLineSynchronization() {
     moved += giFilesMoved;
     failed += giFilesFailed;
   };
+  // The side's one-sided files and folders and its newer files go to the other side.
+  auto copyNewer = [&](TWhere Side) {
+    const TSideStatusSets& source = StatusSetsOf(Side == LeftSide);
+    run(Side, 0, source.OnlyOrNewer, 0, source.Only);
+  };
+  // The other side becomes the side's copy: its own one-sided files and folders go, and every
+  // differing file is copied over, a newer one too unless keep recent is on. Switch and keep
+  // recent hold for this run only.
+  auto mirror = [&](TWhere Side, bool& Switch) {
+    const bool keepRecent = gbKeepRecent;
+    Switch = false;
+    gbKeepRecent = false;
+    const TSideStatusSets& source = StatusSetsOf(Side == LeftSide);
+    const TSideStatusSets& target = StatusSetsOf(Side != LeftSide);
+    run(Side, target.Only, keepRecent ? source.DiffersNotOlder : source.Differs, target.Only, source.Only);
+  };
   if (gbSynchronizeLeftToRight) {
-    const bool keepRecent = gbKeepRecent;
-    gbSynchronizeLeftToRight = false;
-    gbKeepRecent = false;
-    run(LeftSide, dsRightOnly, keepRecent ? dsLeftDiffersNotOlder : dsLeftDiffers, dsRightOnly, dsLeftOnly);
+    mirror(LeftSide, gbSynchronizeLeftToRight);
   } else if (gbCopyLeftToRight) {
-    run(LeftSide, 0, dsLeftOnlyOrNewer, 0, dsLeftOnly);
+    copyNewer(LeftSide);
   } else if (gbSynchronizeRightToLeft) {
-    const bool keepRecent = gbKeepRecent;
-    gbSynchronizeRightToLeft = false;
-    gbKeepRecent = false;
-    run(RightSide, dsLeftOnly, keepRecent ? dsRightDiffersNotOlder : dsRightDiffers, dsLeftOnly, dsRightOnly);
+    mirror(RightSide, gbSynchronizeRightToLeft);
   } else if (gbCopyRightToLeft) {
-    run(RightSide, 0, dsRightOnlyOrNewer, 0, dsRightOnly);
+    copyNewer(RightSide);
   } else if (gbSynchronizeTwoWay) {
     // Set while both calls run: the second names the pairs the two leave different.
-    run(LeftSide, 0, dsLeftOnlyOrNewer, 0, dsLeftOnly);
-    run(RightSide, 0, dsRightOnlyOrNewer, 0, dsRightOnly);
+    copyNewer(LeftSide);
+    copyNewer(RightSide);
     gbSynchronizeTwoWay = false;
   }
   giFilesCopied = copied;

@@ -48,7 +48,7 @@ class TSide {
   // Declared last: it stops its watcher before the rest of the side goes.
   TDirectoryMonitor Monitor;
 
-  TPositionType Position() const { return IsLeft ? ptLeft : ptRight; }
+  TPositionType Position() const { return PositionOf(IsLeft); }
   // The GUI thread's space (item 0); null until the side's spaces are made.
   TFileSpace* Space() const { return FileSpace[0].get(); }
   // What the side's space declares; the local kind's declaration while it has none.

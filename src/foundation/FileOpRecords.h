@@ -8,6 +8,7 @@
 class TTreeNode;
 
 enum TPositionType : std::uint8_t { ptLeft = 0, ptRight = 1, ptBoth = 2 };
+constexpr TPositionType PositionOf(bool IsLeft) { return IsLeft ? ptLeft : ptRight; }
 enum TActionPurpose : std::uint8_t { apCopy = 0, apMove = 1, apBackup = 2 };
 
 // Bit n stands for compare status n; also 0x100 (absent on both sides), 0x10000000 (not listable).
