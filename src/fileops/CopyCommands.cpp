@@ -4,6 +4,7 @@
 
 #include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
+#include "fileops/RowSource.h"
 #include "foundation/FailureCause.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
@@ -157,16 +158,12 @@ bool TCopyCommandRun::Plan() {
 void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
   auto* info = new TExtCopyMoveInfo;
   info->Status = std::uint8_t(Row.ImageIndex);
-  info->Position = FromLeft ? ptLeft : ptRight;
-  info->Size = FromLeft ? Row.Left().Size : Row.Right().Size;
-  info->CreationTime = FromLeft ? Row.Left().Creation : Row.Right().Creation;
-  info->FileTime = FromLeft ? Row.Left().Time : Row.Right().Time;
-  info->Attr = FromLeft ? Row.Left().Attrib : Row.Right().Attrib;
+  info->Position = PositionOf(FromLeft);
+  TakeSourceFromRow(Row.Side(FromLeft), *info);
   info->SourceRoot = RootOf(FromLeft);
   info->SourceFile = info->SourceRoot + FPath + u'/' + Row.Name;
   info->SourceNode = FNode;
-  info->SourceBDIndex = FromLeft ? Row.Left().BDIndex : Row.Right().BDIndex;
-  const int side = FromLeft ? 0 : 1;
+  const std::size_t side = SideIndex(FromLeft);
   if (FRule.Kind == TKind::Backup) {
     info->Purpose = apBackup;
     info->TargetRoot = info->SourceRoot;
@@ -181,7 +178,7 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
     if (status == 1 || status == 11 || status == 4 || status == 14) FOneSided[side] = true;
   }
   if (FRule.Kind == TKind::Newer) {
-    info->TargetBDIndex = FromLeft ? Row.Right().BDIndex : Row.Left().BDIndex;
+    info->TargetBDIndex = Row.Side(!FromLeft).BDIndex;
     info->bCopyFailIfExists = false;
     E.Dialogs().FileChangeConfirmationFormNew.Caption =
         QStringLiteral("Copy from \"") + TFileCommands::NormalizeLocalPath(RootOf(FromLeft)) +
@@ -245,16 +242,16 @@ void TCopyCommandRun::DirectoryStep(bool Left) {
   const QString dir = root + FPath;
   if (space->DirectoryExists(dir, root)) return;
   E.Window().Log(dir + QStringLiteral(" needs to be created"));
-  std::vector<TTreeNode*>& list = FDirsToCreate[Left ? 0 : 1];
+  std::vector<TTreeNode*>& list = FDirsToCreate[SideIndex(Left)];
   for (TTreeNode* n = FNode; n && !space->DirectoryExists(root + NodePath(n, u'/'), root); n = n->Parent())
     list.insert(list.begin(), n);
   FTotal += std::int64_t(list.size());
   C.SetProgressRange(FTotal);
-  C.CreateDirectoriesOrSetTimes(list, targetLeft ? ptLeft : ptRight, false);
+  C.CreateDirectoriesOrSetTimes(list, PositionOf(targetLeft), false);
 }
 
 void TCopyCommandRun::Pass(bool Left) {
-  const TPositionType position = Left ? ptLeft : ptRight;
+  const TPositionType position = PositionOf(Left);
   for (const TExtCopyMoveInfo* info : FRecords) {
     if (info->Position != position) continue;
     SpaceOf(Left)->PrepareCopyOfFile(info->SourceFile, info->SourceRoot, info->Size, info->FileTime, info->Attr);
@@ -333,7 +330,7 @@ void TCopyCommandRun::Failed(TExtCopyMoveInfo& Info, bool& PassEnded) {
 }
 
 void TCopyCommandRun::StoreBackups(bool Left) {
-  const TPositionType position = Left ? ptLeft : ptRight;
+  const TPositionType position = PositionOf(Left);
   std::vector<TExtCopyMoveInfo*> stored;
   for (TExtCopyMoveInfo* info : FRecords)
     if (info->Position == position && info->bSucceeded && !info->IntermediateFile.isEmpty()) stored.push_back(info);

@@ -129,8 +129,8 @@ void TDeleteCommandRun::PlanFile(const CompareData& Row, bool Left) {
   info->TargetRoot = RootOf(Left);
   info->TargetFile = info->TargetRoot + FPath + u'/' + Row.Name;
   info->TargetNode = FNode;
-  info->Position = Left ? ptRight : ptLeft;  // the other side
-  info->Size = Left ? Row.Left().Size : Row.Right().Size;
+  info->Position = PositionOf(!Left);  // the other side
+  info->Size = Row.Side(Left).Size;
   info->Purpose = apCopy;
   E.Dialogs().FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(info->TargetFile), QString()});
   FRecords.push_back(info);

@@ -90,11 +90,8 @@ QString TFileCommands::SideRowPath(bool IsLeft, const QString& Name) const {
 bool TFileCommands::FetchRowFile(bool IsLeft, const CompareData& Row, QString& LocalName) {
   const QString full = SideRowPath(IsLeft, Row.Name);
   const QString root = E.Side(IsLeft).Root;
-  std::int64_t size = IsLeft ? Row.Left().Size : Row.Right().Size;
-  FILETIME creation = IsLeft ? Row.Left().Creation : Row.Right().Creation;
-  FILETIME time = IsLeft ? Row.Left().Time : Row.Right().Time;
-  DWORD attributes = IsLeft ? Row.Left().Attrib : Row.Right().Attrib;
-  return FetchFile(IsLeft, full, size, creation, time, attributes, LocalName);
+  const TRowSide& side = Row.Side(IsLeft);
+  return FetchFile(IsLeft, full, side.Size, side.Creation, side.Time, side.Attrib, LocalName);
 }
 
 bool TFileCommands::FetchFile(bool IsLeft, const QString& FullPath, std::int64_t Size, FILETIME CreationTime,

@@ -130,7 +130,7 @@ void TRenameCommandRun::RenameItem(std::size_t Index) {
     newPath.replace(u'\\', u'/');
   }
   const QString dir = ExtractUrlDir(newPath);
-  QString& lastDir = FLastDir[info.IsLeft ? 0 : 1];
+  QString& lastDir = FLastDir[SideIndex(info.IsLeft)];
   if (dir != lastDir) {
     // Folders come and go in the tree here: the entries moved so far go to their lists first.
     C.FinishEntryMoves();

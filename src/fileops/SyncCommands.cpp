@@ -48,10 +48,10 @@ void TFileCommands::TreeViewDeleteDirClick(bool DeleteLeft) {
   }
   const QString nextPath = next ? NodePath(next, u'/') : QString();
   const bool hadNext = next;
-  const DirectoryStatus onSide = DeleteLeft ? dsOnLeft : dsOnRight;
-  const DirectoryStatus files = onSide | (masked ? MaskedForms(onSide) : 0);
+  const TSideStatusSets& deleted = StatusSetsOf(DeleteLeft);
+  const DirectoryStatus files = deleted.On | (masked ? MaskedForms(deleted.On) : 0);
   const bool done = PerformSynchronization(DeleteLeft ? RightSide : LeftSide, false, true, files, 0,
-                                           DeleteLeft ? dsDirectoryOnLeft : dsDirectoryOnRight, 0, false);
+                                           deleted.DirectoryOn, 0, false);
   if (!done) return;
   // Nodes may have gone meanwhile: the node to select is found again by its path.
   TTreeNode* select =
@@ -83,7 +83,7 @@ void TFileCommands::TreeViewCopyDirClick() {
     if (answer != IDYES && answer != IDNO) return;
     masked = answer == IDYES;
   }
-  const DirectoryStatus differs = source == LeftSide ? dsLeftDiffers : dsRightDiffers;
-  const DirectoryStatus files = differs | (masked ? MaskedForms(differs) : 0);
-  PerformSynchronization(source, false, true, 0, files, 0, source == LeftSide ? dsLeftOnly : dsRightOnly, false);
+  const TSideStatusSets& sets = StatusSetsOf(source == LeftSide);
+  const DirectoryStatus files = sets.Differs | (masked ? MaskedForms(sets.Differs) : 0);
+  PerformSynchronization(source, false, true, 0, files, 0, sets.Only, false);
 }

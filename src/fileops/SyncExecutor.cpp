@@ -329,7 +329,7 @@ void TSynchronization::RemovePlannedDirectories() {
 }
 
 void TSynchronization::CreatePlannedDirectories() {
-  const TPositionType target = FLastPassFromLeft ? ptRight : ptLeft;
+  const TPositionType target = PositionOf(!FLastPassFromLeft);
   FDeleteSide = target;
   TTreeNode* selected = E.ResultTree().TreeView1().Selected;
   if ((!FDirsToCreateLeft.empty() || !FDirsToCreateRight.empty()) && selected && selected->Parent()) {

@@ -2,6 +2,7 @@
 // to create and remove, and one record per file to back up, delete or copy.
 
 #include "fileops/Synchronization.h"
+#include "fileops/RowSource.h"
 #include "compare/ResultListTexts.h"
 #include "compare/EngineLog.h"
 #include "foundation/MessageBoxes.h"
@@ -39,8 +40,10 @@ TSynchronization::TPassMasks TSynchronization::MasksOfPass(const TSyncOptionsFor
   const bool masked = d.RadioGroupIncludeMasked == 0;
   const bool backup = m.BackupOn = d.CheckBoxBackup.Checked;
   const bool deleteOther = OneSide && d.CheckBoxDeleteOnlyOtherSide.Checked;
-  m.CreateDirs = FromLeft ? dsLeftOnly : dsRightOnly;
-  m.RemoveDirs = deleteOther ? (FromLeft ? dsRightOnly : dsLeftOnly) : 0;
+  const DirectoryStatus sourceOnly = StatusSetsOf(FromLeft).Only;
+  const DirectoryStatus targetOnly = StatusSetsOf(!FromLeft).Only;
+  m.CreateDirs = sourceOnly;
+  m.RemoveDirs = deleteOther ? targetOnly : 0;
   m.CollectCreate = d.CheckBoxCopyToOtherDir.Checked;
   m.CollectRemove = deleteOther;
   // Copies of one status, with their backups and the masked form while masked files count.
@@ -51,19 +54,17 @@ TSynchronization::TPassMasks TSynchronization::MasksOfPass(const TSyncOptionsFor
     if (backup) m.Backup |= bit | (masked ? MaskedForms(bit) : 0);
   };
   if (d.CheckBoxCopyToOtherDir.Checked) {
-    const DirectoryStatus oneSided = FromLeft ? dsLeftOnly : dsRightOnly;
-    m.Copy = oneSided;
-    if (masked) m.Copy |= MaskedForms(oneSided);
+    m.Copy = sourceOnly;
+    if (masked) m.Copy |= MaskedForms(sourceOnly);
   }
-  if (d.CheckBoxCopyMoreRecent.Checked) copy(FromLeft ? csLeftNewer : csRightNewer);
+  if (d.CheckBoxCopyMoreRecent.Checked) copy(NewerStatus(FromLeft));
   if (OneSide && d.CheckBoxOverwriteConflicts.Checked) copy(csSomethingDifferent);
-  if (OneSide && d.CheckBoxOverwriteMoreRecent.Checked) copy(FromLeft ? csRightNewer : csLeftNewer);
+  if (OneSide && d.CheckBoxOverwriteMoreRecent.Checked) copy(NewerStatus(!FromLeft));
   if (deleteOther) {
-    const DirectoryStatus oneSided = FromLeft ? dsRightOnly : dsLeftOnly;
     DirectoryStatus& mask = backup ? m.Backup : m.Delete;
-    if (backup) mask |= oneSided;
-    else mask = oneSided;
-    if (masked) mask |= MaskedForms(oneSided);
+    if (backup) mask |= targetOnly;
+    else mask = targetOnly;
+    if (masked) mask |= MaskedForms(targetOnly);
   }
   return m;
 }
@@ -182,7 +183,7 @@ void TSynchronization::PlanDirectories() {
       if (masks.CollectCreate) CollectDirs(node, masks.CreateDirs, fromLeft ? FDirsToCreateRight : FDirsToCreateLeft);
       if (masks.CollectRemove) {
         CollectDirs(node, masks.RemoveDirs, FDirsToDelete);
-        FDeleteSide = fromLeft ? ptRight : ptLeft;
+        FDeleteSide = PositionOf(!fromLeft);
       }
     }
   }
@@ -219,8 +220,8 @@ void TSynchronization::PlanFiles(bool FromLeft) {
   copies.assign(FOperations.begin() + FBackupCount + FDeleteCount, FOperations.end());
   const QString& sourceRoot = E.Side(FromLeft).Root;
   const QString& targetRoot = E.Side(!FromLeft).Root;
-  const TPositionType sourcePos = FromLeft ? ptLeft : ptRight;
-  const TPositionType targetPos = FromLeft ? ptRight : ptLeft;
+  const TPositionType sourcePos = PositionOf(FromLeft);
+  const TPositionType targetPos = PositionOf(!FromLeft);
   for (const CompareData* rowPtr : FRows) {
     const CompareData& row = *rowPtr;
     const unsigned status = unsigned(row.ImageIndex);
@@ -229,7 +230,8 @@ void TSynchronization::PlanFiles(bool FromLeft) {
     if (StatusInMask(status, masks.Backup)) {
       // The scan's size of the target: a file that vanished since makes the backup fail (and its
       // copy is then skipped), one that appeared makes the fail-if-exists copy fail; both listed.
-      const std::int64_t size = FromLeft ? row.Right().Size : row.Left().Size;
+      const TRowSide& target = row.Side(!FromLeft);
+      const std::int64_t size = target.Size;
       const QString path = targetRoot + row.Name;
       if (gWriteLogFile) E.Window().Log(QStringLiteral("PerformSynchronization: Attempt to backup ") + path);
       if (size >= 0) {
@@ -242,11 +244,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
         op->TargetFile = op->TargetDir + u'/' + name;
         op->SourceRoot = targetRoot;
         op->TargetRoot = targetRoot;
-        op->Size = size;
-        op->CreationTime = FromLeft ? row.Right().Creation : row.Left().Creation;
-        op->FileTime = FromLeft ? row.Right().Time : row.Left().Time;
-        op->Attr = FromLeft ? row.Right().Attrib : row.Left().Attrib;
-        op->SourceBDIndex = FromLeft ? row.Right().BDIndex : row.Left().BDIndex;
+        TakeSourceFromRow(target, *op);
         op->SourceNode = row.Node;
         op->Status = std::uint8_t(status);
         backups.push_back(op);
@@ -269,12 +267,8 @@ void TSynchronization::PlanFiles(bool FromLeft) {
       op->TargetDir = targetRoot + dir;
       op->SourceRoot = sourceRoot;
       op->TargetRoot = targetRoot;
-      op->Size = FromLeft ? row.Left().Size : row.Right().Size;
-      op->CreationTime = FromLeft ? row.Left().Creation : row.Right().Creation;
-      op->FileTime = FromLeft ? row.Left().Time : row.Right().Time;
-      op->Attr = FromLeft ? row.Left().Attrib : row.Right().Attrib;
-      op->SourceBDIndex = FromLeft ? row.Left().BDIndex : row.Right().BDIndex;
-      op->TargetBDIndex = FromLeft ? row.Right().BDIndex : row.Left().BDIndex;
+      TakeSourceFromRow(row.Side(FromLeft), *op);
+      op->TargetBDIndex = row.Side(!FromLeft).BDIndex;
       op->SourceNode = row.Node;
       op->TargetNode = row.Node;
       op->bCopyFailIfExists = StatusInMask(status, WithMaskedForms(dsOneSided));
