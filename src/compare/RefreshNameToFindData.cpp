@@ -75,8 +75,8 @@ void TForvikEngine::RefreshNameToWin32FindData(bool bFromLeft, const QString& So
   TSortStringList* sourceList = SourceNode->Data->Side(bFromLeft).Files.List();
   TBothDirInfo* targetInfo = TargetNode ? TargetNode->Data : nullptr;
   // The target side's list, where it can be listed: an unknown side stays unknown.
-  TSideList* place =
-      targetInfo && !targetInfo->Side(targetIsLeft).Files.NotListable() ? &targetInfo->Side(targetIsLeft).Files : nullptr;
+  TSideList* targetFiles = targetInfo ? &targetInfo->Side(targetIsLeft).Files : nullptr;
+  TSideList* place = targetFiles && !targetFiles->NotListable() ? targetFiles : nullptr;
   TSortStringList* targetList = place ? place->List() : nullptr;
   if (!sourceList) return;
   if (sourceName.isEmpty()) {  // a directory: it now exists on the target side

@@ -126,7 +126,8 @@ void TForvikEngine::TrackWidestRowTexts(const CompareData* Row) {
   }
   // Sizes are measured as the cells show them ("4.5  KB" when scaled).
   const bool scaled = CurrentOptionsRecord->UseMetricPrefixForFileSizes;
-  for (const auto& [size, kept] : {std::pair{Row->Left().Size, &widest.SizeLeft}, std::pair{Row->Right().Size, &widest.SizeRight}}) {
+  for (const auto& [size, kept] :
+       {std::pair{Row->Left().Size, &widest.SizeLeft}, std::pair{Row->Right().Size, &widest.SizeRight}}) {
     if (size < 0) continue;
     if (!scaled) {
       if (DecimalLength(size) > kept->size()) *kept = QString::number(size);
@@ -136,7 +137,8 @@ void TForvikEngine::TrackWidestRowTexts(const CompareData* Row) {
     }
   }
   if (Row->Name.size() > widest.Name.size()) widest.Name = Row->Name;
-  for (const auto& [time, kept] : {std::pair{Row->Left().Time, &widest.TimeLeft}, std::pair{Row->Right().Time, &widest.TimeRight}}) {
+  for (const auto& [time, kept] :
+       {std::pair{Row->Left().Time, &widest.TimeLeft}, std::pair{Row->Right().Time, &widest.TimeRight}}) {
     if (time.ticks() == 0) continue;
     if (CurrentOptionsRecord->DateFormatYYYYMMDD)
       *kept = QStringLiteral("YYYYMMDD hh:nn:ss");

@@ -169,10 +169,12 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
   // Every side with an entry for the directory gave no list.
   const bool noList = (!LeftEntry || !info->Left().Files) && (!RightEntry || !info->Right().Files);
   if (info->NotListable()) {
+    const bool leftUnknown = info->Left().Files.NotListable();
+    const bool rightUnknown = info->Right().Files.NotListable();
     Log(QStringLiteral("ProcessMemDir(): ") + WalkId() + QStringLiteral(": WARNING : Cannot list ") +
-        QString::fromLatin1(info->Left().Files.NotListable() && info->Right().Files.NotListable() ? "both sides"
-                            : info->Left().Files.NotListable()                                      ? "the left side"
-                                                                                                    : "the right side") +
+        QString::fromLatin1(leftUnknown && rightUnknown ? "both sides"
+                            : leftUnknown               ? "the left side"
+                                                        : "the right side") +
         QStringLiteral(" of: ") + Path + QStringLiteral("/ ") + child->Text);
     SetNodeImageFromStatus(child, dsNotListable);
   } else if (noList) {

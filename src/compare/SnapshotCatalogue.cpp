@@ -156,8 +156,8 @@ bool TForvikEngine::WriteSnapshotZip(const QString& /*Folder*/, const QString& F
     for (const QString& name : directories)
       centralSize += writer.WriteCentralHeader(name, 0, 0, QString(), FILE_ATTRIBUTE_DIRECTORY);
     for (std::size_t i = 0; i < Rows.size(); ++i)
-      centralSize +=
-          writer.WriteCentralHeader(Rows[i]->Name, Rows[i]->Left().Size, times[i], Rows[i]->Left().MD5, Rows[i]->Left().Attrib);
+      centralSize += writer.WriteCentralHeader(Rows[i]->Name, Rows[i]->Left().Size, times[i], Rows[i]->Left().MD5,
+                                               Rows[i]->Left().Attrib);
     writer.WriteEndRecord(std::uint64_t(directories.size()) + Rows.size(), centralSize, localSize);
     ReplaceFileWith(FileName, writer.Data());
   } catch (const Exception& e) {

@@ -69,8 +69,9 @@ bool TForvikEngine::WriteSqlSnapshot(const QString& Folder, const QString& RootN
   for (const CompareData* row : Rows) {
     const QString name = CopyAfterLast(row->Name, u'/');
     AppendInsert(out,
-                 {source, CopyBeforeLast(row->Name, u'/'), name, ExtractUrlExt(name).mid(1), SqlDateText(row->Left().Time),
-                  QString::number(row->Left().Size), QString::number(row->Left().Attrib), row->Left().MD5});
+                 {source, CopyBeforeLast(row->Name, u'/'), name, ExtractUrlExt(name).mid(1),
+                  SqlDateText(row->Left().Time), QString::number(row->Left().Size),
+                  QString::number(row->Left().Attrib), row->Left().MD5});
   }
   try {
     ReplaceFileWith(FileName, out);

@@ -290,7 +290,7 @@ TEST_F(ContentOnDisk, AStopWhileThePoolReadsLeavesNoThreadAndNoDigestOfAPartRead
   EXPECT_GT(poolThreads, 0);
   EXPECT_TRUE(ThreadsComeBackTo(before)) << ThreadsOfProcess();
   for (const bool isLeft : {true, false}) {
-    const TSortStringList* files = isLeft ? root->Data->Left().Files.List() : root->Data->Right().Files.List();
+    const TSortStringList* files = root->Data->Side(isLeft).Files.List();
     for (int i = 0; i < files->Count(); ++i) {
       const auto* entry = static_cast<const TClWin32FindData*>(files->Objects(i));
       EXPECT_TRUE(entry->FContentsReadable) << "a stopped read is not unreadable";

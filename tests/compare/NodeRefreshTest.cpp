@@ -28,7 +28,7 @@ class Refresh : public testing::Test {
   }
   const TClWin32FindData* LeftEntry(const QString& Name) {
     int index = 0;
-    return D->Data->Left().Files && D->Data->Left().Files->Find(Name, index) ? EntryAt(*D->Data->Left().Files.List(), index) : nullptr;
+    return D->Data->Left().Files && D->Data->Left().Files->Find(Name, index) ? EntryAt(*D->Data->Left().Files, index) : nullptr;
   }
 
   std::shared_ptr<TMemoryTree> Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));

@@ -27,7 +27,7 @@ TTreeNode* ResultView::AddPair(TTreeNode* Parent, const QString& Text, bool Left
 TClWin32FindData* ResultView::File(TTreeNode* Node, bool Left, const QString& Name, std::int64_t Size, double Seconds,
                                    DWORD Attributes) {
   TClWin32FindData* entry = MakeEntry(Name, Size, Seconds, Attributes);
-  AddEntry(Left ? Node->Data->Left().Files.List() : Node->Data->Right().Files.List(), entry);
+  AddEntry(Node->Data->Side(Left).Files.List(), entry);
   return entry;
 }
 

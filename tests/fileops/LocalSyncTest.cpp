@@ -91,8 +91,8 @@ TEST_F(LocalSync, OnlyEqualKnownDigestsMakeAnAttributesOnlyJob) {
     TBothDirInfo* pair = E.TreeView1.Selected->Data;
     ASSERT_TRUE(pair && pair->Left().Files && pair->Right().Files.List());
     ASSERT_EQ(pair->Left().Files->Count(), 1);
-    EntryAt(*pair->Left().Files.List(), 0)->FMD5 = c.LeftDigest;
-    EntryAt(*pair->Right().Files.List(), 0)->FMD5 = c.RightDigest;
+    EntryAt(*pair->Left().Files, 0)->FMD5 = c.LeftDigest;
+    EntryAt(*pair->Right().Files, 0)->FMD5 = c.RightDigest;
 
     E.CurrentOptionsRecord->ShowConfirmationDialog = true;
     E.ConfirmationAnswers = {mrOk};

@@ -19,7 +19,7 @@ class RenameCommands : public SyncTest {
   // The names of a node's list on a side (none: "-").
   QStringList Names(const QString& Path, bool Left) {
     TTreeNode* node = Node(Path);
-    TSortStringList* list = node && node->Data ? (Left ? node->Data->Left().Files.List() : node->Data->Right().Files.List()) : nullptr;
+    TSortStringList* list = node && node->Data ? node->Data->Side(Left).Files.List() : nullptr;
     if (!list) return {QStringLiteral("-")};
     QStringList names;
     for (int i = 0; i < list->Count(); ++i) names << EntryAt(*list, i)->Win32FindData.cFileName;
