@@ -9,6 +9,7 @@
 #include "compare/SidePaths.h"
 #include "compare/TimeRules.h"
 #include "foundation/EntryList.h"
+#include "foundation/EntryMetadata.h"
 #include "foundation/NodePaths.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 #include <unordered_map>
 
 namespace {
-
-constexpr DWORD CompareAttributeMask = 0x2837;
 
 bool SizesDiffer(const WIN32_FIND_DATAW& A, const WIN32_FIND_DATAW& B) {
   return A.nFileSizeLow != B.nFileSizeLow || A.nFileSizeHigh != B.nFileSizeHigh;
@@ -254,7 +253,7 @@ bool TForvikEngine::DiffersBeforeContent(const TClWin32FindData* A, const TClWin
   const WIN32_FIND_DATAW& b = B->Win32FindData;
   if ((gCompareMode & coSize) && SizesDiffer(a, b) && !TextSizesMatch(A, B)) return true;
   if ((gCompareMode & coAttribute) &&
-      (a.dwFileAttributes & CompareAttributeMask) != (b.dwFileAttributes & CompareAttributeMask))
+      (a.dwFileAttributes & CopiedAttributeMask) != (b.dwFileAttributes & CopiedAttributeMask))
     return true;
   return (gCompareMode & coTimeStamp) && EntryTimesDiffer(A, B);
 }

@@ -6,14 +6,13 @@
 #include "compare/StepFailures.h"
 #include "compare/GaugeUnits.h"
 #include "compare/TimeRules.h"
+#include "foundation/EntryMetadata.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FailureCause.h"
 #include "foundation/NameFilters.h"
 #include "foundation/UrlPaths.h"
 
 namespace {
-
-constexpr DWORD CopiedAttributeMask = 0x2837;
 
 // Puts the exclude filter of directories back whatever way the caller leaves.
 class TRestoreFilter {

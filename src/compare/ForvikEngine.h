@@ -356,7 +356,7 @@ class TForvikEngine : public TOptionsInForce,
   // True when Dir has an immediate subdirectory that the include filter admits and the exclude
   // filter rejects; the options' exclude filter is the same afterwards, whatever happens.
   bool ContainsExcludedSubdir(const QString& Dir, bool IsRight);
-  // Same attributes (0x2837) and name; for files also the same size and local time to the second.
+  // Same attributes (CopiedAttributeMask) and name; for files also the same size and local time to the second.
   static bool FindDataUnchanged(const WIN32_FIND_DATAW& A, const WIN32_FIND_DATAW& B);
   // Copies (or with bMove moves) one file from the side bFromLeft names to the other side (to its
   // own side with bBackup). FileSize, CreationTime, FileTime and Attributes describe the source as

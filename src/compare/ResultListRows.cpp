@@ -4,6 +4,7 @@
 #include "compare/ForvikEngine.h"
 #include "compare/ResultListTexts.h"
 #include "compare/TimeRules.h"
+#include "foundation/EntryMetadata.h"
 #include "foundation/NodePaths.h"
 
 #include <QLocale>
@@ -12,8 +13,8 @@
 
 namespace {
 
-// The letters that ListAttributeMask leaves (R, H, S, A, C, I): one character each.
-constexpr std::uint32_t MaskedLetterBits = 0x2827;
+// The letters that CopiedAttributeMask leaves (R, H, S, A, C, I): one character each.
+constexpr std::uint32_t MaskedLetterBits = CopiedAttributeMask & ~FILE_ATTRIBUTE_DIRECTORY;
 
 // "1023.9  KB": no scaled size text is longer.
 constexpr int MaxScaledSizeTextLength = 10;
@@ -122,7 +123,7 @@ void TForvikEngine::TrackWidestRowTexts(const CompareData* Row) {
   for (const auto& [attributes, kept] : {std::pair{Row->Left().Attrib, &widest.AttribLeft},
                                          std::pair{Row->Right().Attrib, &widest.AttribRight}}) {
     if (std::popcount(attributes & MaskedLetterBits) > kept->size())
-      *kept = AttributeLetters(attributes & ListAttributeMask);
+      *kept = AttributeLetters(attributes & CopiedAttributeMask);
   }
   // Sizes are measured as the cells show them ("4.5  KB" when scaled).
   const bool scaled = CurrentOptionsRecord->UseMetricPrefixForFileSizes;

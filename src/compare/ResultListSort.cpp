@@ -6,6 +6,7 @@
 
 #include "compare/ForvikEngine.h"
 #include "compare/ResultListTexts.h"
+#include "foundation/EntryMetadata.h"
 #include "foundation/NameCompare.h"
 
 #include <algorithm>
@@ -14,8 +15,10 @@
 
 namespace {
 
-// The six bits that give letters under ListAttributeMask, in AttributeLetters' order.
-constexpr std::uint32_t LetterBits[] = {0x1, 0x20, 0x800, 0x2, 0x4, 0x2000};
+// The six bits that give letters under CopiedAttributeMask, in AttributeLetters' order.
+constexpr std::uint32_t LetterBits[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_ARCHIVE,
+                                        FILE_ATTRIBUTE_COMPRESSED, FILE_ATTRIBUTE_HIDDEN,
+                                        FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_NOT_CONTENT_INDEXED};
 
 int LetterSet(std::uint32_t Attributes) {
   int set = 0;
@@ -55,7 +58,7 @@ std::uint64_t FirstPassKey(const CompareData& Row, int Column) {
     case lcStatus:
       return OrderedKey(Row.ImageIndex);
     case lcAttribLeft:
-      return AttributeTextRanks()[std::size_t(LetterSet(Row.Left().Attrib & ListAttributeMask))];
+      return AttributeTextRanks()[std::size_t(LetterSet(Row.Left().Attrib & CopiedAttributeMask))];
     case lcSizeLeft:
       return OrderedKey(Row.Left().Size);
     case lcModifiedLeft:
@@ -65,7 +68,7 @@ std::uint64_t FirstPassKey(const CompareData& Row, int Column) {
     case lcSizeRight:
       return OrderedKey(Row.Right().Size);
     case lcAttribRight:
-      return AttributeTextRanks()[std::size_t(LetterSet(Row.Right().Attrib & ListAttributeMask))];
+      return AttributeTextRanks()[std::size_t(LetterSet(Row.Right().Attrib & CopiedAttributeMask))];
     default:
       return 0;
   }

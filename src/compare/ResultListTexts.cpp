@@ -28,9 +28,20 @@ int VisualListColumn(int Logical, bool AttributesShown) {
 
 QString AttributeLetters(std::uint32_t Attributes) {
   static const std::pair<std::uint32_t, const char*> Letters[] = {
-      {0x1, "R"},      {0x20, "A"},   {0x800, "C"},  {0x2, "H"},     {0x4, "S"},
-      {0x100, "T"},    {0x200, "(SP)"}, {0x1000, "O"}, {0x2000, "I"}, {0x4000, "E"},
-      {0x10000, "V"},  {0x20000, "X"}, {0x80000, "P"}, {0x100000, "U"}};
+      {FILE_ATTRIBUTE_READONLY, "R"},
+      {FILE_ATTRIBUTE_ARCHIVE, "A"},
+      {FILE_ATTRIBUTE_COMPRESSED, "C"},
+      {FILE_ATTRIBUTE_HIDDEN, "H"},
+      {FILE_ATTRIBUTE_SYSTEM, "S"},
+      {FILE_ATTRIBUTE_TEMPORARY, "T"},
+      {FILE_ATTRIBUTE_SPARSE_FILE, "(SP)"},
+      {FILE_ATTRIBUTE_OFFLINE, "O"},
+      {FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, "I"},
+      {FILE_ATTRIBUTE_ENCRYPTED, "E"},
+      {FILE_ATTRIBUTE_VIRTUAL, "V"},
+      {FILE_ATTRIBUTE_NO_SCRUB_DATA, "X"},
+      {FILE_ATTRIBUTE_PINNED, "P"},
+      {FILE_ATTRIBUTE_UNPINNED, "U"}};
   QString text;
   for (const auto& [bit, letters] : Letters)
     if (Attributes & bit) text += QLatin1String(letters);

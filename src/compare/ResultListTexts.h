@@ -38,10 +38,6 @@ int VisualListColumn(int Logical, bool AttributesShown);
 
 // The letters of the set attribute bits: R A C H S T (SP) O I E V X P U, in that order.
 QString AttributeLetters(std::uint32_t Attributes);
-// The attribute bits that the sort and the widest texts look at (read-only, hidden, system,
-// directory, archive, compressed, not content-indexed).
-inline constexpr std::uint32_t ListAttributeMask = 0x2837;
-
 // Value := Bytes, divided by 1024 while it is 1023.95 or more; returns the number of divisions.
 int ScaleByteCount(std::int64_t Bytes, double& Value);
 // "B", "KB", ... "YB" for 0 to 8, else "1024^" + the index + "B".

@@ -5,6 +5,7 @@
 #include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
 #include "fileops/RowSource.h"
+#include "foundation/EntryMetadata.h"
 #include "foundation/FailureCause.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr DWORD CopiedAttributeMask = 0x2837;
 enum class TKind { Copy, Move, Backup, Newer };
 
 struct TCommandRule {

@@ -7,6 +7,7 @@
 
 #include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
+#include "foundation/EntryMetadata.h"
 #include "foundation/FailureCause.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UrlPaths.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr DWORD CopiedAttributeMask = 0x2837;
 constexpr int MaxFailureTextLength = 20000;
 constexpr int MaxBackupNumber = 10000;
 

@@ -5,6 +5,7 @@
 
 #include "fileops/LocalPaths.h"
 #include "fileops/Synchronization.h"
+#include "foundation/EntryMetadata.h"
 #include "foundation/FailureCause.h"
 #include "foundation/FileSpaceUi.h"
 #include "foundation/FolderHandles.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr DWORD CopiedAttributeMask = 0x2837;
 constexpr int CopyAheadThreads = 4;
 
 bool SideHas(const TFileCommandHost& E, bool Left, bool TFileSpaceAbilities::*Ability) {

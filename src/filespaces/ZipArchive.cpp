@@ -247,12 +247,13 @@ bool TZipArchive::AddFile(const QString& Path, const QByteArray& LocalFile, cons
   }
   const std::uint32_t dos = LocalDosDateTime(LastWrite);
   const bool readOnly = Attributes & FILE_ATTRIBUTE_READONLY;
+  constexpr DWORD DosBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   if (Path.contains(u'\\'))
     zip_file_set_external_attributes(FZip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
                                      (readOnly ? 0100444u : 0100644u) << 16);
   else
     zip_file_set_external_attributes(FZip, zip_uint64_t(index), 0, ZIP_OPSYS_DOS,
-                                     FILE_ATTRIBUTE_ARCHIVE | (Attributes & 0x7u));
+                                     FILE_ATTRIBUTE_ARCHIVE | (Attributes & DosBits));
   if (dos) zip_file_set_dostime(FZip, zip_uint64_t(index), std::uint16_t(dos), std::uint16_t(dos >> 16), 0);
   return true;
 }

@@ -47,7 +47,7 @@ class Classification : public testing::Test {
 struct TEntryShape {
   std::int64_t Size;
   double Seconds;
-  DWORD Attributes = 0x20;
+  DWORD Attributes = FILE_ATTRIBUTE_ARCHIVE;
   bool Masked = false;
 };
 
@@ -63,7 +63,7 @@ struct TPairCase {
 };
 
 constexpr TCompareSet TimeAndSize = coTimeStamp | coSize;
-const TEntryShape Masked10{10, 0, 0x20, true};
+const TEntryShape Masked10{10, 0, FILE_ATTRIBUTE_ARCHIVE, true};
 
 const TPairCase PairCases[] = {
     {"identical", TimeAndSize, false, TEntryShape{10, 0}, TEntryShape{10, 0}, csClean, dsClean, 'S'},
@@ -78,19 +78,21 @@ const TPairCase PairCases[] = {
      csRightNewer, dsRightNewer, 0},
     {"time differs, size only a criterion", coSize, false, TEntryShape{10, 0}, TEntryShape{10, 5000}, csClean, dsClean,
      'S'},
-    {"archive bit alone differs", coAttribute, false, TEntryShape{10, 0, 0x20}, TEntryShape{10, 0, 0x00},
+    {"archive bit alone differs", coAttribute, false, TEntryShape{10, 0, FILE_ATTRIBUTE_ARCHIVE}, TEntryShape{10, 0, 0},
      csSomethingDifferent, dsSomethingDifferent, 0},
-    {"temporary and offline bits do not count", coAttribute, false, TEntryShape{10, 0, 0x20},
-     TEntryShape{10, 0, 0x20 | 0x100 | 0x1000}, csClean, dsClean, 'S'},
-    {"read-only differs", coAttribute | coTimeStamp, false, TEntryShape{10, 0, 0x21}, TEntryShape{10, 0, 0x20},
+    {"temporary and offline bits do not count", coAttribute, false, TEntryShape{10, 0, FILE_ATTRIBUTE_ARCHIVE},
+     TEntryShape{10, 0, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE}, csClean, dsClean,
+     'S'},
+    {"read-only differs", coAttribute | coTimeStamp, false,
+     TEntryShape{10, 0, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY}, TEntryShape{10, 0, FILE_ATTRIBUTE_ARCHIVE},
      csSomethingDifferent, dsSomethingDifferent, 0},
     {"left only", TimeAndSize, false, TEntryShape{10, 0}, std::nullopt, csLeftOnly, dsLeftOnly, 0},
     {"right only", TimeAndSize, false, std::nullopt, TEntryShape{10, 0}, csRightOnly, dsRightOnly, 0},
     {"masked left only", TimeAndSize, false, Masked10, std::nullopt, csLeftOnlyMasked, 0, 'M'},
     {"masked right only", TimeAndSize, false, std::nullopt, Masked10, csRightOnlyMasked, 0, 'M'},
-    {"both masked, left newer", TimeAndSize, false, TEntryShape{10, 100, 0x20, true}, Masked10, csLeftNewerMasked, 0,
+    {"both masked, left newer", TimeAndSize, false, TEntryShape{10, 100, FILE_ATTRIBUTE_ARCHIVE, true}, Masked10, csLeftNewerMasked, 0,
      'M'},
-    {"both masked, right newer", TimeAndSize, false, Masked10, TEntryShape{10, 100, 0x20, true}, csRightNewerMasked,
+    {"both masked, right newer", TimeAndSize, false, Masked10, TEntryShape{10, 100, FILE_ATTRIBUTE_ARCHIVE, true}, csRightNewerMasked,
      0, 'M'},
     {"both masked, identical", TimeAndSize, false, Masked10, Masked10, csCleanMasked, dsClean, 'S'},
     {"both masked, something different", TimeAndSize, false, Masked10, TEntryShape{11, 0, 0x20, true},

@@ -5,6 +5,7 @@
 #include "TestEngine.h"
 #include "support/PutFile.h"
 #include "compare/SidePaths.h"
+#include "foundation/EntryMetadata.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NameFilters.h"
 #include "foundation/NodePaths.h"
@@ -112,7 +113,7 @@ class FileOps : public testing::Test {
     std::int64_t size = data.fileSize();
     FILETIME creation = data.ftCreationTime;
     FILETIME written = data.ftLastWriteTime;
-    DWORD attributes = data.dwFileAttributes & 0x2837;
+    DWORD attributes = data.dwFileAttributes & CopiedAttributeMask;
     return E.CopyFileAcrossSpaces(From, To, FailIfExists, FromLeft, size, creation, written, attributes, Move, Backup);
   }
 
@@ -510,7 +511,7 @@ TEST_F(FileOps, ContainsExcludedSubdirLooksOneLevelDeepAndRestoresTheFilter) {
 TEST(FindDataUnchanged, AttributesNameSizeAndTimeToTheSecond) {
   WIN32_FIND_DATAW a;
   a.cFileName = QStringLiteral("a.txt");
-  a.dwFileAttributes = 0x20;
+  a.dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
   a.setFileSize(10);
   a.ftLastWriteTime = TestTime(0.2);
   struct Row {
@@ -524,8 +525,9 @@ TEST(FindDataUnchanged, AttributesNameSizeAndTimeToTheSecond) {
       {"a second later", [](WIN32_FIND_DATAW& b) { b.ftLastWriteTime = TestTime(1.2); }, false},
       {"another size", [](WIN32_FIND_DATAW& b) { b.setFileSize(11); }, false},
       {"a size beyond 4 GiB", [](WIN32_FIND_DATAW& b) { b.setFileSize(10 + (1LL << 32)); }, false},
-      {"read-only", [](WIN32_FIND_DATAW& b) { b.dwFileAttributes |= 0x1; }, false},
-      {"an attribute outside 0x2837", [](WIN32_FIND_DATAW& b) { b.dwFileAttributes |= 0x80; }, true},
+      {"read-only", [](WIN32_FIND_DATAW& b) { b.dwFileAttributes |= FILE_ATTRIBUTE_READONLY; }, false},
+      {"an attribute outside the copied ones", [](WIN32_FIND_DATAW& b) { b.dwFileAttributes |= FILE_ATTRIBUTE_NORMAL; },
+       true},
       {"another case", [](WIN32_FIND_DATAW& b) { b.cFileName = QStringLiteral("A.txt"); }, false},
   };
   for (const Row& row : rows) {
@@ -534,7 +536,7 @@ TEST(FindDataUnchanged, AttributesNameSizeAndTimeToTheSecond) {
     EXPECT_EQ(TForvikEngine::FindDataUnchanged(a, b), row.unchanged) << row.what;
   }
   WIN32_FIND_DATAW dir = a;
-  dir.dwFileAttributes = 0x10;
+  dir.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
   WIN32_FIND_DATAW laterDir = dir;
   laterDir.ftLastWriteTime = TestTime(100);
   laterDir.setFileSize(0);

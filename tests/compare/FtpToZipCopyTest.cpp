@@ -6,6 +6,7 @@
 #include "filespaces/FileSpaceFtp.h"
 #include "filespaces/FileSpaceZip.h"
 #include "filespacesuite/FtpTestServer.h"
+#include "foundation/EntryMetadata.h"
 #include "foundation/FileNameCodec.h"
 #include "support/LocalTreeFixture.h"
 
@@ -38,7 +39,7 @@ TEST(FtpToZip, ACopiedFileLandsInTheArchiveUnderItsOwnPath) {
   ASSERT_EQ(data.cFileName, QStringLiteral("report.bin"));
   std::int64_t size = data.fileSize();
   FILETIME creation = data.ftCreationTime, written = data.ftLastWriteTime;
-  DWORD attributes = data.dwFileAttributes & 0x2837;
+  DWORD attributes = data.dwFileAttributes & CopiedAttributeMask;
   ASSERT_TRUE(engine.CopyFileAcrossSpaces(source, archive + QStringLiteral("/sub/report.bin"), true, true, size,
                                           creation, written, attributes, false, false));
 

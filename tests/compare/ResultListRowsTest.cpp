@@ -4,6 +4,7 @@
 #include "ResultViewFixture.h"
 #include "compare/ResultListTexts.h"
 #include "compare/TimeRules.h"
+#include "foundation/EntryMetadata.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(ListRows, CellsOfTheShownRows) {
 }
 
 TEST_F(ListRows, WidestTextsPerColumn) {
-  File(Root, true, QStringLiteral("short"), 123456, 0, 0x2837 | 0x100 | 0x200);  // masked: R H S A C I
+  File(Root, true, QStringLiteral("short"), 123456, 0, CopiedAttributeMask | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_SPARSE_FILE);  // masked: R H S A C I
   File(Root, false, QStringLiteral("a longer name"), 5);
   E.CurrentOptionsRecord->DateFormatYYYYMMDD = true;
   // Sizes are measured as the cells show them; an absent side shows nothing.
