@@ -125,12 +125,9 @@ TTime RunForvik(const QString& Source, const QString& Target, const std::vector<
     const QString from = Source + u'/' + file.Relative;
     struct stat st{};
     if (stat(QFile::encodeName(from).constData(), &st) != 0) return {};
-    std::int64_t size = st.st_size;
-    FILETIME creation = UnixTimeToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    FILETIME written = creation;
-    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
-    if (!engine.CopyFileAcrossSpaces(from, Target + u'/' + file.Relative, false, true, size, creation, written,
-                                     attributes, false, false)) {
+    const FILETIME written = UnixTimeToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    TEntryMetadata entry{st.st_size, written, written, FILE_ATTRIBUTE_ARCHIVE};
+    if (!engine.CopyFileAcrossSpaces(from, Target + u'/' + file.Relative, false, true, entry, false, false)) {
       std::printf("  copy failed: %s\n", qPrintable(file.Relative));
       return {};
     }

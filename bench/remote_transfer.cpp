@@ -144,20 +144,15 @@ void Round(int Number, const TKind& Kind, const QString& Source, const QString& 
 
 template <class Space>
 bool Get(Space& S, const QString& Location, const QString& Root, QString Local) {
-  std::int64_t size = 0;
-  FILETIME created, written;
-  DWORD attributes = 0;
+  TEntryMetadata entry;
   QString localRoot;
-  return S.GetLocalCopyOfFile(Location, Root, size, created, written, attributes, Local, localRoot, false);
+  return S.GetLocalCopyOfFile(Location, Root, entry, Local, localRoot, false);
 }
 
 template <class Space>
 bool Put(Space& S, const QString& Local, const QString& Location, const QString& Root) {
-  std::int64_t size = QFileInfo(Local).size();
-  FILETIME created, written;
-  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
-  return S.AddLocalFileToFileSpace(Local, QFileInfo(Local).path(), Location, Root, size, created, written, attributes,
-                                   false);
+  TEntryMetadata entry{QFileInfo(Local).size(), {}, {}, FILE_ATTRIBUTE_ARCHIVE};
+  return S.AddLocalFileToFileSpace(Local, QFileInfo(Local).path(), Location, Root, entry, false);
 }
 
 }  // namespace

@@ -123,15 +123,13 @@ void Copy(const QString& Base, int Files, int ArchiveMb) {
   const QString root = QStringLiteral("zip://") + archive;
   const auto start = Clock::now();
   for (int i = 0; i < Files; ++i)
-    space.PrepareCopyOfFile(root + QStringLiteral("/new/d%1/f%2.txt").arg(i / 100).arg(i), root, 100,
-                            UnixTimeToFileTime(1600000000), 0x20);
+    space.PrepareCopyOfFile(root + QStringLiteral("/new/d%1/f%2.txt").arg(i / 100).arg(i), root,
+                            {100, {}, UnixTimeToFileTime(1600000000), FILE_ATTRIBUTE_ARCHIVE});
   int failed = 0;
   for (int i = 0; i < Files; ++i) {
     const QString rel = QStringLiteral("/new/d%1/f%2.txt").arg(i / 100).arg(i);
-    std::int64_t size = 100;
-    FILETIME created{}, written = UnixTimeToFileTime(1600000000);
-    DWORD attributes = 0x20;
-    if (!space.AddLocalFileToFileSpace(local + rel, local, root + rel, root, size, created, written, attributes, true))
+    TEntryMetadata entry{100, {}, UnixTimeToFileTime(1600000000), FILE_ATTRIBUTE_ARCHIVE};
+    if (!space.AddLocalFileToFileSpace(local + rel, local, root + rel, root, entry, true))
       ++failed;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -183,11 +183,9 @@ void TForvikEngine::PrepareContentOfPairs(TPairMerge& Merge, const TSortStringLi
       const TClWin32FindData* leftEntry = EntryAt(*Left, q);
       const TClWin32FindData* rightEntry = EntryAt(*Right, r);
       const WIN32_FIND_DATAW& data = leftEntry->Win32FindData;
-      Side(true).Space()->PrepareCopyOfFile(JoinPath(leftDir, data.cFileName), Side(true).Root, data.fileSize(),
-                                            data.ftLastWriteTime, data.dwFileAttributes);
+      Side(true).Space()->PrepareCopyOfFile(JoinPath(leftDir, data.cFileName), Side(true).Root, MetadataOf(data));
       const WIN32_FIND_DATAW& other = rightEntry->Win32FindData;
-      Side(false).Space()->PrepareCopyOfFile(JoinPath(rightDir, other.cFileName), Side(false).Root, other.fileSize(),
-                                             other.ftLastWriteTime, other.dwFileAttributes);
+      Side(false).Space()->PrepareCopyOfFile(JoinPath(rightDir, other.cFileName), Side(false).Root, MetadataOf(other));
       QueueDigestsOfPair(Merge, leftEntry, rightEntry);
       ++q;
       ++r;
@@ -215,8 +213,7 @@ QString TForvikEngine::EntryDigest(TPairMerge& Merge, const TClWin32FindData* En
   const QString fileName = JoinPath(Side(IsLeft).PathOf(Merge.Path), data.cFileName);
   if (const std::shared_ptr<TDigestJob> job = Merge.TakeDigest(Entry)) return AwaitDigest(*job, fileName);
   QString digest;
-  FileMD5OnSpace(digest, Side(IsLeft).Space(), fileName, data.fileSize(),
-                 data.ftCreationTime, data.ftLastWriteTime, data.dwFileAttributes, IsLeft);
+  FileMD5OnSpace(digest, Side(IsLeft).Space(), fileName, MetadataOf(data), IsLeft);
   return digest;
 }
 

@@ -61,21 +61,16 @@ class TEngineCommandHost final : public TFileCommandHost,
     FEngine.ReadSingleFileFindData(FileSpace, Name, Root, FindData, MD5, bUseCache);
   }
   bool CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
-                            std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes,
-                            bool bMove, bool bBackup) override {
-    return FEngine.CopyFileAcrossSpaces(Source, Target, bFailIfExists, bFromLeft, FileSize, CreationTime, FileTime,
-                                        Attributes, bMove, bBackup);
+                            TEntryMetadata& Entry, bool bMove, bool bBackup) override {
+    return FEngine.CopyFileAcrossSpaces(Source, Target, bFailIfExists, bFromLeft, Entry, bMove, bBackup);
   }
   bool CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
-                                 std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes,
-                                 bool bMove, bool bBackup) override {
-    return FEngine.CopyFileBetweenLocalSides(Source, Target, bFailIfExists, bFromLeft, FileSize, CreationTime, FileTime,
-                                             Attributes, bMove, bBackup);
+                                 TEntryMetadata& Entry, bool bMove, bool bBackup) override {
+    return FEngine.CopyFileBetweenLocalSides(Source, Target, bFailIfExists, bFromLeft, Entry, bMove, bBackup);
   }
   bool FlushWrittenFileSystems() override { return FEngine.FlushWrittenFileSystems(); }
-  bool RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft, std::int64_t& FileSize,
-                             const FILETIME& CreationTime, const FILETIME& FileTime, DWORD Attributes) override {
-    return FEngine.RenameFileOrDirOnSide(Old, New, IsLeft, FileSize, CreationTime, FileTime, Attributes);
+  bool RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft, const TEntryMetadata& Entry) override {
+    return FEngine.RenameFileOrDirOnSide(Old, New, IsLeft, Entry);
   }
   bool ForceDirectoriesOnSide(const QString& Path, bool IsLeft) override {
     return FEngine.ForceDirectoriesOnSide(Path, IsLeft);
@@ -84,9 +79,8 @@ class TEngineCommandHost final : public TFileCommandHost,
   bool CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft) override {
     return FEngine.CreateEmptyDirectoryOnSide(Path, IsLeft);
   }
-  bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const FILETIME& CreationTime,
-                                     const FILETIME& FileTime, DWORD Attr) override {
-    return FEngine.SetDirTimeAndAttributesOnSide(Path, IsLeft, CreationTime, FileTime, Attr);
+  bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const TEntryMetadata& Entry) override {
+    return FEngine.SetDirTimeAndAttributesOnSide(Path, IsLeft, Entry);
   }
   bool DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) override {
     return FEngine.DeleteEmptyDirOnSide(Path, IsLeft);

@@ -86,19 +86,16 @@ class TSideFileOperations {
   virtual void ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,
                                       WIN32_FIND_DATAW& FindData, QString& MD5, bool bUseCache) = 0;
   virtual bool CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
-                                    std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime,
-                                    DWORD& Attributes, bool bMove, bool bBackup) = 0;
+                                    TEntryMetadata& Entry, bool bMove, bool bBackup) = 0;
   virtual bool CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists,
-                                         bool bFromLeft, std::int64_t& FileSize, FILETIME& CreationTime,
-                                         FILETIME& FileTime, DWORD& Attributes, bool bMove, bool bBackup) = 0;
+                                         bool bFromLeft, TEntryMetadata& Entry, bool bMove, bool bBackup) = 0;
   virtual bool FlushWrittenFileSystems() = 0;
-  virtual bool RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft, std::int64_t& FileSize,
-                                     const FILETIME& CreationTime, const FILETIME& FileTime, DWORD Attributes) = 0;
+  virtual bool RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft,
+                                     const TEntryMetadata& Entry) = 0;
   virtual bool ForceDirectoriesOnSide(const QString& Path, bool IsLeft) = 0;
   virtual bool DeleteFileOnSide(const QString& Path, bool IsLeft) = 0;
   virtual bool CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft) = 0;
-  virtual bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const FILETIME& CreationTime,
-                                             const FILETIME& FileTime, DWORD Attr) = 0;
+  virtual bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const TEntryMetadata& Entry) = 0;
   virtual bool DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) = 0;
   virtual void DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List) = 0;
 

@@ -52,12 +52,8 @@ struct TNewDirFormState {
 };
 
 // One planned rename of a file, in step with the confirmation items: the file on its side.
-struct TRenameInfo {
-  std::int64_t Size = 0;
+struct TRenameInfo : TEntryMetadata {
   bool IsLeft = true;
-  FILETIME CreationTime{};
-  FILETIME FileTime{};
-  DWORD Attr = 0;
 };
 
 // One failed operation: its text, its record (owned by the caller's list), its tick, and why it

@@ -88,7 +88,7 @@ void NoteFileSystemOf(const TPathAt& To) {
 // file under To is replaced in one rename, but never a directory or a read-only file. Across
 // file systems the copy goes through a temporary file beside To.
 bool MoveOntoLocalTarget(TFileSpace* TargetSpace, const QByteArray& From, const QByteArray& To, bool bFailIfExists,
-                         const FILETIME& FileTime, std::int64_t Size, DWORD Attributes) {
+                         const TEntryMetadata& Entry) {
   if (bFailIfExists) return MoveLocalNoReplace(From, To);
   TPathAt to;
   TPathAt from;
@@ -100,7 +100,7 @@ bool MoveOntoLocalTarget(TFileSpace* TargetSpace, const QByteArray& From, const 
       errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
       return false;
     }
-    if (S_ISREG(st.st_mode)) HandOnOwnerAndMode(from, st, Attributes);
+    if (S_ISREG(st.st_mode)) HandOnOwnerAndMode(from, st, Entry.Attr);
   } else if (errno != ENOENT) {
     return false;
   }
@@ -109,7 +109,8 @@ bool MoveOntoLocalTarget(TFileSpace* TargetSpace, const QByteArray& From, const 
     return true;
   }
   if (errno != EXDEV) return false;
-  if (!CopyLocalFile(TargetSpace, From, To, false, FileTime, Size, Attributes)) return false;
+  std::int64_t size = Entry.Size;
+  if (!CopyLocalFile(TargetSpace, From, To, false, Entry.FileTime, size, Entry.Attr)) return false;
   unlinkat(from.Dir(), from.Name(), 0);
   return true;
 }
@@ -144,14 +145,12 @@ void SetLocalLastWriteTime(const QString& Path, const QString& Root, const FILET
 // otherwise (the forced retry) a file under Target is replaced in one rename, never a directory
 // or a read-only file, and across file systems the source goes only once the copy is whole.
 bool MoveOnLocalSide(TForvikEngine& E, const QString& Source, const QString& Target, const TCopySides& Sides,
-                     bool bFailIfExists, std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime,
-                     DWORD& Attributes) {
-  if (bFailIfExists)
-    return E.RenameFileOrDirOnSide(Source, Target, Sides.SourceIsLeft, FileSize, CreationTime, FileTime, Attributes);
+                     bool bFailIfExists, const TEntryMetadata& Entry) {
+  if (bFailIfExists) return E.RenameFileOrDirOnSide(Source, Target, Sides.SourceIsLeft, Entry);
   const std::optional<QByteArray> from = LocalPathBytes(Source, Sides.SourceRoot);
   const std::optional<QByteArray> to = LocalPathBytes(Target, Sides.TargetRoot);
   const bool moved =
-      from && to && MoveOntoLocalTarget(Sides.TargetSpace, *from, *to, false, FileTime, FileSize, Attributes);
+      from && to && MoveOntoLocalTarget(Sides.TargetSpace, *from, *to, false, Entry);
   if (!moved) {
     NoteSystemFailure(errno);
     E.Log(QStringLiteral("Cannot move ") + ToLocalPath(Source) + QStringLiteral(": ") + FailureCause());
@@ -162,8 +161,7 @@ bool MoveOnLocalSide(TForvikEngine& E, const QString& Source, const QString& Tar
 }  // namespace
 
 bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists,
-                                         bool bFromLeft, std::int64_t& FileSize, FILETIME& CreationTime,
-                                         FILETIME& FileTime, DWORD& Attributes, bool bMove, bool bBackup) {
+                                         bool bFromLeft, TEntryMetadata& Entry, bool bMove, bool bBackup) {
   const TTreeBusyGuard busy(*this);  // the copy processes messages; the caller's nodes must stay
   return StepOrFailure(*this, Source, [&]() -> bool {
     TCopySides sides = SidesOf(*this, Source, bFromLeft, bBackup);
@@ -174,15 +172,15 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
     const bool localSource = from.LocalCopyRoute;
     const bool localTarget = to.LocalCopyRoute;
     const double scaling = source->ProgressBarScaling();
-    if (sides.Intermediate) SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
+    if (sides.Intermediate) SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(Entry.Size), scaling));
     const QString targetName = from.MatchesSanitizedNames && localTarget ? SanitizedLeaf(ToLocalPath(Target)) : Target;
 
     const int before = hhProgressBar1.Position;
-    if (!sides.Intermediate && !source->GetLocalCopyOfFile(Source, sides.SourceRoot, FileSize, CreationTime, FileTime,
-                                                           Attributes, sides.LocalName, sides.LocalRoot, true))
+    if (!sides.Intermediate &&
+        !source->GetLocalCopyOfFile(Source, sides.SourceRoot, Entry, sides.LocalName, sides.LocalRoot, true))
       return false;
     if (hhProgressBar1.Position == before && !from.ReportsOwnProgress && !localSource)
-      SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
+      SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(Entry.Size), scaling));
 
     const bool separateCopy = sides.LocalName != Source;
     bool done = false;
@@ -201,21 +199,21 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
         RemoveLocalCopy(sides.LocalName);
         done = true;
       } else {
-        done = from && to && MoveOntoLocalTarget(target, *from, *to, bFailIfExists, FileTime, FileSize, Attributes);
+        done = from && to && MoveOntoLocalTarget(target, *from, *to, bFailIfExists, Entry);
       }
       if (!done) {
         NoteSystemFailure(errno);
         Log(QStringLiteral("Cannot store ") + targetName + QStringLiteral(": ") + FailureCause());
         RemoveLocalCopy(sides.LocalName);
       }
-      SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), scaling));
+      SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(Entry.Size), scaling));
     } else if (bMove && localSource && localTarget &&
                SameLocalTarget(Target, sides.SourceRoot, sides.TargetRoot)) {
-      return MoveOnLocalSide(*this, Source, Target, sides, bFailIfExists, FileSize, CreationTime, FileTime, Attributes);
+      return MoveOnLocalSide(*this, Source, Target, sides, bFailIfExists, Entry);
     } else {
       try {
-        done = target->AddLocalFileToFileSpace(sides.LocalName, sides.SourceRoot, targetName, sides.TargetRoot,
-                                               FileSize, CreationTime, FileTime, Attributes, bFailIfExists);
+        done = target->AddLocalFileToFileSpace(sides.LocalName, sides.SourceRoot, targetName, sides.TargetRoot, Entry,
+                                               bFailIfExists);
       } catch (...) {
         if (separateCopy) RemoveLocalCopy(sides.LocalName);
         throw;
@@ -240,28 +238,26 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
                      QStringLiteral("Forvik"), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES)
         stored = *offset;
       if (CurrentOptionsRecord->AdjustLocalTimeStamp && localSource)
-        SetLocalLastWriteTime(Source, sides.SourceRoot, FileTime);
+        SetLocalLastWriteTime(Source, sides.SourceRoot, Entry.FileTime);
     }
     return done;
   });
 }
 
 bool TForvikEngine::CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists,
-                                              bool bFromLeft, std::int64_t& FileSize, FILETIME& CreationTime,
-                                              FILETIME& FileTime, DWORD& Attributes, bool bMove, bool bBackup) {
+                                              bool bFromLeft, TEntryMetadata& Entry, bool bMove, bool bBackup) {
   const TTreeBusyGuard busy(*this);
   ClearFailureCause();
   TCopySides sides = SidesOf(*this, Source, bFromLeft, bBackup);
   if (sides.Intermediate)
-    SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(FileSize), sides.SourceSpace->ProgressBarScaling()));
+    SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(Entry.Size), sides.SourceSpace->ProgressBarScaling()));
   if (!sides.Intermediate &&
-      !sides.SourceSpace->GetLocalCopyOfFile(Source, sides.SourceRoot, FileSize, CreationTime, FileTime, Attributes,
-                                             sides.LocalName, sides.LocalRoot, true))
+      !sides.SourceSpace->GetLocalCopyOfFile(Source, sides.SourceRoot, Entry, sides.LocalName, sides.LocalRoot, true))
     return false;
   if (bMove && SameLocalTarget(Target, sides.SourceRoot, sides.TargetRoot))
-    return MoveOnLocalSide(*this, Source, Target, sides, bFailIfExists, FileSize, CreationTime, FileTime, Attributes);
+    return MoveOnLocalSide(*this, Source, Target, sides, bFailIfExists, Entry);
   bool done = sides.TargetSpace->AddLocalFileToFileSpace(sides.LocalName, sides.SourceRoot, Target, sides.TargetRoot,
-                                                         FileSize, CreationTime, FileTime, Attributes, bFailIfExists);
+                                                         Entry, bFailIfExists);
   if (sides.LocalName != Source) RemoveLocalCopy(sides.LocalName);
   if (done && bMove && !DeleteFileOnSide(Source, sides.SourceIsLeft)) {
     Log(QStringLiteral("Copied, but could not remove the source: ") + ToLocalPath(Source));

@@ -99,25 +99,20 @@ QString TForvikEngine::FileMD5Local(const QString& LocalName, std::int64_t Size)
   return FileMD5(LocalName, Size);
 }
 
-void TForvikEngine::FileMD5OnSpace(QString& MD5, TFileSpace* FileSpace, const QString& Path, std::int64_t Size,
-                                   const FILETIME& CreationTime, const FILETIME& FileTime, DWORD Attributes,
+void TForvikEngine::FileMD5OnSpace(QString& MD5, TFileSpace* FileSpace, const QString& Path, TEntryMetadata Entry,
                                    bool IsLeft) {
   const QString& root = Side(IsLeft).Root;
   QString localName;
   QString localRoot;
-  std::int64_t size = Size;
-  FILETIME creation = CreationTime;
-  FILETIME written = FileTime;
-  DWORD attributes = Attributes;
+  const std::int64_t size = Entry.Size;
   FileSpace->SetProgressBar(nullptr);
   bool copied = false;
   try {
-    copied = FileSpace->GetLocalCopyOfFile(Path, root, size, creation, written, attributes, localName, localRoot,
-                                           true);
+    copied = FileSpace->GetLocalCopyOfFile(Path, root, Entry, localName, localRoot, true);
   } catch (...) {
     FileSpace->SetProgressBar([this](int Delta) { FileSpaceProgress(Delta); });
     throw;
   }
   FileSpace->SetProgressBar([this](int Delta) { FileSpaceProgress(Delta); });
-  MD5 = copied ? FileMD5Local(localName, Size) : QString();
+  MD5 = copied ? FileMD5Local(localName, size) : QString();
 }

@@ -93,12 +93,12 @@ bool TForvikEngine::FindDataUnchanged(const WIN32_FIND_DATAW& A, const WIN32_FIN
          A.nFileSizeHigh == B.nFileSizeHigh && A.nFileSizeLow == B.nFileSizeLow;
 }
 
-bool TForvikEngine::RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft, std::int64_t& FileSize,
-                                          const FILETIME& CreationTime, const FILETIME& FileTime, DWORD Attributes) {
+bool TForvikEngine::RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft,
+                                          const TEntryMetadata& Entry) {
   const TTreeBusyGuard busy(*this);  // a rename processes messages
   return StepOrFailure(*this, Old, [&] {
     const TSide& side = Side(IsLeft);
-    return side.Space()->RenameFileOrDir(Old, side.Root, New, FileSize, CreationTime, FileTime, Attributes);
+    return side.Space()->RenameFileOrDir(Old, side.Root, New, Entry);
   });
 }
 
@@ -141,12 +141,10 @@ bool TForvikEngine::CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft)
   });
 }
 
-bool TForvikEngine::SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const FILETIME& CreationTime,
-                                                  const FILETIME& FileTime, DWORD Attr) {
+bool TForvikEngine::SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const TEntryMetadata& Entry) {
   return StepOrFailure(*this, Path, [&] {
     const TSide& side = Side(IsLeft);
-    return side.Space()->DirectorySetTimeStampAndAttributes(Path, side.Root, CreationTime, FileTime,
-                                                            Attr & CopiedAttributeMask);
+    return side.Space()->DirectorySetTimeStampAndAttributes(Path, side.Root, WithCopiedAttributes(Entry));
   });
 }
 

@@ -193,8 +193,7 @@ class TForvikEngine : public TOptionsInForce,
   bool EntryTimesDiffer(const TClWin32FindData* LeftEntry, const TClWin32FindData* RightEntry) const;
   QString FileMD5(const QString& FileName, std::int64_t Size);
   QString FileMD5Local(const QString& LocalName, std::int64_t Size);
-  void FileMD5OnSpace(QString& MD5, TFileSpace* FileSpace, const QString& Path, std::int64_t Size,
-                      const FILETIME& CreationTime, const FILETIME& FileTime, DWORD Attributes, bool IsLeft);
+  void FileMD5OnSpace(QString& MD5, TFileSpace* FileSpace, const QString& Path, TEntryMetadata Entry, bool IsLeft);
 
   // ---- Classification (Classification.cpp)
   DirectoryStatus CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
@@ -359,27 +358,24 @@ class TForvikEngine : public TOptionsInForce,
   // Same attributes (CopiedAttributeMask) and name; for files also the same size and local time to the second.
   static bool FindDataUnchanged(const WIN32_FIND_DATAW& A, const WIN32_FIND_DATAW& B);
   // Copies (or with bMove moves) one file from the side bFromLeft names to the other side (to its
-  // own side with bBackup). FileSize, CreationTime, FileTime and Attributes describe the source as
-  // listed and come back as stored. A move counts as done only once the source is gone too.
+  // own side with bBackup). Entry describes the source as listed and comes back as stored. A move
+  // counts as done only once the source is gone too.
   bool CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
-                            std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes,
-                            bool bMove, bool bBackup);
+                            TEntryMetadata& Entry, bool bMove, bool bBackup);
   // The end of a command that copied (a copy command, a synchronization, an unattended run):
   // flushes once every file system the local copies since the last call wrote to, before the
   // command reports success. False, after an error box naming the failure, when a flush failed.
   bool FlushWrittenFileSystems();
   // The same for two local sides, without gauge catch-up and FTP handling.
   bool CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
-                                 std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime,
-                                 DWORD& Attributes, bool bMove, bool bBackup);
-  bool RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft, std::int64_t& FileSize,
-                             const FILETIME& CreationTime, const FILETIME& FileTime, DWORD Attributes);
+                                 TEntryMetadata& Entry, bool bMove, bool bBackup);
+  bool RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft, const TEntryMetadata& Entry);
   // Makes Path with its missing parents through the side's own file space, top down.
   bool ForceDirectoriesOnSide(const QString& Path, bool IsLeft);
   bool DeleteFileOnSide(const QString& Path, bool IsLeft);
   bool CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft);
-  bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const FILETIME& CreationTime,
-                                     const FILETIME& FileTime, DWORD Attr);
+  // The directory gets Entry's times and its attributes under CopiedAttributeMask.
+  bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const TEntryMetadata& Entry);
   bool DeleteEmptyDirOnSide(const QString& Path, bool IsLeft);
   // After a finished operation: mirrors the source entry into the target's list (Target empty:
   // removes the source entry), reading nothing from either side. Null nodes are looked up.

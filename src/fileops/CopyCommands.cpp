@@ -254,9 +254,8 @@ void TCopyCommandRun::Pass(bool Left) {
   const TPositionType position = PositionOf(Left);
   for (const TExtCopyMoveInfo* info : FRecords) {
     if (info->Position != position) continue;
-    SpaceOf(Left)->PrepareCopyOfFile(info->SourceFile, info->SourceRoot, info->Size, info->FileTime, info->Attr);
-    if (info->Purpose != apBackup)
-      SpaceOf(!Left)->PrepareCopyOfFile(info->TargetFile, info->TargetRoot, info->Size, info->FileTime, info->Attr);
+    SpaceOf(Left)->PrepareCopyOfFile(info->SourceFile, info->SourceRoot, *info);
+    if (info->Purpose != apBackup) SpaceOf(!Left)->PrepareCopyOfFile(info->TargetFile, info->TargetRoot, *info);
   }
   bool ended = false;
   for (TExtCopyMoveInfo* info : FRecords) {
@@ -286,8 +285,8 @@ void TCopyCommandRun::Transfer(TExtCopyMoveInfo& Info) {
   if (Info.Purpose == apBackup) {
     QString localName;
     QString localRoot;
-    Info.bSucceeded = SpaceOf(left)->GetLocalCopyOfFile(Info.SourceFile, Info.SourceRoot, Info.Size, Info.CreationTime,
-                                                        Info.FileTime, Info.Attr, localName, localRoot, true);
+    Info.bSucceeded =
+        SpaceOf(left)->GetLocalCopyOfFile(Info.SourceFile, Info.SourceRoot, Info, localName, localRoot, true);
     if (Info.bSucceeded) {
       if (!Info.TargetNode) Info.TargetNode = FBackupNode;
       Info.IntermediateFile = localName;
@@ -298,10 +297,9 @@ void TCopyCommandRun::Transfer(TExtCopyMoveInfo& Info) {
   const bool targetLeft = !left;
   QSet<QString> plain;
   if (SideHas(targetLeft, &TFileSpaceAbilities::SymbolicLinks) && LocalPathRunsThroughLink(Info.TargetFile, Info.TargetRoot, plain)) return;
-  DWORD attributes = Info.Attr & CopiedAttributeMask;
-  Info.bSucceeded =
-      E.SideFiles().CopyFileAcrossSpaces(Info.SourceFile, Info.TargetFile, Info.bCopyFailIfExists, left, Info.Size,
-                                         Info.CreationTime, Info.FileTime, attributes, Info.Purpose == apMove, false);
+  Info.Attr &= CopiedAttributeMask;
+  Info.bSucceeded = E.SideFiles().CopyFileAcrossSpaces(Info.SourceFile, Info.TargetFile, Info.bCopyFailIfExists, left,
+                                                       Info, Info.Purpose == apMove, false);
   if (!Info.bSucceeded) return;
   E.Window().Log(QStringLiteral("Before Refresh(NameToWin32FindData)()"));
   TSortStringList* list = FNode->Data->Side(left).Files.List();
@@ -335,15 +333,14 @@ void TCopyCommandRun::StoreBackups(bool Left) {
   for (TExtCopyMoveInfo* info : FRecords)
     if (info->Position == position && info->bSucceeded && !info->IntermediateFile.isEmpty()) stored.push_back(info);
   for (const TExtCopyMoveInfo* info : stored)
-    SpaceOf(Left)->PrepareCopyOfFile(info->IntermediateFile, info->IntermediateRoot, info->Size, info->FileTime, info->Attr);
+    SpaceOf(Left)->PrepareCopyOfFile(info->IntermediateFile, info->IntermediateRoot, *info);
   const bool filtersPass = E.DirectoryPassesFilters(QStringLiteral("Obsolete")) && E.DirectoryPassesFilters(FDate);
   for (TExtCopyMoveInfo* info : stored) {
     QSet<QString> plain;
     ClearFailureCause();
     info->bSucceeded = !(SideHas(Left, &TFileSpaceAbilities::SymbolicLinks) && LocalPathRunsThroughLink(info->TargetFile, info->TargetRoot, plain)) &&
                        SpaceOf(Left)->AddLocalFileToFileSpace(info->IntermediateFile, info->IntermediateRoot,
-                                                             info->TargetFile, info->TargetRoot, info->Size,
-                                                             info->CreationTime, info->FileTime, info->Attr, true);
+                                                             info->TargetFile, info->TargetRoot, *info, true);
     if (info->bSucceeded) {
       if (filtersPass)
         E.ResultTree().RefreshNameToWin32FindData(Left, info->SourceFile, info->TargetFile, apBackup, FNode,

@@ -169,24 +169,20 @@ bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
   TTreeNode* parent = Pass.Below
                           ? FindNodeByPath(E.ResultTree().TreeView1().Items, ExtractUrlDir(*Pass.Below), ftp, nullptr)
                           : E.ResultTree().TreeView1().Items.GetFirstNode();
-  FILETIME creation = NullFileTime;
-  FILETIME time = NullFileTime;
-  DWORD attributes = 0;
+  TEntryMetadata entry;
   if (parent && parent->Data) {
     const TDirSide& parentSide = parent->Data->Side(Pass.Left);
-    creation = parentSide.Creation;
-    time = parentSide.Time;
-    attributes = parentSide.Attr;
+    entry.CreationTime = parentSide.Creation;
+    entry.FileTime = parentSide.Time;
+    entry.Attr = parentSide.Attr;
   }
   E.Side(Pass.Left).Monitor.StopWatching(Pass.Source);
   if (!Pass.Below)
     E.SideFiles().ForceDirectoriesOnSide(ExtractUrlDir(Pass.Target), Pass.Left);
   else if (!parent || !parent->Data || !ListOf(parent, Pass.Left))
     C.FindOrCreateNodesForPath(Pass.Left, SpaceOf(Pass.Left), root, SidePath(root, ExtractUrlDir(*Pass.Below)));
-  std::int64_t size = 0;
   errno = 0;
-  const bool moved =
-      E.SideFiles().RenameFileOrDirOnSide(Pass.Source, Pass.Target, Pass.Left, size, creation, time, attributes);
+  const bool moved = E.SideFiles().RenameFileOrDirOnSide(Pass.Source, Pass.Target, Pass.Left, entry);
   const int error = errno;
   if (!moved) {
     E.Window().MessageBox(QStringLiteral("Directory \"") + ToLocalPath(Pass.Source) +

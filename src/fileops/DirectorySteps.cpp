@@ -79,9 +79,10 @@ QString TFileCommands::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
       E.Window().ShowProgressInTrayTip(E.StatusLine().gLastStatusText);
       const TBothDirInfo* pair = node->Data;
       if (pair)
-        E.SideFiles().SetDirTimeAndAttributesOnSide(path, left, left ? pair->Right().Creation : pair->Left().Creation,
-                                                    left ? pair->Right().Time : pair->Left().Time,
-                                                    left ? pair->Right().Attr : pair->Left().Attr);
+        E.SideFiles().SetDirTimeAndAttributesOnSide(path, left,
+                                                    {.CreationTime = pair->Side(!left).Creation,
+                                                     .FileTime = pair->Side(!left).Time,
+                                                     .Attr = pair->Side(!left).Attr});
       if (E.gBusyState() == bsInterrupting) break;
     }
     return failed;

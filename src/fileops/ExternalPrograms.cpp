@@ -91,19 +91,17 @@ bool TFileCommands::FetchRowFile(bool IsLeft, const CompareData& Row, QString& L
   const QString full = SideRowPath(IsLeft, Row.Name);
   const QString root = E.Side(IsLeft).Root;
   const TRowSide& side = Row.Side(IsLeft);
-  return FetchFile(IsLeft, full, side.Size, side.Creation, side.Time, side.Attrib, LocalName);
+  return FetchFile(IsLeft, full, {side.Size, side.Creation, side.Time, side.Attrib}, LocalName);
 }
 
-bool TFileCommands::FetchFile(bool IsLeft, const QString& FullPath, std::int64_t Size, FILETIME CreationTime,
-                              FILETIME FileTime, DWORD Attributes, QString& LocalName) {
+bool TFileCommands::FetchFile(bool IsLeft, const QString& FullPath, TEntryMetadata Entry, QString& LocalName) {
   const QString root = E.Side(IsLeft).Root;
   TFileSpace* space = E.Side(IsLeft).FileSpace[0].get();
-  E.StatusLine().hhProgressBar1.Max = int(std::min<std::int64_t>(Size + 1, INT32_MAX));
+  E.StatusLine().hhProgressBar1.Max = int(std::min<std::int64_t>(Entry.Size + 1, INT32_MAX));
   E.Window().SetMainProgress(0);
   QString local;
   QString localRoot;
-  const bool ok =
-      space && space->GetLocalCopyOfFile(FullPath, root, Size, CreationTime, FileTime, Attributes, local, localRoot, true);
+  const bool ok = space && space->GetLocalCopyOfFile(FullPath, root, Entry, local, localRoot, true);
   E.Window().SetMainProgress(0);
   if (!ok) {
     E.Window().MessageBox(QStringLiteral("Not able to get ") + FullPath + QStringLiteral(" from \r\n") + root,

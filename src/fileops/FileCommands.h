@@ -175,8 +175,7 @@ class TFileCommands final : public TFileCommandHooks {
   void FinishEntryMoves();
   QString SideRowPath(bool IsLeft, const QString& Name) const;
   // A local copy of a side's file (the file itself on a local side); the box when it fails.
-  bool FetchFile(bool IsLeft, const QString& FullPath, std::int64_t Size, FILETIME CreationTime, FILETIME FileTime,
-                 DWORD Attributes, QString& LocalName);
+  bool FetchFile(bool IsLeft, const QString& FullPath, TEntryMetadata Entry, QString& LocalName);
   bool FetchRowFile(bool IsLeft, const CompareData& Row, QString& LocalName);
   void CompareRowFiles(const CompareData& Row);
   // xdg-open on File, not waited for; its failure is shown when it ends.

@@ -75,9 +75,8 @@ void TFileCommands::DoForcedOperations(bool Silent) {
     const TExtCopyMoveInfo& info = *entry.Info;
     if (info.SourceFile.isEmpty()) continue;
     const bool left = info.Position == ptLeft;
-    spaceOf(left)->PrepareCopyOfFile(info.SourceFile, rootOf(left), info.Size, info.FileTime, info.Attr);
-    if (info.Purpose != apBackup)
-      spaceOf(!left)->PrepareCopyOfFile(info.TargetFile, rootOf(!left), info.Size, info.FileTime, info.Attr);
+    spaceOf(left)->PrepareCopyOfFile(info.SourceFile, rootOf(left), info);
+    if (info.Purpose != apBackup) spaceOf(!left)->PrepareCopyOfFile(info.TargetFile, rootOf(!left), info);
   }
 
   for (std::size_t i = 0; i < E.Dialogs().NotCopiedForm.Entries.size(); ++i) {
@@ -122,26 +121,23 @@ void TFileCommands::DoForcedOperations(bool Silent) {
     // Nothing is written through a symbolic link below the target's root, not even when forced.
     const bool throughLink = SpaceHas(spaceOf(targetIsLeft), &TFileSpaceAbilities::SymbolicLinks) &&
                              LocalPathRunsThroughLink(info.TargetFile, rootOf(targetIsLeft), plainFolders);
-    std::int64_t size = info.Size;
-    FILETIME creation = info.CreationTime;
-    FILETIME written = info.FileTime;
-    DWORD attributes = info.Attr & CopiedAttributeMask;
+    TEntryMetadata copied = WithCopiedAttributes(info);
     // A local backup is made from the file as it is, with its own time.
     const bool localBackup = backup && source == info.SourceFile && SpaceHas(spaceOf(targetIsLeft), &TFileSpaceAbilities::HardLinks);
     const bool done = !throughLink &&
                       (localBackup ? KeepLocalBackup(source, info.TargetFile, rootOf(targetIsLeft), !keepExistingTarget)
-                                   : E.SideFiles().CopyFileAcrossSpaces(
-                                         source, info.TargetFile, keepExistingTarget, info.Position == ptLeft, size,
-                                         creation, written, attributes, info.Purpose == apMove, backup));
+                                   : E.SideFiles().CopyFileAcrossSpaces(source, info.TargetFile, keepExistingTarget,
+                                                                        info.Position == ptLeft, copied,
+                                                                        info.Purpose == apMove, backup));
     if (done) {
-      info.Size = size;
-      info.FileTime = written;
+      info.Size = copied.Size;
+      info.FileTime = copied.FileTime;
       if (info.SourceNode && info.SourceNode->Data) {
         TSortStringList* list = info.SourceNode->Data->Side(info.Position == ptLeft).Files.List();
         if (list && info.SourceBDIndex >= 0 && info.SourceBDIndex < list->Count()) {
           auto* sourceEntry = static_cast<TClWin32FindData*>(list->Objects(info.SourceBDIndex));
-          sourceEntry->Win32FindData.setFileSize(size);
-          sourceEntry->Win32FindData.ftLastWriteTime = written;
+          sourceEntry->Win32FindData.setFileSize(copied.Size);
+          sourceEntry->Win32FindData.ftLastWriteTime = copied.FileTime;
         }
       }
       E.ResultTree().RefreshNameToWin32FindData(info.Position == ptLeft, info.SourceFile, info.TargetFile, info.Purpose,

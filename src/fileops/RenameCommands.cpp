@@ -142,9 +142,7 @@ void TRenameCommandRun::RenameItem(std::size_t Index) {
   }
   if (E.Options().CurrentOptionsRecord->IgnoreTargetAttributes && local) SetLocalAttributes(newPath, root, 0);
   const int gauge = E.StatusLine().hhProgressBar1.Position;
-  std::int64_t size = info.Size;
-  FLastSucceeded = E.SideFiles().RenameFileOrDirOnSide(oldPath, newPath, info.IsLeft, size, info.CreationTime,
-                                                       info.FileTime, info.Attr);
+  FLastSucceeded = E.SideFiles().RenameFileOrDirOnSide(oldPath, newPath, info.IsLeft, info);
   FLastNew = newPath;
   FLastLeft = info.IsLeft;
   if (FLastSucceeded) {

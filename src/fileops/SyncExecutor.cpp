@@ -185,11 +185,9 @@ bool TSynchronization::Backup(TExtCopyMoveInfo& Op) {
     FFailedBackups.insert(Op.SourceFile);
     return false;
   }
-  std::int64_t size = Op.Size;
   const bool moved = FReplacedByCopy.contains(Op.SourceFile)
                          ? KeepBackup(Op)
-                         : E.SideFiles().RenameFileOrDirOnSide(Op.SourceFile, Op.TargetFile, left, size,
-                                                               Op.CreationTime, Op.FileTime, Op.Attr);
+                         : E.SideFiles().RenameFileOrDirOnSide(Op.SourceFile, Op.TargetFile, left, Op);
   if (moved)
     ++E.Tally().giFilesMoved;
   else FFailedBackups.insert(Op.SourceFile);
@@ -204,12 +202,8 @@ bool TSynchronization::KeepBackup(const TExtCopyMoveInfo& Op) {
   const bool left = Op.Position == ptLeft;
   TFileSpace* space = E.Side(left).FileSpace[0].get();
   if (!SpaceHas(space, &TFileSpaceAbilities::HardLinks)) {
-    std::int64_t size = Op.Size;
-    FILETIME creation = Op.CreationTime;
-    FILETIME written = Op.FileTime;
-    DWORD attributes = Op.Attr & CopiedAttributeMask;
-    return E.SideFiles().CopyFileAcrossSpaces(Op.SourceFile, Op.TargetFile, true, left, size, creation, written,
-                                              attributes, false, true);
+    TEntryMetadata copied = WithCopiedAttributes(Op);
+    return E.SideFiles().CopyFileAcrossSpaces(Op.SourceFile, Op.TargetFile, true, left, copied, false, true);
   }
   ProcessMessages();
   space->Snooze();
@@ -244,16 +238,16 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
     C.ClearTargetProtection(Op.TargetFile, targetRoot, !FShowErrors);
   const bool bothLocal = SideHas(E, true, &TFileSpaceAbilities::LocalCopyRoute) &&
                          SideHas(E, false, &TFileSpaceAbilities::LocalCopyRoute);
-  DWORD attributes = Op.Attr & CopiedAttributeMask;
+  Op.Attr &= CopiedAttributeMask;
   bool copied;
   if (bothLocal && Op.Status == csAttributesOnly) {
-    copied = SetLocalAttributes(Op.TargetFile, targetRoot, attributes);
+    copied = SetLocalAttributes(Op.TargetFile, targetRoot, Op.Attr);
   } else if (bothLocal) {
-    copied = E.SideFiles().CopyFileBetweenLocalSides(Op.SourceFile, Op.TargetFile, Op.bCopyFailIfExists, fromLeft,
-                                                     Op.Size, Op.CreationTime, Op.FileTime, attributes, false, false);
+    copied = E.SideFiles().CopyFileBetweenLocalSides(Op.SourceFile, Op.TargetFile, Op.bCopyFailIfExists, fromLeft, Op,
+                                                     false, false);
   } else {
-    copied = E.SideFiles().CopyFileAcrossSpaces(Op.SourceFile, Op.TargetFile, Op.bCopyFailIfExists, fromLeft, Op.Size,
-                                                Op.CreationTime, Op.FileTime, attributes, false, false);
+    copied = E.SideFiles().CopyFileAcrossSpaces(Op.SourceFile, Op.TargetFile, Op.bCopyFailIfExists, fromLeft, Op,
+                                                false, false);
   }
   if (copied) ++E.Tally().giFilesCopied;
   return copied;

@@ -203,9 +203,7 @@ void TFileCommands::PrepareCopyOfAllFiles(const std::vector<TExtCopyMoveInfo*>& 
   for (const TExtCopyMoveInfo* op : CopyInfoList) {
     if (op->SourceFile.isEmpty()) continue;
     const bool left = op->Position == ptLeft;
-    E.Side(true).FileSpace[0]->PrepareCopyOfFile(left ? op->SourceFile : op->TargetFile, E.Side(true).Root, op->Size,
-                                                 op->FileTime, op->Attr);
-    E.Side(false).FileSpace[0]->PrepareCopyOfFile(left ? op->TargetFile : op->SourceFile, E.Side(false).Root, op->Size,
-                                                  op->FileTime, op->Attr);
+    E.Side(true).FileSpace[0]->PrepareCopyOfFile(left ? op->SourceFile : op->TargetFile, E.Side(true).Root, *op);
+    E.Side(false).FileSpace[0]->PrepareCopyOfFile(left ? op->TargetFile : op->SourceFile, E.Side(false).Root, *op);
   }
 }

@@ -209,8 +209,8 @@ int TFileSpaceDav::DownloadDavFile(const QString& Source, const QString& Dest, i
   return placed ? 0 : 7;
 }
 
-bool TFileSpaceDav::GetLocalCopyOfFile(const QString& FullPathName, const QString&, std::int64_t&, FILETIME&,
-                                       FILETIME&, DWORD&, QString& LocalName, QString&, bool bFailIfExists) {
+bool TFileSpaceDav::GetLocalCopyOfFile(const QString& FullPathName, const QString&, TEntryMetadata&,
+                                       QString& LocalName, QString&, bool bFailIfExists) {
   if (Interrupting()) return false;
   if (bFailIfExists && !LocalName.isEmpty() && QFileInfo::exists(LocalName)) return false;
   // The file that holds LocalName is replaced only once the download is complete; the temporary
@@ -246,8 +246,7 @@ void TFileSpaceDav::RemoveTemporaryUpload(const QString& Path) {
 }
 
 bool TFileSpaceDav::AddLocalFileToFileSpace(const QString& LocalName, const QString&, const QString& RemoteName,
-                                            const QString&, std::int64_t&, FILETIME&, FILETIME&, DWORD&,
-                                            bool bFailIfExists) {
+                                            const QString&, TEntryMetadata&, bool bFailIfExists) {
   if (Interrupting()) return false;
   const QString path = PrepareRequest(RemoteName);
   const QString folder = path.left(path.lastIndexOf(u'/') + 1);
@@ -274,7 +273,7 @@ bool TFileSpaceDav::AddLocalFileToFileSpace(const QString& LocalName, const QStr
 }
 
 bool TFileSpaceDav::RenameFileOrDir(const QString& lpExistingFileName, const QString&, const QString& lpNewFileName,
-                                    std::int64_t&, const FILETIME&, const FILETIME&, DWORD&) {
+                                    const TEntryMetadata&) {
   if (Interrupting()) return false;
   QString host, oldPath, newHost, newPath;
   SplitDavLocation(lpExistingFileName, host, oldPath);

@@ -62,20 +62,16 @@ class TFileSpaceDav : public TDirectoryListingSpace {
 
   bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;
   bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) override;
-  bool DirectorySetTimeStampAndAttributes(const QString&, const QString&, const FILETIME&, const FILETIME&,
-                                          DWORD) override {
+  bool DirectorySetTimeStampAndAttributes(const QString&, const QString&, const TEntryMetadata&) override {
     return true;
   }
-  bool PrepareCopyOfFile(const QString&, const QString&, std::int64_t, const FILETIME&, DWORD) override { return true; }
-  bool GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t& FileSize,
-                          FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes, QString& LocalName,
-                          QString& LocalRoot, bool bFailIfExists) override;
+  bool PrepareCopyOfFile(const QString&, const QString&, const TEntryMetadata&) override { return true; }
+  bool GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, TEntryMetadata& Entry,
+                          QString& LocalName, QString& LocalRoot, bool bFailIfExists) override;
   bool AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot, const QString& RemoteName,
-                               const QString& RemoteRoot, std::int64_t& FileSize, FILETIME& CreationTime,
-                               FILETIME& FileTime, DWORD& Attributes, bool bFailIfExists) override;
+                               const QString& RemoteRoot, TEntryMetadata& Entry, bool bFailIfExists) override;
   bool RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir, const QString& lpNewFileName,
-                       std::int64_t& FileSize, const FILETIME& CreationTime, const FILETIME& FileTime,
-                       DWORD& Attributes) override;
+                       const TEntryMetadata& Entry) override;
   // DELETE of the path, accepted with 200 or 204, after a listing shows a file (DeleteFile) or an
   // empty folder (DeleteEmptyDir) there; anything else, an error status included, false.
   bool DeleteFile(const QString& lpExistingFileName, const QString& RootDir) override;

@@ -368,12 +368,11 @@ bool TFileSpaceFtp::CreateEmptyDirectory(const QString& FullPathName, const QStr
   return result;
 }
 
-bool TFileSpaceFtp::DirectorySetTimeStampAndAttributes(const QString&, const QString&, const FILETIME&,
-                                                       const FILETIME&, DWORD) {
+bool TFileSpaceFtp::DirectorySetTimeStampAndAttributes(const QString&, const QString&, const TEntryMetadata&) {
   return true;
 }
 
-bool TFileSpaceFtp::PrepareCopyOfFile(const QString&, const QString&, std::int64_t, const FILETIME&, DWORD) {
+bool TFileSpaceFtp::PrepareCopyOfFile(const QString&, const QString&, const TEntryMetadata&) {
   return true;
 }
 
@@ -453,9 +452,8 @@ bool TFileSpaceFtp::Download(const TWhere& Where, bool Binary, std::int64_t Size
   return target.Commit({}, false);
 }
 
-bool TFileSpaceFtp::GetLocalCopyOfFile(const QString& FullPathName, const QString&, std::int64_t& FileSize,
-                                       FILETIME&, FILETIME& FileTime, DWORD&, QString& LocalName, QString&,
-                                       bool bFailIfExists) {
+bool TFileSpaceFtp::GetLocalCopyOfFile(const QString& FullPathName, const QString&, TEntryMetadata& Entry,
+                                       QString& LocalName, QString&, bool bFailIfExists) {
   if (Interrupting()) return false;
   if (bFailIfExists && !LocalName.isEmpty() && access(EncodeFileName(LocalName).constData(), F_OK) == 0) return false;
   const TWhere where = Split(FullPathName);
@@ -468,7 +466,7 @@ bool TFileSpaceFtp::GetLocalCopyOfFile(const QString& FullPathName, const QStrin
     LocalName = SanitizedLeaf(LocalName);
   }
   const bool binary = !TransfersAsText(LeafOf(where.Path));
-  std::int64_t size = FileSize;
+  std::int64_t size = Entry.Size;
   if (size == 0) {
     WIN32_FIND_DATAW entry;
     if (FindIn(where, FolderOf(where.Path), LeafOf(where.Path), false, entry)) {
@@ -488,7 +486,7 @@ bool TFileSpaceFtp::GetLocalCopyOfFile(const QString& FullPathName, const QStrin
     return false;
   }
   // The listed time is the server's clock reading: it is taken as local time.
-  const FILETIME utc = LocalToUtcNow(FileTime);
+  const FILETIME utc = LocalToUtcNow(Entry.FileTime);
   const int fd = open(EncodeFileName(LocalName).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd >= 0) {
     const timespec times[2] = {{0, UTIME_OMIT}, {time_t(FileTimeToUnixTime(utc)), 0}};
@@ -609,8 +607,7 @@ void TFileSpaceFtp::SetRemoteFileTime(const TWhere& Where, const FILETIME& FileT
 }
 
 bool TFileSpaceFtp::AddLocalFileToFileSpace(const QString& LocalName, const QString&, const QString& RemoteName,
-                                            const QString&, std::int64_t& FileSize, FILETIME&, FILETIME& FileTime,
-                                            DWORD&, bool bFailIfExists) {
+                                            const QString&, TEntryMetadata& Entry, bool bFailIfExists) {
   if (Interrupting()) return false;
   const TWhere where = Split(RemoteName);
   if (where.Path.isEmpty()) return false;
@@ -628,14 +625,13 @@ bool TFileSpaceFtp::AddLocalFileToFileSpace(const QString& LocalName, const QStr
   if (done) ReportProgress(0.0, 1);
   // The clock is measured on the server's own time for the file, before the file gets another.
   if (done && Latency >= 10000.0) MeasureClock(RemoteName);
-  if (done) SetRemoteFileTime(where, FileTime);
+  if (done) SetRemoteFileTime(where, Entry.FileTime);
   ShowFtpStatus(QStringLiteral("Ready"), true, skWrite);
-  (void)FileSize;
   return done;
 }
 
 bool TFileSpaceFtp::RenameFileOrDir(const QString& lpExistingFileName, const QString&, const QString& lpNewFileName,
-                                    std::int64_t&, const FILETIME&, const FILETIME&, DWORD&) {
+                                    const TEntryMetadata&) {
   const TWhere from = Split(lpExistingFileName);
   const TWhere to = Split(lpNewFileName);
   if (Interrupting() || from.Host != to.Host || from.Path.isEmpty() || to.Path.isEmpty()) return false;

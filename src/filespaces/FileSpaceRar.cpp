@@ -115,13 +115,12 @@ bool TFileSpaceRar::DirectoryExists(const QString& FullPathName, const QString& 
   return data.isDirectory();
 }
 
-bool TFileSpaceRar::DirectorySetTimeStampAndAttributes(const QString&, const QString&, const FILETIME&,
-                                                       const FILETIME&, DWORD) {
+bool TFileSpaceRar::DirectorySetTimeStampAndAttributes(const QString&, const QString&, const TEntryMetadata&) {
   return true;
 }
 
-bool TFileSpaceRar::PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t FileSize,
-                                      const FILETIME& FileTime, DWORD) {
+bool TFileSpaceRar::PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir,
+                                      const TEntryMetadata& Entry) {
   EnterState(TArchiveState::asCopy);
   if (FPreparedListIsProcessed) {  // a new command
     FListOfFilesToCopy.clear();
@@ -133,7 +132,7 @@ bool TFileSpaceRar::PrepareCopyOfFile(const QString& FullPathName, const QString
   if (inner.isEmpty()) return false;
   QString relative = inner;
   if (FullPathName.startsWith(RootDir + u'/')) relative = FullPathName.mid(RootDir.size() + 1);
-  FListOfFilesToCopy.insert(inner, TPrepared{relative, FileSize, FileTime});
+  FListOfFilesToCopy.insert(inner, TPrepared{relative, Entry.Size, Entry.FileTime});
   return true;
 }
 
@@ -159,9 +158,8 @@ bool TFileSpaceRar::Extract(const QString& ArchiveFile, const QString& Inner, co
   return result.Extracted.contains(Inner);
 }
 
-bool TFileSpaceRar::GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t&,
-                                       FILETIME&, FILETIME& FileTime, DWORD& Attributes, QString& LocalName,
-                                       QString& LocalRoot, bool bFailIfExists) {
+bool TFileSpaceRar::GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, TEntryMetadata& Entry,
+                                       QString& LocalName, QString& LocalRoot, bool bFailIfExists) {
   EnterState(TArchiveState::asCopy);
   if (Interrupting() || (bFailIfExists && !LocalName.isEmpty() && IsRegularLocalFile(LocalName))) return false;
   const QString work = GetWorkTempDirectory();
@@ -190,7 +188,7 @@ bool TFileSpaceRar::GetLocalCopyOfFile(const QString& FullPathName, const QStrin
   if (errno != EXDEV) return false;
   struct stat st {};
   std::int64_t size = stat(from.constData(), &st) == 0 ? st.st_size : 0;
-  const bool copied = CopyLocalFile(this, from, to, false, FileTime, size, Attributes);
+  const bool copied = CopyLocalFile(this, from, to, false, Entry.FileTime, size, Entry.Attr);
   std::remove(from.constData());
   return copied;
 }

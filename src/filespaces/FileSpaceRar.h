@@ -47,19 +47,14 @@ class TFileSpaceRar : public TDirectoryListingSpace {
   bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;
   bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) override;
   bool DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& RootDir,
-                                          const FILETIME& CreationTime, const FILETIME& FileTime,
-                                          DWORD Attributes) override;
-  bool PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t FileSize,
-                         const FILETIME& FileTime, DWORD Attributes) override;
-  bool GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t& FileSize,
-                          FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes, QString& LocalName,
-                          QString& LocalRoot, bool bFailIfExists) override;
+                                          const TEntryMetadata& Entry) override;
+  bool PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, const TEntryMetadata& Entry) override;
+  bool GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, TEntryMetadata& Entry,
+                          QString& LocalName, QString& LocalRoot, bool bFailIfExists) override;
   bool AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot, const QString& RemoteName,
-                               const QString& RemoteRoot, std::int64_t& FileSize, FILETIME& CreationTime,
-                               FILETIME& FileTime, DWORD& Attributes, bool bFailIfExists) override;
+                               const QString& RemoteRoot, TEntryMetadata& Entry, bool bFailIfExists) override;
   bool RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir, const QString& lpNewFileName,
-                       std::int64_t& FileSize, const FILETIME& CreationTime, const FILETIME& FileTime,
-                       DWORD& Attributes) override;
+                       const TEntryMetadata& Entry) override;
   bool DeleteFile(const QString& lpExistingFileName, const QString& RootDir) override;
   bool DeleteEmptyDir(const QString& lpDirName, const QString& RootDir) override;
 

@@ -81,8 +81,7 @@ bool TFileSpaceRar::RunAdd(const QString& Archive, const std::vector<TAddition>&
 
 bool TFileSpaceRar::AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot,
                                             const QString& RemoteName, const QString& RemoteRoot,
-                                            std::int64_t& FileSize, FILETIME&, FILETIME& FileTime, DWORD&,
-                                            bool bFailIfExists) {
+                                            TEntryMetadata& Entry, bool bFailIfExists) {
   EnterState(TArchiveState::asCopy);
   if (Interrupting()) return false;
   const TArchivePath target = Split(RemoteName, RemoteRoot);
@@ -102,7 +101,7 @@ bool TFileSpaceRar::AddLocalFileToFileSpace(const QString& LocalName, const QStr
     return false;
   }
   const bool added =
-      RunAdd(target.Archive, AddBatch({LocalName, target.Inner, FileTime, FileSize}, LocalRoot, *c, bFailIfExists),
+      RunAdd(target.Archive, AddBatch({LocalName, target.Inner, Entry.FileTime, Entry.Size}, LocalRoot, *c, bFailIfExists),
              LocalRoot);
   FListOfFilesToCopy.remove(target.Inner);
   if (added) ReportProgress(0.0, 1);
@@ -130,8 +129,7 @@ bool TFileSpaceRar::CreateEmptyDirectory(const QString& FullPathName, const QStr
 }
 
 bool TFileSpaceRar::RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir,
-                                    const QString& lpNewFileName, std::int64_t&, const FILETIME&, const FILETIME&,
-                                    DWORD&) {
+                                    const QString& lpNewFileName, const TEntryMetadata&) {
   EnterState(TArchiveState::asMove);
   const TArchivePath from = Split(lpExistingFileName, RootDir);
   const TArchivePath to = Split(lpNewFileName, RootDir);

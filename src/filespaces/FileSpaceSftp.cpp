@@ -224,18 +224,16 @@ bool TFileSpaceSftp::CreateEmptyDirectory(const QString& FullPathName, const QSt
   return reply && PsftpReplySaysOk(*reply);
 }
 
-bool TFileSpaceSftp::DirectorySetTimeStampAndAttributes(const QString&, const QString&, const FILETIME&,
-                                                        const FILETIME&, DWORD) {
+bool TFileSpaceSftp::DirectorySetTimeStampAndAttributes(const QString&, const QString&, const TEntryMetadata&) {
   return true;
 }
 
-bool TFileSpaceSftp::PrepareCopyOfFile(const QString&, const QString&, std::int64_t, const FILETIME&, DWORD) {
+bool TFileSpaceSftp::PrepareCopyOfFile(const QString&, const QString&, const TEntryMetadata&) {
   return true;
 }
 
-bool TFileSpaceSftp::GetLocalCopyOfFile(const QString& FullPathName, const QString&, std::int64_t&, FILETIME&,
-                                        FILETIME& FileTime, DWORD&, QString& LocalName, QString&,
-                                        bool bFailIfExists) {
+bool TFileSpaceSftp::GetLocalCopyOfFile(const QString& FullPathName, const QString&, TEntryMetadata& Entry,
+                                        QString& LocalName, QString&, bool bFailIfExists) {
   if (Stopped()) return false;
   if (bFailIfExists && !LocalName.isEmpty() && LocalFileExists(LocalName)) return false;
   QString path;
@@ -258,7 +256,7 @@ bool TFileSpaceSftp::GetLocalCopyOfFile(const QString& FullPathName, const QStri
   bool done = reply && reply->join(u'\n').contains(QStringLiteral(" => local:")) && LocalFileExists(temp) &&
               !Stopped();
   if (done) {
-    const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FileTime)};
+    const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(Entry.FileTime)};
     utimensat(AT_FDCWD, from.constData(), times, 0);
     done = bFailIfExists && !ownTemp ? MoveLocalNoReplace(from, to) : std::rename(from.constData(), to.constData()) == 0;
   }
@@ -319,8 +317,7 @@ bool TFileSpaceSftp::PutWhole(const QString& Location, const QString& LocalName,
 }
 
 bool TFileSpaceSftp::AddLocalFileToFileSpace(const QString& LocalName, const QString&, const QString& RemoteName,
-                                             const QString&, std::int64_t& FileSize, FILETIME& CreationTime,
-                                             FILETIME& FileTime, DWORD& Attributes, bool bFailIfExists) {
+                                             const QString&, TEntryMetadata& Entry, bool bFailIfExists) {
   if (Stopped()) return false;
   QString path;
   Client(RemoteName, path);
@@ -334,21 +331,18 @@ bool TFileSpaceSftp::AddLocalFileToFileSpace(const QString& LocalName, const QSt
       if (!Run(RemoteName, QStringLiteral("mkdir ") + PsftpQuoted(accumulated))) return false;
     }
   }
-  if (!PutWhole(RemoteName, LocalName, path, FileSize, bFailIfExists)) return false;
+  if (!PutWhole(RemoteName, LocalName, path, Entry.Size, bFailIfExists)) return false;
   // psftp has no command that sets a remote time; the server's time stays.
-  Run(RemoteName, QStringLiteral("chmtime %1 ").arg(FileTimeToUnixTime(FileTime)) + PsftpQuoted(path));
+  Run(RemoteName, QStringLiteral("chmtime %1 ").arg(FileTimeToUnixTime(Entry.FileTime)) + PsftpQuoted(path));
   const std::optional<WIN32_FIND_DATAW> stored = Lookup(RemoteName, path);
   if (!stored) return false;
-  FileSize = stored->fileSize();
-  CreationTime = stored->ftLastWriteTime;
-  FileTime = stored->ftLastWriteTime;
-  Attributes = stored->dwFileAttributes;
+  Entry = {stored->fileSize(), stored->ftLastWriteTime, stored->ftLastWriteTime, stored->dwFileAttributes};
   ReportProgress(0.0, 1);
   return true;
 }
 
 bool TFileSpaceSftp::RenameFileOrDir(const QString& lpExistingFileName, const QString&, const QString& lpNewFileName,
-                                     std::int64_t&, const FILETIME&, const FILETIME&, DWORD&) {
+                                     const TEntryMetadata&) {
   if (Stopped()) return false;
   QString from, to;
   Client(lpExistingFileName, from);

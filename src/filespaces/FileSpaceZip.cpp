@@ -232,13 +232,12 @@ bool TFileSpaceZip::CreateEmptyDirectory(const QString& FullPathName, const QStr
   return !added || CommitChange(zip);
 }
 
-bool TFileSpaceZip::DirectorySetTimeStampAndAttributes(const QString&, const QString&, const FILETIME&,
-                                                       const FILETIME&, DWORD) {
+bool TFileSpaceZip::DirectorySetTimeStampAndAttributes(const QString&, const QString&, const TEntryMetadata&) {
   return true;
 }
 
-bool TFileSpaceZip::PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t FileSize,
-                                      const FILETIME& FileTime, DWORD Attributes) {
+bool TFileSpaceZip::PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir,
+                                      const TEntryMetadata& Entry) {
   EnterState(TArchiveState::asCopy);
   if (FPreparedListIsProcessed) {
     FPrepared.clear();
@@ -247,7 +246,7 @@ bool TFileSpaceZip::PrepareCopyOfFile(const QString& FullPathName, const QString
   const TLocation where = Split(FullPathName, RootDir);
   QString relative = where.Inner;
   if (FullPathName.startsWith(RootDir + u'/')) relative = FullPathName.mid(RootDir.size() + 1);
-  FPrepared[where.Inner] = TPrepared{relative, FileSize, FileTime, Attributes};
+  FPrepared[where.Inner] = TPrepared{relative, Entry};
   FPreparedListIsProcessed = false;
   return true;
 }
@@ -287,9 +286,8 @@ bool TFileSpaceZip::ExtractBatch(const QString& Archive, const QString& Base, co
   return done;
 }
 
-bool TFileSpaceZip::GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t& FileSize,
-                                       FILETIME&, FILETIME& FileTime, DWORD& Attributes, QString& LocalName,
-                                       QString& LocalRoot, bool bFailIfExists) {
+bool TFileSpaceZip::GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, TEntryMetadata& Entry,
+                                       QString& LocalName, QString& LocalRoot, bool bFailIfExists) {
   EnterState(TArchiveState::asCopy);
   if (Interrupting()) return false;
   if (bFailIfExists && !LocalName.isEmpty() && access(EncodeFileName(LocalName).constData(), F_OK) == 0)
@@ -308,9 +306,9 @@ bool TFileSpaceZip::GetLocalCopyOfFile(const QString& FullPathName, const QStrin
   if (!ok) return false;
   const TLoaded* loaded = Load(where.Archive);
   if (const TZipChild* child = loaded ? loaded->Index->Find(FolderOf(where.Inner), LeafOf(where.Inner)) : nullptr) {
-    FileSize = child->Size;
-    FileTime = child->LastWrite;
-    Attributes = child->Attributes;
+    Entry.Size = child->Size;
+    Entry.FileTime = child->LastWrite;
+    Entry.Attr = child->Attributes;
   }
   const QString extractedName = base + where.Inner;
   if (LocalName.isEmpty()) {
@@ -323,13 +321,12 @@ bool TFileSpaceZip::GetLocalCopyOfFile(const QString& FullPathName, const QStrin
   if (bFailIfExists) return MoveLocalNoReplace(from, to);
   if (rename(from.constData(), to.constData()) == 0) return true;
   if (errno != EXDEV) return false;
-  std::int64_t size = FileSize;
-  return CopyLocalFile(this, from, to, false, FileTime, size, Attributes);
+  std::int64_t size = Entry.Size;
+  return CopyLocalFile(this, from, to, false, Entry.FileTime, size, Entry.Attr);
 }
 
 bool TFileSpaceZip::StoreBatch(const TLocation& Target, const QString& LocalName, const QString& LocalRoot,
-                               std::int64_t FileSize, const FILETIME& FileTime, DWORD Attributes,
-                               bool bFailIfExists) {
+                               const TEntryMetadata& Entry, bool bFailIfExists) {
   TZipArchive zip;
   if (!BeginChange(Target.Archive, zip)) return false;
   const TLoaded* loaded = Load(Target.Archive);
@@ -338,7 +335,7 @@ bool TFileSpaceZip::StoreBatch(const TLocation& Target, const QString& LocalName
   };
   const TZipChild* existing = loaded ? loaded->Index->Find(FolderOf(Target.Inner), LeafOf(Target.Inner)) : nullptr;
   if (existing && existing->IsDirectory) return Status(Target.Inner + QStringLiteral(" is a folder in the archive"));
-  if (!zip.AddFile(Target.Inner, EncodeFileName(LocalName), FileTime, Attributes, !bFailIfExists))
+  if (!zip.AddFile(Target.Inner, EncodeFileName(LocalName), Entry.FileTime, Entry.Attr, !bFailIfExists))
     return Status(zip.ErrorText());
   QStringList batch;
   const QString localRoot = ExcludeTrailingSlash(LocalRoot) + u'/';
@@ -347,10 +344,10 @@ bool TFileSpaceZip::StoreBatch(const TLocation& Target, const QString& LocalName
     if (inner == Target.Inner || FDoneByBatch.contains(inner) || !StorableInner(inner) || !IsRegularFile(local) ||
         (bFailIfExists && present(inner)))
       continue;
-    if (zip.AddFile(inner, EncodeFileName(local), prepared.LastWrite, prepared.Attributes, !bFailIfExists))
+    if (zip.AddFile(inner, EncodeFileName(local), prepared.Entry.FileTime, prepared.Entry.Attr, !bFailIfExists))
       batch.append(inner);
   }
-  if (!CommitChange(zip, FileSize)) return false;
+  if (!CommitChange(zip, Entry.Size)) return false;
   FPreparedListIsProcessed = true;
   for (const QString& inner : batch) FDoneByBatch.insert(inner);
   return true;
@@ -358,8 +355,7 @@ bool TFileSpaceZip::StoreBatch(const TLocation& Target, const QString& LocalName
 
 bool TFileSpaceZip::AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot,
                                             const QString& RemoteName, const QString& RemoteRoot,
-                                            std::int64_t& FileSize, FILETIME&, FILETIME& FileTime, DWORD& Attributes,
-                                            bool bFailIfExists) {
+                                            TEntryMetadata& Entry, bool bFailIfExists) {
   EnterState(TArchiveState::asCopy);
   if (Interrupting()) return false;
   const TLocation target = Split(RemoteName, RemoteRoot);
@@ -372,17 +368,16 @@ bool TFileSpaceZip::AddLocalFileToFileSpace(const QString& LocalName, const QStr
       FPrepared.erase(target.Inner);
       return false;
     }
-    stored = StoreBatch(target, LocalName, LocalRoot, FileSize, FileTime, Attributes, bFailIfExists);
+    stored = StoreBatch(target, LocalName, LocalRoot, Entry, bFailIfExists);
   }
   FDoneByBatch.remove(target.Inner);
   FPrepared.erase(target.Inner);
-  if (stored) ReportProgress(byBatch ? double(FileSize) : 0.0, 1);
+  if (stored) ReportProgress(byBatch ? double(Entry.Size) : 0.0, 1);
   return stored;
 }
 
 bool TFileSpaceZip::RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir,
-                                    const QString& lpNewFileName, std::int64_t&, const FILETIME&, const FILETIME&,
-                                    DWORD&) {
+                                    const QString& lpNewFileName, const TEntryMetadata&) {
   EnterState(TArchiveState::asMove);
   const TLocation from = Split(lpExistingFileName, RootDir);
   const TLocation to = Split(lpNewFileName, RootDir);

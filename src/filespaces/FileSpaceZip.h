@@ -50,19 +50,14 @@ class TFileSpaceZip : public TDirectoryListingSpace {
   // Adds every missing folder level as a directory member; true when the path exists afterwards.
   bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) override;
   bool DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& RootDir,
-                                          const FILETIME& CreationTime, const FILETIME& FileTime,
-                                          DWORD Attributes) override;
-  bool PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t FileSize,
-                         const FILETIME& FileTime, DWORD Attributes) override;
-  bool GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t& FileSize,
-                          FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes, QString& LocalName,
-                          QString& LocalRoot, bool bFailIfExists) override;
+                                          const TEntryMetadata& Entry) override;
+  bool PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, const TEntryMetadata& Entry) override;
+  bool GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, TEntryMetadata& Entry,
+                          QString& LocalName, QString& LocalRoot, bool bFailIfExists) override;
   bool AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot, const QString& RemoteName,
-                               const QString& RemoteRoot, std::int64_t& FileSize, FILETIME& CreationTime,
-                               FILETIME& FileTime, DWORD& Attributes, bool bFailIfExists) override;
+                               const QString& RemoteRoot, TEntryMetadata& Entry, bool bFailIfExists) override;
   bool RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir, const QString& lpNewFileName,
-                       std::int64_t& FileSize, const FILETIME& CreationTime, const FILETIME& FileTime,
-                       DWORD& Attributes) override;
+                       const TEntryMetadata& Entry) override;
   bool DeleteFile(const QString& lpExistingFileName, const QString& RootDir) override;
   bool DeleteEmptyDir(const QString& lpDirName, const QString& RootDir) override;
 
@@ -82,9 +77,7 @@ class TFileSpaceZip : public TDirectoryListingSpace {
   };
   struct TPrepared {
     QString Relative;  // path below the side's root, where a local copy of the file lies below LocalRoot
-    std::int64_t Size = 0;
-    FILETIME LastWrite;
-    DWORD Attributes = 0;
+    TEntryMetadata Entry;
   };
   struct TLoaded;
 
@@ -104,8 +97,8 @@ class TFileSpaceZip : public TDirectoryListingSpace {
   bool ExtractOne(TZipArchive& Zip, const TLoaded& Loaded, const QString& Base, const QString& Inner);
   // Stores the local file and every prepared file whose local copy exists below LocalRoot.
   // Reports FileSize, the local file's bytes, while the archive is written.
-  bool StoreBatch(const TLocation& Target, const QString& LocalName, const QString& LocalRoot, std::int64_t FileSize,
-                  const FILETIME& FileTime, DWORD Attributes, bool bFailIfExists);
+  bool StoreBatch(const TLocation& Target, const QString& LocalName, const QString& LocalRoot,
+                  const TEntryMetadata& Entry, bool bFailIfExists);
   bool Status(const QString& Text) const;
 
   TArchiveState FState = TArchiveState::asList;

@@ -2,6 +2,7 @@
 // Small records of planned file operations and the status set they are selected by.
 
 #include "foundation/DirEntry.h"
+#include "foundation/EntryMetadata.h"
 
 #include <cstdint>
 
@@ -32,13 +33,10 @@ class TFFA : public TObject {
   void SetAttributes(DWORD v) { FAttributes = v; }
 };
 
-// One planned copy, move or backup of one file; paths are "/"-separated and start with the root.
-struct TExtCopyMoveInfo {
+// One planned copy, move or backup of one file: the file's metadata as the storage calls carry it,
+// and where it goes. Paths are "/"-separated and start with the root.
+struct TExtCopyMoveInfo : TEntryMetadata {
   TPositionType Position = ptLeft;
-  std::int64_t Size = 0;
-  FILETIME CreationTime;
-  FILETIME FileTime;
-  DWORD Attr = 0;
   QString SourceFile;
   QString TargetFile;
   QString TargetDir;

@@ -32,6 +32,7 @@
 // (every operation); items 1 to 4 one fetch thread each, for listings only. Snooze and anything
 // that processes messages run on the GUI thread only.
 
+#include "foundation/EntryMetadata.h"
 #include "foundation/FileSpaceAbilities.h"
 #include "foundation/FileSpaceUi.h"
 #include "foundation/NameCompare.h"
@@ -113,37 +114,32 @@ class TFileSpace : public TObject {
   virtual bool DirectoryExists(const QString& FullPathName, const QString& RootDir) = 0;
   // Creates one directory whose parent exists; false when it cannot (also when it exists).
   virtual bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) = 0;
-  // Gives a directory its times and attributes as far as the space keeps them; false on failure.
-  // Spaces that keep none return true and do nothing.
+  // Gives a directory the times and attributes of Entry as far as the space keeps them; false on
+  // failure. Spaces that keep none return true and do nothing.
   virtual bool DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& RootDir,
-                                                  const FILETIME& CreationTime, const FILETIME& FileTime,
-                                                  DWORD Attributes) = 0;
+                                                  const TEntryMetadata& Entry) = 0;
   // Announces a file the same command will fetch or store, so that an archive space can handle
   // all of them in one pass; other spaces return true and do nothing.
-  virtual bool PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t FileSize,
-                                 const FILETIME& FileTime, DWORD Attributes) = 0;
+  virtual bool PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, const TEntryMetadata& Entry) = 0;
   // Makes the content of FullPathName available as a local file. LocalName empty: the space
   // chooses the file (the local space: the file itself) and returns it in LocalName. LocalName
   // given: the content is copied there; bFailIfExists with an existing LocalName gives false.
   // LocalRoot comes back set by spaces that extract below a folder of their own, else unchanged.
-  // Size, times and attributes go in as listed and come back as delivered. False on failure,
-  // with no partial file under LocalName.
-  virtual bool GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t& FileSize,
-                                  FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes,
+  // Entry goes in as listed and comes back as delivered. False on failure, with no partial file
+  // under LocalName.
+  virtual bool GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, TEntryMetadata& Entry,
                                   QString& LocalName, QString& LocalRoot, bool bFailIfExists) = 0;
   // Stores the local file LocalName (below LocalRoot) under RemoteName (below RemoteRoot), with the
-  // given times and attributes as far as the space keeps them; bFailIfExists with an existing
-  // RemoteName gives false and changes nothing. The var parameters come back describing what was
-  // stored as far as the space learns it. False on failure, with no partial file under RemoteName.
+  // times and attributes of Entry as far as the space keeps them; bFailIfExists with an existing
+  // RemoteName gives false and changes nothing. Entry comes back describing what was stored as far
+  // as the space learns it. False on failure, with no partial file under RemoteName.
   virtual bool AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot,
-                                       const QString& RemoteName, const QString& RemoteRoot,
-                                       std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime,
-                                       DWORD& Attributes, bool bFailIfExists) = 0;
+                                       const QString& RemoteName, const QString& RemoteRoot, TEntryMetadata& Entry,
+                                       bool bFailIfExists) = 0;
   // Renames or moves a file or directory inside the space; never replaces an existing target.
-  // FileSize feeds the progress. False on failure or when interrupted, with nothing changed.
+  // Entry's size feeds the progress. False on failure or when interrupted, with nothing changed.
   virtual bool RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir,
-                               const QString& lpNewFileName, std::int64_t& FileSize, const FILETIME& CreationTime,
-                               const FILETIME& FileTime, DWORD& Attributes) = 0;
+                               const QString& lpNewFileName, const TEntryMetadata& Entry) = 0;
   // Deletes one file (never a directory); false on failure or when interrupted.
   virtual bool DeleteFile(const QString& lpExistingFileName, const QString& RootDir) = 0;
   // Removes one empty directory; false when it is not empty, on failure or when interrupted.

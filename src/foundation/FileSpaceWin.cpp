@@ -113,8 +113,7 @@ bool TFileSpaceWin::CreateEmptyDirectory(const QString& FullPathName, const QStr
 }
 
 bool TFileSpaceWin::DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& RootDir,
-                                                       const FILETIME& /*CreationTime*/, const FILETIME& FileTime,
-                                                       DWORD /*Attributes*/) {
+                                                       const TEntryMetadata& Entry) {
   const TLocalPlace place = PlaceOf(FullPathName, RootDir);
   TSideFolderAt at;
   struct stat st{};
@@ -125,7 +124,7 @@ bool TFileSpaceWin::DirectorySetTimeStampAndAttributes(const QString& FullPathNa
     errno = ENOTDIR;
     return SystemFailure();
   }
-  const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FileTime)};
+  const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(Entry.FileTime)};
   return utimensat(at.Dir(), at.Name(), times, AT_SYMLINK_NOFOLLOW) == 0 || SystemFailure();
 }
 
@@ -143,35 +142,32 @@ void TFileSpaceWin::LogRefusal(const QString& Path) const {
 }
 
 bool TFileSpaceWin::PrepareCopyOfFile(const QString& /*FullPathName*/, const QString& /*RootDir*/,
-                                      std::int64_t /*FileSize*/, const FILETIME& /*FileTime*/, DWORD /*Attributes*/) {
+                                      const TEntryMetadata& /*Entry*/) {
   return true;
 }
 
-bool TFileSpaceWin::GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t& FileSize,
-                                       FILETIME& /*CreationTime*/, FILETIME& FileTime, DWORD& Attributes,
+bool TFileSpaceWin::GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, TEntryMetadata& Entry,
                                        QString& LocalName, QString& LocalRoot, bool bFailIfExists) {
   if (LocalName.isEmpty()) {
     LocalName = FullPathName;
     return true;
   }
   if (LocalName == FullPathName) return false;
-  return Copy(FullPathName, RootDir, LocalName, LocalRoot, bFailIfExists, FileTime, FileSize, Attributes);
+  return Copy(FullPathName, RootDir, LocalName, LocalRoot, bFailIfExists, Entry);
 }
 
 bool TFileSpaceWin::AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot,
                                             const QString& RemoteName, const QString& RemoteRoot,
-                                            std::int64_t& FileSize, FILETIME& /*CreationTime*/, FILETIME& FileTime,
-                                            DWORD& Attributes, bool bFailIfExists) {
-  return Copy(LocalName, LocalRoot, RemoteName, RemoteRoot, bFailIfExists, FileTime, FileSize, Attributes);
+                                            TEntryMetadata& Entry, bool bFailIfExists) {
+  return Copy(LocalName, LocalRoot, RemoteName, RemoteRoot, bFailIfExists, Entry);
 }
 
 bool TFileSpaceWin::Copy(const QString& Source, const QString& SourceRoot, const QString& Target,
-                         const QString& TargetRoot, bool bFailIfExists, const FILETIME& FileTime,
-                         std::int64_t& FileSize, DWORD Attributes) {
+                         const QString& TargetRoot, bool bFailIfExists, TEntryMetadata& Entry) {
   const TLocalPlace source = PlaceOf(Source, SourceRoot);
   const TLocalPlace target = PlaceOf(Target, TargetRoot);
   if (!source || !target) return SystemFailure();
-  if (CopyLocalFile(this, *source.Path, *target.Path, bFailIfExists, FileTime, FileSize, Attributes, nullptr,
+  if (CopyLocalFile(this, *source.Path, *target.Path, bFailIfExists, Entry.FileTime, Entry.Size, Entry.Attr, nullptr,
                     {*source.Root, *target.Root}))
     return true;
   LogRefusal(Target);
@@ -179,9 +175,7 @@ bool TFileSpaceWin::Copy(const QString& Source, const QString& SourceRoot, const
 }
 
 bool TFileSpaceWin::RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir,
-                                    const QString& lpNewFileName, std::int64_t& FileSize,
-                                    const FILETIME& /*CreationTime*/, const FILETIME& /*FileTime*/,
-                                    DWORD& /*Attributes*/) {
+                                    const QString& lpNewFileName, const TEntryMetadata& Entry) {
   ProcessMessages();
   Snooze();
   bool moved = false;
@@ -195,7 +189,7 @@ bool TFileSpaceWin::RenameFileOrDir(const QString& lpExistingFileName, const QSt
     }
   }
   const int error = errno;  // the caller shows the system's text of a failure
-  ReportProgress(double(FileSize) + 1.0);
+  ReportProgress(double(Entry.Size) + 1.0);
   errno = error;
   return moved;
 }

@@ -46,23 +46,18 @@ class TFileSpaceWin : public TDirectoryListingSpace {
   // Raises EInOutError("Unable to create directory", 3) for an empty path.
   bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) override;
   bool DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& RootDir,
-                                          const FILETIME& CreationTime, const FILETIME& FileTime,
-                                          DWORD Attributes) override;
-  bool PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t FileSize,
-                         const FILETIME& FileTime, DWORD Attributes) override;
+                                          const TEntryMetadata& Entry) override;
+  bool PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, const TEntryMetadata& Entry) override;
   // LocalName empty: LocalName := FullPathName (the file itself). LocalName equal to FullPathName:
   // false. Otherwise a copy, as AddLocalFileToFileSpace.
-  bool GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t& FileSize,
-                          FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes, QString& LocalName,
-                          QString& LocalRoot, bool bFailIfExists) override;
+  bool GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, TEntryMetadata& Entry,
+                          QString& LocalName, QString& LocalRoot, bool bFailIfExists) override;
   bool AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot, const QString& RemoteName,
-                               const QString& RemoteRoot, std::int64_t& FileSize, FILETIME& CreationTime,
-                               FILETIME& FileTime, DWORD& Attributes, bool bFailIfExists) override;
+                               const QString& RemoteRoot, TEntryMetadata& Entry, bool bFailIfExists) override;
   // Never replaces an existing target (a file or an empty directory); a directory does not move
   // to another file system. A failure leaves its errno.
   bool RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir, const QString& lpNewFileName,
-                       std::int64_t& FileSize, const FILETIME& CreationTime, const FILETIME& FileTime,
-                       DWORD& Attributes) override;
+                       const TEntryMetadata& Entry) override;
   bool DeleteFile(const QString& lpExistingFileName, const QString& RootDir) override;
   // Removes the empty directory. A directory's own mode never stops its removal on Linux, so
   // there are no attributes to clear and no second try.
@@ -85,5 +80,5 @@ class TFileSpaceWin : public TDirectoryListingSpace {
   // Logs the reason of a refusal to reach Path's folder (errno), when there is one.
   void LogRefusal(const QString& Path) const;
   bool Copy(const QString& Source, const QString& SourceRoot, const QString& Target, const QString& TargetRoot,
-            bool bFailIfExists, const FILETIME& FileTime, std::int64_t& FileSize, DWORD Attributes);
+            bool bFailIfExists, TEntryMetadata& Entry);
 };

@@ -105,11 +105,9 @@ class CopyFaults : public testing::Test {
     E.UseRoots(Left->Root(), Right->Root());
   }
   bool Copy(const QString& Target, bool FailIfExists) {
-    std::int64_t size = kBig;
-    FILETIME creation = TestTime(0), written = TestTime(0);
-    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    TEntryMetadata entry{kBig, TestTime(0), TestTime(0), FILE_ATTRIBUTE_ARCHIVE};
     return E.CopyFileAcrossSpaces(Left->Root() + QStringLiteral("/big"), Right->Root() + u'/' + Target, FailIfExists,
-                                  true, size, creation, written, attributes, false, false);
+                                  true, entry, false, false);
   }
   TFaultySpace& Side(bool IsLeft) {
     return dynamic_cast<TFaultySpace&>(*E.Side(IsLeft).FileSpace[0]);
@@ -129,12 +127,10 @@ class CopyFaults : public testing::Test {
     return names;
   }
   QByteArray RightContents(const QString& Name) {
-    std::int64_t size = 0;
-    FILETIME creation{}, written{};
-    DWORD attributes = 0;
+    TEntryMetadata entry;
     QString local, localRoot;
-    if (!E.Side(false).FileSpace[0]->GetLocalCopyOfFile(Right->Root() + u'/' + Name, Right->Root(), size, creation,
-                                                        written, attributes, local, localRoot, false))
+    if (!E.Side(false).FileSpace[0]->GetLocalCopyOfFile(Right->Root() + u'/' + Name, Right->Root(), entry, local,
+                                                        localRoot, false))
       return "<unreadable>";
     return ReadFileBytes(local);
   }

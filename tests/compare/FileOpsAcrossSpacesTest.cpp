@@ -47,14 +47,11 @@ QStringList FolderEntries(const QString& Path) {
 // The contents of a file of a memory tree; empty when it cannot be read.
 QByteArray MemoryFile(const std::shared_ptr<TMemoryTree>& Tree, const QString& Path, const QString& Scratch) {
   TFileSpaceMemory space(Tree);
-  std::int64_t size = 0;
-  FILETIME creation, written;
-  DWORD attributes = 0;
+  TEntryMetadata entry;
   QString local = Scratch + QStringLiteral("/memory-read");
   QString localRoot;
   QFile::remove(local);
-  if (!space.GetLocalCopyOfFile(Tree->Root() + u'/' + Path, Tree->Root(), size, creation, written, attributes, local,
-                                localRoot, false))
+  if (!space.GetLocalCopyOfFile(Tree->Root() + u'/' + Path, Tree->Root(), entry, local, localRoot, false))
     return {};
   return ReadFileBytes(local);
 }
@@ -110,11 +107,8 @@ class FileOps : public testing::Test {
     QString md5;
     E.ReadSingleFileFindData(E.Side(FromLeft).FileSpace[0].get(), From,
                              E.Side(FromLeft).Root, data, md5, false);
-    std::int64_t size = data.fileSize();
-    FILETIME creation = data.ftCreationTime;
-    FILETIME written = data.ftLastWriteTime;
-    DWORD attributes = data.dwFileAttributes & CopiedAttributeMask;
-    return E.CopyFileAcrossSpaces(From, To, FailIfExists, FromLeft, size, creation, written, attributes, Move, Backup);
+    TEntryMetadata entry = WithCopiedAttributes(MetadataOf(data));
+    return E.CopyFileAcrossSpaces(From, To, FailIfExists, FromLeft, entry, Move, Backup);
   }
 
   QTemporaryDir Dir;
@@ -375,13 +369,10 @@ TEST_F(FileOps, BackupFromTheWorkFolderIsStoredWithoutFetchingAgain) {
   auto memory = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
   E.LeftTree = memory;
   E.UseRoots(memory->Root(), R);
-  std::int64_t size = 12;
-  FILETIME creation = TestTime(10);
-  FILETIME written = TestTime(10);
-  DWORD attributes = 0x20;
+  TEntryMetadata entry{12, TestTime(10), TestTime(10), FILE_ATTRIBUTE_ARCHIVE};
   const bool stored =
       E.CopyFileAcrossSpaces(gWorkTempDirectory + QStringLiteral("x.txt"), memory->Root() + QStringLiteral("/x.txt"),
-                             false, true, size, creation, written, attributes, false, true);
+                             false, true, entry, false, true);
   EXPECT_TRUE(stored);
   EXPECT_EQ(MemoryFile(memory, QStringLiteral("x.txt"), Dir.path()), "intermediate");
   EXPECT_TRUE(QFile::exists(gWorkTempDirectory + QStringLiteral("x.txt"))) << "the intermediate copy is the caller's";
@@ -398,12 +389,8 @@ TEST_F(FileOps, FtpTargetAsksAboutItsTimeZoneAndAdjustsTheLocalSource) {
   PoseAsFtp(*E.Side(false).FileSpace[0]);
   E.CurrentOptionsRecord->AdjustLocalTimeStamp = true;
   auto upload = [&](const QString& Name, const FILETIME& Time) {
-    std::int64_t size = 1;
-    FILETIME creation = Time;
-    FILETIME written = Time;
-    DWORD attributes = 0x20;
-    return E.CopyFileAcrossSpaces(L + u'/' + Name, ftp->Root() + u'/' + Name, true, true, size, creation, written,
-                                  attributes, false, false);
+    TEntryMetadata entry{1, Time, Time, FILE_ATTRIBUTE_ARCHIVE};
+    return E.CopyFileAcrossSpaces(L + u'/' + Name, ftp->Root() + u'/' + Name, true, true, entry, false, false);
   };
   E.Offset = 2;
   E.ExpectBox(QStringLiteral("The time zone of the FTP server seems 2 hours behind of UTC.\r\nCorrect for this?"),

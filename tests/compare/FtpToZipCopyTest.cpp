@@ -37,11 +37,9 @@ TEST(FtpToZip, ACopiedFileLandsInTheArchiveUnderItsOwnPath) {
   QString md5;
   engine.ReadSingleFileFindData(engine.Side(true).FileSpace[0].get(), source, engine.Side(true).Root, data, md5, false);
   ASSERT_EQ(data.cFileName, QStringLiteral("report.bin"));
-  std::int64_t size = data.fileSize();
-  FILETIME creation = data.ftCreationTime, written = data.ftLastWriteTime;
-  DWORD attributes = data.dwFileAttributes & CopiedAttributeMask;
-  ASSERT_TRUE(engine.CopyFileAcrossSpaces(source, archive + QStringLiteral("/sub/report.bin"), true, true, size,
-                                          creation, written, attributes, false, false));
+  TEntryMetadata entry = WithCopiedAttributes(MetadataOf(data));
+  ASSERT_TRUE(engine.CopyFileAcrossSpaces(source, archive + QStringLiteral("/sub/report.bin"), true, true, entry, false,
+                                          false));
 
   // Read back through a fresh space, as the next scan would.
   TFileSpaceZip zip;
@@ -53,14 +51,12 @@ TEST(FtpToZip, ACopiedFileLandsInTheArchiveUnderItsOwnPath) {
   while (zip.FileNameFindNext(handle, data, md5));
   zip.FileNameFindClose(handle);
   EXPECT_EQ(names, (QStringList{".", "..", "report.bin"}));
-  std::int64_t fetchedSize = 0;
-  FILETIME fetchedTime{};
-  DWORD fetchedAttributes = 0;
+  TEntryMetadata got;
   QString fetched, fetchedRoot;
-  ASSERT_TRUE(zip.GetLocalCopyOfFile(archive + QStringLiteral("/sub/report.bin"), archive, fetchedSize, creation,
-                                     fetchedTime, fetchedAttributes, fetched, fetchedRoot, false));
+  ASSERT_TRUE(zip.GetLocalCopyOfFile(archive + QStringLiteral("/sub/report.bin"), archive, got, fetched, fetchedRoot,
+                                     false));
   EXPECT_EQ(ReadBytes(EncodeFileName(fetched)), Pattern(300000, 7));
-  EXPECT_EQ(fetchedSize, 300000);
+  EXPECT_EQ(got.Size, 300000);
 }
 
 }  // namespace

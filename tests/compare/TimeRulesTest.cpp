@@ -283,10 +283,11 @@ TEST(FileMD5OnSpace, KeepsTheProgressSinkAfterAFailedCopy) {
   engine.UseRoots(QStringLiteral("mem://left"), QStringLiteral("mem://right"));
   TFileSpace* space = engine.Side(true).FileSpace[0].get();
   QString md5 = QStringLiteral("stale");
-  engine.FileMD5OnSpace(md5, space, QStringLiteral("mem://left/b.txt"), 3, NullFileTime, NullFileTime, 0x20, true);
+  const TEntryMetadata entry{3, NullFileTime, NullFileTime, FILE_ATTRIBUTE_ARCHIVE};
+  engine.FileMD5OnSpace(md5, space, QStringLiteral("mem://left/b.txt"), entry, true);
   EXPECT_EQ(md5, QString());
   EXPECT_TRUE(bool(space->ProgressBar()));
-  engine.FileMD5OnSpace(md5, space, QStringLiteral("mem://left/a.txt"), 3, NullFileTime, NullFileTime, 0x20, true);
+  engine.FileMD5OnSpace(md5, space, QStringLiteral("mem://left/a.txt"), entry, true);
   EXPECT_EQ(md5, QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
   EXPECT_TRUE(bool(space->ProgressBar()));
 }

@@ -40,22 +40,18 @@ class TRecordingSpace : public TFileSpaceMemory {
   bool DeleteFile(const QString& Path, const QString& Root) override {
     return Record("delete", Path) && TFileSpaceMemory::DeleteFile(Path, Root);
   }
-  bool RenameFileOrDir(const QString& From, const QString& Root, const QString& To, std::int64_t& Size,
-                       const FILETIME& Creation, const FILETIME& Time, DWORD& Attr) override {
-    return Record("move", From + QStringLiteral(" -> ") + To) &&
-           TFileSpaceMemory::RenameFileOrDir(From, Root, To, Size, Creation, Time, Attr);
+  bool RenameFileOrDir(const QString& From, const QString& Root, const QString& To,
+                       const TEntryMetadata& Entry) override {
+    return Record("move", From + QStringLiteral(" -> ") + To) && TFileSpaceMemory::RenameFileOrDir(From, Root, To, Entry);
   }
   bool AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot, const QString& Name,
-                               const QString& Root, std::int64_t& Size, FILETIME& Creation, FILETIME& Time,
-                               DWORD& Attr, bool FailIfExists) override {
+                               const QString& Root, TEntryMetadata& Entry, bool FailIfExists) override {
     return Record("store", Name) &&
-           TFileSpaceMemory::AddLocalFileToFileSpace(LocalName, LocalRoot, Name, Root, Size, Creation, Time, Attr,
-                                                     FailIfExists);
+           TFileSpaceMemory::AddLocalFileToFileSpace(LocalName, LocalRoot, Name, Root, Entry, FailIfExists);
   }
-  bool DirectorySetTimeStampAndAttributes(const QString& Path, const QString& Root, const FILETIME& Creation,
-                                          const FILETIME& Time, DWORD Attr) override {
-    return Record("times", Path) &&
-           TFileSpaceMemory::DirectorySetTimeStampAndAttributes(Path, Root, Creation, Time, Attr);
+  bool DirectorySetTimeStampAndAttributes(const QString& Path, const QString& Root,
+                                          const TEntryMetadata& Entry) override {
+    return Record("times", Path) && TFileSpaceMemory::DirectorySetTimeStampAndAttributes(Path, Root, Entry);
   }
 
  private:
@@ -218,12 +214,9 @@ class SyncTest : public testing::Test {
   // The contents of a file of a memory side ("<none>" when it is missing).
   static QByteArray Contents(const std::shared_ptr<TMemoryTree>& Tree, const QString& Path) {
     TFileSpaceMemory space(Tree);
-    std::int64_t size = 0;
-    FILETIME creation, time;
-    DWORD attr = 0;
+    TEntryMetadata entry;
     QString local, localRoot;
-    if (!space.GetLocalCopyOfFile(Tree->Root() + u'/' + Path, Tree->Root(), size, creation, time, attr, local, localRoot,
-                                  false))
+    if (!space.GetLocalCopyOfFile(Tree->Root() + u'/' + Path, Tree->Root(), entry, local, localRoot, false))
       return "<none>";
     return ReadFileBytes(local);
   }

@@ -76,18 +76,14 @@ class FtpSpaceTest : public testing::Test {
   bool Upload(const QByteArray& LocalData, const QString& Relative, bool bFailIfExists = true) {
     const QByteArray local = Local / "up-" + QByteArray::number(++Count);
     EXPECT_TRUE(WriteBytes(local, LocalData));
-    std::int64_t size = LocalData.size();
-    FILETIME created = SampleTime(), written = SampleTime();
-    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    TEntryMetadata entry{LocalData.size(), SampleTime(), SampleTime(), FILE_ATTRIBUTE_ARCHIVE};
     return Space->AddLocalFileToFileSpace(DecodeFileName(local), Local.Location(), At(Relative), Server->Location(),
-                                          size, created, written, attributes, bFailIfExists);
+                                          entry, bFailIfExists);
   }
   bool Download(const QString& Relative, QString& LocalName, std::int64_t Size = 0) {
-    FILETIME created{}, written = SampleTime();
-    DWORD attributes = 0;
+    TEntryMetadata entry{Size, {}, SampleTime(), 0};
     QString localRoot;
-    return Space->GetLocalCopyOfFile(At(Relative), Server->Location(), Size, created, written, attributes, LocalName,
-                                     localRoot, false);
+    return Space->GetLocalCopyOfFile(At(Relative), Server->Location(), entry, LocalName, localRoot, false);
   }
 
   TTestDir Local;
@@ -234,13 +230,10 @@ TEST_F(FtpSpaceTest, FoldersRenamesAndDeletes) {
   ASSERT_TRUE(Upload("x", QStringLiteral("a/f.txt")));
   EXPECT_FALSE(Upload("y", QStringLiteral("a/f.txt"))) << "bFailIfExists";
   ASSERT_TRUE(Upload("z", QStringLiteral("a/g.txt")));
-  std::int64_t size = 1;
-  DWORD attributes = 0x20;
-  EXPECT_FALSE(Space->RenameFileOrDir(At("a/f.txt"), Server->Location(), At("a/g.txt"), size, {}, {}, attributes))
-      << "never replaces";
-  EXPECT_FALSE(Space->RenameFileOrDir(At("a/f.txt"), Server->Location(), "ftp://other.host/a/h.txt", size, {}, {},
-                                      attributes));
-  ASSERT_TRUE(Space->RenameFileOrDir(At("a/f.txt"), Server->Location(), At("a/b/h.txt"), size, {}, {}, attributes));
+  const TEntryMetadata entry{1, {}, {}, FILE_ATTRIBUTE_ARCHIVE};
+  EXPECT_FALSE(Space->RenameFileOrDir(At("a/f.txt"), Server->Location(), At("a/g.txt"), entry)) << "never replaces";
+  EXPECT_FALSE(Space->RenameFileOrDir(At("a/f.txt"), Server->Location(), "ftp://other.host/a/h.txt", entry));
+  ASSERT_TRUE(Space->RenameFileOrDir(At("a/f.txt"), Server->Location(), At("a/b/h.txt"), entry));
   EXPECT_EQ(ReadBytes(Server->Root() + "/a/b/h.txt"), "x");
   EXPECT_FALSE(Space->DeleteEmptyDir(At("a/b"), Server->Location())) << "not empty";
   EXPECT_TRUE(Space->DeleteFile(At("a/b/h.txt"), Server->Location()));
@@ -303,12 +296,9 @@ TEST_F(FtpSpaceTest, FetchedFilesTakeTheListedTimeAsLocalTime) {
   Put("f.bin", "data");
   QString local;
   const FILETIME listed = SampleTime(7);
-  std::int64_t size = 4;
-  FILETIME created{}, written = listed;
-  DWORD attributes = 0;
+  TEntryMetadata entry{4, {}, listed, 0};
   QString localRoot;
-  ASSERT_TRUE(Space->GetLocalCopyOfFile(At("f.bin"), Server->Location(), size, created, written, attributes, local,
-                                        localRoot, false));
+  ASSERT_TRUE(Space->GetLocalCopyOfFile(At("f.bin"), Server->Location(), entry, local, localRoot, false));
   const std::int64_t offset = QDateTime::currentDateTime().offsetFromUtc();
   EXPECT_EQ(FileTimeToUnixTime(LastWrite(EncodeFileName(local))), FileTimeToUnixTime(listed) - offset);
 }
@@ -398,19 +388,17 @@ TEST(FtpThrottledLink, TransfersSlowerThanTheStallBoundSucceedEachWay) {
     ASSERT_TRUE(WriteBytes(server.Root() + "/slow.bin", contents));
     TTestDir local;
     QString target = DecodeFileName(local / "slow.bin"), localRoot;
-    std::int64_t size = contents.size();
-    FILETIME created{}, written = SampleTime();
-    DWORD attributes = 0;
+    TEntryMetadata entry{contents.size(), {}, SampleTime(), 0};
     auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(space->GetLocalCopyOfFile(server.Location() + QStringLiteral("/slow.bin"), server.Location(), size,
-                                          created, written, attributes, target, localRoot, false));
+    EXPECT_TRUE(space->GetLocalCopyOfFile(server.Location() + QStringLiteral("/slow.bin"), server.Location(), entry,
+                                          target, localRoot, false));
     EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(StallSeconds));
     EXPECT_TRUE(ReadBytes(local / "slow.bin") == contents);
 
     start = std::chrono::steady_clock::now();
-    size = contents.size();
+    entry.Size = contents.size();
     EXPECT_TRUE(space->AddLocalFileToFileSpace(target, local.Location(), server.Location() + QStringLiteral("/up.bin"),
-                                               server.Location(), size, created, written, attributes, false));
+                                               server.Location(), entry, false));
     EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(StallSeconds));
     EXPECT_TRUE(ReadBytes(server.Root() + "/up.bin") == contents);
   }, why);

@@ -99,20 +99,14 @@ class RarSpace : public testing::TestWithParam<TRarFormat> {
     return names;
   }
   bool Fetch(const QString& Inner, QString& LocalName) {
-    std::int64_t size = 0;
-    FILETIME created, written;
-    DWORD attributes = 0;
+    TEntryMetadata entry;
     QString localRoot;
-    return Space.GetLocalCopyOfFile(Archive.At(Inner), Archive.Root(), size, created, written, attributes,
-                                    LocalName, localRoot, true);
+    return Space.GetLocalCopyOfFile(Archive.At(Inner), Archive.Root(), entry, LocalName, localRoot, true);
   }
   bool Add(const QString& LocalName, const QString& LocalRoot, const QString& Inner, const QString& Root = {}) {
-    std::int64_t size = 0;
-    FILETIME created, written;
-    DWORD attributes = 0;
-    return Space.AddLocalFileToFileSpace(LocalName, LocalRoot, Archive.At(Inner),
-                                         Root.isEmpty() ? Archive.Root() : Root, size, created, written, attributes,
-                                         false);
+    TEntryMetadata entry;
+    return Space.AddLocalFileToFileSpace(LocalName, LocalRoot, Archive.At(Inner), Root.isEmpty() ? Archive.Root() : Root,
+                                         entry, false);
   }
   QStringList FilesBelow(const QString& Dir) {
     QStringList files;
@@ -225,7 +219,8 @@ TEST_P(RarSpace, CutOrFlippedArchivesNeverListFewerOrOtherEntries) {
 TEST_P(RarSpace, ThreePreparedMembersAreExtractedInOnePass) {
   Archive.Write({File("a.txt", "aaa"), File("s/b.txt", "bbbb"), File("s/c.txt", "ccccc"), File("d.txt", "d")});
   for (const char* inner : {"a.txt", "s/b.txt", "s/c.txt"})
-    ASSERT_TRUE(Space.PrepareCopyOfFile(Archive.At(QLatin1String(inner)), Archive.Root(), 3, NullFileTime, 0x20));
+    ASSERT_TRUE(Space.PrepareCopyOfFile(Archive.At(QLatin1String(inner)), Archive.Root(),
+                                        {3, NullFileTime, NullFileTime, FILE_ATTRIBUTE_ARCHIVE}));
   QString first;
   ASSERT_TRUE(Fetch(QStringLiteral("a.txt"), first));
   // The archive is gone: the other two members must come from the one pass.
@@ -348,18 +343,16 @@ TEST_P(RarSpace, APreparedCommandRunsRarOnce) {
   const QStringList files = {"one.txt", "d/two.txt", "d/e/three.txt", "d/old.txt"};
   for (const QString& f : files) {
     Archive.PutLocalFile(QStringLiteral("src/") + f, f.toUtf8());
-    ASSERT_TRUE(Space.PrepareCopyOfFile(Archive.At(f), Archive.Root(), f.size(), NullFileTime, 0x20));
+    ASSERT_TRUE(
+        Space.PrepareCopyOfFile(Archive.At(f), Archive.Root(), {f.size(), NullFileTime, NullFileTime, FILE_ATTRIBUTE_ARCHIVE}));
   }
   std::int64_t units = 0;
   Space.SetProgressBar([&units](int Delta) { units += Delta; });
   Space.SetProgressBarScaling(1.0);
   std::int64_t bytes = 0;
   for (const QString& f : files) {
-    std::int64_t size = f.size();
-    FILETIME created, written;
-    DWORD attributes = 0x20;
-    ASSERT_TRUE(Space.AddLocalFileToFileSpace(src + u'/' + f, src, Archive.At(f), Archive.Root(), size, created,
-                                              written, attributes, false))
+    TEntryMetadata entry{f.size(), {}, {}, FILE_ATTRIBUTE_ARCHIVE};
+    ASSERT_TRUE(Space.AddLocalFileToFileSpace(src + u'/' + f, src, Archive.At(f), Archive.Root(), entry, false))
         << f.toStdString();
     bytes += f.size();
   }
@@ -375,7 +368,8 @@ TEST_P(RarSpace, APreparedCommandRunsRarOnce) {
   }
   // A new command starts a new batch.
   Archive.PutLocalFile(QStringLiteral("src/later.txt"), "later");
-  ASSERT_TRUE(Space.PrepareCopyOfFile(Archive.At(QStringLiteral("later.txt")), Archive.Root(), 5, NullFileTime, 0x20));
+  ASSERT_TRUE(Space.PrepareCopyOfFile(Archive.At(QStringLiteral("later.txt")), Archive.Root(),
+                                      {5, NullFileTime, NullFileTime, FILE_ATTRIBUTE_ARCHIVE}));
   ASSERT_TRUE(Add(src + QStringLiteral("/later.txt"), src, QStringLiteral("later.txt")));
   EXPECT_EQ(Archive.RarRuns().size(), 2);
 }
@@ -384,11 +378,9 @@ TEST_P(RarSpace, AddIntoASideRootedInsideTheArchiveAndFromAnIntermediateCopy) {
   Archive.Write({Folder("sub"), File("sub/keep.txt", "k")});
   const QString innerRoot = Archive.At(QStringLiteral("sub"));
   const QString local = Archive.PutLocalFile(QStringLiteral("src/x/f.txt"), "f");
-  std::int64_t size = 1;
-  FILETIME c, w;
-  DWORD a = 0x20;
+  TEntryMetadata entry{1, {}, {}, FILE_ATTRIBUTE_ARCHIVE};
   ASSERT_TRUE(Space.AddLocalFileToFileSpace(local, Archive.Dir.path() + QStringLiteral("/src"),
-                                            innerRoot + QStringLiteral("/x/f.txt"), innerRoot, size, c, w, a, false));
+                                            innerRoot + QStringLiteral("/x/f.txt"), innerRoot, entry, false));
   EXPECT_EQ(Names(Archive.At(QStringLiteral("sub/x/*.*"))), (QStringList{".", "..", "f.txt"}));
   EXPECT_TRUE(Names(Archive.At(QStringLiteral("x/*.*"))).isEmpty());
 
@@ -400,18 +392,16 @@ TEST_P(RarSpace, AddIntoASideRootedInsideTheArchiveAndFromAnIntermediateCopy) {
 
 TEST_P(RarSpace, RenameAndDelete) {
   Archive.Write({File("x.txt", "x"), File("y.txt", "y"), Folder("e"), Folder("full"), File("full/z", "z")});
-  std::int64_t size = 1;
-  DWORD a = 0x20;
+  const TEntryMetadata a{1, NullFileTime, NullFileTime, FILE_ATTRIBUTE_ARCHIVE};
   EXPECT_FALSE(Space.RenameFileOrDir(Archive.At(QStringLiteral("x.txt")), Archive.Root(),
-                                     Archive.At(QStringLiteral("../x.txt")), size, NullFileTime, NullFileTime, a));
+                                     Archive.At(QStringLiteral("../x.txt")), a));
   EXPECT_FALSE(Space.RenameFileOrDir(Archive.At(QStringLiteral("x.txt")), Archive.Root(),
-                                     QStringLiteral("rar://") + Archive.Dir.path() + QStringLiteral("/b.rar/x.txt"),
-                                     size, NullFileTime, NullFileTime, a));
+                                     QStringLiteral("rar://") + Archive.Dir.path() + QStringLiteral("/b.rar/x.txt"), a));
   EXPECT_FALSE(Space.RenameFileOrDir(Archive.At(QStringLiteral("x.txt")), Archive.Root(),
-                                     Archive.At(QStringLiteral("y.txt")), size, NullFileTime, NullFileTime, a));
+                                     Archive.At(QStringLiteral("y.txt")), a));
   EXPECT_TRUE(Archive.RarRuns().isEmpty());
   ASSERT_TRUE(Space.RenameFileOrDir(Archive.At(QStringLiteral("x.txt")), Archive.Root(),
-                                    Archive.At(QStringLiteral("w.txt")), size, NullFileTime, NullFileTime, a));
+                                    Archive.At(QStringLiteral("w.txt")), a));
   EXPECT_TRUE(Space.DeleteFile(Archive.At(QStringLiteral("y.txt")), Archive.Root()));
   EXPECT_FALSE(Space.DeleteFile(Archive.At(QStringLiteral("nope.txt")), Archive.Root()));
   EXPECT_FALSE(Space.DeleteEmptyDir(Archive.At(QStringLiteral("full")), Archive.Root()));

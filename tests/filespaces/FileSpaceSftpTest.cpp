@@ -253,10 +253,8 @@ TEST_F(SftpSpace, CommandsOnABracketedNameTouchThatEntryAlone) {
     Server->PutFile(f + QStringLiteral("br[1].txt"), "bracketed", 1577934245);
     Server->PutFile(f + QStringLiteral("br1.txt"), "plain", 1577934245);
     EXPECT_EQ(Names(*Space, f + QStringLiteral("br[1].txt")), QStringList{"br[1].txt"});
-    std::int64_t size = 0;
-    DWORD attributes = 0;
     ASSERT_TRUE(Space->RenameFileOrDir(Server->Location(f + QStringLiteral("br[1].txt")), Server->Location(),
-                                       Server->Location(f + QStringLiteral("br[2].txt")), size, {}, {}, attributes));
+                                       Server->Location(f + QStringLiteral("br[2].txt")), TEntryMetadata{}));
     EXPECT_TRUE(Exists(f + QStringLiteral("br1.txt")));
     EXPECT_TRUE(Exists(f + QStringLiteral("br[2].txt")));
     ASSERT_TRUE(Space->DeleteFile(Server->Location(f + QStringLiteral("br[2].txt")), Server->Location()));
@@ -271,11 +269,8 @@ TEST_F(SftpSpace, PercentSignsAndLongPathsReachTheServerAsTheyAre) {
   EXPECT_EQ(Names(*Space, deep), QStringList{"a%41b.txt"});
   QTemporaryDir local;
   QString target = local.filePath(QStringLiteral("got.txt")), localRoot;
-  std::int64_t size = 10;
-  FILETIME created, written;
-  DWORD attributes = 0;
-  ASSERT_TRUE(Space->GetLocalCopyOfFile(Server->Location(deep), Server->Location(), size, created, written, attributes,
-                                        target, localRoot, true));
+  TEntryMetadata entry{10, {}, {}, 0};
+  ASSERT_TRUE(Space->GetLocalCopyOfFile(Server->Location(deep), Server->Location(), entry, target, localRoot, true));
   QFile f(target);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("deep bytes"));
@@ -283,13 +278,11 @@ TEST_F(SftpSpace, PercentSignsAndLongPathsReachTheServerAsTheyAre) {
 
 TEST_F(SftpSpace, RefusedCommandsReturnFalse) {
   Server->PutFile(QStringLiteral("full/x"), "x", 1577934245);
-  std::int64_t size = 0;
-  DWORD attributes = 0;
   EXPECT_FALSE(Space->DeleteFile(Server->Location(QStringLiteral("nosuch.txt")), Server->Location()));
   EXPECT_FALSE(Space->DeleteEmptyDir(Server->Location(QStringLiteral("full")), Server->Location()));
   EXPECT_FALSE(Space->CreateEmptyDirectory(Server->Location(QStringLiteral("full")), Server->Location()));
   EXPECT_FALSE(Space->RenameFileOrDir(Server->Location(QStringLiteral("nosuch")), Server->Location(),
-                                      Server->Location(QStringLiteral("other")), size, {}, {}, attributes));
+                                      Server->Location(QStringLiteral("other")), TEntryMetadata{}));
   EXPECT_TRUE(Space->CreateEmptyDirectory(Server->Location(QStringLiteral("new")), Server->Location()));
   EXPECT_TRUE(Space->DeleteEmptyDir(Server->Location(QStringLiteral("new")), Server->Location()));
 }
@@ -307,11 +300,9 @@ TEST_F(SftpSpace, GetFetchesIntoTheGivenFileAndLeavesTheCurrentFolderAlone) {
   QDir().mkpath(cwd.filePath(QStringLiteral("out")));
   QString local = target;
   QString localRoot;
-  std::int64_t size = 12;
-  FILETIME created, written = UnixTimeToFileTime(1577934245);
-  DWORD attributes = 0;
-  const bool got = Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("sub/f.txt")), Server->Location(), size,
-                                            created, written, attributes, local, localRoot, true);
+  TEntryMetadata entry{12, {}, UnixTimeToFileTime(1577934245), 0};
+  const bool got =
+      Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("sub/f.txt")), Server->Location(), entry, local, localRoot, true);
   QDir::setCurrent(kept);
   ASSERT_TRUE(got);
   QFile f(target);
@@ -321,8 +312,8 @@ TEST_F(SftpSpace, GetFetchesIntoTheGivenFileAndLeavesTheCurrentFolderAlone) {
   EXPECT_EQ(mine.readAll(), QByteArray("the user's own file"));
   EXPECT_EQ(QDir(cwd.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
   QString missing = cwd.filePath(QStringLiteral("out/missing.txt"));
-  EXPECT_FALSE(Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("sub/nosuch.txt")), Server->Location(), size,
-                                         created, written, attributes, missing, localRoot, true));
+  EXPECT_FALSE(Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("sub/nosuch.txt")), Server->Location(), entry,
+                                         missing, localRoot, true));
   EXPECT_EQ(QDir(cwd.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{"got.txt"});
 }
 
@@ -332,16 +323,14 @@ TEST_F(SftpSpace, UploadMakesMissingFoldersAndReturnsTheStoredEntry) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("uploaded");
   f.close();
-  std::int64_t size = 8;
-  FILETIME created, written = UnixTimeToFileTime(1577934245);
-  DWORD attributes = 0x20;
+  TEntryMetadata entry{8, {}, UnixTimeToFileTime(1577934245), FILE_ATTRIBUTE_ARCHIVE};
   ASSERT_TRUE(Space->AddLocalFileToFileSpace(f.fileName(), local.path(), Server->Location(QStringLiteral("a/b [1]/c.txt")),
-                                             Server->Location(), size, created, written, attributes, false));
+                                             Server->Location(), entry, false));
   EXPECT_TRUE(Exists(QStringLiteral("a/b [1]/c.txt")));
-  EXPECT_EQ(size, 8);
-  EXPECT_EQ(attributes, FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(entry.Size, 8);
+  EXPECT_EQ(entry.Attr, FILE_ATTRIBUTE_NORMAL);
   EXPECT_FALSE(Space->AddLocalFileToFileSpace(f.fileName(), local.path(), Server->Location(QStringLiteral("a/b [1]/c.txt")),
-                                              Server->Location(), size, created, written, attributes, true));
+                                              Server->Location(), entry, true));
 }
 
 TEST_F(SftpSpace, NamesThatReadLikePsftpsRepliesAreListedFetchedAndStored) {
@@ -358,18 +347,16 @@ TEST_F(SftpSpace, NamesThatReadLikePsftpsRepliesAreListedFetchedAndStored) {
     SCOPED_TRACE(name.toStdString());
     QString target = local.filePath(QStringLiteral("got"));
     QString localRoot;
-    std::int64_t size = name.size();
-    FILETIME created, written = UnixTimeToFileTime(1577934245);
-    DWORD attributes = 0;
-    ASSERT_TRUE(Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("in/") + name), Server->Location(), size,
-                                          created, written, attributes, target, localRoot, false))
+    TEntryMetadata entry{name.size(), {}, UnixTimeToFileTime(1577934245), 0};
+    ASSERT_TRUE(Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("in/") + name), Server->Location(), entry,
+                                          target, localRoot, false))
         << gLogged.join(u'\n').toStdString();
     QFile got(target);
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     EXPECT_EQ(got.readAll(), name.toUtf8());
     got.close();
     ASSERT_TRUE(Space->AddLocalFileToFileSpace(target, local.path(), Server->Location(QStringLiteral("out/") + name),
-                                               Server->Location(), size, created, written, attributes, false))
+                                               Server->Location(), entry, false))
         << gLogged.join(u'\n').toStdString();
     QFile stored(Server->Home() + QStringLiteral("/out/") + name);
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
@@ -388,17 +375,13 @@ TEST_F(SftpSpace, ACopyIntoARarArchiveTakesTheTargetsNameAndTheSourcesTime) {
   const QString source = Server->Location(QStringLiteral("docs/report.txt"));
   const QString rarRoot = archive.At(QStringLiteral("keep"));
   const QString target = rarRoot + QStringLiteral("/docs/report.txt");
-  std::int64_t size = 15;
-  FILETIME created, written = UnixTimeToFileTime(1577934240);
-  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-  ASSERT_TRUE(Space->PrepareCopyOfFile(source, Server->Location(), size, written, attributes));
-  ASSERT_TRUE(rar.PrepareCopyOfFile(target, rarRoot, size, written, attributes));
+  TEntryMetadata entry{15, {}, UnixTimeToFileTime(1577934240), FILE_ATTRIBUTE_NORMAL};
+  ASSERT_TRUE(Space->PrepareCopyOfFile(source, Server->Location(), entry));
+  ASSERT_TRUE(rar.PrepareCopyOfFile(target, rarRoot, entry));
   QString local, localRoot;
-  ASSERT_TRUE(Space->GetLocalCopyOfFile(source, Server->Location(), size, created, written, attributes, local,
-                                        localRoot, true))
+  ASSERT_TRUE(Space->GetLocalCopyOfFile(source, Server->Location(), entry, local, localRoot, true))
       << gLogged.join(u'\n').toStdString() << Space->Transcript().join(u'\n').toStdString();
-  ASSERT_TRUE(rar.AddLocalFileToFileSpace(local, Server->Location(), target, rarRoot, size, created, written,
-                                          attributes, true));
+  ASSERT_TRUE(rar.AddLocalFileToFileSpace(local, Server->Location(), target, rarRoot, entry, true));
   WIN32_FIND_DATAW data;
   QString md5;
   const TFindHandle h = rar.FileNameFindFirst(target, rarRoot, data, md5, false);
@@ -407,7 +390,7 @@ TEST_F(SftpSpace, ACopyIntoARarArchiveTakesTheTargetsNameAndTheSourcesTime) {
   EXPECT_EQ(data.fileSize(), 15);
   EXPECT_EQ(FileTimeToUnixTime(data.ftLastWriteTime), 1577934240);
   QString back;
-  ASSERT_TRUE(rar.GetLocalCopyOfFile(target, rarRoot, size, created, written, attributes, back, localRoot, true));
+  ASSERT_TRUE(rar.GetLocalCopyOfFile(target, rarRoot, entry, back, localRoot, true));
   QFile f(back);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("from the server"));
@@ -505,11 +488,9 @@ TEST_F(SftpSpace, AStalledListingOrTransferRunsAgainOnAFreshConnection) {
   relay.Freeze(nth(1) + ' ' + nth(2) + "<100000");
   QTemporaryDir local;
   QString target = local.filePath(QStringLiteral("big.bin")), localRoot;
-  std::int64_t size = big.size();
-  FILETIME created, written;
-  DWORD attributes = 0;
-  ASSERT_TRUE(Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("d/big.bin")), Server->Location(), size,
-                                        created, written, attributes, target, localRoot, true))
+  TEntryMetadata entry{big.size(), {}, {}, 0};
+  ASSERT_TRUE(Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("d/big.bin")), Server->Location(), entry,
+                                        target, localRoot, true))
       << story();
   QFile fetched(target);
   ASSERT_TRUE(fetched.open(QIODevice::ReadOnly));
@@ -523,9 +504,9 @@ TEST_F(SftpSpace, AStalledListingOrTransferRunsAgainOnAFreshConnection) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(big);
   }
-  size = big.size();
+  entry.Size = big.size();
   ASSERT_TRUE(Space->AddLocalFileToFileSpace(upload, local.path(), Server->Location(QStringLiteral("d/up.bin")),
-                                             Server->Location(), size, created, written, attributes, false))
+                                             Server->Location(), entry, false))
       << story();
   QFile onServer(Server->Home() + QStringLiteral("/d/up.bin"));
   ASSERT_TRUE(onServer.open(QIODevice::ReadOnly));
@@ -609,16 +590,14 @@ TEST_F(SftpSpace, AStopEndsAStalledTransferOrListingAtOnce) {
       else button.start(20);
       bool done = true;
       QString target = local.filePath(QStringLiteral("down.bin")), localRoot;
-      std::int64_t size = big.size();
-      FILETIME created{}, written{};
-      DWORD attributes = 0;
+      TEntryMetadata entry{big.size(), {}, {}, 0};
       const auto start = std::chrono::steady_clock::now();
       if (what == Upload)
         done = Space->AddLocalFileToFileSpace(upload, local.path(), Server->Location(QStringLiteral("up.bin")),
-                                              Server->Location(), size, created, written, attributes, false);
+                                              Server->Location(), entry, false);
       else if (what == Download)
-        done = Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("big.bin")), Server->Location(), size,
-                                         created, written, attributes, target, localRoot, true);
+        done = Space->GetLocalCopyOfFile(Server->Location(QStringLiteral("big.bin")), Server->Location(), entry,
+                                         target, localRoot, true);
       else
         done = Names(*Space, QStringLiteral("*.*")) != QStringList{"<not listed>"};
       const auto took = std::chrono::steady_clock::now() - start;
@@ -671,21 +650,19 @@ TEST(SftpThrottledLink, TransfersSlowerThanTheStallBoundSucceedEachWay) {
     server.PutFile(QStringLiteral("slow.bin"), contents, 1577934245);
     QTemporaryDir local;
     QString target = local.filePath(QStringLiteral("slow.bin")), localRoot;
-    std::int64_t size = contents.size();
-    FILETIME created, written;
-    DWORD attributes = 0;
+    TEntryMetadata entry{contents.size(), {}, {}, 0};
     auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(space.GetLocalCopyOfFile(server.Location(QStringLiteral("slow.bin")), server.Location(), size, created,
-                                         written, attributes, target, localRoot, true))
+    EXPECT_TRUE(space.GetLocalCopyOfFile(server.Location(QStringLiteral("slow.bin")), server.Location(), entry, target,
+                                         localRoot, true))
         << gLogged.join(u'\n').toStdString();
     EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(StallMs));
     QFile fetched(target);
     EXPECT_TRUE(fetched.open(QIODevice::ReadOnly) && fetched.readAll() == contents);
 
     start = std::chrono::steady_clock::now();
-    size = contents.size();
+    entry.Size = contents.size();
     EXPECT_TRUE(space.AddLocalFileToFileSpace(target, local.path(), server.Location(QStringLiteral("up.bin")),
-                                              server.Location(), size, created, written, attributes, false))
+                                              server.Location(), entry, false))
         << gLogged.join(u'\n').toStdString();
     EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(StallMs));
     QFile stored(server.Home() + QStringLiteral("/up.bin"));
@@ -774,11 +751,9 @@ TEST(SftpThrottledLink, AnUploadReadFarAheadOfTheWireSucceeds) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(contents);
     f.close();
-    std::int64_t size = contents.size();
-    FILETIME created{}, written{};
-    DWORD attributes = 0;
+    TEntryMetadata entry{contents.size(), {}, {}, 0};
     EXPECT_TRUE(space.AddLocalFileToFileSpace(upload, local.path(), server.Location(QStringLiteral("up.bin")),
-                                              server.Location(), size, created, written, attributes, false))
+                                              server.Location(), entry, false))
         << gLogged.join(u'\n').toStdString();
     QFile stored(server.Home() + QStringLiteral("/up.bin"));
     EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll() == contents);

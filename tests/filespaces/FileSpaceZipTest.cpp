@@ -71,20 +71,14 @@ class ZipSpaceTest : public testing::Test {
     return names;
   }
   bool Fetch(const QString& Inner, QString& LocalName, const char* Name = "arc.zip") {
-    std::int64_t size = 0;
-    FILETIME created{}, written{};
-    DWORD attributes = 0;
+    TEntryMetadata entry;
     QString localRoot;
-    return Space->GetLocalCopyOfFile(At(Inner, Name), Root(Name), size, created, written, attributes, LocalName,
-                                     localRoot, true);
+    return Space->GetLocalCopyOfFile(At(Inner, Name), Root(Name), entry, LocalName, localRoot, true);
   }
   bool Add(const QString& LocalName, const QString& LocalRoot, const QString& Remote, const QString& RemoteRoot,
            bool bFailIfExists = true) {
-    std::int64_t size = ReadBytes(EncodeFileName(LocalName)).size();
-    FILETIME created = SampleTime(3), written = SampleTime(3);
-    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
-    return Space->AddLocalFileToFileSpace(LocalName, LocalRoot, Remote, RemoteRoot, size, created, written,
-                                          attributes, bFailIfExists);
+    TEntryMetadata entry{ReadBytes(EncodeFileName(LocalName)).size(), SampleTime(3), SampleTime(3), FILE_ATTRIBUTE_ARCHIVE};
+    return Space->AddLocalFileToFileSpace(LocalName, LocalRoot, Remote, RemoteRoot, entry, bFailIfExists);
   }
 
   struct TZoneReset {
@@ -280,7 +274,7 @@ TEST_F(ZipSpaceTest, AMemberWithABadCrcLeavesNoFile) {
 TEST_F(ZipSpaceTest, OneExtractionServesThePreparedBatch) {
   ASSERT_TRUE(WriteTestZip(Dir / "arc.zip", {{"a.txt", "1"}, {"d/b.txt", "22"}, {"c.txt", "333"}}));
   for (const char* inner : {"a.txt", "d/b.txt", "c.txt"})
-    ASSERT_TRUE(Space->PrepareCopyOfFile(At(inner), Root(), 1, SampleTime(), 0x20));
+    ASSERT_TRUE(Space->PrepareCopyOfFile(At(inner), Root(), {1, SampleTime(), SampleTime(), FILE_ATTRIBUTE_ARCHIVE}));
   QString first;
   ASSERT_TRUE(Fetch("a.txt", first));
   // The archive is gone: the other two can only come from the first call's extraction.
@@ -380,7 +374,7 @@ TEST_F(ZipSpaceTest, APreparedCommandRewritesTheArchiveOnce) {
   const QStringList files = {"one.txt", "d/two.txt", "d/e/three.txt"};
   for (const QString& f : files) {
     ASSERT_TRUE(WriteBytes(Dir / "L/" + EncodeFileName(f), EncodeFileName(f)));
-    ASSERT_TRUE(Space->PrepareCopyOfFile(At(f), Root(), 4, SampleTime(), 0x20));
+    ASSERT_TRUE(Space->PrepareCopyOfFile(At(f), Root(), {4, SampleTime(), SampleTime(), FILE_ATTRIBUTE_ARCHIVE}));
   }
   for (const QString& f : files) ASSERT_TRUE(Add(localRoot + u'/' + f, localRoot, At(f), Root())) << f.toStdString();
   EXPECT_EQ(Space->ArchiveWrites(), 1);
@@ -408,13 +402,10 @@ TEST_F(ZipSpaceTest, FoldersAreAddedLevelByLevel) {
 TEST_F(ZipSpaceTest, RenamesStayInOneArchiveAndMoveWholeFolders) {
   ASSERT_TRUE(WriteTestZip(Dir / "arc.zip", {{"f.txt", "f"}, {"dir/", ""}, {"dir/in.txt", "i"}, {"other/", ""}}));
   ASSERT_TRUE(WriteTestZip(Dir / "two.zip", {{"g.txt", "g"}}));
-  std::int64_t size = 1;
-  DWORD attributes = 0x20;
-  EXPECT_FALSE(Space->RenameFileOrDir(At("f.txt"), Root(), At("f.txt", "two.zip"), size, SampleTime(), SampleTime(),
-                                      attributes));
-  EXPECT_FALSE(Space->RenameFileOrDir(At("f.txt"), Root(), At("dir"), size, SampleTime(), SampleTime(), attributes));
-  ASSERT_TRUE(Space->RenameFileOrDir(At("dir"), Root(), At("other/moved"), size, SampleTime(), SampleTime(),
-                                     attributes));
+  const TEntryMetadata entry{1, SampleTime(), SampleTime(), FILE_ATTRIBUTE_ARCHIVE};
+  EXPECT_FALSE(Space->RenameFileOrDir(At("f.txt"), Root(), At("f.txt", "two.zip"), entry));
+  EXPECT_FALSE(Space->RenameFileOrDir(At("f.txt"), Root(), At("dir"), entry));
+  ASSERT_TRUE(Space->RenameFileOrDir(At("dir"), Root(), At("other/moved"), entry));
   EXPECT_EQ(Names(List(At("other/moved/*.*"))), QStringList({".", "..", "in.txt"}));
   EXPECT_FALSE(Space->DirectoryExists(At("dir"), Root()));
 }

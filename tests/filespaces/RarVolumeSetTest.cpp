@@ -109,12 +109,9 @@ TEST_P(RarVolumeSet, ItsFirstVolumeReadsTheWholeSet) {
   const QString root = QStringLiteral("rar://") + volumes[0];
   EXPECT_EQ(Names(root), (QStringList{".", "..", "a.txt", "b.txt", "c.txt"}));
   EXPECT_EQ(RarCatalogueOf(volumes[0])->Volumes, volumes);
-  std::int64_t size = 0;
-  FILETIME created, written;
-  DWORD attributes = 0;
+  TEntryMetadata entry;
   QString local, localRoot;
-  ASSERT_TRUE(Space.GetLocalCopyOfFile(root + QStringLiteral("/c.txt"), root, size, created, written, attributes,
-                                       local, localRoot, true));
+  ASSERT_TRUE(Space.GetLocalCopyOfFile(root + QStringLiteral("/c.txt"), root, entry, local, localRoot, true));
   QFile f(local);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll().toStdString(), CData);

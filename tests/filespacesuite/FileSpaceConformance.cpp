@@ -90,13 +90,10 @@ QByteArray FileSpaceConformance::Fetch(const QString& Relative, bool* Ok) {
   QString md5;
   const TFindHandle handle = Space->FileNameFindFirst(At(Relative), Harness->Root(), data, md5, false);
   if (handle != INVALID_FIND_HANDLE) Space->FileNameFindClose(handle);
-  std::int64_t size = data.fileSize();
-  FILETIME created = data.ftCreationTime, written = data.ftLastWriteTime;
-  DWORD attributes = data.dwFileAttributes;
+  TEntryMetadata entry = MetadataOf(data);
   QString localName = DecodeFileName(*Local / "fetched-" + QByteArray::number(++LocalCount));
   QString localRoot = Local->Location();
-  const bool fetched = Space->GetLocalCopyOfFile(At(Relative), Harness->Root(), size, created, written, attributes,
-                                                 localName, localRoot, false);
+  const bool fetched = Space->GetLocalCopyOfFile(At(Relative), Harness->Root(), entry, localName, localRoot, false);
   if (Ok) *Ok = fetched;
   return fetched ? ReadBytes(EncodeFileName(localName)) : QByteArray();
 }
@@ -105,11 +102,9 @@ bool FileSpaceConformance::Store(const QString& Relative, const QByteArray& Cont
                                  bool bFailIfExists) {
   const QByteArray local = *Local / "stored-" + QByteArray::number(++LocalCount);
   EXPECT_TRUE(WriteBytes(local, Contents));
-  std::int64_t size = Contents.size();
-  FILETIME created = LastWrite, written = LastWrite;
-  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
-  return Space->AddLocalFileToFileSpace(DecodeFileName(local), Local->Location(), At(Relative), Harness->Root(), size,
-                                        created, written, attributes, bFailIfExists);
+  TEntryMetadata entry{Contents.size(), LastWrite, LastWrite, FILE_ATTRIBUTE_ARCHIVE};
+  return Space->AddLocalFileToFileSpace(DecodeFileName(local), Local->Location(), At(Relative), Harness->Root(), entry,
+                                        bFailIfExists);
 }
 
 TFaultySpace& FileSpaceConformance::Faulty() {
@@ -119,10 +114,8 @@ TFaultySpace& FileSpaceConformance::Faulty() {
 
 bool FileSpaceConformance::Rename(const QString& Relative, const QString& NewRelative) {
   if (Can.RenameNeedsListing) List(Relative.contains(u'/') ? Relative.left(Relative.lastIndexOf(u'/')) : QString());
-  std::int64_t size = 0;
-  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
-  return Space->RenameFileOrDir(At(Relative), Harness->Root(), At(NewRelative), size, SampleTime(), SampleTime(),
-                                attributes);
+  return Space->RenameFileOrDir(At(Relative), Harness->Root(), At(NewRelative),
+                                {0, SampleTime(), SampleTime(), FILE_ATTRIBUTE_ARCHIVE});
 }
 
 bool FileSpaceConformance::Refused(const std::function<bool()>& Operation) const {
@@ -243,19 +236,15 @@ TEST_P(FileSpaceConformance, FetchesContentsAndHonoursFailIfExists) {
   EXPECT_TRUE(ok);
 
   // An empty LocalName lets the space choose the local file.
-  std::int64_t size = contents.size();
-  FILETIME created = SampleTime(5), written = SampleTime(5);
-  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+  TEntryMetadata entry{contents.size(), SampleTime(5), SampleTime(5), FILE_ATTRIBUTE_ARCHIVE};
   QString localName, localRoot;
-  ASSERT_TRUE(Space->GetLocalCopyOfFile(At("f.bin"), Harness->Root(), size, created, written, attributes, localName,
-                                        localRoot, true));
+  ASSERT_TRUE(Space->GetLocalCopyOfFile(At("f.bin"), Harness->Root(), entry, localName, localRoot, true));
   EXPECT_EQ(ReadBytes(EncodeFileName(localName)), contents);
 
   const QByteArray existing = *Local / "existing";
   ASSERT_TRUE(WriteBytes(existing, "keep me"));
   localName = DecodeFileName(existing);
-  EXPECT_FALSE(Space->GetLocalCopyOfFile(At("f.bin"), Harness->Root(), size, created, written, attributes, localName,
-                                         localRoot, true));
+  EXPECT_FALSE(Space->GetLocalCopyOfFile(At("f.bin"), Harness->Root(), entry, localName, localRoot, true));
   EXPECT_EQ(ReadBytes(existing), "keep me");
 }
 
@@ -363,13 +352,11 @@ TEST_P(FileSpaceConformance, InterruptedSpaceChangesNothing) {
   if (!Can.Writable) GTEST_SKIP() << GetParam().Name << " cannot change anything";
   Harness->PutFile("file", "x", SampleTime());
   Harness->PutDir("empty");
-  std::int64_t size = 1;
-  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
   Space->InterruptCurrentAction();
   EXPECT_TRUE(Space->Interrupting());
   EXPECT_FALSE(Store("new", "y", SampleTime(), true));
-  EXPECT_FALSE(Space->RenameFileOrDir(At("file"), Harness->Root(), At("renamed"), size, SampleTime(), SampleTime(),
-                                      attributes));
+  EXPECT_FALSE(Space->RenameFileOrDir(At("file"), Harness->Root(), At("renamed"),
+                                      {1, SampleTime(), SampleTime(), FILE_ATTRIBUTE_ARCHIVE}));
   EXPECT_FALSE(Space->DeleteFile(At("file"), Harness->Root()));
   EXPECT_FALSE(Space->DeleteEmptyDir(At("empty"), Harness->Root()));
   Space->InterruptHandled();
@@ -383,16 +370,16 @@ TEST_P(FileSpaceConformance, SetsFolderTimes) {
   Harness->PutDir("dated");
   if (!Can.SetsDirectoryTimes) {
     // Keeping the server's time is no failure: a synchronization goes on.
-    EXPECT_TRUE(Space->DirectorySetTimeStampAndAttributes(At("dated"), Harness->Root(), SampleTime(10),
-                                                          SampleTime(11), FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_TRUE(Space->DirectorySetTimeStampAndAttributes(At("dated"), Harness->Root(),
+                                                          {0, SampleTime(10), SampleTime(11), FILE_ATTRIBUTE_DIRECTORY}));
     EXPECT_TRUE(List("").at("dated").isDirectory());
     return;
   }
-  EXPECT_TRUE(Space->DirectorySetTimeStampAndAttributes(At("dated"), Harness->Root(), SampleTime(10), SampleTime(11),
-                                                        FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_TRUE(Space->DirectorySetTimeStampAndAttributes(At("dated"), Harness->Root(),
+                                                        {0, SampleTime(10), SampleTime(11), FILE_ATTRIBUTE_DIRECTORY}));
   ExpectTime(List("").at("dated").ftLastWriteTime, SampleTime(11));
-  EXPECT_FALSE(Space->DirectorySetTimeStampAndAttributes(At("missing"), Harness->Root(), kNoTime, SampleTime(),
-                                                         FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_FALSE(Space->DirectorySetTimeStampAndAttributes(At("missing"), Harness->Root(),
+                                                         {0, kNoTime, SampleTime(), FILE_ATTRIBUTE_DIRECTORY}));
 }
 
 TEST_P(FileSpaceConformance, ListsHostileNamesExactly) {
@@ -498,12 +485,9 @@ TEST_P(FileSpaceFaults, ReadStoppedPartwayLeavesNoLocalFile) {
     EXPECT_FALSE(Exists(*Local / "fetched-" + QByteArray::number(before + 1))) << "no partial file under the name";
 
     faulty.Arm(TFaultOp::Read, 1, after);
-    std::int64_t size = contents.size();
-    FILETIME created = SampleTime(), written = SampleTime();
-    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    TEntryMetadata entry{contents.size(), SampleTime(), SampleTime(), FILE_ATTRIBUTE_ARCHIVE};
     QString localName = DecodeFileName(existing), localRoot = Local->Location();
-    EXPECT_FALSE(Space->GetLocalCopyOfFile(At("big"), Harness->Root(), size, created, written, attributes, localName,
-                                           localRoot, false));
+    EXPECT_FALSE(Space->GetLocalCopyOfFile(At("big"), Harness->Root(), entry, localName, localRoot, false));
     EXPECT_EQ(ReadBytes(existing), "older") << "a fetch that failed leaves the file it would replace";
   }
   EXPECT_EQ(Fetch("big"), contents) << "the source is untouched";

@@ -76,12 +76,9 @@ class FileSpaceMemoryTest : public testing::Test {
   QString LocalPath(const char* Name) const { return DecodeFileName(Local / Name); }
   // GetLocalCopyOfFile of Relative into LocalName (empty: the space chooses).
   bool Fetch(const QString& Relative, QString& LocalName, bool bFailIfExists = false) {
-    std::int64_t size = 0;
-    FILETIME created, written;
-    DWORD attributes = 0;
+    TEntryMetadata entry;
     QString localRoot = Local.Location();
-    return Space.GetLocalCopyOfFile(At(Relative), Root, size, created, written, attributes, LocalName, localRoot,
-                                    bFailIfExists);
+    return Space.GetLocalCopyOfFile(At(Relative), Root, entry, LocalName, localRoot, bFailIfExists);
   }
 
   const QString Root = QStringLiteral("mem://left");
@@ -211,18 +208,15 @@ TEST_F(FileSpaceMemoryTest, FetchesGeneratedContentsWhole) {
     Space.SetProgressBar([&progress](int Delta) { progress += Delta; });
     Space.SetProgressBarScaling(1.0);
 
-    std::int64_t gotSize = 0;
-    FILETIME created, written;
-    DWORD attributes = 0;
+    TEntryMetadata got;
     QString localName = LocalPath(name.toUtf8().constData()), localRoot;
-    ASSERT_TRUE(Space.GetLocalCopyOfFile(At(name), Root, gotSize, created, written, attributes, localName, localRoot,
-                                         true));
+    ASSERT_TRUE(Space.GetLocalCopyOfFile(At(name), Root, got, localName, localRoot, true));
     const QByteArray expected = GeneratedMemoryContents(seed, size);
     EXPECT_EQ(ReadBytes(EncodeFileName(localName)), expected);
     EXPECT_EQ(progress, size + 1);
-    EXPECT_EQ(gotSize, size);
-    EXPECT_EQ(written, SampleTime(2));
-    EXPECT_EQ(attributes, DWORD(FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(got.Size, size);
+    EXPECT_EQ(got.FileTime, SampleTime(2));
+    EXPECT_EQ(got.Attr, DWORD(FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(LastWrite(EncodeFileName(localName)), SampleTime(2));
 
     // Any piece of the contents can be made alone and matches the whole.
@@ -239,11 +233,9 @@ TEST_F(FileSpaceMemoryTest, TemporaryCopiesGoWithTheSpace) {
   QString chosen;
   {
     TFileSpaceMemory other(Tree);
-    std::int64_t size = 0;
-    FILETIME created, written;
-    DWORD attributes = 0;
+    TEntryMetadata entry;
     QString localRoot;
-    ASSERT_TRUE(other.GetLocalCopyOfFile(At("f"), Root, size, created, written, attributes, chosen, localRoot, false));
+    ASSERT_TRUE(other.GetLocalCopyOfFile(At("f"), Root, entry, chosen, localRoot, false));
     EXPECT_EQ(ReadBytes(EncodeFileName(chosen)), "contents");
   }
   EXPECT_FALSE(Exists(EncodeFileName(chosen)));
@@ -267,11 +259,8 @@ TEST_F(FileSpaceMemoryTest, StoppedTransfersLeaveNothingBehind) {
   EXPECT_EQ(NamesIn(Local.Path()), (std::vector<QByteArray>{"source", "target"}));
 
   Space.InterruptHandled();
-  std::int64_t size = 600000;
-  FILETIME created, written;
-  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
-  EXPECT_FALSE(Space.AddLocalFileToFileSpace(LocalPath("source"), Local.Location(), At("stored"), Root, size, created,
-                                             written, attributes, false));
+  TEntryMetadata entry{600000, {}, {}, FILE_ATTRIBUTE_ARCHIVE};
+  EXPECT_FALSE(Space.AddLocalFileToFileSpace(LocalPath("source"), Local.Location(), At("stored"), Root, entry, false));
   Space.InterruptHandled();
   EXPECT_EQ(ListAll(Space, Root).size(), 3u) << "only big";
 }
@@ -279,12 +268,11 @@ TEST_F(FileSpaceMemoryTest, StoppedTransfersLeaveNothingBehind) {
 TEST_F(FileSpaceMemoryTest, StoreKeepsWhatItIsGiven) {
   ASSERT_TRUE(WriteBytes(Local / "source", "stored bytes"));
   ASSERT_TRUE(Tree->AddDirectory("dir"));
-  std::int64_t size = 5;  // as listed earlier; the file has grown since
-  FILETIME created = SampleTime(1), written = SampleTime(2);
-  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
-  ASSERT_TRUE(Space.AddLocalFileToFileSpace(LocalPath("source"), Local.Location(), At("dir/s"), Root, size, created,
-                                            written, attributes, true));
-  EXPECT_EQ(size, 12);
+  // The size as listed earlier; the file has grown since.
+  TEntryMetadata entry{5, SampleTime(1), SampleTime(2), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY};
+  const DWORD attributes = entry.Attr;
+  ASSERT_TRUE(Space.AddLocalFileToFileSpace(LocalPath("source"), Local.Location(), At("dir/s"), Root, entry, true));
+  EXPECT_EQ(entry.Size, 12);
   const auto entries = ListAll(Space, At("dir"));
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[2].Data.fileSize(), 12);
@@ -295,13 +283,10 @@ TEST_F(FileSpaceMemoryTest, StoreKeepsWhatItIsGiven) {
 
   for (const char* target : {"dir", "missing/s", ""}) {
     SCOPED_TRACE(target);
-    EXPECT_FALSE(Space.AddLocalFileToFileSpace(LocalPath("source"), Local.Location(), At(target), Root, size, created,
-                                               written, attributes, false));
+    EXPECT_FALSE(Space.AddLocalFileToFileSpace(LocalPath("source"), Local.Location(), At(target), Root, entry, false));
   }
-  EXPECT_FALSE(Space.AddLocalFileToFileSpace(LocalPath("missing"), Local.Location(), At("dir/t"), Root, size, created,
-                                             written, attributes, false));
-  EXPECT_FALSE(Space.AddLocalFileToFileSpace(Local.Location(), Local.Location(), At("dir/t"), Root, size, created,
-                                             written, attributes, false))
+  EXPECT_FALSE(Space.AddLocalFileToFileSpace(LocalPath("missing"), Local.Location(), At("dir/t"), Root, entry, false));
+  EXPECT_FALSE(Space.AddLocalFileToFileSpace(Local.Location(), Local.Location(), At("dir/t"), Root, entry, false))
       << "a folder is not a file to store";
   EXPECT_EQ(ListAll(Space, At("dir")).size(), 3u);
 }
@@ -330,10 +315,8 @@ TEST_F(FileSpaceMemoryTest, PathsOutsideTheRootNameNothing) {
 TEST_F(FileSpaceMemoryTest, RootAndSubtreesStayInPlace) {
   ASSERT_TRUE(Tree->AddFile("a/inner/f", "x"));
   ASSERT_TRUE(Tree->AddDirectory("b"));
-  std::int64_t size = 0;
-  DWORD attributes = FILE_ATTRIBUTE_DIRECTORY;
   const auto rename = [&](const QString& From, const QString& To) {
-    return Space.RenameFileOrDir(From, Root, To, size, SampleTime(), SampleTime(), attributes);
+    return Space.RenameFileOrDir(From, Root, To, {0, SampleTime(), SampleTime(), FILE_ATTRIBUTE_DIRECTORY});
   };
   EXPECT_FALSE(rename(At("a"), At("a/inner/a"))) << "a folder cannot move below itself";
   EXPECT_FALSE(rename(Root, At("b/root")));
@@ -357,14 +340,12 @@ TEST_F(FileSpaceMemoryTest, ALargeFolderKeepsItsOrderThroughRemovalsRenamesAndAd
   // Large enough for the name index; most entries removed, so the gaps are compacted on the way.
   constexpr int Count = 200;
   for (int i = 0; i < Count; ++i) ASSERT_TRUE(Tree->AddFile(QStringLiteral("big/f%1").arg(i), "x"));
-  std::int64_t size = 1;
-  DWORD attributes = 0;
+  const TEntryMetadata entry{1, SampleTime(), SampleTime(), 0};
   QStringList expected;
   for (int i = 0; i < Count; ++i) {
     const QString name = QStringLiteral("f%1").arg(i);
     if (i % 10 == 3) {
-      ASSERT_TRUE(Space.RenameFileOrDir(At("big/" + name), Root, At("big/r" + name), size, SampleTime(), SampleTime(),
-                                        attributes));
+      ASSERT_TRUE(Space.RenameFileOrDir(At("big/" + name), Root, At("big/r" + name), entry));
       expected << "r" + name;
     } else if (i % 10 == 7) {
       expected << name;
@@ -387,8 +368,8 @@ TEST_F(FileSpaceMemoryTest, ALargeFolderKeepsItsOrderThroughRemovalsRenamesAndAd
     Space.FileNameFindClose(one);
   }
   // Moving an entry out of the large folder and back keeps the rest in place.
-  ASSERT_TRUE(Space.RenameFileOrDir(At("big/f7"), Root, At("elsewhere"), size, SampleTime(), SampleTime(), attributes));
-  ASSERT_TRUE(Space.RenameFileOrDir(At("elsewhere"), Root, At("big/f7"), size, SampleTime(), SampleTime(), attributes));
+  ASSERT_TRUE(Space.RenameFileOrDir(At("big/f7"), Root, At("elsewhere"), entry));
+  ASSERT_TRUE(Space.RenameFileOrDir(At("elsewhere"), Root, At("big/f7"), entry));
   expected.removeOne(QStringLiteral("f7"));
   expected << QStringLiteral("f7");
   listed.clear();
@@ -434,11 +415,9 @@ TEST_F(FileSpaceMemoryTest, GeneratedTreesAreCountedAndRepeatable) {
   const auto file = std::find_if(first.begin(), first.end(), [](const QString& l) { return l.endsWith(u"|20"); });
   ASSERT_NE(file, first.end());
   QString local, localRoot;
-  std::int64_t size = 0;
-  FILETIME created, written;
-  DWORD attributes = 0;
-  ASSERT_TRUE(space.GetLocalCopyOfFile(QStringLiteral("mem://gen/g") + file->section(u'|', 0, 0), QString(), size,
-                                       created, written, attributes, local, localRoot, false));
+  TEntryMetadata entry;
+  ASSERT_TRUE(space.GetLocalCopyOfFile(QStringLiteral("mem://gen/g") + file->section(u'|', 0, 0), QString(), entry,
+                                       local, localRoot, false));
   EXPECT_EQ(ReadBytes(EncodeFileName(local)).size(), file->section(u'|', 1, 1).toLongLong());
 
   EXPECT_FALSE(tree->GenerateTree(QStringLiteral("g"), 1, 1, 5)) << "only into a missing or empty folder";
@@ -479,9 +458,7 @@ TEST_F(FileSpaceMemoryTest, SpacesOverOneTreeShareIt) {
   for (int i = 0; i < 200; ++i) {
     const QString name = QStringLiteral("side/%1").arg(i);
     EXPECT_TRUE(Tree->AddFile(name, "x"));
-    std::int64_t size = 1;
-    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
-    EXPECT_TRUE(Space.RenameFileOrDir(At(name), Root, At(name + u'r'), size, SampleTime(), SampleTime(), attributes));
+    EXPECT_TRUE(Space.RenameFileOrDir(At(name), Root, At(name + u'r'), {1, SampleTime(), SampleTime(), FILE_ATTRIBUTE_ARCHIVE}));
   }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(mismatches, 0);

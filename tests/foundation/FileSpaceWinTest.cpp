@@ -240,21 +240,17 @@ TEST_F(FileSpaceWinTest, WorksOnPathsBeyondPathMax) {
   ASSERT_TRUE(Space.CreateEmptyDirectory(folder, Root()));
   EXPECT_TRUE(Space.DirectoryExists(folder, Root()));
   ASSERT_TRUE(WriteBytes(Dir / "source", "deep contents"));
-  std::int64_t size = 13;
-  FILETIME created = SampleTime(), written = SampleTime(2);
-  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
-  ASSERT_TRUE(Space.AddLocalFileToFileSpace(At("source"), Root(), folder + QStringLiteral("/f"), Root(), size, created,
-                                            written, attributes, true));
+  TEntryMetadata entry{13, SampleTime(), SampleTime(2), FILE_ATTRIBUTE_ARCHIVE};
+  ASSERT_TRUE(Space.AddLocalFileToFileSpace(At("source"), Root(), folder + QStringLiteral("/f"), Root(), entry, true));
   const auto entries = List(folder);
   ASSERT_NE(Find(entries, "f"), nullptr);
   EXPECT_EQ(Find(entries, "f")->ftLastWriteTime, SampleTime(2));
-  ASSERT_TRUE(Space.RenameFileOrDir(folder + QStringLiteral("/f"), Root(), folder + QStringLiteral("/g"), size,
-                                    created, written, attributes));
+  ASSERT_TRUE(Space.RenameFileOrDir(folder + QStringLiteral("/f"), Root(), folder + QStringLiteral("/g"), entry));
   QString localName = At("fetched"), localRoot = Root();
-  ASSERT_TRUE(Space.GetLocalCopyOfFile(folder + QStringLiteral("/g"), Root(), size, created, written, attributes,
-                                       localName, localRoot, true));
+  ASSERT_TRUE(Space.GetLocalCopyOfFile(folder + QStringLiteral("/g"), Root(), entry, localName, localRoot, true));
   EXPECT_EQ(ReadBytes(Dir / "fetched"), "deep contents");
-  EXPECT_TRUE(Space.DirectorySetTimeStampAndAttributes(folder, Root(), created, SampleTime(3), 0x10));
+  EXPECT_TRUE(Space.DirectorySetTimeStampAndAttributes(
+      folder, Root(), {.CreationTime = entry.CreationTime, .FileTime = SampleTime(3), .Attr = FILE_ATTRIBUTE_DIRECTORY}));
   EXPECT_TRUE(Space.DeleteFile(folder + QStringLiteral("/g"), Root()));
   EXPECT_TRUE(Space.DeleteEmptyDir(folder, Root()));
   EXPECT_FALSE(Space.DirectoryExists(folder, Root()));
@@ -271,18 +267,15 @@ TEST_F(FileSpaceWinTest, RenameAcrossFileSystemsCopiesFilesButNotFolders) {
   chmod((Dir / "file").constData(), 0640);
   SetLastWrite(Dir / "file", SampleTime(4));
   MakeDirs(Dir / "folder");
-  std::int64_t size = 6;
-  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
-  EXPECT_TRUE(Space.RenameFileOrDir(At("file"), Root(), other + QStringLiteral("/file"), size, SampleTime(),
-                                    SampleTime(), attributes));
+  const TEntryMetadata entry{6, SampleTime(), SampleTime(), FILE_ATTRIBUTE_ARCHIVE};
+  EXPECT_TRUE(Space.RenameFileOrDir(At("file"), Root(), other + QStringLiteral("/file"), entry));
   EXPECT_FALSE(Exists(Dir / "file"));
   EXPECT_EQ(ReadBytes(pattern + "/file"), "moving");
   EXPECT_EQ(LastWrite(pattern + "/file"), SampleTime(4));
   struct stat moved{};
   stat((pattern + "/file").constData(), &moved);
   EXPECT_EQ(moved.st_mode & 0777, 0640u);
-  EXPECT_FALSE(Space.RenameFileOrDir(At("folder"), Root(), other + QStringLiteral("/folder"), size, SampleTime(),
-                                     SampleTime(), attributes));
+  EXPECT_FALSE(Space.RenameFileOrDir(At("folder"), Root(), other + QStringLiteral("/folder"), entry));
   EXPECT_TRUE(Exists(Dir / "folder"));
   RemoveTree(pattern);
 }
@@ -305,9 +298,7 @@ TEST_F(FileSpaceWinTest, RenameReportsSizePlusOneEvenWhenItFails) {
     Space.SetProgressBar([&total](int Delta) { total += Delta; });
     Space.SetProgressBarScaling(c.Scaling);
     if (c.Interrupted) Space.InterruptCurrentAction();
-    std::int64_t size = c.Size;
-    DWORD attributes = 0x20;
-    Space.RenameFileOrDir(At("missing"), Root(), At("b"), size, SampleTime(), SampleTime(), attributes);
+    Space.RenameFileOrDir(At("missing"), Root(), At("b"), {c.Size, SampleTime(), SampleTime(), FILE_ATTRIBUTE_ARCHIVE});
     Space.InterruptHandled();
     EXPECT_EQ(total, c.Expected) << c.Size;
   }
@@ -352,14 +343,15 @@ TEST_F(FileSpaceWinTest, RemovesReadOnlyAndHiddenEmptyFoldersOnly) {
 
 TEST_F(FileSpaceWinTest, FolderTimesAreSetButAFolderKeepsItsWriteBit) {
   MakeDirs(Dir / "dated");
-  EXPECT_TRUE(Space.DirectorySetTimeStampAndAttributes(At("dated"), Root(), SampleTime(1), SampleTime(2),
-                                                       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(Space.DirectorySetTimeStampAndAttributes(
+      At("dated"), Root(), {0, SampleTime(1), SampleTime(2), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY}));
   EXPECT_EQ(LastWrite(Dir / "dated"), SampleTime(2));
   struct stat st{};
   stat((Dir / "dated").constData(), &st);
   EXPECT_TRUE(st.st_mode & S_IWUSR);
   ASSERT_TRUE(WriteBytes(Dir / "file", "x"));
-  EXPECT_FALSE(Space.DirectorySetTimeStampAndAttributes(At("file"), Root(), SampleTime(), SampleTime(), 0x10));
+  EXPECT_FALSE(
+      Space.DirectorySetTimeStampAndAttributes(At("file"), Root(), {0, SampleTime(), SampleTime(), FILE_ATTRIBUTE_DIRECTORY}));
 }
 
 TEST_F(FileSpaceWinTest, CreateEmptyDirectoryMakesOneLevel) {
@@ -377,18 +369,14 @@ TEST_F(FileSpaceWinTest, CreateEmptyDirectoryMakesOneLevel) {
 
 TEST_F(FileSpaceWinTest, EmptyLocalNameGivesTheFileItselfAndTheSameNameIsRefused) {
   ASSERT_TRUE(WriteBytes(Dir / "file", "x"));
-  std::int64_t size = 1;
-  FILETIME created{}, written{};
-  DWORD attributes = 0x20;
+  TEntryMetadata entry{1, {}, {}, FILE_ATTRIBUTE_ARCHIVE};
   QString localName, localRoot = "unchanged";
-  ASSERT_TRUE(Space.GetLocalCopyOfFile(At("file"), Root(), size, created, written, attributes, localName, localRoot,
-                                       true));
+  ASSERT_TRUE(Space.GetLocalCopyOfFile(At("file"), Root(), entry, localName, localRoot, true));
   EXPECT_EQ(localName, At("file"));
   EXPECT_EQ(localRoot, "unchanged");
-  EXPECT_FALSE(Space.GetLocalCopyOfFile(At("file"), Root(), size, created, written, attributes, localName, localRoot,
-                                        false));
+  EXPECT_FALSE(Space.GetLocalCopyOfFile(At("file"), Root(), entry, localName, localRoot, false));
   EXPECT_EQ(ReadBytes(Dir / "file"), "x");
-  EXPECT_TRUE(Space.PrepareCopyOfFile(At("file"), Root(), 1, written, attributes));
+  EXPECT_TRUE(Space.PrepareCopyOfFile(At("file"), Root(), entry));
 }
 
 TEST_F(FileSpaceWinTest, NetworkRootsAreReachedOnlyThroughTheirMount) {
@@ -520,33 +508,22 @@ TEST_F(FileSpaceWinTest, AFolderReplacedSinceTheScanTakesNoChange) {
         {"remove a folder", [&] { return Space.DeleteEmptyDir(in + "dir", root); }},
         {"remove a folder a level deeper", [&] { return Space.DeleteEmptyDir(in + "deep/er", root); }},
         {"make a folder", [&] { return Space.CreateEmptyDirectory(in + "made", root); }},
-        {"date a folder", [&] { return Space.DirectorySetTimeStampAndAttributes(in + "dir", root, time, time, 0x10); }},
-        {"rename a file", [&] {
-           std::int64_t size = 1;
-           DWORD attributes = 0x20;
-           return Space.RenameFileOrDir(in + "a.txt", root, in + "renamed.txt", size, time, time, attributes);
-         }},
+        {"date a folder",
+         [&] { return Space.DirectorySetTimeStampAndAttributes(in + "dir", root, {0, time, time, FILE_ATTRIBUTE_DIRECTORY}); }},
+        {"rename a file",
+         [&] { return Space.RenameFileOrDir(in + "a.txt", root, in + "renamed.txt", {1, time, time, FILE_ATTRIBUTE_ARCHIVE}); }},
         {"replace a file", [&] {
-           std::int64_t size = 12;
-           FILETIME creation = time, written = time;
-           DWORD attributes = 0x20;
-           return Space.AddLocalFileToFileSpace(source, QString(), in + "old.txt", root, size, creation, written,
-                                                attributes, false);
+           TEntryMetadata entry{12, time, time, FILE_ATTRIBUTE_ARCHIVE};
+           return Space.AddLocalFileToFileSpace(source, QString(), in + "old.txt", root, entry, false);
          }},
         {"copy a new file", [&] {
-           std::int64_t size = 12;
-           FILETIME creation = time, written = time;
-           DWORD attributes = 0x20;
-           return Space.AddLocalFileToFileSpace(source, QString(), in + "new.txt", root, size, creation, written,
-                                                attributes, true);
+           TEntryMetadata entry{12, time, time, FILE_ATTRIBUTE_ARCHIVE};
+           return Space.AddLocalFileToFileSpace(source, QString(), in + "new.txt", root, entry, true);
          }},
         {"copy out of it", [&] {
-           std::int64_t size = 10;
-           FILETIME creation = time, written = time;
-           DWORD attributes = 0x20;
+           TEntryMetadata entry{10, time, time, FILE_ATTRIBUTE_ARCHIVE};
            QString local = DecodeFileName(Dir / "fetched.txt"), localRoot;
-           return Space.GetLocalCopyOfFile(in + "a.txt", root, size, creation, written, attributes, local, localRoot,
-                                           true);
+           return Space.GetLocalCopyOfFile(in + "a.txt", root, entry, local, localRoot, true);
          }},
     };
     for (const auto& change : changes) {

@@ -103,10 +103,8 @@ TEST_F(FolderHandlesTest, AKeptHandleOfAFolderThatIsNoLongerThereIsNotUsed) {
        true},
       {"renamed away by Forvik",
        [&] {
-         std::int64_t size = 0;
-         DWORD attributes = 0x10;
          const FILETIME time = SampleTime();
-         return space.RenameFileOrDir(sub, root, sub + QStringLiteral(".moved"), size, time, time, attributes);
+         return space.RenameFileOrDir(sub, root, sub + QStringLiteral(".moved"), {0, time, time, FILE_ATTRIBUTE_DIRECTORY});
        },
        false},
       {"replaced by someone else and listed again",

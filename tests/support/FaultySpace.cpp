@@ -97,25 +97,22 @@ bool TFaultySpace::CreateEmptyDirectory(const QString& FullPathName, const QStri
 }
 
 bool TFaultySpace::DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& RootDir,
-                                                      const FILETIME& CreationTime, const FILETIME& FileTime,
-                                                      DWORD Attributes) {
+                                                      const TEntryMetadata& Entry) {
   HandOn();
-  return FInner->DirectorySetTimeStampAndAttributes(FullPathName, RootDir, CreationTime, FileTime, Attributes);
+  return FInner->DirectorySetTimeStampAndAttributes(FullPathName, RootDir, Entry);
 }
 
-bool TFaultySpace::PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t FileSize,
-                                     const FILETIME& FileTime, DWORD Attributes) {
+bool TFaultySpace::PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir,
+                                     const TEntryMetadata& Entry) {
   HandOn();
-  return FInner->PrepareCopyOfFile(FullPathName, RootDir, FileSize, FileTime, Attributes);
+  return FInner->PrepareCopyOfFile(FullPathName, RootDir, Entry);
 }
 
-bool TFaultySpace::GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t& FileSize,
-                                      FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes,
+bool TFaultySpace::GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, TEntryMetadata& Entry,
                                       QString& LocalName, QString& LocalRoot, bool bFailIfExists) {
   HandOn();
   const auto fetch = [&] {
-    return FInner->GetLocalCopyOfFile(FullPathName, RootDir, FileSize, CreationTime, FileTime, Attributes, LocalName,
-                                      LocalRoot, bFailIfExists);
+    return FInner->GetLocalCopyOfFile(FullPathName, RootDir, Entry, LocalName, LocalRoot, bFailIfExists);
   };
   const std::optional<std::int64_t> allowed = Count(TFaultOp::Read, FullPathName);
   return allowed ? StopAfterBytes(*allowed, fetch) : fetch();
@@ -123,24 +120,21 @@ bool TFaultySpace::GetLocalCopyOfFile(const QString& FullPathName, const QString
 
 bool TFaultySpace::AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot,
                                            const QString& RemoteName, const QString& RemoteRoot,
-                                           std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime,
-                                           DWORD& Attributes, bool bFailIfExists) {
+                                           TEntryMetadata& Entry, bool bFailIfExists) {
   HandOn();
   const auto store = [&] {
-    return FInner->AddLocalFileToFileSpace(LocalName, LocalRoot, RemoteName, RemoteRoot, FileSize, CreationTime,
-                                           FileTime, Attributes, bFailIfExists);
+    return FInner->AddLocalFileToFileSpace(LocalName, LocalRoot, RemoteName, RemoteRoot, Entry, bFailIfExists);
   };
   const std::optional<std::int64_t> allowed = Count(TFaultOp::Write, RemoteName);
   return allowed ? StopAfterBytes(*allowed, store) : store();
 }
 
 bool TFaultySpace::RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir,
-                                   const QString& lpNewFileName, std::int64_t& FileSize, const FILETIME& CreationTime,
-                                   const FILETIME& FileTime, DWORD& Attributes) {
+                                   const QString& lpNewFileName, const TEntryMetadata& Entry) {
   HandOn();
   const QString existing =
       Count(TFaultOp::Rename, lpExistingFileName) ? InMissingFolder(lpExistingFileName) : lpExistingFileName;
-  return FInner->RenameFileOrDir(existing, RootDir, lpNewFileName, FileSize, CreationTime, FileTime, Attributes);
+  return FInner->RenameFileOrDir(existing, RootDir, lpNewFileName, Entry);
 }
 
 bool TFaultySpace::DeleteFile(const QString& lpExistingFileName, const QString& RootDir) {

@@ -559,22 +559,20 @@ bool TFileSpaceMemory::CreateEmptyDirectory(const QString& FullPathName, const Q
 }
 
 bool TFileSpaceMemory::DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& /*RootDir*/,
-                                                          const FILETIME& CreationTime, const FILETIME& FileTime,
-                                                          DWORD Attributes) {
+                                                          const TEntryMetadata& Entry) {
   const auto parts = PathParts(FullPathName);
   if (!parts) return false;
   std::unique_lock lock(FTree->FMutex);
   TMemoryNode* node = NodeAt(*FTree->FTop, *parts, parts->size());
   if (!node || !node->Folder) return false;
-  node->CreationTime = CreationTime;
-  node->LastWriteTime = FileTime;
-  node->Attributes = Attributes | FILE_ATTRIBUTE_DIRECTORY;
+  node->CreationTime = Entry.CreationTime;
+  node->LastWriteTime = Entry.FileTime;
+  node->Attributes = Entry.Attr | FILE_ATTRIBUTE_DIRECTORY;
   return true;
 }
 
 bool TFileSpaceMemory::PrepareCopyOfFile(const QString& /*FullPathName*/, const QString& /*RootDir*/,
-                                         std::int64_t /*FileSize*/, const FILETIME& /*FileTime*/,
-                                         DWORD /*Attributes*/) {
+                                         const TEntryMetadata& /*Entry*/) {
   return true;
 }
 
@@ -598,8 +596,7 @@ std::optional<TFileSpaceMemory::TFileContents> TFileSpaceMemory::ReadableFile(co
 }
 
 bool TFileSpaceMemory::GetLocalCopyOfFile(const QString& FullPathName, const QString& /*RootDir*/,
-                                          std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime,
-                                          DWORD& Attributes, QString& LocalName, QString& /*LocalRoot*/,
+                                          TEntryMetadata& Entry, QString& LocalName, QString& /*LocalRoot*/,
                                           bool bFailIfExists) {
   if (Interrupting()) return false;
   const std::optional<TFileContents> contents = ReadableFile(FullPathName);
@@ -611,10 +608,7 @@ bool TFileSpaceMemory::GetLocalCopyOfFile(const QString& FullPathName, const QSt
   } catch (const std::bad_alloc&) {
     return false;
   }
-  FileSize = contents->Size;
-  CreationTime = contents->CreationTime;
-  FileTime = contents->LastWriteTime;
-  Attributes = contents->Attributes;
+  Entry = {contents->Size, contents->CreationTime, contents->LastWriteTime, contents->Attributes};
   return true;
 }
 
@@ -712,8 +706,7 @@ std::optional<QByteArray> TFileSpaceMemory::ReadLocalFile(const QString& LocalNa
 
 bool TFileSpaceMemory::AddLocalFileToFileSpace(const QString& LocalName, const QString& /*LocalRoot*/,
                                                const QString& RemoteName, const QString& /*RemoteRoot*/,
-                                               std::int64_t& FileSize, FILETIME& CreationTime, FILETIME& FileTime,
-                                               DWORD& Attributes, bool bFailIfExists) {
+                                               TEntryMetadata& Entry, bool bFailIfExists) {
   if (Interrupting()) return false;
   const auto parts = PathParts(RemoteName);
   if (!parts || parts->isEmpty()) return false;
@@ -732,7 +725,7 @@ bool TFileSpaceMemory::AddLocalFileToFileSpace(const QString& LocalName, const Q
     std::optional<QByteArray> bytes = ReadLocalFile(LocalName);
     if (!bytes) return false;
     const qsizetype size = bytes->size();
-    TMemoryNode node = FileNode(size, {FileTime, CreationTime, Attributes, std::nullopt, QString()});
+    TMemoryNode node = FileNode(size, {Entry.FileTime, Entry.CreationTime, Entry.Attr, std::nullopt, QString()});
     node.Name = parts->last();
     const DWORD stored = node.Attributes;
     TMemoryFileExtra& extra = ExtraOf(node);
@@ -741,8 +734,8 @@ bool TFileSpaceMemory::AddLocalFileToFileSpace(const QString& LocalName, const Q
     std::unique_lock lock(FTree->FMutex);
     TMemoryFolder* folder = FolderAt(*FTree->FTop, *parts, parts->size() - 1);
     if (!folder || !PutFile(*folder, std::move(node), !bFailIfExists)) return false;
-    FileSize = size;
-    Attributes = stored;
+    Entry.Size = size;
+    Entry.Attr = stored;
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -750,13 +743,11 @@ bool TFileSpaceMemory::AddLocalFileToFileSpace(const QString& LocalName, const Q
 }
 
 bool TFileSpaceMemory::RenameFileOrDir(const QString& lpExistingFileName, const QString& /*RootDir*/,
-                                       const QString& lpNewFileName, std::int64_t& FileSize,
-                                       const FILETIME& /*CreationTime*/, const FILETIME& /*FileTime*/,
-                                       DWORD& /*Attributes*/) {
+                                       const QString& lpNewFileName, const TEntryMetadata& Entry) {
   ProcessMessages();
   Snooze();
   const bool moved = !Interrupting() && Move(lpExistingFileName, lpNewFileName);
-  ReportProgress(double(FileSize) + 1.0);
+  ReportProgress(double(Entry.Size) + 1.0);
   return moved;
 }
 

@@ -122,27 +122,22 @@ class TFileSpaceMemory : public TDirectoryListingSpace {
   bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) override;
   // Keeps both times and the attributes (0x10 always kept).
   bool DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& RootDir,
-                                          const FILETIME& CreationTime, const FILETIME& FileTime,
-                                          DWORD Attributes) override;
-  bool PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t FileSize,
-                         const FILETIME& FileTime, DWORD Attributes) override;
+                                          const TEntryMetadata& Entry) override;
+  bool PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, const TEntryMetadata& Entry) override;
   // Writes the contents to LocalName, or, with LocalName empty, to a new registered temporary file
   // (CreateTempFile) whose name comes back in LocalName. The local file gets the stored last-write
   // time and, for a read-only file, no write bits. Size, times and attributes come back as stored.
-  bool GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, std::int64_t& FileSize,
-                          FILETIME& CreationTime, FILETIME& FileTime, DWORD& Attributes, QString& LocalName,
-                          QString& LocalRoot, bool bFailIfExists) override;
+  bool GetLocalCopyOfFile(const QString& FullPathName, const QString& RootDir, TEntryMetadata& Entry,
+                          QString& LocalName, QString& LocalRoot, bool bFailIfExists) override;
   // Reads the local file whole into the tree with the given times and attributes (without 0x10);
   // replaces a file of that name unless bFailIfExists, never a directory. FileSize comes back as
   // the bytes read.
   bool AddLocalFileToFileSpace(const QString& LocalName, const QString& LocalRoot, const QString& RemoteName,
-                               const QString& RemoteRoot, std::int64_t& FileSize, FILETIME& CreationTime,
-                               FILETIME& FileTime, DWORD& Attributes, bool bFailIfExists) override;
+                               const QString& RemoteRoot, TEntryMetadata& Entry, bool bFailIfExists) override;
   // Moves a file or a directory with everything below it; false when the target exists, its
   // parent is missing, or a directory would move below itself.
   bool RenameFileOrDir(const QString& lpExistingFileName, const QString& RootDir, const QString& lpNewFileName,
-                       std::int64_t& FileSize, const FILETIME& CreationTime, const FILETIME& FileTime,
-                       DWORD& Attributes) override;
+                       const TEntryMetadata& Entry) override;
   bool DeleteFile(const QString& lpExistingFileName, const QString& RootDir) override;
   bool DeleteEmptyDir(const QString& lpDirName, const QString& RootDir) override;
 

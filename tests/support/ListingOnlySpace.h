@@ -7,21 +7,18 @@
 class TListingOnlySpace : public TFileSpace {
  public:
   bool CreateEmptyDirectory(const QString&, const QString&) override { return false; }
-  bool DirectorySetTimeStampAndAttributes(const QString&, const QString&, const FILETIME&, const FILETIME&,
-                                          DWORD) override {
+  bool DirectorySetTimeStampAndAttributes(const QString&, const QString&, const TEntryMetadata&) override {
     return false;
   }
-  bool PrepareCopyOfFile(const QString&, const QString&, std::int64_t, const FILETIME&, DWORD) override { return true; }
-  bool GetLocalCopyOfFile(const QString&, const QString&, std::int64_t&, FILETIME&, FILETIME&, DWORD&, QString&,
-                          QString&, bool) override {
+  bool PrepareCopyOfFile(const QString&, const QString&, const TEntryMetadata&) override { return true; }
+  bool GetLocalCopyOfFile(const QString&, const QString&, TEntryMetadata&, QString&, QString&, bool) override {
     return false;
   }
-  bool AddLocalFileToFileSpace(const QString&, const QString&, const QString&, const QString&, std::int64_t&,
-                               FILETIME&, FILETIME&, DWORD&, bool) override {
+  bool AddLocalFileToFileSpace(const QString&, const QString&, const QString&, const QString&, TEntryMetadata&,
+                               bool) override {
     return false;
   }
-  bool RenameFileOrDir(const QString&, const QString&, const QString&, std::int64_t&, const FILETIME&,
-                       const FILETIME&, DWORD&) override {
+  bool RenameFileOrDir(const QString&, const QString&, const QString&, const TEntryMetadata&) override {
     return false;
   }
   bool DeleteFile(const QString&, const QString&) override { return false; }

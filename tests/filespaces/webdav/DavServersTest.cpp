@@ -67,25 +67,18 @@ class DavServers : public testing::TestWithParam<TDavTestServer::TKind> {
     return path;
   }
   bool Store(TFileSpaceDav& Space, const QString& Location, const QByteArray& Contents) {
-    std::int64_t size = Contents.size();
-    FILETIME created, written;
-    DWORD attributes = 0;
-    return Space.AddLocalFileToFileSpace(LocalFile(Contents), Local.path(), Location, Root, size, created, written,
-                                         attributes, false);
+    TEntryMetadata entry{Contents.size(), {}, {}, 0};
+    return Space.AddLocalFileToFileSpace(LocalFile(Contents), Local.path(), Location, Root, entry, false);
   }
   QByteArray Fetch(TFileSpaceDav& Space, const QString& Location) {
-    std::int64_t size = 0;
-    FILETIME created, written;
-    DWORD attributes = 0;
+    TEntryMetadata entry;
     QString name, root;
-    if (!Space.GetLocalCopyOfFile(Location, Root, size, created, written, attributes, name, root, false)) return "<failed>";
+    if (!Space.GetLocalCopyOfFile(Location, Root, entry, name, root, false)) return "<failed>";
     QFile file(name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : "<unreadable>";
   }
   bool Rename(TFileSpaceDav& Space, const QString& From, const QString& To) {
-    std::int64_t size = 0;
-    DWORD attributes = 0;
-    return Space.RenameFileOrDir(From, Root, To, size, {}, {}, attributes);
+    return Space.RenameFileOrDir(From, Root, To, TEntryMetadata{});
   }
 
   ScopedEnv Ca{"SSL_CERT_FILE", TDavTestCertificates::Get().Cert().toLocal8Bit()};

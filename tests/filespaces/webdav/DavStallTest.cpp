@@ -68,20 +68,15 @@ class DavStalls : public testing::Test {
     return names;
   }
   bool Fetch(const QString& Relative, const QString& Target) {
-    std::int64_t size = 0;
-    FILETIME created, written;
-    DWORD attributes = 0;
+    TEntryMetadata entry;
     QString name = Target, root;
-    return Space.GetLocalCopyOfFile(Root + u'/' + Relative, Root, size, created, written, attributes, name, root, false);
+    return Space.GetLocalCopyOfFile(Root + u'/' + Relative, Root, entry, name, root, false);
   }
   bool Store(const QByteArray& Contents, const QString& Relative) {
     const QString local = Local.filePath(QStringLiteral("up-%1").arg(++Count));
     PutFile(local, Contents);
-    std::int64_t size = Contents.size();
-    FILETIME created, written;
-    DWORD attributes = 0;
-    return Space.AddLocalFileToFileSpace(local, Local.path(), Root + u'/' + Relative, Root, size, created, written,
-                                         attributes, false);
+    TEntryMetadata entry{Contents.size(), {}, {}, 0};
+    return Space.AddLocalFileToFileSpace(local, Local.path(), Root + u'/' + Relative, Root, entry, false);
   }
   int Retries() const { return int(Memo.Lines.filter(QStringLiteral("Trying again on a fresh connection")).size()); }
 
@@ -158,20 +153,16 @@ TEST(DavThrottledLink, TransfersSlowerThanTheStallBoundSucceedEachWay) {
     space.SetPassword(Password);
     space.RemoteManager().StallSeconds = StallSeconds;
     const QString target = local.filePath(QStringLiteral("slow.bin"));
-    std::int64_t size = contents.size();
-    FILETIME created, written;
-    DWORD attributes = 0;
+    TEntryMetadata entry{contents.size(), {}, {}, 0};
     QString name = target, root;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(space.GetLocalCopyOfFile(Root + QStringLiteral("/slow.bin"), Root, size, created, written, attributes,
-                                         name, root, false));
+    EXPECT_TRUE(space.GetLocalCopyOfFile(Root + QStringLiteral("/slow.bin"), Root, entry, name, root, false));
     EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(StallSeconds));
     QFile fetched(target);
     EXPECT_TRUE(fetched.open(QIODevice::ReadOnly) && fetched.readAll() == contents);
 
     start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(space.AddLocalFileToFileSpace(target, local.path(), Root + QStringLiteral("/up.bin"), Root, size,
-                                              created, written, attributes, false));
+    EXPECT_TRUE(space.AddLocalFileToFileSpace(target, local.path(), Root + QStringLiteral("/up.bin"), Root, entry, false));
     EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(StallSeconds));
     QFile stored(served.path() + QStringLiteral("/tree/up.bin"));
     EXPECT_TRUE(stored.open(QIODevice::ReadOnly) && stored.readAll() == contents);

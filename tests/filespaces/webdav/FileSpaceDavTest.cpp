@@ -162,16 +162,12 @@ TEST_F(FileSpaceDavScripted, RenamesOnlyAfterAListing) {
   Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing()), Rule("MOVE", "/dir/a.txt", 201, "Created"),
          Rule("MOVE", "/dir/sub/", 201, "Created")});
   const QString root = QStringLiteral("dav://u:secret@127.0.0.1:8443/dir");
-  std::int64_t size = 0;
-  DWORD attributes = 0;
-  EXPECT_FALSE(Space.RenameFileOrDir(root + QStringLiteral("/a.txt"), root, root + QStringLiteral("/b.txt"), size, {},
-                                     {}, attributes));
+  const TEntryMetadata entry;
+  EXPECT_FALSE(Space.RenameFileOrDir(root + QStringLiteral("/a.txt"), root, root + QStringLiteral("/b.txt"), entry));
   EXPECT_EQ(Count("MOVE"), 0);
   List(root);
-  EXPECT_TRUE(Space.RenameFileOrDir(root + QStringLiteral("/a.txt"), root, root + QStringLiteral("/b.txt"), size, {}, {},
-                                    attributes));
-  EXPECT_TRUE(Space.RenameFileOrDir(root + QStringLiteral("/sub"), root, root + QStringLiteral("/sub2"), size, {}, {},
-                                    attributes));
+  EXPECT_TRUE(Space.RenameFileOrDir(root + QStringLiteral("/a.txt"), root, root + QStringLiteral("/b.txt"), entry));
+  EXPECT_TRUE(Space.RenameFileOrDir(root + QStringLiteral("/sub"), root, root + QStringLiteral("/sub2"), entry));
   const QList<QJsonObject> requests = Server->Requests();
   ASSERT_EQ(requests.size(), 3);
   const QJsonObject headers = requests[1]["headers"].toObject();
@@ -206,12 +202,10 @@ TEST_F(FileSpaceDavScripted, LocalCopyGoesIntoTheWorkFolder) {
   Serve({Rule("GET", "/dir/a.txt", 200, "OK", QStringLiteral("hello world!"))});
   QTemporaryDir scratch;
   SetWorkTempDirectory(scratch.path() + u'/');
-  std::int64_t size = 12;
-  FILETIME created, written;
-  DWORD attributes = 0;
+  TEntryMetadata entry{12, {}, {}, 0};
   QString localName, localRoot;
-  EXPECT_TRUE(Space.GetLocalCopyOfFile(QStringLiteral("dav://127.0.0.1/dir/a.txt"), QString(), size, created, written,
-                                       attributes, localName, localRoot, true));
+  EXPECT_TRUE(Space.GetLocalCopyOfFile(QStringLiteral("dav://127.0.0.1/dir/a.txt"), QString(), entry, localName, localRoot,
+                                       true));
   EXPECT_TRUE(localName.startsWith(GetWorkTempDirectory() + QStringLiteral("RVK"))) << localName.toStdString();
   EXPECT_TRUE(localName.endsWith(QStringLiteral(".txt")));
   QFile file(localName);
@@ -264,14 +258,10 @@ TEST_F(FileSpaceDavScripted, StoresUnderATemporaryNameThenMovesIt) {
   const QString file = local.path() + QStringLiteral("/local.bin");
   PutFile(file, "hello");
   const QString target = QStringLiteral("dav://u:secret@127.0.0.1:8443/dir/real é.txt");
-  std::int64_t size = 5;
-  FILETIME created, written;
-  DWORD attributes = 0;
-  ASSERT_TRUE(Space.AddLocalFileToFileSpace(file, local.path(), target, QString(), size, created, written, attributes,
-                                            false));
+  TEntryMetadata entry{5, {}, {}, 0};
+  ASSERT_TRUE(Space.AddLocalFileToFileSpace(file, local.path(), target, QString(), entry, false));
   EXPECT_EQ(progress, 5 + 1);
-  EXPECT_THROW(Space.AddLocalFileToFileSpace(file, local.path(), target, QString(), size, created, written, attributes,
-                                             true),
+  EXPECT_THROW(Space.AddLocalFileToFileSpace(file, local.path(), target, QString(), entry, true),
                ELoginCredentialError);
 
   const QList<QJsonObject> requests = Server->Requests();
@@ -299,11 +289,9 @@ TEST_F(FileSpaceDavScripted, ACutUploadLeavesNothingUnderTheRealName) {
   QTemporaryDir local;
   const QString file = local.path() + QStringLiteral("/big.bin");
   PutFile(file, QByteArray(4 << 20, 'u'));
-  std::int64_t size = 4 << 20;
-  FILETIME created, written;
-  DWORD attributes = 0;
+  TEntryMetadata entry{4 << 20, {}, {}, 0};
   EXPECT_THROW(Space.AddLocalFileToFileSpace(file, local.path(), QStringLiteral("dav://127.0.0.1/dir/real.bin"),
-                                             QString(), size, created, written, attributes, false),
+                                             QString(), entry, false),
                EDavClientError);
   const QList<QJsonObject> requests = Server->Requests();
   ASSERT_EQ(requests.size(), 3);
