@@ -7,6 +7,7 @@
 #include "foundation/NameFilters.h"
 #include "foundation/UrlPaths.h"
 
+#include <memory>
 #include <unordered_set>
 
 namespace {
@@ -74,7 +75,7 @@ bool TForvikEngine::CollectFilesAtDirectory(TFileSpace* FileSpace, const QString
   std::vector<const TClWin32FindData*> added;
   do {
     if (IsSkippedEntry(data)) continue;
-    auto* entry = new TClWin32FindData;
+    auto entry = std::make_unique<TClWin32FindData>();
     entry->Win32FindData = data;
     entry->FMD5 = md5;
     entry->FContentsReadable = true;
@@ -86,12 +87,10 @@ bool TForvikEngine::CollectFilesAtDirectory(TFileSpace* FileSpace, const QString
       MaskFileEntry(*entry, rules);
     }
     if (!data.isDirectory()) {
-      FileList->AppendForBulk(NameKey(name), entry);
-      added.push_back(entry);
+      added.push_back(entry.get());
+      FileList->AppendForBulk(NameKey(name), entry.release());
     } else if (SubDirList && WalksInto(data)) {
-      SubDirList->AppendForBulk(NameKey(name), entry);
-    } else {
-      delete entry;
+      SubDirList->AppendForBulk(NameKey(name), entry.release());
     }
   } while (FileSpace->FileNameFindNext(handle, data, md5));
   FileSpace->FileNameFindClose(handle);

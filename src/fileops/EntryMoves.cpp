@@ -2,16 +2,16 @@
 
 #include <unordered_set>
 
-TClWin32FindData* TEntryMoves::Take(TSortStringList* List, int Index) {
-  auto* entry = static_cast<TClWin32FindData*>(List->Objects(Index));
+std::unique_ptr<TClWin32FindData> TEntryMoves::Take(TSortStringList* List, int Index) {
+  std::unique_ptr<TClWin32FindData> entry(static_cast<TClWin32FindData*>(List->Objects(Index)));
   if (!entry) return nullptr;
   List->SetObject(Index, nullptr);
   FLists.try_emplace(List);
   return entry;
 }
 
-void TEntryMoves::Put(TSortStringList* List, const QString& Key, TClWin32FindData* Entry) {
-  FLists[List].Added.emplace_back(Key, Entry);
+void TEntryMoves::Put(TSortStringList* List, const QString& Key, std::unique_ptr<TClWin32FindData> Entry) {
+  FLists[List].Added.emplace_back(Key, std::move(Entry));
 }
 
 void TEntryMoves::Finish() {
@@ -23,7 +23,7 @@ void TEntryMoves::Finish() {
     }
     list->DeleteObjects(gone);
     if (changes.Added.empty()) continue;
-    for (auto& [key, entry] : changes.Added) list->AppendForBulk(key, entry);
+    for (auto& [key, entry] : changes.Added) list->AppendForBulk(key, entry.release());
     list->FinishBulk();
   }
   FLists.clear();

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,15 +22,15 @@ class TEntryMoves {
   ~TEntryMoves() { Finish(); }
 
   // The entry at Index of List, which leaves the list at Finish; null when it was taken already.
-  TClWin32FindData* Take(TSortStringList* List, int Index);
+  std::unique_ptr<TClWin32FindData> Take(TSortStringList* List, int Index);
   // Entry joins List under Key at Finish, replacing an entry of that key.
-  void Put(TSortStringList* List, const QString& Key, TClWin32FindData* Entry);
+  void Put(TSortStringList* List, const QString& Key, std::unique_ptr<TClWin32FindData> Entry);
   // Applies every pending move.
   void Finish();
 
  private:
   struct TListChanges {
-    std::vector<std::pair<QString, TClWin32FindData*>> Added;
+    std::vector<std::pair<QString, std::unique_ptr<TClWin32FindData>>> Added;
   };
   std::map<TSortStringList*, TListChanges> FLists;
 };

@@ -17,6 +17,8 @@
 #include "foundation/NodePaths.h"
 #include "foundation/UrlPaths.h"
 
+#include <memory>
+
 namespace {
 
 enum class TNameRules { Local, Url, Other };
@@ -217,7 +219,7 @@ void TFileCommands::RenameNodeListEntry(const QString& /*Dir*/, const QString& O
   if (!list || !list->Find(NameKey(OldName), index)) return;
   TEntryMoves now;
   TEntryMoves& moves = FEntryMoves ? *FEntryMoves : now;
-  TClWin32FindData* entry = moves.Take(list, index);
+  std::unique_ptr<TClWin32FindData> entry = moves.Take(list, index);
   if (!entry) return;
   const QString name = ExtractUrlFileName(NewPath);
   entry->Win32FindData.cFileName = name;
@@ -232,8 +234,7 @@ void TFileCommands::RenameNodeListEntry(const QString& /*Dir*/, const QString& O
   TSideList* files = info ? &info->Side(IsLeft).Files : nullptr;
   // The folder holds the file now: a side the tree took as absent there has it.
   if (files && !files->Holds()) files->Listing();
-  if (files && *files) moves.Put(files->List(), NameKey(name), entry);
-  else delete entry;
+  if (files && *files) moves.Put(files->List(), NameKey(name), std::move(entry));
 }
 
 void TFileCommands::FinishEntryMoves() {

@@ -316,8 +316,8 @@ TReadDirectoryChangesThread::TReadDirectoryChangesThread(const QString& aDir, DW
     if (FCallEvent >= 0) close(FCallEvent);
     throw EDirWatchError(QStringLiteral("Could not open directory \"%1\"\r\nError code: %2").arg(aDir).arg(error));
   }
-  FCallNotifier = new QSocketNotifier(FCallEvent, QSocketNotifier::Read);
-  QObject::connect(FCallNotifier, &QSocketNotifier::activated, FCallNotifier, [this] {
+  FCallNotifier = std::make_unique<QSocketNotifier>(FCallEvent, QSocketNotifier::Read);
+  QObject::connect(FCallNotifier.get(), &QSocketNotifier::activated, FCallNotifier.get(), [this] {
     std::uint64_t count;
     const ssize_t drained = read(FCallEvent, &count, sizeof count);
     (void)drained;
@@ -327,12 +327,9 @@ TReadDirectoryChangesThread::TReadDirectoryChangesThread(const QString& aDir, DW
 }
 
 TReadDirectoryChangesThread::~TReadDirectoryChangesThread() {
-  QObject::disconnect(FCallNotifier, nullptr, nullptr, nullptr);
+  QObject::disconnect(FCallNotifier.get(), nullptr, nullptr, nullptr);
   FCallNotifier->setEnabled(false);
-  if (FInNotifier)
-    FCallNotifier->deleteLater();  // it is emitting the signal that brought us here
-  else
-    delete FCallNotifier;
+  if (FInNotifier) FCallNotifier.release()->deleteLater();  // it is emitting the signal that brought us here
   close(FCallEvent);
   close(FStopEvent);
 }

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <typeinfo>
@@ -180,7 +181,7 @@ class TReadDirectoryChangesThread : public TObject {
   std::atomic<bool> FTerminated{false};
   int FStopEvent = -1;   // wakes the watcher's wait when written
   int FCallEvent = -1;   // wakes the owner thread when a call is pending
-  QSocketNotifier* FCallNotifier = nullptr;
+  std::unique_ptr<QSocketNotifier> FCallNotifier;
   std::thread FThread;
 
   // The synchronized call handed to the owner thread, guarded by FSyncMutex.

@@ -1,27 +1,26 @@
 #include "foundation/FolderHandles.h"
 
 #include <algorithm>
+#include <memory>
 #include <unistd.h>
 
 namespace {
 
 // The handles of the outermost scope on the thread; a scope within it keeps using them.
-thread_local TFolderHandles* tHandles = nullptr;
+thread_local std::unique_ptr<TFolderHandles> tHandles;
 thread_local int tScopes = 0;
 
 }  // namespace
 
 TFolderHandleScope::TFolderHandleScope(std::size_t Capacity) {
-  if (tScopes++ == 0) tHandles = new TFolderHandles(Capacity);
+  if (tScopes++ == 0) tHandles = std::make_unique<TFolderHandles>(Capacity);
 }
 
 TFolderHandleScope::~TFolderHandleScope() {
-  if (--tScopes > 0) return;
-  delete tHandles;
-  tHandles = nullptr;
+  if (--tScopes == 0) tHandles.reset();
 }
 
-TFolderHandles* ThreadFolderHandles() { return tHandles; }
+TFolderHandles* ThreadFolderHandles() { return tHandles.get(); }
 
 TFolderHandles::~TFolderHandles() { CloseAll(); }
 

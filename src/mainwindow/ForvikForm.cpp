@@ -136,8 +136,8 @@ TForvikForm::~TForvikForm() {
   // The models follow the engine's tree and rows, which go with the engine before the widgets.
   Ui.TreeView1->setModel(nullptr);
   Ui.ListView1->setModel(nullptr);
-  delete FTreeModel;
-  delete FListModel;
+  FTreeModel.reset();
+  FListModel.reset();
   StatusPanelText = nullptr;
 }
 
@@ -297,8 +297,8 @@ QWidget* TForvikForm::CreateLeftColumn() {
   Ui.TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   Ui.TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Ui.TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-  FTreeModel = new TResultTreeModel(TreeView1.Items, Ui.ImageList1, this);
-  Ui.TreeView1->setModel(FTreeModel);
+  FTreeModel = std::make_unique<TResultTreeModel>(TreeView1.Items, Ui.ImageList1, this);
+  Ui.TreeView1->setModel(FTreeModel.get());
   ConnectTreeView();
   column->addWidget(Ui.TreeView1, 1);
   return Ui.Panel13;

@@ -427,8 +427,8 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   std::vector<std::pair<QToolButton*, int>> FToolButtonImages;  // each button's image in ImageList1
 
   std::unique_ptr<TWidgetPanel> FStatusPanel;
-  TResultTreeModel* FTreeModel = nullptr;
-  TFileListModel* FListModel = nullptr;
+  std::unique_ptr<TResultTreeModel> FTreeModel;
+  std::unique_ptr<TFileListModel> FListModel;
   TOwnedForms FForms{};
   TSelDirs* FSelDirs = nullptr;
   TEditProfilesForm* FEditProfilesForm = nullptr;

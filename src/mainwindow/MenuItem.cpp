@@ -18,7 +18,7 @@ TMenuItem::TMenuItem(QObject* Owner, const QString& Name, const QString& Caption
   Refresh();
 }
 
-TMenuItem::~TMenuItem() { delete FSubMenu; }
+TMenuItem::~TMenuItem() = default;
 
 void TMenuItem::SetCaption(const QString& Value) {
   FState->Caption = Value;
@@ -92,9 +92,9 @@ void TMenuItem::Delete(int Index) {
 
 void TMenuItem::EnsureSubMenu() {
   if (FSubMenu) return;
-  FSubMenu = new QMenu();
+  FSubMenu = std::make_unique<QMenu>();
   FSubMenu->setObjectName(objectName() + QStringLiteral("Menu"));
-  FAction->setMenu(FSubMenu);
+  FAction->setMenu(FSubMenu.get());
 }
 
 bool TMenuItem::EffectivelyEnabled() const {

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -73,7 +74,7 @@ class TMenuItem : public QObject {
   TMenuItem* Parent() const { return FParent; }
 
   QAction* Action() const { return FAction; }
-  QMenu* SubMenu() const { return FSubMenu; }
+  QMenu* SubMenu() const { return FSubMenu.get(); }
   bool EffectivelyEnabled() const;
 
   // Runs the handler when the item is effectively enabled.
@@ -88,7 +89,7 @@ class TMenuItem : public QObject {
   TMenuItemState FOwnState;
   TMenuItemState* FState;
   QAction* FAction;
-  QMenu* FSubMenu = nullptr;
+  std::unique_ptr<QMenu> FSubMenu;
   QKeySequence FShortCut;
   QPointer<QWidget> FShortcutWidget;
   Qt::ShortcutContext FShortcutContext = Qt::WindowShortcut;

@@ -48,9 +48,9 @@ void TForvikForm::CreateListView() {
   list->setEnabled(false);
   list->setContextMenuPolicy(Qt::CustomContextMenu);
   list->setIconSize(QSize(16, 16));
-  FListModel = new TFileListModel(*this, this);
+  FListModel = std::make_unique<TFileListModel>(*this, this);
   FListModel->SetImages(Ui.ImageList1);
-  list->setModel(FListModel);
+  list->setModel(FListModel.get());
   // The widths the columns start with until the settings give theirs: the design's.
   for (std::size_t logical = 0; logical < gColumnWidths.size(); ++logical)
     gColumnWidths[logical] = DesignListColumnWidth(int(logical), gColumnWidths[logical]);
