@@ -78,14 +78,11 @@ TScanResult Scan(TBenchEngine& Engine, const QString& Left, const QString& Right
   result.Seconds = Since(start);
   result.Directories = std::size_t(Engine.TreeView1.Items.Count());
   if (Rows) {
-    std::vector<CompareData*> rows;
+    TCompareRows rows;
     TTreeNode* root = Engine.TreeView1.Items.GetFirstNode();
     Engine.CompareFilesInDirectory(QString(), root, false, &rows);
     Engine.CollectDescendantCompareData(root, rows);
-    for (CompareData* row : rows) {
-      result.Statuses[row->Name] = row->ImageIndex;
-      delete row;
-    }
+    for (const std::unique_ptr<CompareData>& row : rows) result.Statuses[row->Name] = row->ImageIndex;
   }
   return result;
 }

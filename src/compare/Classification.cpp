@@ -42,7 +42,7 @@ struct TForvikEngine::TPairMerge {
   const QString& Path;
   TTreeNode* Node;
   bool StatusOnly;
-  std::vector<CompareData*>* OutList;
+  TCompareRows* OutList;
   const TNameStatusVisitor* Visitor = nullptr;
   DirectoryStatus Status = 0;
   QString PathKey;  // NameKey(Path) + "/", made for the first row delivered to OutList
@@ -92,12 +92,12 @@ struct TForvikEngine::TPairMerge {
     if (PathKey.isNull()) PathKey = NameKey(Path) + u'/';
     Row->Name = Path + u'/' + Row->Name;
     Row->NameUpperCase = PathKey + Row->NameUpperCase;
-    OutList->push_back(Row);
+    OutList->emplace_back(Row);
   }
 };
 
 DirectoryStatus TForvikEngine::CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
-                                                       std::vector<CompareData*>* OutList) {
+                                                       TCompareRows* OutList) {
   TPairMerge merge{*this, Path, Node, StatusOnly, OutList};
   return MergeEntryLists(merge);
 }

@@ -108,7 +108,7 @@ class TEngineCommandHost final : public TFileCommandHost,
     FEngine.RescanSubtreeWithDirLists(Node, Mode, SubDirsLeft, SubDirsRight);
   }
   DirectoryStatus CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
-                                          std::vector<CompareData*>* OutList) override {
+                                          TCompareRows* OutList) override {
     return FEngine.CompareFilesInDirectory(Path, Node, StatusOnly, OutList);
   }
   void RemoveNode(TTreeNode* Node) override { FEngine.RemoveNode(Node); }

@@ -197,7 +197,7 @@ class TForvikEngine : public TOptionsInForce,
 
   // ---- Classification (Classification.cpp)
   DirectoryStatus CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
-                                          std::vector<CompareData*>* OutList);
+                                          TCompareRows* OutList);
   // Each name of the pair in merge order with the status its row would carry, handed to Visit
   // instead of a row (the entry of a side without the name is null); the show flags decide as
   // they decide for rows. Nothing is made per name.
@@ -338,7 +338,7 @@ class TForvikEngine : public TOptionsInForce,
 
   // ---- Collections of nodes and rows (NodeCollectors.cpp)
   void CollectNodesByStatus(TTreeNode* Node, DirectoryStatus Mask, std::vector<TTreeNode*>& List);
-  void CollectDescendantCompareData(TTreeNode* Node, std::vector<CompareData*>& List);
+  void CollectDescendantCompareData(TTreeNode* Node, TCompareRows& List);
 
   // ---- File summary (FileSummary.cpp)
   void WriteFileSummary();
@@ -418,12 +418,12 @@ class TForvikEngine : public TOptionsInForce,
   // The catalogue file of Rows (files) and Nodes (directories; the root is skipped), written
   // through a temporary file. False after the box "Failed to save snapshot in ...". Raises
   // EInOutError when the file's folder cannot be made.
-  bool WriteSnapshotZip(const QString& Folder, const QString& FileName, const std::vector<CompareData*>& Rows,
+  bool WriteSnapshotZip(const QString& Folder, const QString& FileName, const TCompareRows& Rows,
                         const std::vector<TTreeNode*>& Nodes);
   // The SQL script (UTF-8, CR LF, table "test"). False after the box "Failed to save text snapshot
   // in ...". Raises EInOutError when the file's folder cannot be made.
   bool WriteSqlSnapshot(const QString& Folder, const QString& RootName, const QString& FileName,
-                        const std::vector<CompareData*>& Rows, const std::vector<TTreeNode*>& Nodes);
+                        const TCompareRows& Rows, const std::vector<TTreeNode*>& Nodes);
   // "Select &Directory for Snapshot": the dialog, then CreateSnapShot, then an empty view.
   void FileSelectDirectoryforSnapshot1Click();
 

@@ -119,7 +119,7 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
 
   // The whole tree's rows whose file name some taking-part row has, in collecting order (the
   // root pair first, then the tree in pre-order), by upper-cased file name.
-  std::vector<std::unique_ptr<CompareData>> collected;
+  TCompareRows collected;
   QHash<QString, std::vector<CompareData*>> byName;
   QString message = QLatin1String(mode.NoMatchText);
   if (Mode != smAddByStatus) {
@@ -127,16 +127,13 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
       if (takesPart(ListViewItems[std::size_t(i)])) byName.insert(AsciiUpperCase(ListViewItems[std::size_t(i)]->Name), {});
     const TAllRowsShown allShown(*this);
     const auto collect = [&](const auto& Self, TTreeNode* Node) -> void {
-      std::vector<CompareData*> pairRows;
+      TCompareRows pairRows;
       CompareFilesInDirectory(NodePath(Node, u'/'), Node, false, &pairRows);
-      for (CompareData* row : pairRows) {
+      for (std::unique_ptr<CompareData>& row : pairRows) {
         const auto it = byName.find(AsciiUpperCase(FileNamePart(row->Name)));
-        if (it == byName.end()) {
-          delete row;
-          continue;
-        }
-        collected.emplace_back(row);
-        it->push_back(row);
+        if (it == byName.end()) continue;
+        it->push_back(row.get());
+        collected.push_back(std::move(row));
       }
       for (int c = 0; c < Node->Count(); ++c) Self(Self, Node->Item(c));
     };

@@ -10,7 +10,7 @@ void TForvikEngine::CollectNodesByStatus(TTreeNode* Node, DirectoryStatus Mask, 
   for (int i = 0; i < Node->Count(); ++i) CollectNodesByStatus(Node->Item(i), Mask, List);
 }
 
-void TForvikEngine::CollectDescendantCompareData(TTreeNode* Node, std::vector<CompareData*>& List) {
+void TForvikEngine::CollectDescendantCompareData(TTreeNode* Node, TCompareRows& List) {
   if (!Node) return;
   for (int i = 0; i < Node->Count(); ++i) {
     TTreeNode* child = Node->Item(i);

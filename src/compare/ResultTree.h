@@ -29,7 +29,7 @@ class TResultTree {
   virtual void RescanSubtreeWithDirLists(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
                                          TSortStringList* SubDirsRight) = 0;
   virtual DirectoryStatus CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
-                                                  std::vector<CompareData*>* OutList) = 0;
+                                                  TCompareRows* OutList) = 0;
   virtual void RemoveNode(TTreeNode* Node) = 0;
   virtual void ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched) = 0;
   virtual void SortChildrenIfNeeded(TTreeNode* Parent) = 0;

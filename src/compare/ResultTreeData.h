@@ -16,6 +16,8 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class TTreeNode;
 
@@ -137,6 +139,9 @@ struct CompareData : TPerSide<TRowSide> {
   QString NameUpperCase;
   TTreeNode* Node = nullptr;
 };
+
+// Rows that the list holding them owns.
+using TCompareRows = std::vector<std::unique_ptr<CompareData>>;
 
 // A new row for the entries (either may be null), or nothing (Row unchanged) when both are null.
 // The caller sets ImageIndex, and Node and the path prefixes of an output list.

@@ -15,26 +15,11 @@
 
 namespace {
 
-// The rows of one snapshot, freed with it.
-struct TSnapshotRows {
-  std::vector<CompareData*> List;
-  TSnapshotRows() = default;
-  TSnapshotRows(const TSnapshotRows&) = delete;
-  TSnapshotRows& operator=(const TSnapshotRows&) = delete;
-  ~TSnapshotRows() {
-    for (CompareData* row : List) delete row;
-  }
-  // A row without a left entry (a file that appeared between the two listings of the scan) has
-  // nothing to record.
-  void DropRowsWithoutEntry() {
-    const auto end = std::remove_if(List.begin(), List.end(), [](CompareData* Row) {
-      if (Row->Left().BDIndex >= 0) return false;
-      delete Row;
-      return true;
-    });
-    List.erase(end, List.end());
-  }
-};
+// A row without a left entry (a file that appeared between the two listings of the scan) has
+// nothing to record.
+void DropRowsWithoutEntry(TCompareRows& Rows) {
+  std::erase_if(Rows, [](const std::unique_ptr<CompareData>& Row) { return Row->Left().BDIndex < 0; });
+}
 
 // A drive root typed as "C:\" is scanned as "C:".
 QString WithoutDriveBackslash(const QString& Dir) {
@@ -81,7 +66,7 @@ bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, 
   gCompareMode = coSize | coTimeStamp | coAttribute | (IncludeMD5 ? coContent : 0);
   multiThreaded.Checked = false;
 
-  TSnapshotRows rows;
+  TCompareRows rows;
   TTreeNode* root = nullptr;
   bool scanned = false;
   QString failure;
@@ -96,8 +81,8 @@ bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, 
     if (root && root->Data && !root->Data->NotListable()) {
       const TTreeBusyGuard busy(*this);  // a digest still missing is made now, processing messages
       for (bool* flag : flags) *flag = true;
-      CompareFilesInDirectory(NodePath(root, u'/'), root, false, &rows.List);
-      CollectDescendantCompareData(root, rows.List);
+      CompareFilesInDirectory(NodePath(root, u'/'), root, false, &rows);
+      CollectDescendantCompareData(root, rows);
     }
   } catch (const Exception& e) {
     failure = e.Message;
@@ -122,13 +107,13 @@ bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, 
     MessageBox(failure, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     return false;
   }
-  rows.DropRowsWithoutEntry();
+  DropRowsWithoutEntry(rows);
   std::vector<TTreeNode*> nodes;
   CollectNodesByStatus(root, dsClean, nodes);
   try {
     if (SaveSQLfile)
-      WriteSqlSnapshot(Dir, RootName, ChangeFileExt(SnapShotFileName, QStringLiteral(".sql")), rows.List, nodes);
-    return WriteSnapshotZip(Dir, SnapShotFileName, rows.List, nodes);
+      WriteSqlSnapshot(Dir, RootName, ChangeFileExt(SnapShotFileName, QStringLiteral(".sql")), rows, nodes);
+    return WriteSnapshotZip(Dir, SnapShotFileName, rows, nodes);
   } catch (const Exception& e) {
     Log(e.Message);
     MessageBox(e.Message, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
@@ -137,7 +122,7 @@ bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, 
 }
 
 bool TForvikEngine::WriteSnapshotZip(const QString& /*Folder*/, const QString& FileName,
-                                     const std::vector<CompareData*>& Rows, const std::vector<TTreeNode*>& Nodes) {
+                                     const TCompareRows& Rows, const std::vector<TTreeNode*>& Nodes) {
   ForceSnapshotFolder(FileName);
   try {
     TSnapshotZipWriter writer;
@@ -146,7 +131,7 @@ bool TForvikEngine::WriteSnapshotZip(const QString& /*Folder*/, const QString& F
       if (node->Parent()) directories.append(DirectoryEntryName(node));
     std::vector<std::uint32_t> times;
     times.reserve(Rows.size());
-    for (const CompareData* row : Rows) times.push_back(SnapshotDosDateTime(row->Left().Time));
+    for (const std::unique_ptr<CompareData>& row : Rows) times.push_back(SnapshotDosDateTime(row->Left().Time));
 
     std::uint64_t localSize = 0;
     for (const QString& name : directories) localSize += writer.WriteLocalHeader(name, 0, 0, QString());

@@ -56,7 +56,7 @@ void AppendInsert(QByteArray& Out, const QStringList& Values) {
 }  // namespace
 
 bool TForvikEngine::WriteSqlSnapshot(const QString& Folder, const QString& RootName, const QString& FileName,
-                                     const std::vector<CompareData*>& Rows, const std::vector<TTreeNode*>& Nodes) {
+                                     const TCompareRows& Rows, const std::vector<TTreeNode*>& Nodes) {
   const QString source = RootName.isEmpty() ? Folder : RootName;
   ForceSnapshotFolder(FileName);
   QByteArray out =
@@ -66,7 +66,7 @@ bool TForvikEngine::WriteSqlSnapshot(const QString& Folder, const QString& RootN
     if (node->Parent())
       AppendInsert(out, {source, NodePath(node, u'/').mid(1) + u'/', QString(), QString(), QString(),
                          QStringLiteral("0"), QStringLiteral("16"), QString()});
-  for (const CompareData* row : Rows) {
+  for (const std::unique_ptr<CompareData>& row : Rows) {
     const QString name = CopyAfterLast(row->Name, u'/');
     AppendInsert(out,
                  {source, CopyBeforeLast(row->Name, u'/'), name, ExtractUrlExt(name).mid(1),

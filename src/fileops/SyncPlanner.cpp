@@ -222,7 +222,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
   const QString& targetRoot = E.Side(!FromLeft).Root;
   const TPositionType sourcePos = PositionOf(FromLeft);
   const TPositionType targetPos = PositionOf(!FromLeft);
-  for (const CompareData* rowPtr : FRows) {
+  for (const std::unique_ptr<CompareData>& rowPtr : FRows) {
     const CompareData& row = *rowPtr;
     const unsigned status = unsigned(row.ImageIndex);
     const QString dir = CopyBeforeLast(row.Name, u'/');

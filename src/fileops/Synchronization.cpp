@@ -65,7 +65,6 @@ bool TSynchronization::Run() {
     PlanFiles(FLastPassFromLeft);
   }
   if (TwoWay()) NotePairsLeftDifferent();
-  for (CompareData* row : FRows) delete row;
   FRows.clear();
   TFileChangeConfirmationState& form = E.Dialogs().FileChangeConfirmationFormNew;
   form.OwnerDataCount =
@@ -101,7 +100,6 @@ void TSynchronization::Close() {
   E.Dialogs().NotCopiedForm.Entries.clear();
   E.SideFiles().DisposeCopyMoveInfoList(FOperations);
   FOperations.clear();
-  for (CompareData* row : FRows) delete row;
   FRows.clear();
   E.Window().SetMainProgress(0);
   if (FCarriedOut) {
@@ -133,7 +131,7 @@ bool TSynchronization::TwoWay() const {
 // Different with neither side newer (also masked, when the run takes masked files): no pass of a
 // two-way run copies such a pair.
 void TSynchronization::NotePairsLeftDifferent() {
-  for (const CompareData* row : FRows)
+  for (const std::unique_ptr<CompareData>& row : FRows)
     if (row->ImageIndex == csSomethingDifferent || row->ImageIndex == csSomethingDifferentMasked)
       FPairsLeftDifferent.append(row->Name);
 }

@@ -107,7 +107,7 @@ class TSynchronization {
   const std::unique_ptr<TFileCommandHost::THold> FBusy;
 
   std::vector<TTreeNode*> FSelection;
-  std::vector<CompareData*> FRows;
+  TCompareRows FRows;
   std::vector<TExtCopyMoveInfo*> FOperations;
   // The files whose backup failed: the copies planned over them are skipped.
   QSet<QString> FFailedBackups;

@@ -28,14 +28,11 @@ class Classification : public testing::Test {
 
   // Rows in output-list mode; the caller owns nothing afterwards.
   std::vector<std::pair<QString, TCompareStatus>> Rows(DirectoryStatus* Status = nullptr) {
-    std::vector<CompareData*> rows;
+    TCompareRows rows;
     const DirectoryStatus status = E.CompareFilesInDirectory(QString(), Node, false, &rows);
     if (Status) *Status = status;
     std::vector<std::pair<QString, TCompareStatus>> out;
-    for (CompareData* row : rows) {
-      out.emplace_back(row->Name, row->ImageIndex);
-      delete row;
-    }
+    for (const std::unique_ptr<CompareData>& row : rows) out.emplace_back(row->Name, row->ImageIndex);
     return out;
   }
 
@@ -218,14 +215,13 @@ TEST_F(Classification, OutputRowsCarryPathNodeAndCaseExactKeys) {
   y->Data->Left().Files.Listing();
   y->Data->Right().Files.Listing();
   AddEntry(y->Data->Left().Files.List(), MakeEntry(QStringLiteral("b.TXT"), 1, 0));
-  std::vector<CompareData*> rows;
+  TCompareRows rows;
   E.CompareFilesInDirectory(QStringLiteral("/X/y"), nullptr, false, &rows);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]->Name, QStringLiteral("/X/y/b.TXT"));
   EXPECT_EQ(rows[0]->NameUpperCase, QStringLiteral("/X/y/b.TXT"));  // names are case-sensitive: keys are the names
   EXPECT_EQ(rows[0]->Node, y);
   EXPECT_EQ(rows[0]->Right().BDIndex, -1);
-  for (CompareData* row : rows) delete row;
 }
 
 TEST_F(Classification, NamesDifferingOnlyInCaseAreTwoNames) {

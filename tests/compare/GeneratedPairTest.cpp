@@ -58,15 +58,12 @@ class GeneratedPair : public testing::Test {
     E.gCompareMode = Mode;
     E.RestartScanDlg.CheckBoxMultiThreaded.Checked = MultiThreaded;
     E.ButtonStartScanClick();
-    std::vector<CompareData*> rows;
+    TCompareRows rows;
     TTreeNode* root = E.TreeView1.Items.GetFirstNode();
     E.CompareFilesInDirectory(QString(), root, false, &rows);
     E.CollectDescendantCompareData(root, rows);
     std::map<QString, QString> result;
-    for (CompareData* row : rows) {
-      result[row->Name] = CompareStatusText(row->ImageIndex);
-      delete row;
-    }
+    for (const std::unique_ptr<CompareData>& row : rows) result[row->Name] = CompareStatusText(row->ImageIndex);
     return result;
   }
 

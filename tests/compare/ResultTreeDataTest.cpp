@@ -141,12 +141,9 @@ TEST(NodeCollectors, NodesByImageAndRowsInPreOrder) {
   nodes.clear();
   engine.CollectNodesByStatus(root, 0x1FFFFFFF, nodes);
   EXPECT_EQ(nodes, (std::vector<TTreeNode*>{root, a, b, c}));
-  std::vector<CompareData*> rows;
+  TCompareRows rows;
   engine.CollectDescendantCompareData(root, rows);
   QStringList names;
-  for (CompareData* row : rows) {
-    names << row->Name;
-    delete row;
-  }
+  for (const std::unique_ptr<CompareData>& row : rows) names << row->Name;
   EXPECT_EQ(names, (QStringList{QStringLiteral("/a/a.txt"), QStringLiteral("/a/b/b.txt"), QStringLiteral("/c/c.txt")}));
 }

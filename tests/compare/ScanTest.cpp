@@ -135,7 +135,7 @@ TEST_F(Scan, ASideThatCannotBeListedIsNeverOneSided) {
   std::vector<TTreeNode*> oneSided;
   E.CollectNodesByStatus(E.TreeView1.Items.GetFirstNode(), 0x2 | 0x10, oneSided);
   EXPECT_TRUE(oneSided.empty());
-  std::vector<CompareData*> rows;
+  TCompareRows rows;
   E.CollectDescendantCompareData(E.TreeView1.Items.GetFirstNode(), rows);
   EXPECT_TRUE(rows.empty());
 }

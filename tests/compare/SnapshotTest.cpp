@@ -377,21 +377,20 @@ TEST_F(Snapshot, TheEngineSettingsComeBackAfterASnapshot) {
 // Beyond 65,535 entries and 4 GiB the standard ZIP64 forms keep every entry and its size.
 TEST_F(Snapshot, Zip64BeyondTheClassicLimits) {
   const ScopedTimeZone zone("UTC");
-  std::vector<CompareData*> rows;
+  TCompareRows rows;
   for (int i = 0; i < 70000; ++i) {
-    auto* row = new CompareData;
+    auto row = std::make_unique<CompareData>();
     row->Name = QStringLiteral("/d/f%1").arg(i, 5, 10, QChar(u'0'));
     row->Left().Size = i;
     row->Left().Time = TestTime(1);
-    row->Left().Attrib = 0x20;
-    rows.push_back(row);
+    row->Left().Attrib = FILE_ATTRIBUTE_ARCHIVE;
+    rows.push_back(std::move(row));
   }
   rows.back()->Left().Size = 5LL << 30;
   rows.back()->Left().MD5 = QString::fromLatin1(AbcDigest).toUpper();
   const QString file = Dir.filePath(QStringLiteral("big.kvb"));
   E.ExpectBox(QStringLiteral("Generated snapshot in"));
   const bool written = E.WriteSnapshotZip(Tree, file, rows, {});
-  for (CompareData* row : rows) delete row;
   ASSERT_TRUE(written);
   zip_int64_t count = 0;
   const std::vector<TZipEntry> entries = ReadWithLibzip(file, &count);

@@ -92,13 +92,11 @@ namespace {
 void DumpNode(TForvikEngine& Engine, TTreeNode* Node, int Depth, QString& Out) {
   const QString indent(2 * Depth, u' ');
   Out += indent + Node->Text + u' ' + QString::number(Node->ImageIndex) + u'\n';
-  std::vector<CompareData*> rows;
+  TCompareRows rows;
   Engine.CompareFilesInDirectory(NodePath(Node, u'/'), Node, false, &rows);
-  for (CompareData* row : rows) {
+  for (const std::unique_ptr<CompareData>& row : rows)
     Out += indent + QStringLiteral("  ") + row->Name.mid(row->Name.lastIndexOf(u'/') + 1) + QStringLiteral(": ") +
            CompareStatusText(row->ImageIndex) + u'\n';
-    delete row;
-  }
   for (int i = 0; i < Node->Count(); ++i) DumpNode(Engine, Node->Item(i), Depth + 1, Out);
 }
 

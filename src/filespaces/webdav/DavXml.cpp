@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -122,27 +124,27 @@ TIEDXMLNodes::~TIEDXMLNodes() { Clear(); }
 
 void TIEDXMLNodes::Clear() {
   // Frees the whole subtree with an explicit stack: nesting depth costs no call stack.
-  std::vector<TIEDXMLNode*> pending(FItems.rbegin(), FItems.rend());
+  std::vector<std::unique_ptr<TIEDXMLNode>> pending;
+  std::move(FItems.rbegin(), FItems.rend(), std::back_inserter(pending));
   FItems.clear();
   while (!pending.empty()) {
-    TIEDXMLNode* node = pending.back();
+    const std::unique_ptr<TIEDXMLNode> node = std::move(pending.back());
     pending.pop_back();
-    if (node->FNodes) {
-      for (auto it = node->FNodes->FItems.rbegin(); it != node->FNodes->FItems.rend(); ++it) pending.push_back(*it);
-      node->FNodes->FItems.clear();
-    }
-    delete node;
+    if (!node->FNodes) continue;
+    std::vector<std::unique_ptr<TIEDXMLNode>>& children = node->FNodes->FItems;
+    std::move(children.rbegin(), children.rend(), std::back_inserter(pending));
+    children.clear();
   }
 }
 
 TIEDXMLNode* TIEDXMLNodes::Search(const QString& SubStr, int Depth, TSearchFlags Flags) const {
-  for (TIEDXMLNode* node : FItems)
+  for (const std::unique_ptr<TIEDXMLNode>& node : FItems)
     if (TIEDXMLNode* hit = node->Search(SubStr, Depth, Flags)) return hit;
   return nullptr;
 }
 
 void TIEDXMLNodes::SaveToStream(QByteArray& Out) const {
-  for (const TIEDXMLNode* node : FItems) node->SaveToStream(Out);
+  for (const std::unique_ptr<TIEDXMLNode>& node : FItems) node->SaveToStream(Out);
 }
 
 // --- nodes ---
@@ -193,37 +195,10 @@ void TIEDXMLNode::Clear() {
   FAttrStr.clear();
 }
 
-TIEDXMLNode* TIEDXMLNode::Add(TIEDXMLNode* ANode) {
+TIEDXMLNode* TIEDXMLNode::Add(std::unique_ptr<TIEDXMLNode> ANode) {
   ANode->FParent = this;
   ANode->FIndent = FIndent + 1;
-  Nodes().FItems.append(ANode);
-  return ANode;
-}
-
-TIEDXMLNode* TIEDXMLNode::Add(const QString& Header) {
-  auto* node = new TIEDXMLNode;
-  node->ParseTag(Header);
-  return Add(node);
-}
-
-void TIEDXMLNode::MoveTo(TIEDXMLNode* ANode) {
-  Detach();
-  ANode->Add(this);
-}
-
-void TIEDXMLNode::Detach() {
-  if (FParent) FParent->DetachChild(this);
-}
-
-void TIEDXMLNode::DetachChild(TIEDXMLNode* ANode) {
-  if (!FNodes || !FNodes->FItems.removeOne(ANode)) return;
-  ANode->FParent = nullptr;
-}
-
-void TIEDXMLNode::Delete() {
-  Clear();
-  Detach();
-  delete this;
+  return Nodes().FItems.emplace_back(std::move(ANode)).get();
 }
 
 bool TIEDXMLNode::IsSame(const QString& AName, TSearchFlags Flags) const {
@@ -240,12 +215,12 @@ TIEDXMLNode* TIEDXMLNode::Search(const QString& SubStr, int Depth, TSearchFlags 
 
 TIEDXMLNode* TIEDXMLNode::GetNode(const QString& AName) {
   if (FNodes)
-    for (TIEDXMLNode* child : FNodes->FItems)
-      if (child->IsSame(AName, 0)) return child;
+    for (const std::unique_ptr<TIEDXMLNode>& child : FNodes->FItems)
+      if (child->IsSame(AName, 0)) return child.get();
   if (!FAutoCreate) return nullptr;
-  auto* node = new TIEDXMLNode;
+  auto node = std::make_unique<TIEDXMLNode>();
   node->SetName(AName);
-  return Add(node);
+  return Add(std::move(node));
 }
 
 void TIEDXMLNode::ParseTag(const QString& Tag) {
@@ -377,10 +352,10 @@ void TIEDXMLReader::ParseBuffer(TIEDXMLNode* Root) {
         if (p < 0) return;
       }
       pending = p + 1;
-      auto* node = new TIEDXMLNode;
+      auto node = std::make_unique<TIEDXMLNode>();
       node->FName = QStringLiteral("!");
       node->FValue = TrimmedPiece(buffer, t + 2, p);
-      cur->Add(node);
+      cur->Add(std::move(node));
       continue;
     }
     pending = p + 1;
@@ -388,9 +363,9 @@ void TIEDXMLReader::ParseBuffer(TIEDXMLNode* Root) {
       if (cur != Root) cur = cur->FParent;  // a closing tag at the root is ignored
       continue;
     }
-    auto* node = new TIEDXMLNode;
+    auto node = std::make_unique<TIEDXMLNode>();
     node->ParseTag(QString::fromUtf8(buffer.constData() + t, p - t + 1));
-    cur->Add(node);
-    if (buffer[p - 1] != '/') cur = node;
+    TIEDXMLNode* added = cur->Add(std::move(node));
+    if (buffer[p - 1] != '/') cur = added;
   }
 }

@@ -10,10 +10,10 @@
 // Text is 8-bit in the buffer and read as UTF-8. Not thread-safe: one thread per reader.
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 class QIODevice;
 
@@ -62,7 +62,7 @@ class TIEDXMLNodes {
  public:
   ~TIEDXMLNodes();
   int Count() const { return int(FItems.size()); }
-  TIEDXMLNode* NodeItems(int Idx) const { return FItems[Idx]; }
+  TIEDXMLNode* NodeItems(int Idx) const { return FItems[std::size_t(Idx)].get(); }
   // Frees every node, last first, and empties the list.
   void Clear();
   TIEDXMLNode* Search(const QString& SubStr, int Depth, TSearchFlags Flags) const;
@@ -70,7 +70,7 @@ class TIEDXMLNodes {
 
  private:
   friend class TIEDXMLNode;
-  QList<TIEDXMLNode*> FItems;
+  std::vector<std::unique_ptr<TIEDXMLNode>> FItems;
 };
 
 class TIEDXMLNode {
@@ -103,14 +103,8 @@ class TIEDXMLNode {
 
   // Frees the children and the attributes and empties value and attribute text.
   void Clear();
-  TIEDXMLNode* Add(TIEDXMLNode* ANode);
-  // A new child parsed from a tag text ('<name attributes>').
-  TIEDXMLNode* Add(const QString& Header);
-  void MoveTo(TIEDXMLNode* ANode);
-  void Detach();
-  void DetachChild(TIEDXMLNode* ANode);
-  // Clear, detach and free this node.
-  void Delete();
+  // ANode becomes the last child; returns it.
+  TIEDXMLNode* Add(std::unique_ptr<TIEDXMLNode> ANode);
   bool IsSame(const QString& AName, TSearchFlags Flags) const;
   // This node (unless schExcludeSelf) and its descendants down to Depth levels, depth first.
   TIEDXMLNode* Search(const QString& SubStr, int Depth, TSearchFlags Flags);
