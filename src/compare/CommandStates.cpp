@@ -60,33 +60,33 @@ void TForvikEngine::UpdateStatusBar() {
   // Toolbar flags and hints: the copy, delete and show flags are only ever set here.
   const QString leftDir = SidePath(Side(true).TypedRoot, NodePath(TreeView1.Selected, u'/'));
   const QString rightDir = SidePath(Side(false).TypedRoot, NodePath(TreeView1.Selected, u'/'));
-  gTBShowNormalEnabled = true;
-  if (raw[1] + giLeftOnlyCount + rest[1] > 0) gTBShowLeftOnlyEnabled = true;
-  if (raw[2] + giLeftNewerCount + rest[2] > 0) gTBShowLeftNewerEnabled = true;
-  if (raw[4] + giRightOnlyCount + rest[4] > 0) gTBShowRightOnlyEnabled = true;
-  if (raw[3] + giRightNewerCount + rest[3] > 0) gTBShowRightNewerEnabled = true;
+  Commands[TCommand::TBShowNormal].Enabled = true;
+  if (raw[1] + giLeftOnlyCount + rest[1] > 0) Commands[TCommand::TBShowLeftOnly].Enabled = true;
+  if (raw[2] + giLeftNewerCount + rest[2] > 0) Commands[TCommand::TBShowLeftNewer].Enabled = true;
+  if (raw[4] + giRightOnlyCount + rest[4] > 0) Commands[TCommand::TBShowRightOnly].Enabled = true;
+  if (raw[3] + giRightNewerCount + rest[3] > 0) Commands[TCommand::TBShowRightNewer].Enabled = true;
   ToolButtonHints = TToolButtonHints();
   const bool anyNode = TreeView1.Items.GetFirstNode() != nullptr;
-  gTBExploreLeftEnabled = anyNode;
-  gTBExploreRightEnabled = anyNode;
+  Commands[TCommand::TBExploreLeft].Enabled = anyNode;
+  Commands[TCommand::TBExploreRight].Enabled = anyNode;
   if (raw[2] + raw[12] + rest[2] + rest[12] > 0) {
-    gTBCopyNewerLeftToRightEnabled = true;
+    Commands[TCommand::TBCopyNewerLeftToRight].Enabled = true;
     ToolButtonHints.TBCopyNewerLeftToRight = QStringLiteral("Copy more recent files from ") + leftDir + QStringLiteral(" to ") + rightDir;
   }
   if (raw[1] + raw[11] + rest[1] + rest[11] > 0) {
-    gTBCopyLeftToRightEnabled = true;
+    Commands[TCommand::TBCopyLeftToRight].Enabled = true;
     ToolButtonHints.TBCopyLeftToRight = QStringLiteral("Copy new files from ") + leftDir + QStringLiteral(" to ") + rightDir;
-    gTBDeleteLeftEnabled = true;
+    Commands[TCommand::TBDeleteLeft].Enabled = true;
     ToolButtonHints.TBDeleteLeft = QStringLiteral("Delete files only in ") + leftDir;
   }
   if (raw[4] + raw[14] + rest[4] + rest[14] > 0) {
-    gTBCopyRightToLeftEnabled = true;
+    Commands[TCommand::TBCopyRightToLeft].Enabled = true;
     ToolButtonHints.TBCopyRightToLeft = QStringLiteral("Copy new files from ") + rightDir + QStringLiteral(" to ") + leftDir;
-    gTBDeleteRightEnabled = true;
+    Commands[TCommand::TBDeleteRight].Enabled = true;
     ToolButtonHints.TBDeleteRight = QStringLiteral("Delete files only in ") + rightDir;
   }
   if (raw[3] + raw[13] + rest[3] + rest[13] > 0) {
-    gTBCopyNewerRightToLeftEnabled = true;
+    Commands[TCommand::TBCopyNewerRightToLeft].Enabled = true;
     ToolButtonHints.TBCopyNewerRightToLeft = QStringLiteral("Copy more recent files from ") + rightDir + QStringLiteral(" to ") + leftDir;
   }
 
@@ -98,8 +98,10 @@ void TForvikEngine::UpdateStatusBar() {
   // The explore buttons also need their command: as the previous run left the list's item.
   TFileListPopupState& m = PopupMenu1;
   const TTreePopupState& t = PopupMenu2;
-  gTBExploreLeftEnabled = gTBExploreLeftEnabled && (m.ListViewExploreLeft1.Enabled || t.TreeViewExploreLeft.Enabled);
-  gTBExploreRightEnabled = gTBExploreRightEnabled && (m.ListViewExploreRight1.Enabled || t.TreeViewExploreRight.Enabled);
+  Commands[TCommand::TBExploreLeft].Enabled =
+      Commands[TCommand::TBExploreLeft].Enabled && (m.ListViewExploreLeft1.Enabled || t.TreeViewExploreLeft.Enabled);
+  Commands[TCommand::TBExploreRight].Enabled =
+      Commands[TCommand::TBExploreRight].Enabled && (m.ListViewExploreRight1.Enabled || t.TreeViewExploreRight.Enabled);
   ShowToolbarButtons();
 
   // The file list's pop-up commands.

@@ -58,7 +58,7 @@ bool TForvikEngine::SetNodeImageFromStatus(TTreeNode* Node, DirectoryStatus Stat
   const bool changed = Node->ImageIndex != image;
   Node->ImageIndex = image;
   Node->SelectedIndex = image;
-  if (image != csClean) ViewNextChange1.Enabled = true;
+  if (image != csClean) Commands[TCommand::ViewNextChange1].Enabled = true;
   TreeNodeImageChanged(Node);
   return changed;
 }

@@ -17,7 +17,9 @@
 //   spaces it holds nulls and no scan runs on it.
 // GUI thread only, except gBusyState and FHaltNow (atomics, read by worker threads).
 
+#include "compare/CommandLineRun.h"
 #include "compare/CommandLineSwitch.h"
+#include "compare/CommandStateTable.h"
 #include "compare/EngineControls.h"
 #include "compare/ExternalProgramState.h"
 #include "compare/FileCommandDialogs.h"
@@ -85,7 +87,8 @@ class TForvikEngine : public TOptionsInForce,
                       public TFileCommandDialogs,
                       public TFileCommandTally,
                       public TExternalProgramState,
-                      public TStoredDialogStates {
+                      public TStoredDialogStates,
+                      private TCommandLineRunHooks {
   // Declared first, so that the sides outlive everything that works on their spaces.
   std::array<TSide, 2> FSides{TSide(true), TSide(false)};
 
@@ -128,44 +131,22 @@ class TForvikEngine : public TOptionsInForce,
   std::uint64_t giTotalsDirsSame = 0;
   std::uint64_t giTotalsDirsRightOnly = 0;
 
-  // ---- Command line
+  // ---- What an unattended run does after its scan
+  TCommandLineRun CommandLineRun{*this, *this, *this};
   bool FApplicationTerminateRequested = false;
 
   // ---- Busy state and scan progress
   std::atomic<TBusyState> gBusyState{bsIdle};
   TBusyState gPreviousBusyState = bsIdle;
   std::atomic<bool> FHaltNow{false};
-  bool gTBCopyNewerLeftToRightEnabled = false;
-  bool gTBCopyLeftToRightEnabled = false;
-  bool gTBCopyRightToLeftEnabled = false;
-  bool gTBCopyNewerRightToLeftEnabled = false;
-  bool gTBDeleteLeftEnabled = false;
-  bool gTBDeleteRightEnabled = false;
-  bool gTBExploreLeftEnabled = false;
-  bool gTBExploreRightEnabled = false;
-  bool gTBShowNormalEnabled = false;
-  bool gTBShowLeftOnlyEnabled = false;
-  bool gTBShowLeftNewerEnabled = false;
-  bool gTBShowRightOnlyEnabled = false;
-  bool gTBShowRightNewerEnabled = false;
   TDateTime gScanStartTime = 0;
   bool gScanStartTaken = false;
   int gListingsRetrieved = 0;
 
   // ---- Status texts and controls
   TStatusBarState StatusBar1;
-  TControlState Label1;
-  TControlState Label2;
-  TControlState ButtonStartScan{.Caption = QStringLiteral("&Start Scan")};
-  TControlState PauseBitBtn{.Enabled = false};
-  TControlState PlayBitBtn{.Visible = false};
-  TControlState tbFullSyncToRight;
-  TControlState tbFullCollapse;
-  TControlState tbFullSyncToLeft;
-  TMenuItemState CompareTrees1{.Caption = QStringLiteral("&Compare Trees")};
-  TMenuItemState CompareTreesMoreOptions1;
-  TMenuItemState ViewNextChange1;
-  TTimerState Timer1;
+  // The commands and controls the engine drives, as the window shows them.
+  TCommandStates Commands;
 
   // ---- Result tree data (ForvikEngine.cpp)
   // Sets both image indexes from Status; enables ViewNextChange1 unless the image is 5. True
@@ -399,11 +380,6 @@ class TForvikEngine : public TOptionsInForce,
   };
 
   // ---- The file commands' state (the commands are TFileCommands, src/fileops, on CommandHost())
-  // Stop interrupted a file operation during the command-line synchronization, or a signal
-  // stopped the run: the synchronization starts no further call (a two-way run stops after its
-  // first direction).
-  bool gbStopRequested = false;
-  bool gbStoppedBySignal = false;
   // The engine as the file commands see it, made on first use.
   TFileCommandHost& CommandHost();
   // ---- Snapshots (SnapshotCatalogue.cpp, SnapshotSql.cpp, SnapshotZipWriter.h)
@@ -427,11 +403,10 @@ class TForvikEngine : public TOptionsInForce,
   // "Select &Directory for Snapshot": the dialog, then CreateSnapShot, then an empty view.
   void FileSelectDirectoryforSnapshot1Click();
 
-  // ---- Busy state (BusyState.cpp)
+  // ---- Busy state (BusyStateSwitch.cpp)
   void EnterBusyState(TBusyState State);
   void LeaveBusyState();
   void DisableToolbarButtons();
-  void ClearToolbarEnabledFlags();
 
   // ---- Status texts and progress (StatusTexts.cpp)
   void SetStatusText(const QString& Text);
@@ -445,7 +420,7 @@ class TForvikEngine : public TOptionsInForce,
   // The node count, " Folder(s) ", free space and file systems into status panel 0.
   void ShowFolderCountPanel();
   // A line to the main log file, while logging is on.
-  void Log(const QString& Message) const;
+  void Log(const QString& Message) const override;
 
   // ---- Settings, profiles and the command line (the routines are TSettingsCommands, src/settings,
   //      on SettingsHost()). Every setting lives in GetSettingsDir() + "Forvik.ini". Values of the
@@ -463,7 +438,7 @@ class TForvikEngine : public TOptionsInForce,
   TControlState BothDirLabel;  // "." + the path of the node shown
   // The items of "Arrange F&iles", in logical column order (byStatus1 ... byAttributeRight1).
   std::array<TMenuItemState, 8> ArrangeIcons1;
-  // Rebuilds the rows for Node, sorted (null: no rows, list disabled), and restarts Timer1.
+  // Rebuilds the rows for Node, sorted (null: no rows, list disabled), and restarts Timer1 (Commands.UpdateDue).
   // Sender &TreeView1 (a change of the tree's selection) leaves node images alone; any other
   // Sender brings the node's and its ancestors' images up to date. Does nothing while list work
   // is running (ListWorkRunning).
@@ -597,7 +572,7 @@ class TForvikEngine : public TOptionsInForce,
   // ---- GUI services; the window overrides them.
   // A modal box (text, caption, MB_* flags) and its answer; here the box of MessageBoxes.h,
   // which never waits without a display.
-  virtual int MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags);
+  int MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) override;
   virtual void ProcessPendingMessages();
   virtual void SetCursor(TCursor Cursor);
   // Whether the main window is shown (not hidden, not in the tray).
@@ -629,7 +604,7 @@ class TForvikEngine : public TOptionsInForce,
   // The compare-options dialog, shown modally with the state of RestartScanDlg; its result.
   virtual TModalResult ShowRestartScanDlg() { return mrNo; }
   // Asks the application to end once the current call returns.
-  virtual void TerminateApplication() { FApplicationTerminateRequested = true; }
+  void TerminateApplication() override { FApplicationTerminateRequested = true; }
 
   // ---- Hooks of file operations and snapshots; the window overrides them.
   // The snapshot dialog, shown modally with the state of SelSnapshotForm; its result.
@@ -657,7 +632,7 @@ class TForvikEngine : public TOptionsInForce,
   virtual void DeselectTreeNode(TTreeNode*) {}
   virtual void SetClipboardText(const QString&) {}
   // Writes an unattended run's problem line to standard error and the log.
-  virtual void ReportUnattendedProblem(const QString& Line);
+  void ReportUnattendedProblem(const QString& Line) override;
 
   // ---- Hooks of settings, profiles and the command line; the window overrides them.
   // The view state just loaded (show flags, menu ticks, sort, column widths, splitter) is to be
@@ -742,6 +717,11 @@ class TForvikEngine : public TOptionsInForce,
 
  private:
   friend class TEngineCommandHost;
+  // The command-line run's hooks (CommandLineRunHooks.cpp).
+  void SynchronizeWithoutConfirmation(TWhere SourceSide, DirectoryStatus DelCritFiles, DirectoryStatus CopyCritFiles,
+                                      DirectoryStatus DelCritDirs, DirectoryStatus CreateCritDirs,
+                                      bool Backup) override;
+  void DropQueuedChanges() override;
   friend class TEngineSettingsHost;
   struct TPairMerge;
   DirectoryStatus MergeEntryLists(TPairMerge& Merge);
@@ -761,8 +741,6 @@ class TForvikEngine : public TOptionsInForce,
                     TClWin32FindData* A, TClWin32FindData* B);
   void ScanDriverSteps();
   void ScanEndSteps();
-  void CommandLineSynchronization();
-  void CommandLineQuit();
   bool ListRootPair(TBothDirInfo* Pair, TSortStringList* DirsLeft, TSortStringList* DirsRight);
   void ApplyFtpServerSettings(const QString& Host, bool IsLeft);
   DirectoryStatus HandleChild(const QString& Path, TTreeNode* Node, TTreeNode*& LastChild,

@@ -77,7 +77,7 @@ void TForvikEngine::BuildViewForDirectory(const void* Sender, TTreeNode* Node) {
   UpdateListColumns();
 
   // A null node shows nothing: no rows and no hidden-row counts of the node shown before.
-  ClearToolbarEnabledFlags();
+  Commands.DisableToolbarButtons();
   giSameCount = giMaskedCount = giLeftOnlyCount = giLeftNewerCount = giRightOnlyCount = giRightNewerCount = 0;
   DisposeListViewItems();
   gMaxColumnWidth = TCompareDataWidth();
@@ -97,7 +97,7 @@ void TForvikEngine::BuildViewForDirectory(const void* Sender, TTreeNode* Node) {
   ShowFolderCountPanel();
   SetStatusText(QStringLiteral("Ready"));
   ShowProgressInTrayTip(QStringLiteral("Forvik"));
-  Timer1.Enabled = true;
+  Commands.UpdateDue = true;
   ShowLabels();
 }
 

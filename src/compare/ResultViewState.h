@@ -81,7 +81,7 @@ struct TListBoxState {
   bool Visible = false;
 };
 
-// The hints of the file list's toolbar buttons; their enabling is the engine's gTB... flags.
+// The hints of the file list's toolbar buttons; their enabling is in the engine's Commands.
 struct TToolButtonHints {
   QString TBCopyNewerLeftToRight;
   QString TBCopyLeftToRight;

@@ -1,18 +1,16 @@
-// The command line's switches, and what they ask of the end of a scan: a synchronization in one
-// direction or both, and the quit switches.
+// What the command line's switches ask of the end of a scan: a synchronization in one direction
+// or both, and the quit switches.
 
-#include "compare/CommandLineSwitch.h"
-#include "compare/ForvikEngine.h"
+#include "compare/CommandLineRun.h"
+#include "compare/ResultTreeData.h"
 #include "foundation/MessageBoxes.h"
 
-#include <cstdio>
-
-void TForvikEngine::CommandLineSynchronization() {
-  if (!gbSynchronizeLeftToRight && !gbCopyLeftToRight && !gbSynchronizeRightToLeft && !gbCopyRightToLeft &&
-      !gbSynchronizeTwoWay)
+void TCommandLineRun::CommandLineSynchronization() {
+  if (!FSwitches.gbSynchronizeLeftToRight && !FSwitches.gbCopyLeftToRight && !FSwitches.gbSynchronizeRightToLeft && !FSwitches.gbCopyRightToLeft &&
+      !FSwitches.gbSynchronizeTwoWay)
     return;
-  giFilesFailed = 0;
-  gSynchronizationProblems.clear();
+  FTally.giFilesFailed = 0;
+  FTally.gSynchronizationProblems.clear();
   gbStopRequested = false;
   // The counters the quit switch reports cover every call of the branch.
   std::uint32_t copied = 0, deleted = 0, moved = 0, failed = 0;
@@ -20,21 +18,18 @@ void TForvikEngine::CommandLineSynchronization() {
   auto run = [&, this](TWhere Side, DirectoryStatus DelCritFiles, DirectoryStatus CopyCritFiles,
                        DirectoryStatus DelCritDirs, DirectoryStatus CreateCritDirs) {
     if (gbStopRequested || gbStoppedBySignal) return;
-    const bool confirm = CurrentOptionsRecord->ShowConfirmationDialog;
-    CurrentOptionsRecord->ShowConfirmationDialog = false;
-    giFilesFailed = 0;
+    FTally.giFilesFailed = 0;
     try {
-      RunCommandLineSynchronization(Side, DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs, gbBackup);
+      FHooks.SynchronizeWithoutConfirmation(Side, DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs, FSwitches.gbBackup);
     } catch (const std::exception& e) {
       const QString text = QStringLiteral("Command-line synchronization failed: ") + QString::fromLocal8Bit(e.what());
-      Log(text);
-      gSynchronizationProblems.append(text);
+      FHooks.Log(text);
+      FTally.gSynchronizationProblems.append(text);
     }
-    CurrentOptionsRecord->ShowConfirmationDialog = confirm;
-    copied += giFilesCopied;
-    deleted += giFilesDeleted;
-    moved += giFilesMoved;
-    failed += giFilesFailed;
+    copied += FTally.giFilesCopied;
+    deleted += FTally.giFilesDeleted;
+    moved += FTally.giFilesMoved;
+    failed += FTally.giFilesFailed;
   };
   // The side's one-sided files and folders and its newer files go to the other side.
   auto copyNewer = [&](TWhere Side) {
@@ -45,58 +40,43 @@ void TForvikEngine::CommandLineSynchronization() {
   // differing file is copied over, a newer one too unless keep recent is on. Switch and keep
   // recent hold for this run only.
   auto mirror = [&](TWhere Side, bool& Switch) {
-    const bool keepRecent = gbKeepRecent;
+    const bool keepRecent = FSwitches.gbKeepRecent;
     Switch = false;
-    gbKeepRecent = false;
+    FSwitches.gbKeepRecent = false;
     const TSideStatusSets& source = StatusSetsOf(Side == LeftSide);
     const TSideStatusSets& target = StatusSetsOf(Side != LeftSide);
     run(Side, target.Only, keepRecent ? source.DiffersNotOlder : source.Differs, target.Only, source.Only);
   };
-  if (gbSynchronizeLeftToRight) {
-    mirror(LeftSide, gbSynchronizeLeftToRight);
-  } else if (gbCopyLeftToRight) {
+  if (FSwitches.gbSynchronizeLeftToRight) {
+    mirror(LeftSide, FSwitches.gbSynchronizeLeftToRight);
+  } else if (FSwitches.gbCopyLeftToRight) {
     copyNewer(LeftSide);
-  } else if (gbSynchronizeRightToLeft) {
-    mirror(RightSide, gbSynchronizeRightToLeft);
-  } else if (gbCopyRightToLeft) {
+  } else if (FSwitches.gbSynchronizeRightToLeft) {
+    mirror(RightSide, FSwitches.gbSynchronizeRightToLeft);
+  } else if (FSwitches.gbCopyRightToLeft) {
     copyNewer(RightSide);
-  } else if (gbSynchronizeTwoWay) {
+  } else if (FSwitches.gbSynchronizeTwoWay) {
     // Set while both calls run: the second names the pairs the two leave different.
     copyNewer(LeftSide);
     copyNewer(RightSide);
-    gbSynchronizeTwoWay = false;
+    FSwitches.gbSynchronizeTwoWay = false;
   }
-  giFilesCopied = copied;
-  giFilesDeleted = deleted;
-  giFilesMoved = moved;
-  giFilesFailed = failed;
-  for (const QString& line : gSynchronizationProblems) ReportUnattendedProblem(line);
+  FTally.giFilesCopied = copied;
+  FTally.giFilesDeleted = deleted;
+  FTally.giFilesMoved = moved;
+  FTally.giFilesFailed = failed;
+  for (const QString& line : FTally.gSynchronizationProblems) FHooks.ReportUnattendedProblem(line);
 }
 
-void TForvikEngine::RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles,
-                                                  DirectoryStatus CopyCritFiles, DirectoryStatus DelCritDirs,
-                                                  DirectoryStatus CreateCritDirs, bool Backup) {
-  if (FFileCommands)
-    FFileCommands->PerformSynchronization(SourceSide, false, false, DelCritFiles, CopyCritFiles, DelCritDirs,
-                                          CreateCritDirs, Backup);
-}
-
-void TForvikEngine::ReportUnattendedProblem(const QString& Line) {
-  Log(Line);
-  std::fprintf(stderr, "%s\n", Line.toLocal8Bit().constData());
-  std::fflush(stderr);
-}
-
-void TForvikEngine::CommandLineQuit() {
-  const bool withConfirmation = FindCmdLineSwitch(CommandLineParams, QStringLiteral("QUIT_WITH_CONFIRMATION"));
-  if (!withConfirmation && !FindCmdLineSwitch(CommandLineParams, QStringLiteral("QUIT_WHEN_CLEAN"))) return;
-  Side(true).Modifications.Clear();
-  Side(false).Modifications.Clear();
+void TCommandLineRun::CommandLineQuit() {
+  const bool withConfirmation = FindCmdLineSwitch(FSwitches.CommandLineParams, QStringLiteral("QUIT_WITH_CONFIRMATION"));
+  if (!withConfirmation && !FindCmdLineSwitch(FSwitches.CommandLineParams, QStringLiteral("QUIT_WHEN_CLEAN"))) return;
+  FHooks.DropQueuedChanges();
   if (withConfirmation)
-    MessageBox(QStringLiteral("synchronization completed:\r\n\r\nFiles copied: ") + QString::number(giFilesCopied) +
-                   QStringLiteral("\r\nFiles deleted: ") + QString::number(giFilesDeleted) +
-                   QStringLiteral("\r\nFiles moved: ") + QString::number(giFilesMoved) + QStringLiteral("\r\nFailed: ") +
-                   QString::number(giFilesFailed) + QStringLiteral("\r\n"),
+    FHooks.MessageBox(QStringLiteral("synchronization completed:\r\n\r\nFiles copied: ") + QString::number(FTally.giFilesCopied) +
+                   QStringLiteral("\r\nFiles deleted: ") + QString::number(FTally.giFilesDeleted) +
+                   QStringLiteral("\r\nFiles moved: ") + QString::number(FTally.giFilesMoved) + QStringLiteral("\r\nFailed: ") +
+                   QString::number(FTally.giFilesFailed) + QStringLiteral("\r\n"),
                QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
-  TerminateApplication();
+  FHooks.TerminateApplication();
 }

@@ -41,8 +41,8 @@ void TForvikEngine::CompareTreesMultiThreaded() {
     gScanStartTime = Now();
     gScanStartTaken = true;
   }
-  Label1.Caption = QStringLiteral("Scan started: \r\n") + TimeText(gScanStartTime);
-  Label2.Caption.clear();
+  Commands[TCommand::Label1].Caption = QStringLiteral("Scan started: \r\n") + TimeText(gScanStartTime);
+  Commands[TCommand::Label2].Caption.clear();
   ShowLabels();
   gListingsRetrieved = 0;
   hhProgressBar1.Min = 0;
@@ -146,8 +146,8 @@ bool TForvikEngine::StopRunningCompare() {
   // Listings waiting on a server give up now; leaving the busy state clears item 0 again, and
   // the fetch threads' items go with the scan.
   for (TSide& side : Sides()) side.InterruptSpaces();
-  ButtonStartScan.Caption = QStringLiteral("Interrupting...");
-  ButtonStartScan.Enabled = false;
+  Commands[TCommand::ButtonStartScan].Caption = QStringLiteral("Interrupting...");
+  Commands[TCommand::ButtonStartScan].Enabled = false;
   const bool result = FFetchLaunchers && !FFetchLaunchers->Ready ? TerminateRunningFetchers() : true;
   SetMainProgress(0);
   ShowFolderCountPanel();

@@ -67,8 +67,8 @@ void TForvikEngine::ScanDriverSteps() {
     return;
   }
   if (gCompareMode & coAttribute) OptionsFileattributes1.Checked = true;
-  Label1.Caption = QStringLiteral("Scan started: \r\n") + TimeText(gScanStartTime);
-  Label2.Caption.clear();
+  Commands[TCommand::Label1].Caption = QStringLiteral("Scan started: \r\n") + TimeText(gScanStartTime);
+  Commands[TCommand::Label2].Caption.clear();
   ShowLabels();
   SetStatusText(QStringLiteral("Creating thread to watch the tree..."));
   if (OptionsMonitoringThread1.Checked) {
@@ -125,9 +125,9 @@ void TForvikEngine::ScanDriverSteps() {
   TreeEndUpdate();
   SetCursor(TCursor::crDefault);
 
-  tbFullSyncToRight.Enabled = true;
-  tbFullCollapse.Enabled = true;
-  tbFullSyncToLeft.Enabled = true;
+  Commands[TCommand::tbFullSyncToRight].Enabled = true;
+  Commands[TCommand::tbFullCollapse].Enabled = true;
+  Commands[TCommand::tbFullSyncToLeft].Enabled = true;
   if (TTreeNode* first = TreeView1.Items.GetFirstNode()) {
     TreeView1.Selected = first;
     TreeSelectionChanged();
@@ -165,12 +165,13 @@ bool TForvikEngine::ListRootPair(TBothDirInfo* Pair, TSortStringList* DirsLeft, 
 
 void TForvikEngine::ScanEndSteps() {
   if (gbCreateStatusLog) WriteFileSummary();
-  CommandLineSynchronization();
-  CommandLineQuit();
+  CommandLineRun.CommandLineSynchronization();
+  CommandLineRun.CommandLineQuit();
   ShowFolderCountPanel();
-  Timer1.Enabled = true;
+  Commands.UpdateDue = true;
   const double seconds = (Now() - gScanStartTime) * 86400.0;
-  Label2.Caption = QStringLiteral("Scan time:\r\n") + QString::number(seconds, 'f', 3) + QStringLiteral(" s");
+  Commands[TCommand::Label2].Caption =
+      QStringLiteral("Scan time:\r\n") + QString::number(seconds, 'f', 3) + QStringLiteral(" s");
   ShowLabels();
   gScanStartTaken = false;
   TreeView1.ChangeHandlersAttached = true;

@@ -12,12 +12,12 @@
 void TForvikEngine::ButtonStartScanClick() {
   switch (gBusyState.load()) {
     case bsIdle:
-      ButtonStartScan.Enabled = false;
+      Commands[TCommand::ButtonStartScan].Enabled = false;
       gBusyState = bsScanning;
       if (!StartComparison(true)) {
         // Nothing started (no roots, or a side without a file space): back to idle.
         gBusyState = bsIdle;
-        ButtonStartScan.Enabled = true;
+        Commands[TCommand::ButtonStartScan].Enabled = true;
       }
       break;
     case bsScanning:
@@ -29,13 +29,13 @@ void TForvikEngine::ButtonStartScanClick() {
     case bsPaused:
       gPreviousBusyState = gBusyState;
       gBusyState = bsInterrupting;
-      gbStopRequested = true;
+      CommandLineRun.gbStopRequested = true;
       for (const TSide& side : Sides())
         if (side.Space()) side.Space()->InterruptCurrentAction();
-      ButtonStartScan.Caption = QStringLiteral("&Start Scan");
-      PlayBitBtn.Visible = false;
-      PauseBitBtn.Visible = true;
-      PauseBitBtn.Enabled = false;
+      Commands[TCommand::ButtonStartScan].Caption = QStringLiteral("&Start Scan");
+      Commands[TCommand::PlayBitBtn].Visible = false;
+      Commands[TCommand::PauseBitBtn].Visible = true;
+      Commands[TCommand::PauseBitBtn].Enabled = false;
       break;
     case bsStopRequested:
     case bsInterrupting:
@@ -73,7 +73,7 @@ void TForvikEngine::RunScanOfCheckedMode() {
     EnterBusyState(bsScanning);
     CompareTreesSingleThreaded();
     LeaveBusyState();
-    Timer1.Enabled = true;
+    Commands.UpdateDue = true;
   }
   ShowScanOutcome();
 }
@@ -115,7 +115,7 @@ bool TForvikEngine::StartComparison(bool WarnIfSame) {
 }
 
 void TForvikEngine::ClearResults(bool ClearTree) {
-  Timer1.Enabled = false;
+  Commands.UpdateDue = false;
   for (TSide& side : Sides()) side.Modifications.Clear();
   if (ClearTree) {
     TreeBeginUpdate();
@@ -140,7 +140,7 @@ void TForvikEngine::ClearResults(bool ClearTree) {
   for (TStatusPanelState& panel : StatusBar1.Panels) panel.Text.clear();
   ShowStatusBarPanels();
   ProcessPendingMessages();
-  ClearToolbarEnabledFlags();
+  Commands.DisableToolbarButtons();
 
   ChooseNameComparers();
   if (CurrentOptionsRecord->ColorScheme != FAppliedColorScheme) {
@@ -151,8 +151,8 @@ void TForvikEngine::ClearResults(bool ClearTree) {
 
 void TForvikEngine::PauseBitBtnClick() {
   gPreviousBusyState = gBusyState;
-  PauseBitBtn.Visible = false;
-  PlayBitBtn.Visible = true;
+  Commands[TCommand::PauseBitBtn].Visible = false;
+  Commands[TCommand::PlayBitBtn].Visible = true;
   gBusyState = bsPaused;
   for (const TSide& side : Sides())
     if (side.Space()) side.Space()->PauseCurrentAction();
@@ -163,16 +163,16 @@ void TForvikEngine::PlayBitBtnClick() {
   gPreviousBusyState = bsIdle;
   for (const TSide& side : Sides())
     if (side.Space()) side.Space()->FinishedPause();
-  PlayBitBtn.Visible = false;
-  PauseBitBtn.Visible = true;
-  PauseBitBtn.Enabled = true;
+  Commands[TCommand::PlayBitBtn].Visible = false;
+  Commands[TCommand::PauseBitBtn].Visible = true;
+  Commands[TCommand::PauseBitBtn].Enabled = true;
 }
 
 void TForvikEngine::ResetAfterHalt() {
   FScanStopped = true;
   ClearResults(true);
-  CompareTrees1.Caption = QStringLiteral("&Compare Trees");
+  Commands[TCommand::CompareTrees1].Caption = QStringLiteral("&Compare Trees");
   CompareTreesDefault1.Visible = true;
-  CompareTreesMoreOptions1.Visible = true;
+  Commands[TCommand::CompareTreesMoreOptions1].Visible = true;
   FHaltNow = false;
 }

@@ -59,7 +59,7 @@ void TForvikEngine::CheckBoxHideOldFilesClick() {
   SetCursor(TCursor::crDefault);
 }
 
-void TForvikEngine::ListView1Change() { Timer1.Enabled = true; }
+void TForvikEngine::ListView1Change() { Commands.UpdateDue = true; }
 
 void TForvikEngine::ListSelectionChanged() {
   ShowListSelection();
@@ -67,6 +67,6 @@ void TForvikEngine::ListSelectionChanged() {
 }
 
 void TForvikEngine::Timer1Timer() {
-  Timer1.Enabled = false;
+  Commands.UpdateDue = false;
   UpdateStatusBar();
 }

@@ -209,7 +209,7 @@ QWidget* TForvikForm::CreateLeftColumn() {
   auto* start = new QHBoxLayout(Ui.PanelForStartButton);
   start->setContentsMargins(33, 2, 4, 2);
   start->setSpacing(4);
-  Ui.ButtonStartScan = new QPushButton(ButtonStartScan.Caption, Ui.PanelForStartButton);
+  Ui.ButtonStartScan = new QPushButton(Commands[TCommand::ButtonStartScan].Caption, Ui.PanelForStartButton);
   Ui.ButtonStartScan->setObjectName(QStringLiteral("ButtonStartScan"));
   Ui.ButtonStartScan->setMinimumSize(S(95), S(25));
   Ui.ButtonStartScan->setFocusPolicy(Qt::NoFocus);
@@ -478,24 +478,27 @@ QToolButton* TForvikForm::NewToolButton(QToolBar* Bar, const QString& Name, int 
 }
 
 void TForvikForm::ShowEngineControls() {
-  auto show = [](QWidget* Widget, const TControlState& State) {
+  auto show = [](QWidget* Widget, const TMenuItemState& State) {
     Widget->setEnabled(State.Enabled);
     Widget->setVisible(State.Visible);
   };
-  Ui.ButtonStartScan->setText(ButtonStartScan.Caption);
-  show(Ui.ButtonStartScan, ButtonStartScan);
+  Ui.ButtonStartScan->setText(Commands[TCommand::ButtonStartScan].Caption);
+  show(Ui.ButtonStartScan, Commands[TCommand::ButtonStartScan]);
   Ui.StatusPanel->setToolTip(StatusPanelShowHint ? StatusPanelHint : QString());
-  show(Ui.PauseBitBtn, PauseBitBtn);
-  show(Ui.PlayBitBtn, PlayBitBtn);
-  show(Ui.tbFullSyncToRight, tbFullSyncToRight);
-  show(Ui.tbFullCollapse, tbFullCollapse);
-  show(Ui.tbFullSyncToLeft, tbFullSyncToLeft);
-  Ui.Label1->setText(LabelText(Label1.Caption.isEmpty() ? QStringLiteral("Scan started:") : Label1.Caption));
-  Ui.Label2->setText(LabelText(Label2.Caption.isEmpty() ? QStringLiteral("Scan time:") : Label2.Caption));
+  show(Ui.PauseBitBtn, Commands[TCommand::PauseBitBtn]);
+  show(Ui.PlayBitBtn, Commands[TCommand::PlayBitBtn]);
+  show(Ui.tbFullSyncToRight, Commands[TCommand::tbFullSyncToRight]);
+  show(Ui.tbFullCollapse, Commands[TCommand::tbFullCollapse]);
+  show(Ui.tbFullSyncToLeft, Commands[TCommand::tbFullSyncToLeft]);
+  Ui.Label1->setText(LabelText(Commands[TCommand::Label1].Caption.isEmpty() ? QStringLiteral("Scan started:")
+                                                                            : Commands[TCommand::Label1].Caption));
+  Ui.Label2->setText(LabelText(Commands[TCommand::Label2].Caption.isEmpty() ? QStringLiteral("Scan time:")
+                                                                            : Commands[TCommand::Label2].Caption));
   Ui.TreeView1->setEnabled(TreeView1.Enabled);
   Ui.BothDirLabel->setText(BothDirLabel.Caption);
   ShowMenuItems();
-  for (auto [timer, enabled] : {std::pair{Ui.Timer1, Timer1.Enabled}, std::pair{Ui.RefreshTimer, RefreshTimer.Enabled}}) {
+  for (auto [timer, enabled] :
+       {std::pair{Ui.Timer1, Commands.UpdateDue}, std::pair{Ui.RefreshTimer, RefreshTimer.Enabled}}) {
     if (enabled && !timer->isActive()) timer->start();
     if (!enabled) timer->stop();
   }
@@ -513,22 +516,23 @@ void TForvikForm::RunFileCommand(const std::function<void()>& Command) {
 void TForvikForm::ShowLabels() { ShowEngineControls(); }
 
 void TForvikForm::ShowToolbarButtons() {
-  const std::pair<QToolButton*, bool> buttons[] = {
-      {Ui.TBCopyNewerLeftToRight, gTBCopyNewerLeftToRightEnabled},
-      {Ui.TBCopyLeftToRight, gTBCopyLeftToRightEnabled},
-      {Ui.TBCopyRightToLeft, gTBCopyRightToLeftEnabled},
-      {Ui.TBCopyNewerRightToLeft, gTBCopyNewerRightToLeftEnabled},
-      {Ui.TBDeleteLeft, gTBDeleteLeftEnabled},
-      {Ui.TBDeleteRight, gTBDeleteRightEnabled},
-      {Ui.TBExploreLeft, gTBExploreLeftEnabled},
-      {Ui.TBExploreRight, gTBExploreRightEnabled},
-      {Ui.TBShowNormal, gTBShowNormalEnabled},
-      {Ui.TBShowLeftOnly, gTBShowLeftOnlyEnabled},
-      {Ui.TBShowLeftNewer, gTBShowLeftNewerEnabled},
-      {Ui.TBShowRightOnly, gTBShowRightOnlyEnabled},
-      {Ui.TBShowRightNewer, gTBShowRightNewerEnabled}};
-  for (auto [button, enabled] : buttons) {
-    button->setEnabled(enabled);
+  const std::pair<QToolButton*, TCommand> buttons[] = {
+      {Ui.TBCopyNewerLeftToRight, TCommand::TBCopyNewerLeftToRight},
+      {Ui.TBCopyLeftToRight, TCommand::TBCopyLeftToRight},
+      {Ui.TBCopyRightToLeft, TCommand::TBCopyRightToLeft},
+      {Ui.TBCopyNewerRightToLeft, TCommand::TBCopyNewerRightToLeft},
+      {Ui.TBDeleteLeft, TCommand::TBDeleteLeft},
+      {Ui.TBDeleteRight, TCommand::TBDeleteRight},
+      {Ui.TBExploreLeft, TCommand::TBExploreLeft},
+      {Ui.TBExploreRight, TCommand::TBExploreRight},
+      {Ui.TBShowNormal, TCommand::TBShowNormal},
+      {Ui.TBShowLeftOnly, TCommand::TBShowLeftOnly},
+      {Ui.TBShowLeftNewer, TCommand::TBShowLeftNewer},
+      {Ui.TBShowRightOnly, TCommand::TBShowRightOnly},
+      {Ui.TBShowRightNewer, TCommand::TBShowRightNewer},
+  };
+  for (auto [button, command] : buttons) {
+    button->setEnabled(Commands[command].Enabled);
     button->repaint();
   }
 }

@@ -39,8 +39,8 @@ void TForvikForm::FormCloseQuery(bool& CanClose) {
       for (const TSide& side : Sides())
         if (side.Space()) side.Space()->InterruptCurrentAction();
       gBusyState = bsInterrupting;
-      ButtonStartScan.Caption = QStringLiteral("Interrupting...");
-      ButtonStartScan.Enabled = false;
+      Commands[TCommand::ButtonStartScan].Caption = QStringLiteral("Interrupting...");
+      Commands[TCommand::ButtonStartScan].Enabled = false;
       ShowEngineControls();
       // The program ends once the operation has unwound and the event loop runs again.
       TerminateApplicationLoop(CommandLineExitStatus());
@@ -162,8 +162,8 @@ int TForvikForm::UnattendedExitStatus() const {
 
 // Said at once: a scan that stops leaves no synchronization to report it.
 void TForvikForm::StopBySignal() {
-  if (!gbStoppedBySignal) {
-    gbStoppedBySignal = true;
+  if (!CommandLineRun.gbStoppedBySignal) {
+    CommandLineRun.gbStoppedBySignal = true;
     const QString text = QStringLiteral("Stopped by a signal");
     Log(text);
     SayOnStandardError(text);

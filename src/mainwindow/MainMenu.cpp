@@ -85,14 +85,15 @@ void TForvikForm::CreateMainMenu() {
   sep(Ui.File1, "N1");
   Ui.FileExit1 = NewItem(Ui.File1, QStringLiteral("FileExit1"), QStringLiteral("E&xit"), [this] { FileExit1Click(); });
 
-  Ui.CompareTrees1 = NewItem(nullptr, QStringLiteral("CompareTrees1"), QStringLiteral("&Compare Trees"), {}, &CompareTrees1);
+  Ui.CompareTrees1 = NewItem(nullptr, QStringLiteral("CompareTrees1"), QStringLiteral("&Compare Trees"), {},
+                             &Commands[TCommand::CompareTrees1]);
   Ui.CompareTreesDefault1 = NewItem(Ui.CompareTrees1, QStringLiteral("CompareTreesDefault1"), QStringLiteral("Default"),
                                     [this] { CompareTreesDefault1Click(); }, &CompareTreesDefault1);
   Ui.CompareTreesDefault1->SetRadioItem(new QActionGroup(this));
   sep(Ui.CompareTrees1, "N10");
-  Ui.CompareTreesMoreOptions1 = NewItem(Ui.CompareTrees1, QStringLiteral("CompareTreesMoreOptions1"),
-                                        QStringLiteral("More &Options"), [this] { CompareTreesMoreOptions1Click(); },
-                                        &CompareTreesMoreOptions1);
+  Ui.CompareTreesMoreOptions1 = NewItem(
+      Ui.CompareTrees1, QStringLiteral("CompareTreesMoreOptions1"), QStringLiteral("More &Options"),
+      [this] { CompareTreesMoreOptions1Click(); }, &Commands[TCommand::CompareTreesMoreOptions1]);
 
   Ui.Profiles1 = NewItem(nullptr, QStringLiteral("Profiles1"), QStringLiteral("Prof&iles"));
   sep(Ui.Profiles1, "N12");
@@ -121,8 +122,9 @@ void TForvikForm::CreateMainMenu() {
     item->SetRadioItem(arrangeGroup);
   }
   sep(Ui.View1, "N9");
-  Ui.ViewNextChange1 = NewItem(Ui.View1, QStringLiteral("ViewNextChange1"), QStringLiteral("&Next Change"),
-                               [this] { ViewNextChange1Click(); }, &ViewNextChange1);
+  Ui.ViewNextChange1 = NewItem(
+      Ui.View1, QStringLiteral("ViewNextChange1"), QStringLiteral("&Next Change"), [this] { ViewNextChange1Click(); },
+      &Commands[TCommand::ViewNextChange1]);
   Ui.ViewNextChange1->SetEnabled(false);
   Ui.ViewRefresh1 =
       NewItem(Ui.View1, QStringLiteral("ViewRefresh1"), QStringLiteral("&Refresh"), [this] { ViewRefresh1Click(); });

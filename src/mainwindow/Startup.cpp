@@ -108,8 +108,8 @@ void TForvikForm::StartupSteps() {
   LogStartupStamp(QStringLiteral("Dialogs created at "));
 
   DisposeListViewItems();
-  ClearToolbarEnabledFlags();
-  tbFullCollapse.Enabled = false;
+  Commands.DisableToolbarButtons();
+  Commands[TCommand::tbFullCollapse].Enabled = false;
   LogStartupStamp(QStringLiteral("Controls initialized at "));
   gSortColumn = -1;  // gColumnWidths holds the eight logical columns from the start
   LogStartupStamp(QStringLiteral("ListView controls ready for use at "));
@@ -151,7 +151,7 @@ void TForvikForm::StartupSteps() {
     item->SetShortCut(QKeySequence(Qt::ALT | key));
     item->SetShortcutContext(Ui.TreeView1, Qt::WidgetWithChildrenShortcut);
   }
-  Timer1.Enabled = true;
+  Commands.UpdateDue = true;
   FCommandLineOutcome = Settings.StartFromCommandLine();
   UpdateDirLabels();
   UpdateWindowCaption();

@@ -241,12 +241,12 @@ TEST_F(ChangeQueue, NothingIsAppliedWhileAWalkRunsAndNothingIsDropped) {
   for (TMemoryTree* tree : {Left.get(), Right.get()}) ASSERT_TRUE(tree->GenerateTree(QStringLiteral("big"), 300, 600, 2));
   for (const bool multi : {false, true}) {
     E.RestartScanDlg.CheckBoxMultiThreaded.Checked = multi;
-    E.Label1.Caption.clear();
+    E.Commands[TCommand::Label1].Caption.clear();
     int queued = 0;
     bool refused = true;
     E.OnProcessMessages = [&] {
       // From the scan's own reset on (the label is set after it), every change is to be kept.
-      if (E.gBusyState != bsScanning || E.Label1.Caption.isEmpty()) return;
+      if (E.gBusyState != bsScanning || E.Commands[TCommand::Label1].Caption.isEmpty()) return;
       const QString name = QStringLiteral("q%1.txt").arg(++queued);
       Queue(true, QStringLiteral("/d/") + name, Record(TOM_Added, name));
       // What an applied change or a new scan would alter: the nodes, and d's left list.

@@ -178,23 +178,23 @@ TEST_F(CommandStates, ToolbarFlagsStickUntilTheNextRebuild) {
   Same(sub, QStringLiteral("s"));
   Show(Root);
   E.UpdateStatusBar();
-  EXPECT_TRUE(E.gTBCopyLeftToRightEnabled);
-  EXPECT_TRUE(E.gTBDeleteLeftEnabled);
-  EXPECT_TRUE(E.gTBCopyNewerLeftToRightEnabled);
-  EXPECT_FALSE(E.gTBCopyRightToLeftEnabled);
-  EXPECT_TRUE(E.gTBShowLeftOnlyEnabled);
+  EXPECT_TRUE(E.Commands[TCommand::TBCopyLeftToRight].Enabled);
+  EXPECT_TRUE(E.Commands[TCommand::TBDeleteLeft].Enabled);
+  EXPECT_TRUE(E.Commands[TCommand::TBCopyNewerLeftToRight].Enabled);
+  EXPECT_FALSE(E.Commands[TCommand::TBCopyRightToLeft].Enabled);
+  EXPECT_TRUE(E.Commands[TCommand::TBShowLeftOnly].Enabled);
   EXPECT_EQ(E.ToolButtonHints.TBCopyLeftToRight, u"Copy new files from /L to /R");
   EXPECT_EQ(E.ToolButtonHints.TBDeleteLeft, u"Delete files only in /L");
   EXPECT_EQ(E.ToolButtonHints.TBCopyNewerLeftToRight, u"Copy more recent files from /L to /R");
   EXPECT_EQ(E.ToolButtonHints.TBExploreLeft, u"/L");
   Select({"n"});  // a selection does not clear what the rows allow
   E.UpdateStatusBar();
-  EXPECT_TRUE(E.gTBCopyLeftToRightEnabled);
+  EXPECT_TRUE(E.Commands[TCommand::TBCopyLeftToRight].Enabled);
   Show(sub);
   E.UpdateStatusBar();
-  EXPECT_FALSE(E.gTBCopyLeftToRightEnabled);
-  EXPECT_FALSE(E.gTBDeleteLeftEnabled);
-  EXPECT_FALSE(E.gTBCopyNewerLeftToRightEnabled);
+  EXPECT_FALSE(E.Commands[TCommand::TBCopyLeftToRight].Enabled);
+  EXPECT_FALSE(E.Commands[TCommand::TBDeleteLeft].Enabled);
+  EXPECT_FALSE(E.Commands[TCommand::TBCopyNewerLeftToRight].Enabled);
   EXPECT_TRUE(E.ToolButtonHints.TBDeleteLeft.isEmpty());
   EXPECT_EQ(E.ToolButtonHints.TBExploreRight, u"/R/sub");
 }
@@ -204,22 +204,22 @@ TEST_F(CommandStates, ExploreButtonsFollowTheirCommands) {
   Show(Root);
   E.UpdateTreePopupMenu();
   E.UpdateStatusBar();
-  EXPECT_TRUE(E.gTBExploreLeftEnabled);  // the tree's explore command is on
+  EXPECT_TRUE(E.Commands[TCommand::TBExploreLeft].Enabled);  // the tree's explore command is on
   Declare(true, {.Kind = TFileSpaceKind::Ftp});
   E.UpdateTreePopupMenu();
   E.UpdateStatusBar();  // the list's command as the previous run left it: off, nothing selected
-  EXPECT_FALSE(E.gTBExploreLeftEnabled);
-  EXPECT_TRUE(E.gTBExploreRightEnabled);
+  EXPECT_FALSE(E.Commands[TCommand::TBExploreLeft].Enabled);
+  EXPECT_TRUE(E.Commands[TCommand::TBExploreRight].Enabled);
 }
 
 TEST_F(CommandStates, TheTimerTurnsASelectionChangeIntoStates) {
   File(Root, true, QStringLiteral("a"), 1);
   Show(Root);
-  E.Timer1.Enabled = false;
+  E.Commands.UpdateDue = false;
   E.ListView1Change();
-  EXPECT_TRUE(E.Timer1.Enabled);
+  EXPECT_TRUE(E.Commands.UpdateDue);
   E.Timer1Timer();
-  EXPECT_FALSE(E.Timer1.Enabled);
+  EXPECT_FALSE(E.Commands.UpdateDue);
   EXPECT_EQ(E.StatusBar1.Panels[1].Text, u"Left Only: 1, Left Newer: 0");
 }
 

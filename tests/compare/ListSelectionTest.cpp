@@ -130,10 +130,10 @@ TEST_F(ListSelection, ByStatusAddsToTheSelection) {
   };
   for (const auto& [click, expected] : cases) {
     E.ListView1.ClearSelection();
-    E.Timer1.Enabled = false;
+    E.Commands.UpdateDue = false;
     (E.*click)();
     EXPECT_EQ(SelectedNames().join(u' '), QLatin1String(expected));
-    EXPECT_TRUE(E.Timer1.Enabled) << expected << ": the counts and command states follow";
+    EXPECT_TRUE(E.Commands.UpdateDue) << expected << ": the counts and command states follow";
   }
 }
 

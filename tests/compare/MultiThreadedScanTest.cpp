@@ -138,7 +138,7 @@ TEST_F(MultiThreaded, StopWhileListingLeavesNothingAndIdlesAfterTheLastThread) {
     } else if (engine.gBusyState == bsScanning && engine.gListingsRetrieved > 0) {
       stopped = true;  // threads have reported a tick: they are listing
       engine.ButtonStartScanClick();
-      EXPECT_EQ(engine.ButtonStartScan.Caption, QStringLiteral("Interrupting..."));
+      EXPECT_EQ(engine.Commands[TCommand::ButtonStartScan].Caption, QStringLiteral("Interrupting..."));
     }
   };
   engine.ButtonStartScanClick();
@@ -147,7 +147,7 @@ TEST_F(MultiThreaded, StopWhileListingLeavesNothingAndIdlesAfterTheLastThread) {
   EXPECT_EQ(engine.gBusyState, bsIdle);
   EXPECT_FALSE(engine.FHaltNow);
   EXPECT_TRUE(engine.Side(true).Collected.empty() && engine.Side(false).Collected.empty());
-  EXPECT_EQ(engine.ButtonStartScan.Caption, QStringLiteral("&Start Scan"));
+  EXPECT_EQ(engine.Commands[TCommand::ButtonStartScan].Caption, QStringLiteral("&Start Scan"));
   // Idle only once the last thread has reported: the state left busy-stopped until the end.
   ASSERT_FALSE(afterStop.empty());
   EXPECT_EQ(afterStop.back(), bsIdle);

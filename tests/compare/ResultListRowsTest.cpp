@@ -16,7 +16,7 @@ TEST_F(ListRows, ANullNodeEmptiesAndDisablesTheList) {
   Show(Root);
   EXPECT_TRUE(E.ListView1.Enabled);
   EXPECT_EQ(E.giLeftOnlyCount, 1);
-  E.Timer1.Enabled = false;
+  E.Commands.UpdateDue = false;
   Show(nullptr);
   EXPECT_FALSE(E.ListView1.Enabled);
   EXPECT_EQ(E.ListView1.ItemCount(), 0);
@@ -24,7 +24,7 @@ TEST_F(ListRows, ANullNodeEmptiesAndDisablesTheList) {
   EXPECT_EQ(E.giLeftOnlyCount, 0);  // no hidden rows of the node shown before
   EXPECT_EQ(E.gLastStatusText, u"Ready");
   EXPECT_TRUE(E.StatusBar1.Panels[0].Text.startsWith(QLatin1String("1 Folder(s) ")));
-  EXPECT_TRUE(E.Timer1.Enabled);
+  EXPECT_TRUE(E.Commands.UpdateDue);
 }
 
 TEST_F(ListRows, RowsCountersAndLabelOfANode) {
@@ -36,12 +36,12 @@ TEST_F(ListRows, RowsCountersAndLabelOfANode) {
   LeftNewer(sub, QStringLiteral("n"));
   E.gbShowLeftOnly = false;
   E.gbShowNormal = false;
-  E.gTBDeleteLeftEnabled = true;
+  E.Commands[TCommand::TBDeleteLeft].Enabled = true;
   Show(sub);
   EXPECT_EQ(Names(), QStringList({"r", "n"}));  // descending names: no stored sort
   EXPECT_EQ(E.giLeftOnlyCount, 2);
   EXPECT_EQ(E.giSameCount, 1);
-  EXPECT_FALSE(E.gTBDeleteLeftEnabled);  // every rebuild clears the toolbar flags
+  EXPECT_FALSE(E.Commands[TCommand::TBDeleteLeft].Enabled);  // every rebuild clears the toolbar flags
   EXPECT_EQ(E.BothDirLabel.Caption, u"./sub");
   EXPECT_EQ(E.ListView1.ItemCount(), 2);
   EXPECT_EQ(E.ListView1.SelCount(), 0);

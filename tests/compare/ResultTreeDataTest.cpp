@@ -54,13 +54,13 @@ TEST(StatusSets, EachSetHoldsTheStatusesItNames) {
 TEST(NodeImages, SettingAnImageReportsChangeAndEnablesNextChange) {
   TTestEngine engine;
   TTreeNode* node = engine.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
-  engine.ViewNextChange1.Enabled = false;
+  engine.Commands[TCommand::ViewNextChange1].Enabled = false;
   EXPECT_TRUE(engine.SetNodeImageFromStatus(node, 0x20));
-  EXPECT_FALSE(engine.ViewNextChange1.Enabled);
+  EXPECT_FALSE(engine.Commands[TCommand::ViewNextChange1].Enabled);
   EXPECT_FALSE(engine.SetNodeImageFromStatus(node, 0));  // still 5
   EXPECT_TRUE(engine.SetNodeImageFromStatus(node, 0x10));
   EXPECT_EQ(std::pair(node->ImageIndex, node->SelectedIndex), std::pair(4, 4));
-  EXPECT_TRUE(engine.ViewNextChange1.Enabled);
+  EXPECT_TRUE(engine.Commands[TCommand::ViewNextChange1].Enabled);
   engine.SetNodeSelectedImageFromStatus(node, 0x10000000);
   EXPECT_EQ(std::pair(node->ImageIndex, node->SelectedIndex), std::pair(4, 6));
 }

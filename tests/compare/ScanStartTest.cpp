@@ -12,23 +12,23 @@
 
 TEST(BusyState, EnterAndLeave) {
   TTestEngine engine;
-  engine.gTBDeleteLeftEnabled = true;
+  engine.Commands[TCommand::TBDeleteLeft].Enabled = true;
   engine.EnterBusyState(bsScanning);
   EXPECT_EQ(engine.gBusyState, bsScanning);
-  EXPECT_EQ(engine.ButtonStartScan.Caption, QStringLiteral("&Stop (Esc)"));
-  EXPECT_TRUE(engine.ButtonStartScan.Enabled);
-  EXPECT_FALSE(engine.gTBDeleteLeftEnabled);
-  EXPECT_FALSE(engine.PauseBitBtn.Enabled);  // a scan keeps the Pause button as it was
+  EXPECT_EQ(engine.Commands[TCommand::ButtonStartScan].Caption, QStringLiteral("&Stop (Esc)"));
+  EXPECT_TRUE(engine.Commands[TCommand::ButtonStartScan].Enabled);
+  EXPECT_FALSE(engine.Commands[TCommand::TBDeleteLeft].Enabled);
+  EXPECT_FALSE(engine.Commands[TCommand::PauseBitBtn].Enabled);  // a scan keeps the Pause button as it was
   engine.LeaveBusyState();
   engine.EnterBusyState(bsFileOperation);
-  EXPECT_TRUE(engine.PauseBitBtn.Visible && engine.PauseBitBtn.Enabled);
-  EXPECT_FALSE(engine.PlayBitBtn.Visible);
+  EXPECT_TRUE(engine.Commands[TCommand::PauseBitBtn].Visible && engine.Commands[TCommand::PauseBitBtn].Enabled);
+  EXPECT_FALSE(engine.Commands[TCommand::PlayBitBtn].Visible);
   engine.LeaveBusyState();
   EXPECT_EQ(engine.gBusyState, bsIdle);
-  EXPECT_EQ(engine.ButtonStartScan.Caption, QStringLiteral("&Start Scan"));
-  EXPECT_TRUE(engine.PauseBitBtn.Visible);
-  EXPECT_FALSE(engine.PauseBitBtn.Enabled);
-  EXPECT_FALSE(engine.PlayBitBtn.Visible);
+  EXPECT_EQ(engine.Commands[TCommand::ButtonStartScan].Caption, QStringLiteral("&Start Scan"));
+  EXPECT_TRUE(engine.Commands[TCommand::PauseBitBtn].Visible);
+  EXPECT_FALSE(engine.Commands[TCommand::PauseBitBtn].Enabled);
+  EXPECT_FALSE(engine.Commands[TCommand::PlayBitBtn].Visible);
   EXPECT_EQ(engine.StatusPanelText->Caption(), QStringLiteral(" Ready"));
 }
 
@@ -42,15 +42,15 @@ TEST(StartButton, ActsByBusyState) {
   engine.ButtonStartScanClick();
   EXPECT_EQ(std::tuple(engine.gBusyState.load(), engine.gPreviousBusyState, engine.FHaltNow.load()),
             std::tuple(bsStopRequested, bsScanning, true));
-  EXPECT_EQ(engine.ButtonStartScan.Caption, QStringLiteral("Interrupting..."));
-  EXPECT_FALSE(engine.ButtonStartScan.Enabled);
+  EXPECT_EQ(engine.Commands[TCommand::ButtonStartScan].Caption, QStringLiteral("Interrupting..."));
+  EXPECT_FALSE(engine.Commands[TCommand::ButtonStartScan].Enabled);
 
   for (const TBusyState state : {bsFileOperation, bsPaused}) {
     engine.gBusyState = state;
     engine.ButtonStartScanClick();
     EXPECT_EQ(std::pair(engine.gBusyState.load(), engine.gPreviousBusyState), std::pair(bsInterrupting, state));
     EXPECT_TRUE(engine.Side(true).FileSpace[0]->Interrupting() && engine.Side(false).FileSpace[0]->Interrupting());
-    EXPECT_FALSE(engine.PauseBitBtn.Enabled);
+    EXPECT_FALSE(engine.Commands[TCommand::PauseBitBtn].Enabled);
     engine.Side(true).FileSpace[0]->InterruptHandled();
     engine.Side(false).FileSpace[0]->InterruptHandled();
   }
@@ -67,7 +67,7 @@ TEST(StartButton, ActsByBusyState) {
   engine.Side(false).Root.clear();
   engine.ButtonStartScanClick();
   EXPECT_EQ(engine.gBusyState, bsIdle);
-  EXPECT_TRUE(engine.ButtonStartScan.Enabled);
+  EXPECT_TRUE(engine.Commands[TCommand::ButtonStartScan].Enabled);
 }
 
 TEST(PauseAndPlay, RestoreTheSavedState) {
@@ -79,11 +79,11 @@ TEST(PauseAndPlay, RestoreTheSavedState) {
   engine.PauseBitBtnClick();
   EXPECT_EQ(engine.gBusyState, bsPaused);
   EXPECT_TRUE(engine.Side(true).FileSpace[0]->Paused() && engine.Side(false).FileSpace[0]->Paused());
-  EXPECT_TRUE(engine.PlayBitBtn.Visible);
+  EXPECT_TRUE(engine.Commands[TCommand::PlayBitBtn].Visible);
   engine.PlayBitBtnClick();
   EXPECT_EQ(std::pair(engine.gBusyState.load(), engine.gPreviousBusyState), std::pair(bsFileOperation, bsIdle));
   EXPECT_FALSE(engine.Side(true).FileSpace[0]->Paused());
-  EXPECT_TRUE(engine.PauseBitBtn.Enabled && !engine.PlayBitBtn.Visible);
+  EXPECT_TRUE(engine.Commands[TCommand::PauseBitBtn].Enabled && !engine.Commands[TCommand::PlayBitBtn].Visible);
 }
 
 TEST(StatusTexts, ThrottledTextsAreDroppedNotKept) {

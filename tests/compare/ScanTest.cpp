@@ -103,7 +103,7 @@ TEST_F(Scan, StatusBitsCarriedUpTheTree) {
     EXPECT_EQ(node->SelectedIndex, image) << path;
   }
   EXPECT_EQ(E.CompareFilesInDirectory(QStringLiteral("/x/y/z"), nullptr, true, nullptr), dsClean | dsLeftNewer);
-  EXPECT_TRUE(E.ViewNextChange1.Enabled);
+  EXPECT_TRUE(E.Commands[TCommand::ViewNextChange1].Enabled);
 }
 
 TEST_F(Scan, ASideThatCannotBeListedIsNeverOneSided) {
@@ -208,7 +208,7 @@ TEST_F(Scan, StopBetweenPairsClearsTheResults) {
   RunScan();
   EXPECT_EQ(E.TreeView1.Items.Count(), 0);
   EXPECT_FALSE(E.FHaltNow);
-  EXPECT_EQ(E.ButtonStartScan.Caption, QStringLiteral("&Start Scan"));
+  EXPECT_EQ(E.Commands[TCommand::ButtonStartScan].Caption, QStringLiteral("&Start Scan"));
   // The end of the scan still runs: the summary of the empty result.
   EXPECT_TRUE(ReadFileBytes(E.gsStatusLogFileName).startsWith("File summary for \"mem://left\" vs. \"mem://right\"\r\n\r\nOverview"));
 }
@@ -220,8 +220,8 @@ TEST_F(Scan, ScanTimeAndStartLabel) {
   E.OnFocusTree = [&] { SetClockOverrideForTests(TestTime(2.5)); };
   RunScan();
   SetClockOverrideForTests(0);
-  EXPECT_TRUE(E.Label1.Caption.startsWith(QStringLiteral("Scan started: \r\n")));
-  EXPECT_EQ(E.Label2.Caption, QStringLiteral("Scan time:\r\n2.500 s"));
+  EXPECT_TRUE(E.Commands[TCommand::Label1].Caption.startsWith(QStringLiteral("Scan started: \r\n")));
+  EXPECT_EQ(E.Commands[TCommand::Label2].Caption, QStringLiteral("Scan time:\r\n2.500 s"));
   EXPECT_FALSE(E.gScanStartTaken);
 }
 
