@@ -76,10 +76,10 @@ TScanResult Scan(TBenchEngine& Engine, const QString& Left, const QString& Right
   const auto start = Clock::now();
   Engine.ButtonStartScanClick();
   result.Seconds = Since(start);
-  result.Directories = std::size_t(Engine.TreeView1.Items.Count());
+  result.Directories = std::size_t(Engine.Result.TreeView1.Items.Count());
   if (Rows) {
     TCompareRows rows;
-    TTreeNode* root = Engine.TreeView1.Items.GetFirstNode();
+    TTreeNode* root = Engine.Result.TreeView1.Items.GetFirstNode();
     Engine.CompareFilesInDirectory(QString(), root, false, &rows);
     Engine.CollectDescendantCompareData(root, rows);
     for (const std::unique_ptr<CompareData>& row : rows) result.Statuses[row->Name] = row->ImageIndex;
@@ -272,10 +272,11 @@ void TreeBuild(long Entries) {
   engine.AddCollectedNodesToTreeView();
   const double seconds = Since(start);
   const double peak = StatusMiB("VmHWM:") - rssBefore;
-  std::printf("  built in %.2f s: %d nodes; records and tree at the peak %.0f MiB = %.0f bytes per entry, after "
-              "the build %.0f bytes per entry\n",
-              seconds, engine.TreeView1.Items.Count(), peak, peak * 1048576.0 / double(Entries),
-              (StatusMiB("VmRSS:") - rssBefore) * 1048576.0 / double(Entries));
+  std::printf(
+      "  built in %.2f s: %d nodes; records and tree at the peak %.0f MiB = %.0f bytes per entry, after "
+      "the build %.0f bytes per entry\n",
+      seconds, engine.Result.TreeView1.Items.Count(), peak, peak * 1048576.0 / double(Entries),
+      (StatusMiB("VmRSS:") - rssBefore) * 1048576.0 / double(Entries));
 }
 
 }  // namespace

@@ -102,12 +102,12 @@ void RunCase(const TCase& Case, int Rows) {
   E.CurrentOptionsRecord->ShowConfirmationDialog = true;
   E.gbShowNormal = true;
   E.ButtonStartScanClick();
-  E.TreeView1.Selected = FindNodeByPath(E.TreeView1.Items, QStringLiteral("/pair"), false, nullptr);
-  if (!E.TreeView1.Selected) {
+  E.Result.TreeView1.Selected = FindNodeByPath(E.Result.TreeView1.Items, QStringLiteral("/pair"), false, nullptr);
+  if (!E.Result.TreeView1.Selected) {
     std::printf("%-28s no pair in the tree\n", Case.Name);
     return;
   }
-  E.BuildViewForDirectory(&E, E.TreeView1.Selected);
+  E.BuildViewForDirectory(&E, E.Result.TreeView1.Selected);
   E.ListView1.SelectAll();
   const int selected = E.ListView1.SelCount();
   const Clock::time_point start = Clock::now();

@@ -91,16 +91,16 @@ int main(int argc, char** argv) {
 
   TForvikEngine engine;
   auto start = Clock::now();
-  TTreeNode* root = engine.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
+  TTreeNode* root = engine.Result.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
   root->Data = MakePair(names);
   std::printf("entry lists: %.2f s\n", Since(start));
 
   const double before = StatusBytes("VmRSS");
   start = Clock::now();
-  engine.TreeView1.Selected = root;
-  engine.BuildViewForDirectory(&engine.TreeView1, root);
+  engine.Result.TreeView1.Selected = root;
+  engine.BuildViewForDirectory(&engine.Result.TreeView1, root);
   const double buildSeconds = Since(start);
-  const double rows = double(engine.ListViewItems.size());
+  const double rows = double(engine.Result.ListViewItems.size());
   const double rowBytes = StatusBytes("VmRSS") - before;
   std::printf("rows: %.0f built in %.2f s (classification, widest texts, sort by name); %.0f bytes per row, "
               "of which %zu the row record and its pointer\n",
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   }
   std::printf("slowest sort: %.3f s; highest peak: %.0f bytes per row\n", worst, worstPeak);
 
-  engine.SetListItemCount(int(engine.ListViewItems.size()));
+  engine.SetListItemCount(int(engine.Result.ListViewItems.size()));
   engine.ListView1.SelectAll();
   start = Clock::now();
   engine.UpdateStatusBar();
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   const double selectedResident = StatusBytes("VmRSS");
   start = Clock::now();
   const TSavedListSelection saved = engine.SaveListViewSelection();
-  engine.BuildViewForDirectory(&engine.TreeView1, root);
+  engine.BuildViewForDirectory(&engine.Result.TreeView1, root);
   engine.RestoreListViewSelection(saved);
   std::printf("every row selected, rebuilt and restored: %.2f s, %d selected, peak %.0f bytes per row above the rows\n",
               Since(start), engine.ListView1.SelCount(), std::max(0.0, StatusBytes("VmHWM") - selectedResident) / rows);

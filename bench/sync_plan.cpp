@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
   E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   t = Clock::now();
   E.ButtonStartScanClick();
-  std::printf("scanned: %.2f s, %d tree nodes\n", Seconds(t), E.TreeView1.Items.Count());
-  E.TreeView1.Selected = E.TreeView1.Items.GetFirstNode();
+  std::printf("scanned: %.2f s, %d tree nodes\n", Seconds(t), E.Result.TreeView1.Items.Count());
+  E.Result.TreeView1.Selected = E.Result.TreeView1.Items.GetFirstNode();
   E.CurrentOptionsRecord->ShowConfirmationDialog = true;
 
   const struct {

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   while ((!form.StartupFinished() || form.gBusyState != bsIdle) && total.elapsed() < WaitLimitMs)
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   QApplication::processEvents();
-  TTreeNode* root = form.TreeView1.Items.GetFirstNode();
+  TTreeNode* root = form.Result.TreeView1.Items.GetFirstNode();
   if (!root || form.gBusyState != bsIdle) {
     std::fprintf(stderr, "window_sync: the comparison did not end with a result\n");
     return 1;

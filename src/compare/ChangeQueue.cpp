@@ -51,10 +51,10 @@ TTreeNode* TForvikEngine::ApplyModifications() {
     return nullptr;
   const TTreeBusyGuard busy(*this);  // a comparison by content digests, and digesting processes messages
   const bool bFtp = ComparesSanitizedNames();
-  const bool hadSelection = TreeView1.Selected;
-  const QString selectedPath = NodePath(TreeView1.Selected, u'/');
+  const bool hadSelection = Result.TreeView1.Selected;
+  const QString selectedPath = NodePath(Result.TreeView1.Selected, u'/');
   std::map<QString, TTreeNode*> touched;
-  giSameCount = giMaskedCount = giLeftOnlyCount = giLeftNewerCount = giRightOnlyCount = giRightNewerCount = 0;
+  Result.giSameCount = Result.giMaskedCount = Result.giLeftOnlyCount = Result.giLeftNewerCount = Result.giRightOnlyCount = Result.giRightNewerCount = 0;
   TreeBeginUpdate();
   for (const TSide& side : Sides()) {
     const TSortStringList& queue = side.Modifications;
@@ -85,17 +85,17 @@ TTreeNode* TForvikEngine::ApplyModifications() {
     AdjustIconsBottomUp(path, node);
   }
 
-  if (hadSelection && (!TreeView1.Selected || NodePath(TreeView1.Selected, u'/') != selectedPath)) {
+  if (hadSelection && (!Result.TreeView1.Selected || NodePath(Result.TreeView1.Selected, u'/') != selectedPath)) {
     const QString parentPath = selectedPath.left(std::max<qsizetype>(selectedPath.lastIndexOf(u'/'), 0));
-    if (TTreeNode* node = FindNodeByPath(TreeView1.Items, parentPath, bFtp, nullptr)) {
-      TreeView1.Selected = node;
+    if (TTreeNode* node = FindNodeByPath(Result.TreeView1.Items, parentPath, bFtp, nullptr)) {
+      Result.TreeView1.Selected = node;
       TreeSelectionChanged();
     }
   }
   TreeEndUpdate();
   for (TSide& side : Sides()) side.Modifications.Clear();
   // Looked up again: a later removal may have taken it with an ancestor.
-  return touched.empty() ? nullptr : FindNodeByPath(TreeView1.Items, touched.rbegin()->first, bFtp, nullptr);
+  return touched.empty() ? nullptr : FindNodeByPath(Result.TreeView1.Items, touched.rbegin()->first, bFtp, nullptr);
 }
 
 void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TModificationInfo& Info,
@@ -108,12 +108,12 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
   const bool adds = type == TOM_Added || type == TOM_Rewritten;
 
   bool isDir = Info.IsDir;
-  if (!isDir && type == TOM_Removed && FindNodeByPath(TreeView1.Items, rel, bFtp, nullptr)) isDir = true;
+  if (!isDir && type == TOM_Removed && FindNodeByPath(Result.TreeView1.Items, rel, bFtp, nullptr)) isDir = true;
   if (!isDir) rel = rel.left(rel.lastIndexOf(u'/'));  // the directory holding the entry
   TTreeNode* start = Info.ParentNode;
-  if (!start) start = FindNodeByPath(TreeView1.Items, rel.left(std::max<qsizetype>(rel.lastIndexOf(u'/'), 0)), bFtp, nullptr);
-  TTreeNode* node = start ? FindNodeByPath(TreeView1.Items, rel.mid(rel.lastIndexOf(u'/')), bFtp, start)
-                          : FindNodeByPath(TreeView1.Items, rel, bFtp, nullptr);
+  if (!start) start = FindNodeByPath(Result.TreeView1.Items, rel.left(std::max<qsizetype>(rel.lastIndexOf(u'/'), 0)), bFtp, nullptr);
+  TTreeNode* node = start ? FindNodeByPath(Result.TreeView1.Items, rel.mid(rel.lastIndexOf(u'/')), bFtp, start)
+                          : FindNodeByPath(Result.TreeView1.Items, rel, bFtp, nullptr);
   if (start && rel.isEmpty()) node = start;  // the root's own entries
 
   if (isDir) {
@@ -125,7 +125,7 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
       info->Side(IsLeft).Files.Listing();
       // The other side is absent, unless the parent's could not be listed: then it is unknown too.
       if (start->Data->Side(!IsLeft).Files.NotListable()) info->Side(!IsLeft).Files.MakeNotListable();
-      node = TreeView1.Items.AddChild(start, name);
+      node = Result.TreeView1.Items.AddChild(start, name);
       node->Data = info;
       node->ImageIndex = csUnknown;
       node->SelectedIndex = csUnknown;
@@ -188,14 +188,14 @@ void TForvikEngine::SortChildrenIfNeeded(TTreeNode* Parent) {
   const auto less = [compare](const TTreeNode* a, const TTreeNode* b) { return compare(a, b) < 0; };
   for (int i = 1; i < Parent->Count(); ++i) {
     if (!less(Parent->Item(i), Parent->Item(i - 1))) continue;
-    TreeView1.Items.SortChildren(Parent, less);
+    Result.TreeView1.Items.SortChildren(Parent, less);
     return;
   }
 }
 
 void TForvikEngine::DropFileSource1AfterDrop(TDragResult DragResult, const QStringList& DraggedFiles) {
   if (DragResult != drDropMove) return;
-  const QString shownPath = NodePath(TreeView1.Selected, u'/');
+  const QString shownPath = NodePath(Result.TreeView1.Selected, u'/');
   bool inShownFolder = false;
   for (const QString& path : DraggedFiles) {
     for (TSide& side : Sides()) {

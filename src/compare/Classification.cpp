@@ -85,7 +85,7 @@ struct TForvikEngine::TPairMerge {
 
   void Deliver(CompareData* Row) {
     if (!OutList) {
-      Engine.ListViewItems.push_back(Row);
+      Engine.Result.ListViewItems.push_back(Row);
       return;
     }
     Row->Node = Node;
@@ -112,7 +112,7 @@ DirectoryStatus TForvikEngine::MergeEntryLists(TPairMerge& merge) {
   TTreeNode*& Node = merge.Node;
   const bool StatusOnly = merge.StatusOnly;
   if (gWriteLogFile) Log(QStringLiteral("Comparing files in directory ") + Path);
-  if (!Node) Node = FindNodeByPath(TreeView1.Items, Path, ComparesSanitizedNames(), nullptr);
+  if (!Node) Node = FindNodeByPath(Result.TreeView1.Items, Path, ComparesSanitizedNames(), nullptr);
   if (!Node || !Node->Data) return dsNotFound;
   const TBothDirInfo* info = Node->Data;
   // Names beneath a side that could not be listed have no status: neither one-sided nor equal.
@@ -235,13 +235,13 @@ void TForvikEngine::ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* 
     if (gbShowNormal && !statusOnly)
       makeRow(only + MaskedOffset);
     else if (!statusOnly)
-      ++giMaskedCount;
+      ++Result.giMaskedCount;
     return;
   }
   if (!statusOnly && (IsLeft ? gbShowLeftOnly : gbShowRightOnly))
     makeRow(only);
   else if (!statusOnly)
-    ++(IsLeft ? giLeftOnlyCount : giRightOnlyCount);
+    ++(IsLeft ? Result.giLeftOnlyCount : Result.giRightOnlyCount);
   Merge.Status |= StatusBit(only);
 }
 
@@ -300,13 +300,13 @@ void TForvikEngine::ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightInde
   if (!differ && !(gbShowNormal && !statusOnly)) {
     if (Merge.ForFileList()) {
       Merge.Status |= dsClean;
-      if (!statusOnly) ++giSameCount;
+      if (!statusOnly) ++Result.giSameCount;
     }
     return;
   }
   const bool bothMasked = A->IsMasked() && B->IsMasked();
   if (!gbShowNormal && bothMasked) {
-    if (!statusOnly && Merge.ForFileList()) ++giMaskedCount;
+    if (!statusOnly && Merge.ForFileList()) ++Result.giMaskedCount;
     return;
   }
   int c = 0;
@@ -334,11 +334,11 @@ void TForvikEngine::ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightInde
   if (statusOnly) return;
   // A newer pair whose kind is hidden is counted instead of shown.
   if ((status == csLeftNewer || status == csLeftNewerMasked) && !gbShowLeftNewer) {
-    ++giLeftNewerCount;
+    ++Result.giLeftNewerCount;
     return;
   }
   if ((status == csRightNewer || status == csRightNewerMasked) && !gbShowRightNewer) {
-    ++giRightNewerCount;
+    ++Result.giRightNewerCount;
     return;
   }
   Merge.Emit(status, LeftIndex, RightIndex, LeftKey, RightKey, A, B);

@@ -21,9 +21,9 @@ QString Count(int N) { return QString::number(N); }
 
 TListStatusCounts TForvikEngine::CountListRows() const {
   TListStatusCounts counts;
-  const int rows = std::min(ListView1.ItemCount(), int(ListViewItems.size()));
+  const int rows = std::min(ListView1.ItemCount(), int(Result.ListViewItems.size()));
   for (int i = 0; i < rows; ++i) {
-    const TCompareStatus status = ListViewItems[std::size_t(i)]->ImageIndex;
+    const TCompareStatus status = Result.ListViewItems[std::size_t(i)]->ImageIndex;
     if (status < 0 || status >= TCompareStatus(counts.Sel.size())) continue;
     ++(ListView1.Selected(i) ? counts.Sel : counts.Rest)[std::size_t(status)];
   }
@@ -34,8 +34,8 @@ TListStatusCounts TForvikEngine::CountListRows() const {
 void TForvikEngine::UpdateStatusBar() {
   TListStatusCounts counts = CountListRows();
   if (!gbShowNormal) {
-    counts.Rest[5] += giSameCount;
-    counts.Rest[15] += giMaskedCount;
+    counts.Rest[5] += Result.giSameCount;
+    counts.Rest[15] += Result.giMaskedCount;
   }
   const auto& rest = counts.Rest;
   const auto& raw = counts.Sel;  // each selected row by its own status
@@ -43,30 +43,30 @@ void TForvikEngine::UpdateStatusBar() {
   const auto pick = [&](int A, int B) { return sel ? raw[A] + raw[B] : rest[A] + rest[B]; };
 
   // Status bar.
-  QString text = giLeftOnlyCount > 0 ? QStringLiteral("Left Only (Hidden): ") + Count(giLeftOnlyCount)
-                                     : QStringLiteral("Left Only: ") + Count(pick(1, 11));
-  text += giLeftNewerCount > 0 ? QStringLiteral(", Left Newer (Hidden): ") + Count(giLeftNewerCount)
-                               : QStringLiteral(", Left Newer: ") + Count(pick(2, 12));
+  QString text = Result.giLeftOnlyCount > 0 ? QStringLiteral("Left Only (Hidden): ") + Count(Result.giLeftOnlyCount)
+                                            : QStringLiteral("Left Only: ") + Count(pick(1, 11));
+  text += Result.giLeftNewerCount > 0 ? QStringLiteral(", Left Newer (Hidden): ") + Count(Result.giLeftNewerCount)
+                                      : QStringLiteral(", Left Newer: ") + Count(pick(2, 12));
   StatusBar1.Panels[1].Text = text;
   text = QStringLiteral("Same/Filtered: ") + Count(pick(5, 15));
   if (const int d = pick(6, 16); d > 0) text += QStringLiteral(" (Diff: ") + Count(d) + u')';
   StatusBar1.Panels[2].Text = text;
-  text = giRightOnlyCount > 0 ? QStringLiteral("Right Only (Hidden): ") + Count(giRightOnlyCount)
-                              : QStringLiteral("Right Only: ") + Count(pick(4, 14));
-  text += giRightNewerCount > 0 ? QStringLiteral(", Right Newer (Hidden) ") + Count(giRightNewerCount)
-                                : QStringLiteral(", Right Newer ") + Count(pick(3, 13));
+  text = Result.giRightOnlyCount > 0 ? QStringLiteral("Right Only (Hidden): ") + Count(Result.giRightOnlyCount)
+                                     : QStringLiteral("Right Only: ") + Count(pick(4, 14));
+  text += Result.giRightNewerCount > 0 ? QStringLiteral(", Right Newer (Hidden) ") + Count(Result.giRightNewerCount)
+                                       : QStringLiteral(", Right Newer ") + Count(pick(3, 13));
   StatusBar1.Panels[3].Text = text;
 
   // Toolbar flags and hints: the copy, delete and show flags are only ever set here.
-  const QString leftDir = SidePath(Side(true).TypedRoot, NodePath(TreeView1.Selected, u'/'));
-  const QString rightDir = SidePath(Side(false).TypedRoot, NodePath(TreeView1.Selected, u'/'));
+  const QString leftDir = SidePath(Side(true).TypedRoot, NodePath(Result.TreeView1.Selected, u'/'));
+  const QString rightDir = SidePath(Side(false).TypedRoot, NodePath(Result.TreeView1.Selected, u'/'));
   Commands[TCommand::TBShowNormal].Enabled = true;
-  if (raw[1] + giLeftOnlyCount + rest[1] > 0) Commands[TCommand::TBShowLeftOnly].Enabled = true;
-  if (raw[2] + giLeftNewerCount + rest[2] > 0) Commands[TCommand::TBShowLeftNewer].Enabled = true;
-  if (raw[4] + giRightOnlyCount + rest[4] > 0) Commands[TCommand::TBShowRightOnly].Enabled = true;
-  if (raw[3] + giRightNewerCount + rest[3] > 0) Commands[TCommand::TBShowRightNewer].Enabled = true;
+  if (raw[1] + Result.giLeftOnlyCount + rest[1] > 0) Commands[TCommand::TBShowLeftOnly].Enabled = true;
+  if (raw[2] + Result.giLeftNewerCount + rest[2] > 0) Commands[TCommand::TBShowLeftNewer].Enabled = true;
+  if (raw[4] + Result.giRightOnlyCount + rest[4] > 0) Commands[TCommand::TBShowRightOnly].Enabled = true;
+  if (raw[3] + Result.giRightNewerCount + rest[3] > 0) Commands[TCommand::TBShowRightNewer].Enabled = true;
   ToolButtonHints = TToolButtonHints();
-  const bool anyNode = TreeView1.Items.GetFirstNode() != nullptr;
+  const bool anyNode = Result.TreeView1.Items.GetFirstNode() != nullptr;
   Commands[TCommand::TBExploreLeft].Enabled = anyNode;
   Commands[TCommand::TBExploreRight].Enabled = anyNode;
   if (raw[2] + raw[12] + rest[2] + rest[12] > 0) {
@@ -195,8 +195,9 @@ void TForvikEngine::UpdateStatusBar() {
 QString TForvikEngine::UpdateRevkeepLines(const std::array<int, 17>& Sel, bool HasTool, const QString& LeftDir,
                                           const QString& RightDir) {
   const int first = ListView1.NextSelected();
-  const CompareData* row =
-      first >= 0 && std::size_t(first) < ListViewItems.size() ? ListViewItems[std::size_t(first)] : nullptr;
+  const CompareData* row = first >= 0 && std::size_t(first) < Result.ListViewItems.size()
+                               ? Result.ListViewItems[std::size_t(first)]
+                               : nullptr;
   const bool fresh = row && row != gLastRevkeepRow;
   if (row) gLastRevkeepRow = row;
   QString failure;

@@ -43,7 +43,7 @@ class TEngineCommandHost final : public TFileCommandHost,
   void LeaveBusyState() override { FEngine.LeaveBusyState(); }
 
   TListViewState& ListView1() override { return FEngine.ListView1; }
-  std::vector<CompareData*>& ListViewItems() override { return FEngine.ListViewItems; }
+  std::vector<CompareData*>& ListViewItems() override { return FEngine.Result.ListViewItems; }
   TFileListPopupState& PopupMenu1() override { return FEngine.PopupMenu1; }
   std::vector<TTreeNode*> TreeViewSelections() const override { return FEngine.TreeViewSelections(); }
   bool IsEffectivelyLeftOnly(const TTreeNode* Node) const override { return FEngine.IsEffectivelyLeftOnly(Node); }
@@ -92,7 +92,7 @@ class TEngineCommandHost final : public TFileCommandHost,
                                   TTreeNode* SourceNode, TTreeNode* TargetNode) override {
     FEngine.RefreshNameToWin32FindData(bFromLeft, Source, Target, Purpose, SourceNode, TargetNode);
   }
-  TTreeViewState& TreeView1() override { return FEngine.TreeView1; }
+  TTreeViewState& TreeView1() override { return FEngine.Result.TreeView1; }
   TTreeNode* ApplyModifications() override { return FEngine.ApplyModifications(); }
   void RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
                    TSortStringList* SubDirsRight) override {

@@ -99,11 +99,9 @@ void TForvikEngine::WriteFileSummary() {
   auto restore = [&] {
     for (std::size_t i = 0; i < std::size(flags); ++i) *flags[i] = saved[i];
   };
-  for (std::uint64_t* total : {&giTotalsLeftOnly, &giTotalsLeftNewer, &giTotalsSame, &giTotalsRightNewer,
-                               &giTotalsRightOnly, &giTotalsDirsLeftOnly, &giTotalsDirsSame, &giTotalsDirsRightOnly})
-    *total = 0;
+  Result.ClearSummaryTotals();
   QByteArray out;
-  out.reserve(ReservedBytesPerLine * qsizetype(TreeView1.Items.Count() + 1) * 20);
+  out.reserve(ReservedBytesPerLine * qsizetype(Result.TreeView1.Items.Count() + 1) * 20);
   try {
     AppendLine(out, QStringLiteral("File summary for ") + u'"' + Side(true).TypedRoot + QStringLiteral("\" vs. \"") +
                         Side(false).TypedRoot + u'"');
@@ -116,21 +114,21 @@ void TForvikEngine::WriteFileSummary() {
   AppendLine(out, QString());
   AppendLine(out, QStringLiteral("Overview"));
   AppendLine(out, QStringLiteral("Files:"));
-  AppendLine(out, TotalLine("Left Only:  ", giTotalsLeftOnly));
-  AppendLine(out, TotalLine("Left Newer: ", giTotalsLeftNewer));
-  AppendLine(out, TotalLine("Same:       ", giTotalsSame));
-  AppendLine(out, TotalLine("Right Newer:", giTotalsRightNewer));
-  AppendLine(out, TotalLine("Right Only: ", giTotalsRightOnly));
+  AppendLine(out, TotalLine("Left Only:  ", Result.giTotalsLeftOnly));
+  AppendLine(out, TotalLine("Left Newer: ", Result.giTotalsLeftNewer));
+  AppendLine(out, TotalLine("Same:       ", Result.giTotalsSame));
+  AppendLine(out, TotalLine("Right Newer:", Result.giTotalsRightNewer));
+  AppendLine(out, TotalLine("Right Only: ", Result.giTotalsRightOnly));
   AppendLine(out, QString());
   AppendLine(out, QStringLiteral("Directories:"));
-  AppendLine(out, TotalLine("Left Only:  ", giTotalsDirsLeftOnly));
-  AppendLine(out, TotalLine("Same:       ", giTotalsDirsSame));
-  AppendLine(out, TotalLine("Right Only: ", giTotalsDirsRightOnly));
+  AppendLine(out, TotalLine("Left Only:  ", Result.giTotalsDirsLeftOnly));
+  AppendLine(out, TotalLine("Same:       ", Result.giTotalsDirsSame));
+  AppendLine(out, TotalLine("Right Only: ", Result.giTotalsDirsRightOnly));
   ReplaceFileWith(gsStatusLogFileName, out);
 }
 
 void TForvikEngine::WriteSummaryDirectories(QByteArray& Out) {
-  TTreeNode* first = TreeView1.Items.GetFirstNode();
+  TTreeNode* first = Result.TreeView1.Items.GetFirstNode();
   if (!first) return;
   std::vector<TTreeNode*> nodes;
   CollectNodesByStatus(first, dsEveryImage, nodes);
@@ -141,7 +139,7 @@ void TForvikEngine::WriteSummaryDirectories(QByteArray& Out) {
     rowLines.clear();
     VisitNameStatuses(path, node, [&](const TClWin32FindData* Left, const TClWin32FindData* Right, TCompareStatus Status) {
       AppendRowLine(rowLines, head, RowName(Left, Right), Status);
-      CountSummaryRow(Left, Right, Status);
+      Result.CountSummaryRow(Left, Right, Status);
     });
     const bool unknown = node->Data && node->Data->NotListable();
     Out += '"';
@@ -149,12 +147,18 @@ void TForvikEngine::WriteSummaryDirectories(QByteArray& Out) {
     Out += '"';
     AppendLine(Out, u',' + (node->Data ? PresenceText(node->Data) : QStringLiteral("Right Only")) +
                         (rowLines.isEmpty() && !unknown ? QStringLiteral(",no files") : QString()));
-    CountSummaryDirectory(node);
+    Result.CountSummaryDirectory(node);
     Out += rowLines;
   }
 }
 
-void TForvikEngine::CountSummaryDirectory(const TTreeNode* Node) {
+void TResultModel::ClearSummaryTotals() {
+  for (std::uint64_t* total : {&giTotalsLeftOnly, &giTotalsLeftNewer, &giTotalsSame, &giTotalsRightNewer,
+                               &giTotalsRightOnly, &giTotalsDirsLeftOnly, &giTotalsDirsSame, &giTotalsDirsRightOnly})
+    *total = 0;
+}
+
+void TResultModel::CountSummaryDirectory(const TTreeNode* Node) {
   switch (NodePresenceStatus(Node)) {
     case dsClean:
       ++giTotalsDirsSame;
@@ -172,8 +176,7 @@ void TForvikEngine::CountSummaryDirectory(const TTreeNode* Node) {
 
 // One name in the categories of the totals: masked names included; of the pairs that differ, left
 // newer only when the left time is later as listed, every other one right newer.
-void TForvikEngine::CountSummaryRow(const TClWin32FindData* Left, const TClWin32FindData* Right,
-                                    TCompareStatus Status) {
+void TResultModel::CountSummaryRow(const TClWin32FindData* Left, const TClWin32FindData* Right, TCompareStatus Status) {
   switch (Status % MaskedOffset) {
     case csLeftOnly:
       ++giTotalsLeftOnly;

@@ -14,17 +14,8 @@ TForvikEngine::TForvikEngine() {
 }
 
 TForvikEngine::~TForvikEngine() {
-  TreeView1.Items.OnChange = nullptr;  // the window that followed the tree is gone by now
-  DisposeListViewItems();
-  for (TTreeNode* node = TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling()) FreeTreeData(node);
-  TreeView1.Selected = nullptr;
-  TreeView1.Items.Clear();
-}
-
-void TForvikEngine::FreeTreeData(TTreeNode* Node) {
-  for (int i = Node->Count() - 1; i >= 0; --i) FreeTreeData(Node->Item(i));
-  FreeBothDirInfo(Node->Data);
-  Node->Data = nullptr;
+  Result.TreeView1.Items.OnChange = nullptr;  // the window that followed the tree is gone by now
+  Result.ClearTree();
 }
 
 int CompareNamesFtp(const QString& a, const QString& b) {
@@ -65,11 +56,6 @@ bool TForvikEngine::SetNodeImageFromStatus(TTreeNode* Node, DirectoryStatus Stat
 
 void TForvikEngine::SetNodeSelectedImageFromStatus(TTreeNode* Node, DirectoryStatus Status) {
   Node->SelectedIndex = SelectedImageOfDirectoryStatus(Status);
-}
-
-void TForvikEngine::DisposeListViewItems() {
-  for (CompareData* row : ListViewItems) delete row;
-  ListViewItems.clear();
 }
 
 int TForvikEngine::MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) {

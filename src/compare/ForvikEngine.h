@@ -9,8 +9,7 @@
 //   ClearResults), the entry and subdirectory lists, the merges, the tree's node order and
 //   look-ups. On local roots it is EntryNameCompare() (exact, case-sensitive on Linux); the FTP
 //   comparer applies SanitizeFileName first and then the same rule.
-// - The result tree (TreeView1.Items) owns its nodes; each node's Data (TBothDirInfo) is freed by
-//   the engine before the node goes (ClearResults, destruction).
+// - The result tree and its data belong to Result (ResultModel.h).
 // - A side that exists but cannot be listed is never taken as absent: its pair is marked not
 //   listable (dsNotListable, image 28) over the whole subtree, and its names get no status.
 // - Item 0 of a side's FileSpace serves the GUI thread; until CreateFileSpaces has made a side's
@@ -30,6 +29,7 @@
 #include "compare/OptionsRecord.h"
 #include "compare/ProfileRow.h"
 #include "compare/RestartScanDlgState.h"
+#include "compare/ResultModel.h"
 #include "compare/ResultTreeData.h"
 #include "compare/ResultViewState.h"
 #include "compare/ScanMode.h"
@@ -111,25 +111,8 @@ class TForvikEngine : public TOptionsInForce,
   TCompareFunc gNameCompare = EntryNameCompare();
   TTreeNodeCompare FTreeNodeCompare = CompareTreeNodes;
 
-  // ---- Result
-  TTreeViewState TreeView1;
-  std::vector<CompareData*> ListViewItems;
-  // Rows hidden by the show flags, counted while the file list is built.
-  int giSameCount = 0;
-  int giMaskedCount = 0;
-  int giLeftOnlyCount = 0;
-  int giLeftNewerCount = 0;
-  int giRightOnlyCount = 0;
-  int giRightNewerCount = 0;
-  // Totals of the file summary, counted by WriteFileSummary over the names of the finished scan.
-  std::uint64_t giTotalsLeftOnly = 0;
-  std::uint64_t giTotalsLeftNewer = 0;
-  std::uint64_t giTotalsSame = 0;
-  std::uint64_t giTotalsRightNewer = 0;
-  std::uint64_t giTotalsRightOnly = 0;
-  std::uint64_t giTotalsDirsLeftOnly = 0;
-  std::uint64_t giTotalsDirsSame = 0;
-  std::uint64_t giTotalsDirsRightOnly = 0;
+  // ---- Result: the tree, its pair data, the rows of the shown pair, counts and totals
+  TResultModel Result;
 
   // ---- What an unattended run does after its scan
   TCommandLineRun CommandLineRun{*this, *this, *this};
@@ -153,7 +136,6 @@ class TForvikEngine : public TOptionsInForce,
   // when the image changed.
   bool SetNodeImageFromStatus(TTreeNode* Node, DirectoryStatus Status);
   void SetNodeSelectedImageFromStatus(TTreeNode* Node, DirectoryStatus Status);
-  void DisposeListViewItems();
 
   // ---- Listing collector (ListingCollector.cpp)
   // Lists Path (the side's root + the tree path) into Files, adding to a list it has; a directory
@@ -748,10 +730,7 @@ class TForvikEngine : public TOptionsInForce,
                               TSortStringList* ChildDirsLeft, TSortStringList* ChildDirsRight, std::uint8_t Mode);
   void SortChildNodes(TTreeNode* Node);
   bool FileSpacesReady() const;
-  void FreeTreeData(TTreeNode* Node);
   void WriteSummaryDirectories(QByteArray& Out);
-  void CountSummaryRow(const TClWin32FindData* Left, const TClWin32FindData* Right, TCompareStatus Status);
-  void CountSummaryDirectory(const TTreeNode* Node);
 
   TTextPanel FDefaultStatusPanel;
   std::unique_ptr<TFileCommandHost> FCommandHost;

@@ -43,7 +43,7 @@ void TForvikEngine::AdjustIconsBottomUp(const QString& Path, TTreeNode* Node) {
   }
   SetNodeImageFromStatus(Node, S);
   if (newImage == oldImage) return;
-  if (Node == TreeView1.Selected) UpdateTreePopupMenu();
+  if (Node == Result.TreeView1.Selected) UpdateTreePopupMenu();
   if (TTreeNode* parent = Node->Parent()) {
     const DirectoryStatus own = NodePresenceStatus(Node) | CompareFilesInDirectory(Path, Node, true, nullptr);
     SetNodeSelectedImageFromStatus(parent, own);

@@ -64,26 +64,27 @@ QString DirectoryPart(const QString& Path) { return Path.left(std::max<qsizetype
 
 TSavedListSelection TForvikEngine::SaveListViewSelection() const {
   TSavedListSelection list;
-  const int rows = std::min(ListView1.ItemCount(), int(ListViewItems.size()));
+  const int rows = std::min(ListView1.ItemCount(), int(Result.ListViewItems.size()));
   const int first = ListView1.NextSelected();
   if (first >= 0 && first < rows) {
-    list.push_back({ListViewItems[std::size_t(first)]->Name, first});
-    for (int i = first; i >= 0 && i < rows; i = ListView1.NextSelected(i)) list.push_back({ListViewItems[std::size_t(i)]->Name, 0});
+    list.push_back({Result.ListViewItems[std::size_t(first)]->Name, first});
+    for (int i = first; i >= 0 && i < rows; i = ListView1.NextSelected(i))
+      list.push_back({Result.ListViewItems[std::size_t(i)]->Name, 0});
   }
   if (ListView1.ItemFocused >= 0 && ListView1.ItemFocused < rows)
-    list.push_back({ListViewItems[std::size_t(ListView1.ItemFocused)]->Name, -1});
+    list.push_back({Result.ListViewItems[std::size_t(ListView1.ItemFocused)]->Name, -1});
   return list;
 }
 
 // Each saved name is looked up among all rows (the first row of that exact name), so a row whose
 // place moved up in the new order, or a focused row above the selected ones, is found too.
 void TForvikEngine::RestoreListViewSelection(const TSavedListSelection& List) {
-  const int rows = std::min(ListView1.ItemCount(), int(ListViewItems.size()));
+  const int rows = std::min(ListView1.ItemCount(), int(Result.ListViewItems.size()));
   if (rows == 0 || List.empty()) return;
   QHash<QString, int> found;
   for (const TSavedListItem& item : List) found.insert(item.Name, -1);
   for (int i = 0; i < rows; ++i) {
-    const auto it = found.find(ListViewItems[std::size_t(i)]->Name);
+    const auto it = found.find(Result.ListViewItems[std::size_t(i)]->Name);
     if (it != found.end() && *it < 0) *it = i;
   }
   bool any = false;
@@ -106,13 +107,13 @@ void TForvikEngine::RestoreListViewSelection(const TSavedListSelection& List) {
 }
 
 void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode) {
-  const int rows = std::min(ListView1.ItemCount(), int(ListViewItems.size()));
+  const int rows = std::min(ListView1.ItemCount(), int(Result.ListViewItems.size()));
   if (rows == 0 || Mode > smOnlyDoubleRight || ListWorkRunning()) return;
   // Digests process messages: neither the tree nor the rows may change meanwhile.
   const TTreeBusyGuard busy(*this);
   const TListWorkGuard work(*this);
   const TSearchMode& mode = SearchModes[Mode];
-  const QString nodePath = NodePath(TreeView1.Selected, u'/');
+  const QString nodePath = NodePath(Result.TreeView1.Selected, u'/');
   const auto takesPart = [&](const CompareData* Row) {
     return Row->ImageIndex >= 0 && Row->ImageIndex <= 31 && (Mask & (DirectoryStatus(1) << Row->ImageIndex));
   };
@@ -124,7 +125,8 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
   QString message = QLatin1String(mode.NoMatchText);
   if (Mode != smAddByStatus) {
     for (int i = 0; i < rows; ++i)
-      if (takesPart(ListViewItems[std::size_t(i)])) byName.insert(AsciiUpperCase(ListViewItems[std::size_t(i)]->Name), {});
+      if (takesPart(Result.ListViewItems[std::size_t(i)]))
+        byName.insert(AsciiUpperCase(Result.ListViewItems[std::size_t(i)]->Name), {});
     const TAllRowsShown allShown(*this);
     const auto collect = [&](const auto& Self, TTreeNode* Node) -> void {
       TCompareRows pairRows;
@@ -137,7 +139,7 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
       }
       for (int c = 0; c < Node->Count(); ++c) Self(Self, Node->Item(c));
     };
-    for (TTreeNode* top = TreeView1.Items.GetFirstNode(); top && !byName.isEmpty(); top = top->getNextSibling())
+    for (TTreeNode* top = Result.TreeView1.Items.GetFirstNode(); top && !byName.isEmpty(); top = top->getNextSibling())
       collect(collect, top);
     SetStatusText(QStringLiteral("Searching files..."));
     StatusPanelText->Repaint();
@@ -173,7 +175,7 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
 
   const QString& shownRoot = Side(mode.SearchLeft).TypedRoot;
   for (int i = 0; i < rows; ++i) {
-    CompareData* row = ListViewItems[std::size_t(i)];
+    CompareData* row = Result.ListViewItems[std::size_t(i)];
     if (!takesPart(row)) continue;
     ListView1.SetSelected(i, mode.SelectFirst);
     if (Mode == smAddByStatus) continue;
@@ -201,10 +203,10 @@ void TForvikEngine::SelectRightOnly1Click() { SelectFilesByStatus(WithMaskedForm
 // A remote or archive side has no file a drop target could take: its rows hand out nothing.
 QStringList TForvikEngine::ListViewDragFiles() const {
   QStringList files;
-  const QString path = NodePath(TreeView1.Selected, u'/');
-  const int rows = std::min(ListView1.ItemCount(), int(ListViewItems.size()));
+  const QString path = NodePath(Result.TreeView1.Selected, u'/');
+  const int rows = std::min(ListView1.ItemCount(), int(Result.ListViewItems.size()));
   for (int i = ListView1.NextSelected(); i >= 0 && i < rows; i = ListView1.NextSelected(i)) {
-    const CompareData* row = ListViewItems[std::size_t(i)];
+    const CompareData* row = Result.ListViewItems[std::size_t(i)];
     bool left;
     switch (row->ImageIndex) {
       case csLeftOnly: case csLeftNewer: case csClean: case csSomethingDifferent:

@@ -31,11 +31,11 @@ bool TForvikEngine::NodeShowsChange(TTreeNode* Node) {
 // Searching each node's subtree depth first before going on in tree order finds what one pass
 // in tree order finds (a node's subtree comes right after it), so each node is tested once.
 void TForvikEngine::ViewNextChange1Click() {
-  TTreeNode* first = TreeView1.Items.GetFirstNode();
+  TTreeNode* first = Result.TreeView1.Items.GetFirstNode();
   if (!first) return;
   const TTreeBusyGuard busy(*this);  // content digests process messages
   SetCursor(TCursor::crHourGlass);
-  TTreeNode* selected = TreeView1.Selected;
+  TTreeNode* selected = Result.TreeView1.Selected;
   TTreeNode* found = nullptr;
   TTreeNode* node = selected ? NextInTreeOrder(selected) : first;
   for (bool wrapped = !selected;;) {
@@ -51,7 +51,7 @@ void TForvikEngine::ViewNextChange1Click() {
     if (node == selected) break;
     node = NextInTreeOrder(node);
   }
-  TreeView1.Selected = found ? found : first;
+  Result.TreeView1.Selected = found ? found : first;
   TreeSelectionChanged();
   SetCursor(TCursor::crDefault);
 }

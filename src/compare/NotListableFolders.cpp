@@ -15,7 +15,8 @@ bool NotListableOn(const TTreeNode* Node, bool IsLeft) {
 QStringList TForvikEngine::NotListableFolders() const {
   QStringList folders;
   std::vector<const TTreeNode*> pending;
-  for (const TTreeNode* node = TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling()) pending.push_back(node);
+  for (const TTreeNode* node = Result.TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling())
+    pending.push_back(node);
   while (!pending.empty()) {
     const TTreeNode* node = pending.back();
     pending.pop_back();

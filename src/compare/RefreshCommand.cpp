@@ -27,22 +27,22 @@ void TForvikEngine::OptionsMonitoringThread1Click() {
 }
 
 void TForvikEngine::ViewRefresh1Click(const void* Sender) {
-  const TTreeNode* first = TreeView1.Items.GetFirstNode();
+  const TTreeNode* first = Result.TreeView1.Items.GetFirstNode();
   // A walk that is processing messages owns the tree: its changes wait for the next refresh.
   if (CriticalSectionEntered() || !first || !first->Data) return;
   const TTreeBusyGuard busy(*this);
   gListingsRetrieved = 0;
   Log(QStringLiteral("ViewRefresh1Click() entered"));
   RefreshTimer.Enabled = false;
-  TTreeNode* shown = TreeView1.Selected ? TreeView1.Selected : TreeView1.Items.GetFirstNode();
+  TTreeNode* shown = Result.TreeView1.Selected ? Result.TreeView1.Selected : Result.TreeView1.Items.GetFirstNode();
   const QString shownPath = NodePath(shown, u'/');
   const auto unwatched = [](const TSide& side) { return !side.Monitor.Enabled() || !side.Abilities().Watchable; };
   const bool fullRefresh = !OptionsMonitoringThread1.Checked || std::ranges::any_of(Sides(), unwatched);
   if (fullRefresh && Sender != &RefreshTimer) {
     const std::unique_ptr<TSortStringList> dirsLeft(NewSubDirList());
     const std::unique_ptr<TSortStringList> dirsRight(NewSubDirList());
-    RefreshNode(TreeView1.Selected, 5, dirsLeft.get(), dirsRight.get());
-    if (TreeView1.Selected) RescanSubtreeWithDirLists(shown, 0, dirsLeft.get(), dirsRight.get());
+    RefreshNode(Result.TreeView1.Selected, 5, dirsLeft.get(), dirsRight.get());
+    if (Result.TreeView1.Selected) RescanSubtreeWithDirLists(shown, 0, dirsLeft.get(), dirsRight.get());
     RebuildFileList(true);
     RefreshTimer.Enabled = OptionsMonitoringThread1.Checked;
     Log(QStringLiteral("ViewRefresh1Click() exited-1"));
@@ -60,7 +60,9 @@ void TForvikEngine::ViewRefresh1Click(const void* Sender) {
   if (gWriteLogFile && std::ranges::any_of(Sides(), queued))
     DebugDumpModifications1Click();
   // Compared by path: the shown node may have gone with the rescan above.
-  const auto showsShownNode = [&] { return TreeView1.Selected && NodePath(TreeView1.Selected, u'/') == shownPath; };
+  const auto showsShownNode = [&] {
+    return Result.TreeView1.Selected && NodePath(Result.TreeView1.Selected, u'/') == shownPath;
+  };
   const bool rebuild = hit && showsShownNode();
   ApplyModifications();
   if (rebuild && showsShownNode()) RebuildFileList(true);

@@ -57,11 +57,11 @@ void TForvikEngine::RefreshNameToWin32FindData(bool bFromLeft, const QString& So
   const bool bFtp = ComparesSanitizedNames();
   const QString sourceDir = ExtractUrlDir(sourcePath);
   const QString targetDir = ExtractUrlDir(targetPath);
-  if (!SourceNode) SourceNode = FindNodeByPath(TreeView1.Items, sourceDir, bFtp, nullptr);
+  if (!SourceNode) SourceNode = FindNodeByPath(Result.TreeView1.Items, sourceDir, bFtp, nullptr);
   if (sourceDir == targetDir)
     TargetNode = SourceNode;
   else if (!TargetNode && !Target.isEmpty())
-    TargetNode = FindNodeByPath(TreeView1.Items, targetDir, bFtp, nullptr);
+    TargetNode = FindNodeByPath(Result.TreeView1.Items, targetDir, bFtp, nullptr);
   const QString sourceName = ExtractUrlFileName(sourcePath);
   const QString targetName = ExtractUrlFileName(targetPath);
   if (!SourceNode || !SourceNode->Data) return;

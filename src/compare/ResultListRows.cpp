@@ -78,8 +78,9 @@ void TForvikEngine::BuildViewForDirectory(const void* Sender, TTreeNode* Node) {
 
   // A null node shows nothing: no rows and no hidden-row counts of the node shown before.
   Commands.DisableToolbarButtons();
-  giSameCount = giMaskedCount = giLeftOnlyCount = giLeftNewerCount = giRightOnlyCount = giRightNewerCount = 0;
-  DisposeListViewItems();
+  Result.giSameCount = Result.giMaskedCount = Result.giLeftOnlyCount = Result.giLeftNewerCount =
+      Result.giRightOnlyCount = Result.giRightNewerCount = 0;
+  Result.DisposeListViewItems();
   gMaxColumnWidth = TCompareDataWidth();
   gLastRevkeepRow = nullptr;
   if (Node) {
@@ -88,12 +89,12 @@ void TForvikEngine::BuildViewForDirectory(const void* Sender, TTreeNode* Node) {
     gbCreateStatusLog = false;
     const DirectoryStatus status = NodePresenceStatus(Node) | CompareFilesInDirectory(path, Node, false, nullptr);
     gbCreateStatusLog = statusLog;
-    if (Sender != &TreeView1) SetNodeSelectedImageFromStatus(Node, status);
+    if (Sender != &Result.TreeView1) SetNodeSelectedImageFromStatus(Node, status);
     SortListViewItems();
   }
   ListView1.Enabled = Node != nullptr;
-  SetListItemCount(int(ListViewItems.size()));
-  if (Node && Sender != &TreeView1) AdjustIconsBottomUp(path, Node);
+  SetListItemCount(int(Result.ListViewItems.size()));
+  if (Node && Sender != &Result.TreeView1) AdjustIconsBottomUp(path, Node);
   ShowFolderCountPanel();
   SetStatusText(QStringLiteral("Ready"));
   ShowProgressInTrayTip(QStringLiteral("Forvik"));
@@ -107,14 +108,14 @@ void TForvikEngine::SetListItemCount(int Count) {
 }
 
 QString TForvikEngine::ListItemText(int Index, int LogicalColumn) const {
-  if (Index < 0 || Index >= ListView1.ItemCount() || std::size_t(Index) >= ListViewItems.size()) return {};
-  return ListCellText(*ListViewItems[std::size_t(Index)], LogicalColumn, CurrentOptionsRecord->UseMetricPrefixForFileSizes,
-                      CurrentOptionsRecord->DateFormatYYYYMMDD);
+  if (Index < 0 || Index >= ListView1.ItemCount() || std::size_t(Index) >= Result.ListViewItems.size()) return {};
+  return ListCellText(*Result.ListViewItems[std::size_t(Index)], LogicalColumn,
+                      CurrentOptionsRecord->UseMetricPrefixForFileSizes, CurrentOptionsRecord->DateFormatYYYYMMDD);
 }
 
 int TForvikEngine::ListItemImage(int Index) const {
-  if (Index < 0 || Index >= ListView1.ItemCount() || std::size_t(Index) >= ListViewItems.size()) return -1;
-  return ListViewItems[std::size_t(Index)]->ImageIndex;
+  if (Index < 0 || Index >= ListView1.ItemCount() || std::size_t(Index) >= Result.ListViewItems.size()) return -1;
+  return Result.ListViewItems[std::size_t(Index)]->ImageIndex;
 }
 
 void TForvikEngine::TrackWidestRowTexts(const CompareData* Row) {
@@ -150,10 +151,10 @@ void TForvikEngine::TrackWidestRowTexts(const CompareData* Row) {
 
 int TForvikEngine::ListView1DataFind(const QString& FindString, int StartIndex, bool Wrap) const {
   const QString prefix = AsciiUpperCase(FindString);
-  const int count = int(ListViewItems.size());
+  const int count = int(Result.ListViewItems.size());
   const auto search = [&](int From) {
     for (int i = std::max(0, From); i < count; ++i)
-      if (StartsWithIgnoringAsciiCase(ListViewItems[std::size_t(i)]->Name, prefix)) return i;
+      if (StartsWithIgnoringAsciiCase(Result.ListViewItems[std::size_t(i)]->Name, prefix)) return i;
     return -1;
   };
   const int found = search(StartIndex);

@@ -143,12 +143,12 @@ int TForvikEngine::CompareListRows(const CompareData* Row1, const CompareData* R
 }
 
 void TForvikEngine::SortListViewItems() {
-  const std::size_t count = ListViewItems.size();
+  const std::size_t count = Result.ListViewItems.size();
   std::vector<TSortEntry> entries;
   // One pass over the rows reads each name once; a name the guess missed costs a second pass.
-  const qsizetype guess = SampledPrefixLength(ListViewItems);
-  if (const qsizetype shared = FillSortEntries(ListViewItems, gSortColumn, guess, entries); shared < guess)
-    FillSortEntries(ListViewItems, gSortColumn, shared, entries);
+  const qsizetype guess = SampledPrefixLength(Result.ListViewItems);
+  if (const qsizetype shared = FillSortEntries(Result.ListViewItems, gSortColumn, guess, entries); shared < guess)
+    FillSortEntries(Result.ListViewItems, gSortColumn, shared, entries);
   // Both passes negated when descending; the original place breaks the remaining ties.
   const int direction = gSortAscending ? 1 : -1;
   std::sort(entries.begin(), entries.end(), [direction](const TSortEntry& a, const TSortEntry& b) {
@@ -161,8 +161,8 @@ void TForvikEngine::SortListViewItems() {
   });
   std::vector<CompareData*> sorted;
   sorted.reserve(count);
-  for (const TSortEntry& entry : entries) sorted.push_back(ListViewItems[entry.Index]);
-  ListViewItems.swap(sorted);
+  for (const TSortEntry& entry : entries) sorted.push_back(Result.ListViewItems[entry.Index]);
+  Result.ListViewItems.swap(sorted);
 }
 
 void TForvikEngine::ListView1ColumnClick(int VisualColumn) {
@@ -178,7 +178,7 @@ void TForvikEngine::ListView1ColumnClick(int VisualColumn) {
   }
   UpdateListColumns();
   SortListViewItems();
-  SetListItemCount(int(ListViewItems.size()));
+  SetListItemCount(int(Result.ListViewItems.size()));
 }
 
 void TForvikEngine::byStatus1Click(int ItemIndex) {

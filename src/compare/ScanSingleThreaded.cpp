@@ -37,7 +37,7 @@ void TForvikEngine::CompareTreesSingleThreaded() {
   }
   // Every way out, early ones included, gives the tree its handlers back and ends the timing.
   SetCursor(TCursor::crDefault);
-  TreeView1.ChangeHandlersAttached = true;
+  Result.TreeView1.ChangeHandlersAttached = true;
   gScanStartTaken = false;
   ShowFolderCountPanel();
   SetStatusText(QStringLiteral("Ready"));
@@ -60,7 +60,7 @@ void TForvikEngine::ScanDriverSteps() {
   }
   gListingsRetrieved = 0;
   const bool secondStage = RestartScanDlg.CheckBoxMultiThreaded.Enabled &&
-                           RestartScanDlg.CheckBoxMultiThreaded.Checked && TreeView1.Items.Count() > 0;
+                           RestartScanDlg.CheckBoxMultiThreaded.Checked && Result.TreeView1.Items.Count() > 0;
   ClearResults(!secondStage);
   if (!FileSpacesReady()) {
     Log(QStringLiteral("No scan: a side has no file space for its location"));
@@ -80,7 +80,7 @@ void TForvikEngine::ScanDriverSteps() {
     }
   }
   SetCursor(TCursor::crHourGlass);
-  TreeView1.ChangeHandlersAttached = false;
+  Result.TreeView1.ChangeHandlersAttached = false;
 
   // Digests are read ahead from the listing of the roots to the end of the walk.
   auto digests = std::make_unique<TDigestUse>(*this);
@@ -89,7 +89,7 @@ void TForvikEngine::ScanDriverSteps() {
   std::unique_ptr<TSortStringList> dirsRight;
   TTreeNode* root = nullptr;
   if (secondStage) {
-    root = TreeView1.Items.GetFirstNode();
+    root = Result.TreeView1.Items.GetFirstNode();
   } else {
     dirsLeft.reset(NewSubDirList());
     dirsRight.reset(NewSubDirList());
@@ -100,13 +100,13 @@ void TForvikEngine::ScanDriverSteps() {
                  MB_OK | MB_ICONERROR);
       return;
     }
-    root = TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
+    root = Result.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
     root->Data = pair;
     root->ImageIndex = csUnknown;
     root->SelectedIndex = csUnknown;
-    TreeView1.Selected = root;
+    Result.TreeView1.Selected = root;
     root->Expanded = true;
-    TreeView1.Enabled = false;
+    Result.TreeView1.Enabled = false;
     TreeSelectionChanged();
     SetCursor(TCursor::crHourGlass);
   }
@@ -128,14 +128,14 @@ void TForvikEngine::ScanDriverSteps() {
   Commands[TCommand::tbFullSyncToRight].Enabled = true;
   Commands[TCommand::tbFullCollapse].Enabled = true;
   Commands[TCommand::tbFullSyncToLeft].Enabled = true;
-  if (TTreeNode* first = TreeView1.Items.GetFirstNode()) {
-    TreeView1.Selected = first;
+  if (TTreeNode* first = Result.TreeView1.Items.GetFirstNode()) {
+    Result.TreeView1.Selected = first;
     TreeSelectionChanged();
   }
   if (FHaltNow) {
     ResetAfterHalt();
   } else {
-    TreeView1.Enabled = true;
+    Result.TreeView1.Enabled = true;
     FocusTreeView();
   }
   ScanEndSteps();
@@ -174,5 +174,5 @@ void TForvikEngine::ScanEndSteps() {
       QStringLiteral("Scan time:\r\n") + QString::number(seconds, 'f', 3) + QStringLiteral(" s");
   ShowLabels();
   gScanStartTaken = false;
-  TreeView1.ChangeHandlersAttached = true;
+  Result.TreeView1.ChangeHandlersAttached = true;
 }

@@ -119,11 +119,9 @@ void TForvikEngine::ClearResults(bool ClearTree) {
   for (TSide& side : Sides()) side.Modifications.Clear();
   if (ClearTree) {
     TreeBeginUpdate();
-    TreeView1.Selected = nullptr;
+    Result.TreeView1.Selected = nullptr;
     TreeSelectionChanged();
-    for (TTreeNode* node = TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling()) FreeTreeData(node);
-    TreeView1.Items.Clear();
-    DisposeListViewItems();
+    Result.ClearTree();
     TreeEndUpdate();
     const bool sizesOnDisk = std::ranges::all_of(
         Sides(), [](const TSide& side) { return side.Space() && side.Abilities().SizeOnDiskKnown; });

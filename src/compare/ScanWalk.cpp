@@ -44,7 +44,7 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
   SetStatusTextThrottled(scanning);
   ShowProgressInTrayTip(scanning);
   Log(scanning);
-  if (TTreeNode* top = TreeView1.Items.GetFirstNode(); top && !top->Expanded) top->Expanded = true;
+  if (TTreeNode* top = Result.TreeView1.Items.GetFirstNode(); top && !top->Expanded) top->Expanded = true;
   ProcessPendingMessages();
 
   const std::unique_ptr<TSortStringList> childDirsLeft(NewSubDirList());
@@ -153,7 +153,7 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
       ShowProgress();
     }
     ProcessPendingMessages();
-    child = TreeView1.Items.AddChild(Node, name);
+    child = Result.TreeView1.Items.AddChild(Node, name);
     child->Data = info;
     child->ImageIndex = csUnknown;
     child->SelectedIndex = csUnknown;
@@ -193,5 +193,6 @@ void TForvikEngine::SortChildNodes(TTreeNode* Node) {
   const int count = Node->Count();
   if (count < 2 || FTreeNodeCompare(Node->Item(count - 2), Node->Item(count - 1)) < 0) return;
   const TTreeNodeCompare compare = FTreeNodeCompare;
-  TreeView1.Items.SortChildren(Node, [compare](const TTreeNode* a, const TTreeNode* b) { return compare(a, b) < 0; });
+  Result.TreeView1.Items.SortChildren(Node,
+                                      [compare](const TTreeNode* a, const TTreeNode* b) { return compare(a, b) < 0; });
 }

@@ -10,7 +10,7 @@
 void TForvikEngine::RebuildFileList(bool KeepView) {
   if (!KeepView) {
     ListItemsBeginUpdate();
-    BuildViewForDirectory(this, TreeView1.Selected);
+    BuildViewForDirectory(this, Result.TreeView1.Selected);
     ListItemsEndUpdate();
     return;
   }
@@ -21,7 +21,7 @@ void TForvikEngine::RebuildFileListKeepingView(const void* Sender, bool FocusFir
   const int top = GetListViewTopIndex();
   const TSavedListSelection saved = SaveListViewSelection();
   ListItemsBeginUpdate();
-  BuildViewForDirectory(Sender, TreeView1.Selected);
+  BuildViewForDirectory(Sender, Result.TreeView1.Selected);
   if (FocusFirstItem && ListView1.ItemCount() > 0) ListView1.ItemFocused = 0;
   ListItemsEndUpdate();
   if (top >= 0 && top < ListView1.ItemCount()) ScrollItemToTop(top);
@@ -34,14 +34,14 @@ void TForvikEngine::TBShowNormalClick(bool* ShowFlag) {
   *ShowFlag = !*ShowFlag;
   if (std::none_of(std::begin(flags), std::end(flags), [](const bool* f) { return *f; }))
     MessageBox(QStringLiteral("This will hide all files!"), QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
-  RebuildFileListKeepingView(&TreeView1, true);
+  RebuildFileListKeepingView(&Result.TreeView1, true);
   ShowFilterFlagsChanged();
 }
 
 void TForvikEngine::CheckBoxHideOldFilesClick() {
   if (CheckBoxHideOldFiles.Checked == gbHideOldFiles) return;
   gbHideOldFiles = CheckBoxHideOldFiles.Checked;
-  TTreeNode* root = TreeView1.Items.GetFirstNode();
+  TTreeNode* root = Result.TreeView1.Items.GetFirstNode();
   if (!root) return;
   if (MessageBox(QStringLiteral("The changed setting affects the directory overview. Restart the scan?"),
                  QStringLiteral("Forvik"), MB_YESNO | MB_ICONQUESTION) != IDYES)

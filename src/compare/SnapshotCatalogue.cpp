@@ -73,9 +73,9 @@ bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, 
   try {
     // A scan that did not start (the tree is busy) leaves the tree of another comparison.
     scanned = StartComparison(false);
-    root = scanned ? TreeView1.Items.GetFirstNode() : nullptr;
+    root = scanned ? Result.TreeView1.Items.GetFirstNode() : nullptr;
     if (root) {
-      TreeView1.Selected = root;
+      Result.TreeView1.Selected = root;
       TreeSelectionChanged();
     }
     if (root && root->Data && !root->Data->NotListable()) {

@@ -111,7 +111,7 @@ QString TForvikEngine::FileSystemText() {
 }
 
 void TForvikEngine::ShowFolderCountPanel() {
-  StatusBar1.Panels[0].Text = QString::number(TreeView1.Items.Count()) + QLatin1String(" Folder(s) ") +
+  StatusBar1.Panels[0].Text = QString::number(Result.TreeView1.Items.Count()) + QLatin1String(" Folder(s) ") +
                               FreeSpaceText() + u' ' + FileSystemText();
   ShowStatusBarPanels();
 }

@@ -26,7 +26,7 @@ bool IsBelow(const TTreeNode* Node, const TTreeNode* Ancestor) {
 }  // namespace
 
 bool TForvikEngine::HasSelectedAncestor(const TTreeNode* Node) const {
-  return TreeView1.Selected && IsBelow(Node, TreeView1.Selected);
+  return Result.TreeView1.Selected && IsBelow(Node, Result.TreeView1.Selected);
 }
 
 void TForvikEngine::RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDirLists, TSortStringList* SubDirsLeft,
@@ -84,10 +84,10 @@ void TForvikEngine::RemoveUnmarkedNodes(TTreeNode* Node) {
 
 // Deletes Node with its subtree and their data; a selection inside it is cleared.
 void TForvikEngine::RemoveNode(TTreeNode* Node) {
-  if (TreeView1.Selected == Node || IsBelow(TreeView1.Selected, Node)) {
-    TreeView1.Selected = nullptr;
+  if (Result.TreeView1.Selected == Node || IsBelow(Result.TreeView1.Selected, Node)) {
+    Result.TreeView1.Selected = nullptr;
     TreeSelectionChanged();
   }
-  FreeTreeData(Node);
-  TreeView1.Items.Delete(Node);
+  Result.FreeTreeData(Node);
+  Result.TreeView1.Items.Delete(Node);
 }

@@ -214,7 +214,7 @@ void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
     TTreeNode* node = nullptr;
     bool orphan = false;
     if (depth == 0) {
-      node = TreeView1.Items.GetFirstNode();
+      node = Result.TreeView1.Items.GetFirstNode();
     } else {
       std::size_t common = 0;
       while (common + 1 < std::size_t(depth) && common < forms.size() && forms[common] == groupForms[qsizetype(common)])
@@ -244,7 +244,7 @@ void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
       log("Already in tree: ");
     } else {
       log("New to tree: ");
-      node = TreeView1.Items.AddChild(parent, name);
+      node = Result.TreeView1.Items.AddChild(parent, name);
       node->Data = new TBothDirInfo;
       node->ImageIndex = csUnknown;
       node->SelectedIndex = csUnknown;

@@ -31,8 +31,8 @@ void TForvikEngine::TreeView1Change(const void* Sender, TTreeNode* Node) {
 }
 
 void TForvikEngine::TreeView1Expanded(TTreeNode* Node) {
-  if (TreeView1.Selected || !Node) return;
-  TreeView1.Selected = Node;
+  if (Result.TreeView1.Selected || !Node) return;
+  Result.TreeView1.Selected = Node;
   TreeSelectionChanged();
 }
 
@@ -40,6 +40,6 @@ void TForvikEngine::TreeView1ContextPopup(TTreeNode* Node) {
   if (gBusyState == bsFileOperation || !Node) return;
   const std::vector<TTreeNode*> selection = TreeViewSelections();
   if (std::find(selection.begin(), selection.end(), Node) != selection.end()) return;
-  TreeView1.Selected = Node;
+  Result.TreeView1.Selected = Node;
   TreeSelectionChanged();
 }

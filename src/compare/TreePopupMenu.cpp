@@ -26,7 +26,7 @@ bool TForvikEngine::IsEffectivelyRightOnly(const TTreeNode* Node) const {
 }
 
 std::vector<TTreeNode*> TForvikEngine::TreeViewSelections() const {
-  if (TreeView1.Selected) return {TreeView1.Selected};
+  if (Result.TreeView1.Selected) return {Result.TreeView1.Selected};
   return {};
 }
 

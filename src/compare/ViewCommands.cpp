@@ -55,9 +55,9 @@ void TForvikEngine::HelpTopics1Click() {
 
 void TForvikEngine::Properties1Click() {
   const int row = ListView1.NextSelected();
-  if (row < 0 || row >= int(ListViewItems.size())) return;
-  const CompareData* item = ListViewItems[std::size_t(row)];
-  const QString path = NodePath(TreeView1.Selected, u'/');
+  if (row < 0 || row >= int(Result.ListViewItems.size())) return;
+  const CompareData* item = Result.ListViewItems[std::size_t(row)];
+  const QString path = NodePath(Result.TreeView1.Selected, u'/');
   QStringList files;
   if (item->Left().Size >= 0) files << JoinPath(SidePath(Side(true).TypedRoot, path), item->Name);
   if (item->Right().Size >= 0) files << JoinPath(SidePath(Side(false).TypedRoot, path), item->Name);

@@ -27,7 +27,7 @@ bool TFileListModel::AttributesShown() const { return FEngine.ListView1.ColumnCo
 
 int TFileListModel::rowCount(const QModelIndex& Parent) const {
   if (Parent.isValid()) return 0;
-  return std::min<int>(FEngine.ListView1.ItemCount(), int(FEngine.ListViewItems.size()));
+  return std::min<int>(FEngine.ListView1.ItemCount(), int(FEngine.Result.ListViewItems.size()));
 }
 
 int TFileListModel::columnCount(const QModelIndex& Parent) const {

@@ -287,7 +287,7 @@ QWidget* TForvikForm::CreateLeftColumn() {
   column->addWidget(Ui.Panel3);
 
   auto* tree = new TResultTreeView(Ui.Panel13);
-  tree->UserMayChange = [this] { return TreeView1Changing(TreeView1.Selected); };
+  tree->UserMayChange = [this] { return TreeView1Changing(Result.TreeView1.Selected); };
   tree->UserMayExpand = [this](const QModelIndex& Index) { return TreeView1Expanding(TResultTreeModel::NodeOf(Index)); };
   tree->UserMayCollapse = [this](const QModelIndex& Index) { return TreeView1Collapsing(TResultTreeModel::NodeOf(Index)); };
   Ui.TreeView1 = tree;
@@ -297,7 +297,7 @@ QWidget* TForvikForm::CreateLeftColumn() {
   Ui.TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   Ui.TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Ui.TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-  FTreeModel = std::make_unique<TResultTreeModel>(TreeView1.Items, Ui.ImageList1, this);
+  FTreeModel = std::make_unique<TResultTreeModel>(Result.TreeView1.Items, Ui.ImageList1, this);
   Ui.TreeView1->setModel(FTreeModel.get());
   ConnectTreeView();
   column->addWidget(Ui.TreeView1, 1);
@@ -494,7 +494,7 @@ void TForvikForm::ShowEngineControls() {
                                                                             : Commands[TCommand::Label1].Caption));
   Ui.Label2->setText(LabelText(Commands[TCommand::Label2].Caption.isEmpty() ? QStringLiteral("Scan time:")
                                                                             : Commands[TCommand::Label2].Caption));
-  Ui.TreeView1->setEnabled(TreeView1.Enabled);
+  Ui.TreeView1->setEnabled(Result.TreeView1.Enabled);
   Ui.BothDirLabel->setText(BothDirLabel.Caption);
   ShowMenuItems();
   for (auto [timer, enabled] :

@@ -300,22 +300,22 @@ void TForvikForm::ConnectTreeView() {
 void TForvikForm::TreeCurrentChanged(const QModelIndex& Current) {
   if (FProgramTreeChange) return;
   TTreeNode* node = TResultTreeModel::NodeOf(Current);
-  if (!node || node == TreeView1.Selected) return;
+  if (!node || node == Result.TreeView1.Selected) return;
   if (!TreeView1Changing(node)) {
     // Refused: the view goes back to the engine's node.
     FProgramTreeChange = true;
-    Ui.TreeView1->setCurrentIndex(FTreeModel->IndexOf(TreeView1.Selected));
+    Ui.TreeView1->setCurrentIndex(FTreeModel->IndexOf(Result.TreeView1.Selected));
     FProgramTreeChange = false;
     return;
   }
-  TreeView1.Selected = node;
-  RunCommand([this, node] { TreeView1Change(&TreeView1, node); });
+  Result.TreeView1.Selected = node;
+  RunCommand([this, node] { TreeView1Change(&Result.TreeView1, node); });
 }
 
 void TForvikForm::TreeSelectionChanged() {
   FProgramTreeChange = true;
-  const QModelIndex index = FTreeModel->IndexOf(TreeView1.Selected);
-  if (TreeView1.Selected && TreeView1.Selected->Expanded) {
+  const QModelIndex index = FTreeModel->IndexOf(Result.TreeView1.Selected);
+  if (Result.TreeView1.Selected && Result.TreeView1.Selected->Expanded) {
     if (gBusyState == bsScanning && !WindowsArePainted())
       FDeferredExpansion = index;
     else
@@ -324,7 +324,7 @@ void TForvikForm::TreeSelectionChanged() {
   Ui.TreeView1->setCurrentIndex(index);
   if (index.isValid()) Ui.TreeView1->scrollTo(index);
   FProgramTreeChange = false;
-  TreeView1Change(&TreeView1, TreeView1.Selected);
+  TreeView1Change(&Result.TreeView1, Result.TreeView1.Selected);
   ShowEngineControls();
 }
 
@@ -341,7 +341,7 @@ std::vector<TTreeNode*> TForvikForm::TreeViewSelections() const {
   std::vector<TTreeNode*> nodes;
   for (const QModelIndex& index : Ui.TreeView1->selectionModel()->selectedRows())
     if (TTreeNode* node = TResultTreeModel::NodeOf(index)) nodes.push_back(node);
-  if (nodes.empty() && TreeView1.Selected) nodes.push_back(TreeView1.Selected);
+  if (nodes.empty() && Result.TreeView1.Selected) nodes.push_back(Result.TreeView1.Selected);
   return nodes;
 }
 

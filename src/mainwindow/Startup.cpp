@@ -87,7 +87,8 @@ void TForvikForm::StartupSteps() {
   gbSynchronizeLeftToRight = gbSynchronizeRightToLeft = gbKeepRecent = gbSynchronizeTwoWay = false;
   gbCopyLeftToRight = gbCopyRightToLeft = gbBackup = gbCreateStatusLog = false;
   gsStatusLogFileName.clear();
-  giTotalsLeftOnly = giTotalsLeftNewer = giTotalsSame = giTotalsRightNewer = giTotalsRightOnly = 0;
+  Result.giTotalsLeftOnly = Result.giTotalsLeftNewer = Result.giTotalsSame = Result.giTotalsRightNewer =
+      Result.giTotalsRightOnly = 0;
   Settings.GlobalProfileName.clear();
   Settings.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = true;
 
@@ -107,7 +108,7 @@ void TForvikForm::StartupSteps() {
   ConnectSettingsDialogs();
   LogStartupStamp(QStringLiteral("Dialogs created at "));
 
-  DisposeListViewItems();
+  Result.DisposeListViewItems();
   Commands.DisableToolbarButtons();
   Commands[TCommand::tbFullCollapse].Enabled = false;
   LogStartupStamp(QStringLiteral("Controls initialized at "));
@@ -234,7 +235,7 @@ void TForvikForm::FormDestroy() {
   FTempFilesCreatedList.Clear();
   FTempDirsCreatedList.Clear();
   FListModel->BeginReset();
-  DisposeListViewItems();
+  Result.DisposeListViewItems();
   FListModel->EndReset();
   // The last file space that goes removes the work folder.
   for (TSide& side : Sides())

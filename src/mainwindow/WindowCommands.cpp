@@ -17,7 +17,7 @@
 #include <QTreeView>
 
 void TForvikForm::tbFullCollapseClick() {
-  TTreeNode* root = TreeView1.Items.GetFirstNode();
+  TTreeNode* root = Result.TreeView1.Items.GetFirstNode();
   if (!root) return;
   // The user's expansion, asked for as the tree's arrows are: refused, the press is undone.
   if (Ui.tbFullCollapse->isChecked() ? !TreeView1Expanding(root) : !TreeView1Collapsing(root)) {
@@ -39,7 +39,7 @@ void TForvikForm::tbFullCollapseClick() {
 }
 
 void TForvikForm::ShowRootExpansion(const TTreeNode* Node, bool Expanded) {
-  if (Node == TreeView1.Items.GetFirstNode()) Ui.tbFullCollapse->setChecked(Expanded);
+  if (Node == Result.TreeView1.Items.GetFirstNode()) Ui.tbFullCollapse->setChecked(Expanded);
 }
 
 void TForvikForm::Splitter1Moved() {

@@ -46,7 +46,7 @@ class ChangeQueue : public testing::Test {
     E.Side(false).TypedRoot = Right->Root();
     E.UpdateNodeNames();
     E.ButtonStartScanClick();
-    ASSERT_EQ(E.TreeView1.Items.Count(), 6);
+    ASSERT_EQ(E.Result.TreeView1.Items.Count(), 6);
   }
 
   static TModificationInfo* Record(TTypeOfModification Type, const QString& Name, std::int64_t Size = 1,
@@ -70,7 +70,7 @@ class ChangeQueue : public testing::Test {
     E.Side(IsLeft).Monitor.OnWatchedTreeChange(nullptr, batch);
   }
   void Tick() { E.ViewRefresh1Click(&E.RefreshTimer); }
-  TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.TreeView1.Items, Path, false, nullptr); }
+  TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.Result.TreeView1.Items, Path, false, nullptr); }
   static TClWin32FindData* Entry(const TSortStringList* Files, const QString& Name) {
     int index = 0;
     return Files && Files->Find(Name, index) ? EntryAt(*Files, index) : nullptr;
@@ -95,7 +95,7 @@ TEST_F(ChangeQueue, ATickWithNothingQueuedChangesNothing) {
 TEST_F(ChangeQueue, FileChangesUpdateTheEntryLists) {
   SetFilterText(E.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
   TTreeNode* d = Node(QStringLiteral("/d"));
-  E.TreeView1.Selected = d;
+  E.Result.TreeView1.Selected = d;
   Queue(true, QStringLiteral("/d/new.bak"), Record(TOM_Added, QStringLiteral("new.bak"), 5, 10));
   Tick();
   const TClWin32FindData* added = Entry(d->Data->Left().Files.List(), QStringLiteral("new.bak"));
@@ -139,7 +139,7 @@ TEST_F(ChangeQueue, FileChangesUpdateTheEntryLists) {
 TEST_F(ChangeQueue, AFileChangeGivesItsFolderAndTheFoldersAboveTheirNewImages) {
   TTreeNode* d = Node(QStringLiteral("/d"));
   TTreeNode* inner = Node(QStringLiteral("/d/inner"));
-  E.TreeView1.Selected = Node(QString());  // the changed folder is not the one shown
+  E.Result.TreeView1.Selected = Node(QString());  // the changed folder is not the one shown
   ASSERT_EQ(inner->ImageIndex, csClean);
   ASSERT_EQ(d->ImageIndex, csClean);
   Queue(true, QStringLiteral("/d/inner/new.txt"), Record(TOM_Added, QStringLiteral("new.txt")));
@@ -219,7 +219,7 @@ TEST_F(ChangeQueue, PathsOutsideTheRootsAndExcludedDirectoriesChangeNothing) {
 
 TEST_F(ChangeQueue, DragMovesRemoveTheRowsAndCopiesQueueNothing) {
   TTreeNode* d = Node(QStringLiteral("/d"));
-  E.TreeView1.Selected = d;
+  E.Result.TreeView1.Selected = d;
   ASSERT_TRUE(Left->AddFile(QStringLiteral("d/b.txt"), "b"));
   E.RefreshNode(d, 5, nullptr, nullptr);
   const QStringList dragged = {QStringLiteral("mem://left/d/a.txt"), QStringLiteral("mem://left/d/b.txt")};
@@ -253,7 +253,7 @@ TEST_F(ChangeQueue, NothingIsAppliedWhileAWalkRunsAndNothingIsDropped) {
       const auto state = [&] {
         const TTreeNode* d = Node(QStringLiteral("/d"));
         const TSortStringList* files = d && d->Data ? d->Data->Left().Files.List() : nullptr;
-        return std::tuple(E.TreeView1.Items.Count(), files ? files->Count() : -1, E.Side(true).Modifications.Count());
+        return std::tuple(E.Result.TreeView1.Items.Count(), files ? files->Count() : -1, E.Side(true).Modifications.Count());
       };
       const auto before = state();
       E.ViewRefresh1Click(&E.RefreshTimer);
@@ -275,7 +275,7 @@ TEST_F(ChangeQueue, NothingIsAppliedWhileAWalkRunsAndNothingIsDropped) {
 
 TEST_F(ChangeQueue, F5WithoutMonitorsListsTheSelectedDirectoryAgain) {
   TTreeNode* d = Node(QStringLiteral("/d"));
-  E.TreeView1.Selected = d;
+  E.Result.TreeView1.Selected = d;
   ASSERT_TRUE(Right->AddFile(QStringLiteral("d/later.txt"), "l"));
   Tick();  // a tick never lists
   EXPECT_FALSE(Entry(d->Data->Right().Files.List(), QStringLiteral("later.txt")));
@@ -309,7 +309,7 @@ TEST(ChangeQueueOnDisk, AFileMadeInAWatchedTreeShowsUpOnTheNextTick) {
   ServeEventsUntil([&] { return engine.Side(true).Modifications.Count() > 0; });
   ASSERT_GT(engine.Side(true).Modifications.Count(), 0);
   engine.ViewRefresh1Click(&engine.RefreshTimer);
-  const TTreeNode* sub = FindNodeByPath(engine.TreeView1.Items, QStringLiteral("/sub"), false, nullptr);
+  const TTreeNode* sub = FindNodeByPath(engine.Result.TreeView1.Items, QStringLiteral("/sub"), false, nullptr);
   ASSERT_TRUE(sub && sub->Data->Left().Files.List());
   int index = 0;
   EXPECT_TRUE(sub->Data->Left().Files->Find(QStringLiteral("new.txt"), index));

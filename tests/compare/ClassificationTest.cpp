@@ -20,7 +20,7 @@ class Classification : public testing::Test {
   // Fresh roots and an empty root pair, as a scan start leaves them.
   void UseRoots(const QString& Left, const QString& Right) {
     E.UseRoots(Left, Right);
-    Node = E.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
+    Node = E.Result.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
     Node->Data = Info = new TBothDirInfo;
     Info->Left().Files.Listing();
     Info->Right().Files.Listing();
@@ -121,7 +121,7 @@ TEST_P(PairStatus, RowsAndBitsInEveryMode) {
   Put(Info->Right().Files.List(), c.Right);
 
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), c.Bits) << "status only";
-  EXPECT_TRUE(E.ListViewItems.empty());
+  EXPECT_TRUE(E.Result.ListViewItems.empty());
 
   DirectoryStatus listed = 0;
   const auto rows = Rows(&listed);
@@ -133,12 +133,12 @@ TEST_P(PairStatus, RowsAndBitsInEveryMode) {
 
   E.gbShowNormal = false;
   EXPECT_EQ(Rows().size(), c.Hidden ? 0u : 1u);
-  E.giSameCount = E.giMaskedCount = 0;
+  E.Result.giSameCount = E.Result.giMaskedCount = 0;
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, false, nullptr), c.Bits) << "list mode";
-  EXPECT_EQ(E.ListViewItems.size(), c.Hidden ? 0u : 1u);
-  EXPECT_EQ(E.giMaskedCount, c.Hidden == 'M' ? 1 : 0);
-  EXPECT_EQ(E.giSameCount, c.Hidden == 'S' ? 1 : 0);
-  E.DisposeListViewItems();
+  EXPECT_EQ(E.Result.ListViewItems.size(), c.Hidden ? 0u : 1u);
+  EXPECT_EQ(E.Result.giMaskedCount, c.Hidden == 'M' ? 1 : 0);
+  EXPECT_EQ(E.Result.giSameCount, c.Hidden == 'S' ? 1 : 0);
+  E.Result.DisposeListViewItems();
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, PairStatus, testing::ValuesIn(PairCases),
@@ -194,23 +194,25 @@ TEST_F(Classification, HiddenKindsAreCountedNotShown) {
   E.gbShowLeftNewer = E.gbShowRightNewer = E.gbShowLeftOnly = E.gbShowRightOnly = false;
   const DirectoryStatus all = dsLeftNewer | dsRightNewer | dsLeftOnly | dsRightOnly;
   EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, false, nullptr), all);
-  EXPECT_TRUE(E.ListViewItems.empty());
-  EXPECT_EQ(std::tuple(E.giLeftNewerCount, E.giRightNewerCount, E.giLeftOnlyCount, E.giRightOnlyCount),
+  EXPECT_TRUE(E.Result.ListViewItems.empty());
+  EXPECT_EQ(std::tuple(E.Result.giLeftNewerCount, E.Result.giRightNewerCount, E.Result.giLeftOnlyCount,
+                       E.Result.giRightOnlyCount),
             std::tuple(1, 1, 1, 1));
   // The output list withholds them alike and counts them too.
   DirectoryStatus status = 0;
   EXPECT_TRUE(Rows(&status).empty());
   EXPECT_EQ(status, all);
-  EXPECT_EQ(std::tuple(E.giLeftNewerCount, E.giRightNewerCount, E.giLeftOnlyCount, E.giRightOnlyCount),
+  EXPECT_EQ(std::tuple(E.Result.giLeftNewerCount, E.Result.giRightNewerCount, E.Result.giLeftOnlyCount,
+                       E.Result.giRightOnlyCount),
             std::tuple(2, 2, 2, 2));
   // Status-only calls leave the counters alone.
   E.CompareFilesInDirectory(QString(), Node, true, nullptr);
-  EXPECT_EQ(E.giLeftNewerCount, 2);
+  EXPECT_EQ(E.Result.giLeftNewerCount, 2);
 }
 
 TEST_F(Classification, OutputRowsCarryPathNodeAndCaseExactKeys) {
-  TTreeNode* x = E.TreeView1.Items.AddChild(Node, QStringLiteral("X"));
-  TTreeNode* y = E.TreeView1.Items.AddChild(x, QStringLiteral("y"));
+  TTreeNode* x = E.Result.TreeView1.Items.AddChild(Node, QStringLiteral("X"));
+  TTreeNode* y = E.Result.TreeView1.Items.AddChild(x, QStringLiteral("y"));
   y->Data = new TBothDirInfo;
   y->Data->Left().Files.Listing();
   y->Data->Right().Files.Listing();

@@ -242,7 +242,7 @@ TEST_F(ContentOnDisk, FilesOfLaterFoldersAreReadAheadOnceAndAStopEndsTheReading)
     bool waited = false;
     bool readAhead = false;
     E.OnProcessMessages = [&] {
-      if (waited || E.TreeView1.Items.Count() == 0) return;  // the roots are listed: the walk begins
+      if (waited || E.Result.TreeView1.Items.Count() == 0) return;  // the roots are listed: the walk begins
       waited = true;
       readAhead = watch.WaitForRead(last, std::chrono::seconds(120));
       if (stop) E.FHaltNow = true;
@@ -285,7 +285,7 @@ TEST_F(ContentOnDisk, AStopWhileThePoolReadsLeavesNoThreadAndNoDigestOfAPartRead
     poolThreads = ThreadsOfProcess() - before;
     E.FHaltNow = true;
   };
-  TTreeNode* root = E.TreeView1.Items.GetFirstNode();
+  TTreeNode* root = E.Result.TreeView1.Items.GetFirstNode();
   E.CompareFilesInDirectory(QString(), root, true, nullptr);
   EXPECT_GT(poolThreads, 0);
   EXPECT_TRUE(ThreadsComeBackTo(before)) << ThreadsOfProcess();

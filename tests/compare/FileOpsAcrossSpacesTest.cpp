@@ -433,7 +433,7 @@ TEST_F(FileOps, RefreshNameKeepsPairsApartAndMarksCreatedDirectories) {
   E.RefreshNameToWin32FindData(true, L + QStringLiteral("/missing.txt"), QString(), apCopy, nullptr, nullptr);
   EXPECT_EQ(DumpTree(E), before);
 
-  TTreeNode* onlyLeft = FindNodeByPath(E.TreeView1.Items, QStringLiteral("/onlyleft"), false, nullptr);
+  TTreeNode* onlyLeft = FindNodeByPath(E.Result.TreeView1.Items, QStringLiteral("/onlyleft"), false, nullptr);
   ASSERT_NE(onlyLeft, nullptr);
   EXPECT_EQ(NodePresenceStatus(onlyLeft), dsLeftOnly);
   ASSERT_TRUE(E.CreateEmptyDirectoryOnSide(R + QStringLiteral("/onlyleft"), false));

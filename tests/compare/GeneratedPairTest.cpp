@@ -59,7 +59,7 @@ class GeneratedPair : public testing::Test {
     E.RestartScanDlg.CheckBoxMultiThreaded.Checked = MultiThreaded;
     E.ButtonStartScanClick();
     TCompareRows rows;
-    TTreeNode* root = E.TreeView1.Items.GetFirstNode();
+    TTreeNode* root = E.Result.TreeView1.Items.GetFirstNode();
     E.CompareFilesInDirectory(QString(), root, false, &rows);
     E.CollectDescendantCompareData(root, rows);
     std::map<QString, QString> result;

@@ -32,7 +32,7 @@ class ListSelection : public ResultView {
     Show(Root);
   }
   QString FocusedName() const {
-    return E.ListView1.ItemFocused < 0 ? QString() : E.ListViewItems[std::size_t(E.ListView1.ItemFocused)]->Name;
+    return E.ListView1.ItemFocused < 0 ? QString() : E.Result.ListViewItems[std::size_t(E.ListView1.ItemFocused)]->Name;
   }
 };
 
@@ -233,9 +233,9 @@ TEST_F(ElsewhereSearch, AttributesAndContentsAsCriteria) {
   E.gCompareMode = coContent;
   E.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(SelectedNames(), QStringList({"a"}));
-  const CompareData* a = E.ListViewItems[std::size_t(RowOf(QStringLiteral("a")))];
+  const CompareData* a = E.Result.ListViewItems[std::size_t(RowOf(QStringLiteral("a")))];
   EXPECT_EQ(a->Left().MD5, u"900150983cd24fb0d6963f7d28e17f72");  // kept in the row
-  const CompareData* b = E.ListViewItems[std::size_t(RowOf(QStringLiteral("b")))];
+  const CompareData* b = E.Result.ListViewItems[std::size_t(RowOf(QStringLiteral("b")))];
   EXPECT_TRUE(b->Left().MD5.isEmpty());  // never read: the sizes differ
 }
 
@@ -250,7 +250,7 @@ TEST_F(ElsewhereSearch, AnUnreadableFileNeverMatchesAndIsNotTriedAgain) {
   E.gCompareMode = coContent;
   E.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(E.ListView1.SelCount(), 0);
-  EXPECT_FALSE(E.ListViewItems[0]->Left().ContentsReadable);
+  EXPECT_FALSE(E.Result.ListViewItems[0]->Left().ContentsReadable);
 }
 
 TEST_F(ListSelection, DragHandsOutTheFileOfEachRowsSide) {

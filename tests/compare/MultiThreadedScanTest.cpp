@@ -143,7 +143,7 @@ TEST_F(MultiThreaded, StopWhileListingLeavesNothingAndIdlesAfterTheLastThread) {
   };
   engine.ButtonStartScanClick();
   ASSERT_TRUE(stopped);
-  EXPECT_EQ(engine.TreeView1.Items.Count(), 0);
+  EXPECT_EQ(engine.Result.TreeView1.Items.Count(), 0);
   EXPECT_EQ(engine.gBusyState, bsIdle);
   EXPECT_FALSE(engine.FHaltNow);
   EXPECT_TRUE(engine.Side(true).Collected.empty() && engine.Side(false).Collected.empty());
@@ -159,7 +159,7 @@ TEST_F(MultiThreaded, StopWhileListingLeavesNothingAndIdlesAfterTheLastThread) {
   // The next scan runs whole.
   engine.OnProcessMessages = nullptr;
   engine.ButtonStartScanClick();
-  EXPECT_GT(engine.TreeView1.Items.Count(), 3000);
+  EXPECT_GT(engine.Result.TreeView1.Items.Count(), 3000);
 }
 
 // In the window every message loop serves the fetch threads (their calls are posted to it): a scan
@@ -197,7 +197,7 @@ TEST_F(MultiThreaded, AnyMessageLoopOfTheWindowKeepsTheScanGoing) {
   engine.ButtonStartScanClick();
   EXPECT_TRUE(waited);
   EXPECT_EQ(engine.gBusyState, bsIdle);
-  EXPECT_EQ(engine.TreeView1.Items.Count(), 0);
+  EXPECT_EQ(engine.Result.TreeView1.Items.Count(), 0);
 }
 
 TEST_F(MultiThreaded, AMissingRootStartsNoThread) {
@@ -205,7 +205,7 @@ TEST_F(MultiThreaded, AMissingRootStartsNoThread) {
   UseTrees(engine, QStringLiteral("/missing"));
   engine.ExpectBox(QStringLiteral("One of the trees is not found!"));
   engine.ButtonStartScanClick();
-  EXPECT_EQ(engine.TreeView1.Items.Count(), 0);
+  EXPECT_EQ(engine.Result.TreeView1.Items.Count(), 0);
   EXPECT_EQ(engine.gBusyState, bsIdle);
   EXPECT_FALSE(engine.gScanStartTaken);
   EXPECT_EQ(engine.gLastStatusText, QStringLiteral("Ready"));

@@ -34,9 +34,9 @@ class NextChange : public ResultView {
     Same(D, QStringLiteral("f"));
   }
   QString F8From(TTreeNode* Selected) {
-    E.TreeView1.Selected = Selected;
+    E.Result.TreeView1.Selected = Selected;
     E.ViewNextChange1Click();
-    return E.TreeView1.Selected ? E.TreeView1.Selected->Text : QString();
+    return E.Result.TreeView1.Selected ? E.Result.TreeView1.Selected->Text : QString();
   }
   // c and c1 go, with their data.
   void RemoveC() {
@@ -44,7 +44,7 @@ class NextChange : public ResultView {
       FreeBothDirInfo(node->Data);
       node->Data = nullptr;
     }
-    E.TreeView1.Items.Delete(C);
+    E.Result.TreeView1.Items.Delete(C);
   }
   TTreeNode *A = nullptr, *B = nullptr, *C = nullptr, *C1 = nullptr, *D = nullptr;
 };
@@ -80,7 +80,7 @@ TEST_F(NextChange, WithoutDifferencesTheFirstNodeIsSelected) {
 TEST(NextChangeEmpty, AnEmptyTreeSelectsNothing) {
   TTestEngine E;
   E.ViewNextChange1Click();
-  EXPECT_EQ(E.TreeView1.Selected, nullptr);
+  EXPECT_EQ(E.Result.TreeView1.Selected, nullptr);
 }
 
 TEST_F(NextChange, TheUserWaitsWhileBusyTheProgramDoesNot) {
@@ -101,34 +101,34 @@ TEST_F(NextChange, TheUserWaitsWhileBusyTheProgramDoesNot) {
     const TForvikEngine::TListWorkGuard work(E);
     EXPECT_FALSE(E.TreeView1Changing(B));
     Show(B);  // a rebuild asked for meanwhile does nothing
-    EXPECT_TRUE(E.ListViewItems.empty());
+    EXPECT_TRUE(E.Result.ListViewItems.empty());
   }
   Show(B);
   EXPECT_EQ(Names(), QStringList({"f"}));
 }
 
 TEST_F(NextChange, TheTreeShowsANodeAndReselectsForItsMenu) {
-  E.TreeView1.Selected = A;
-  E.TreeView1Change(&E.TreeView1, B);
+  E.Result.TreeView1.Selected = A;
+  E.TreeView1Change(&E.Result.TreeView1, B);
   EXPECT_EQ(E.ListView1.ItemFocused, 0);
   EXPECT_EQ(E.gLastStatusText, u"Ready");
   // The pop-up menu on an unselected node selects it, except during a file operation.
   E.gBusyState = bsFileOperation;
   E.TreeView1ContextPopup(D);
-  EXPECT_EQ(E.TreeView1.Selected, A);
+  EXPECT_EQ(E.Result.TreeView1.Selected, A);
   E.gBusyState = bsIdle;
   E.TreeView1ContextPopup(D);
-  EXPECT_EQ(E.TreeView1.Selected, D);
+  EXPECT_EQ(E.Result.TreeView1.Selected, D);
   // A node of the selection keeps it as it is.
   E.UseSelections = true;
   E.Selections = {A, D};
   E.TreeView1ContextPopup(A);
-  EXPECT_EQ(E.TreeView1.Selected, D);
+  EXPECT_EQ(E.Result.TreeView1.Selected, D);
   E.UseSelections = false;
   // Expanding with nothing selected selects the node.
-  E.TreeView1.Selected = nullptr;
+  E.Result.TreeView1.Selected = nullptr;
   E.TreeView1Expanded(C);
-  EXPECT_EQ(E.TreeView1.Selected, C);
+  EXPECT_EQ(E.Result.TreeView1.Selected, C);
 }
 
 TEST(ModificationsDump, LogLinesOfBothQueues) {

@@ -23,7 +23,7 @@ class Refresh : public testing::Test {
     E.Side(false).TypedRoot = Right->Root();
     E.UpdateNodeNames();
     E.ButtonStartScanClick();
-    D = FindNodeByPath(E.TreeView1.Items, QStringLiteral("/d"), false, nullptr);
+    D = FindNodeByPath(E.Result.TreeView1.Items, QStringLiteral("/d"), false, nullptr);
     ASSERT_TRUE(D);
   }
   const TClWin32FindData* LeftEntry(const QString& Name) {
@@ -79,18 +79,18 @@ TEST_F(Refresh, ModeFiveListsAnewAndKnowsGoneFromUnreadable) {
 }
 
 TEST_F(Refresh, AWalkOverTheExistingTreeListsOnlyWhenAsked) {
-  TTreeNode* root = E.TreeView1.Items.GetFirstNode();
+  TTreeNode* root = E.Result.TreeView1.Items.GetFirstNode();
   ASSERT_TRUE(Right->AddFile(QStringLiteral("d/inner/late.txt"), "late"));
   // Mode 0: the existing lists are compared again, nothing is listed.
   EXPECT_EQ(E.ProcessMemDir(QString(), root, false, nullptr, nullptr, 0), dsClean);
   // Mode 5: each existing child is listed anew on the way.
   EXPECT_EQ(E.ProcessMemDir(QString(), root, false, nullptr, nullptr, 5), dsClean | dsRightOnly);
-  EXPECT_EQ(E.TreeView1.Items.Count(), 3);  // Root, d, inner: no new nodes
+  EXPECT_EQ(E.Result.TreeView1.Items.Count(), 3);  // Root, d, inner: no new nodes
   EXPECT_EQ(E.CompareFilesInDirectory(QStringLiteral("/d/inner"), nullptr, true, nullptr), dsRightOnly);
 }
 
 TEST_F(Refresh, AWalkWithFreshListsAddsNewDirectoriesInOrder) {
-  TTreeNode* root = E.TreeView1.Items.GetFirstNode();
+  TTreeNode* root = E.Result.TreeView1.Items.GetFirstNode();
   ASSERT_TRUE(Right->AddFile(QStringLiteral("a-new/x"), "x"));  // sorts before "d" under any rule
   ASSERT_TRUE(Left->AddFile(QStringLiteral("z-new/y"), "y"));
   std::unique_ptr<TSortStringList> dirsLeft(TForvikEngine::NewSubDirList());
@@ -104,11 +104,12 @@ TEST_F(Refresh, AWalkWithFreshListsAddsNewDirectoriesInOrder) {
     EXPECT_EQ(root->Item(i)->Index(), i);
   }
   EXPECT_EQ(children, (QStringList{QStringLiteral("a-new"), QStringLiteral("d"), QStringLiteral("z-new")}));
-  EXPECT_EQ(FindNodeByPath(E.TreeView1.Items, QStringLiteral("/a-new"), false, nullptr)->ImageIndex, csRightOnly);
+  EXPECT_EQ(FindNodeByPath(E.Result.TreeView1.Items, QStringLiteral("/a-new"), false, nullptr)->ImageIndex,
+            csRightOnly);
 }
 
 TEST_F(Refresh, SubdirectoryListsOutOfOrderFailTheWalk) {
-  TTreeNode* root = E.TreeView1.Items.GetFirstNode();
+  TTreeNode* root = E.Result.TreeView1.Items.GetFirstNode();
   ASSERT_TRUE(Left->AddFile(QStringLiteral("a-new/x"), "x"));
   // As a list sorted under another rule than the comparison's would hold them: "d" before "a-new".
   TSortStringList dirsLeft;

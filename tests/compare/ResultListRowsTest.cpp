@@ -15,13 +15,13 @@ TEST_F(ListRows, ANullNodeEmptiesAndDisablesTheList) {
   E.gbShowLeftOnly = false;
   Show(Root);
   EXPECT_TRUE(E.ListView1.Enabled);
-  EXPECT_EQ(E.giLeftOnlyCount, 1);
+  EXPECT_EQ(E.Result.giLeftOnlyCount, 1);
   E.Commands.UpdateDue = false;
   Show(nullptr);
   EXPECT_FALSE(E.ListView1.Enabled);
   EXPECT_EQ(E.ListView1.ItemCount(), 0);
-  EXPECT_TRUE(E.ListViewItems.empty());
-  EXPECT_EQ(E.giLeftOnlyCount, 0);  // no hidden rows of the node shown before
+  EXPECT_TRUE(E.Result.ListViewItems.empty());
+  EXPECT_EQ(E.Result.giLeftOnlyCount, 0);  // no hidden rows of the node shown before
   EXPECT_EQ(E.gLastStatusText, u"Ready");
   EXPECT_TRUE(E.StatusBar1.Panels[0].Text.startsWith(QLatin1String("1 Folder(s) ")));
   EXPECT_TRUE(E.Commands.UpdateDue);
@@ -39,8 +39,8 @@ TEST_F(ListRows, RowsCountersAndLabelOfANode) {
   E.Commands[TCommand::TBDeleteLeft].Enabled = true;
   Show(sub);
   EXPECT_EQ(Names(), QStringList({"r", "n"}));  // descending names: no stored sort
-  EXPECT_EQ(E.giLeftOnlyCount, 2);
-  EXPECT_EQ(E.giSameCount, 1);
+  EXPECT_EQ(E.Result.giLeftOnlyCount, 2);
+  EXPECT_EQ(E.Result.giSameCount, 1);
   EXPECT_FALSE(E.Commands[TCommand::TBDeleteLeft].Enabled);  // every rebuild clears the toolbar flags
   EXPECT_EQ(E.BothDirLabel.Caption, u"./sub");
   EXPECT_EQ(E.ListView1.ItemCount(), 2);
@@ -48,8 +48,8 @@ TEST_F(ListRows, RowsCountersAndLabelOfANode) {
   EXPECT_EQ(E.ListView1.ItemFocused, -1);
   Show(Root);
   EXPECT_EQ(E.BothDirLabel.Caption, u".");
-  EXPECT_EQ(E.giLeftOnlyCount, 0);
-  EXPECT_EQ(E.giSameCount, 0);
+  EXPECT_EQ(E.Result.giLeftOnlyCount, 0);
+  EXPECT_EQ(E.Result.giSameCount, 0);
 }
 
 TEST_F(ListRows, APairWithoutFilesHasNoRows) {
@@ -57,7 +57,7 @@ TEST_F(ListRows, APairWithoutFilesHasNoRows) {
   TTreeNode* leftOnly = AddPair(Root, QStringLiteral("gone"), true, false);
   for (TTreeNode* node : {empty, leftOnly}) {
     Show(node);
-    EXPECT_TRUE(E.ListViewItems.empty());
+    EXPECT_TRUE(E.Result.ListViewItems.empty());
     EXPECT_TRUE(E.ListView1.Enabled);
     EXPECT_EQ(E.ListItemText(0, lcName), QString());
     EXPECT_EQ(E.ListItemImage(0), -1);

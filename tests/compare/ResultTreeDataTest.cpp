@@ -53,7 +53,7 @@ TEST(StatusSets, EachSetHoldsTheStatusesItNames) {
 
 TEST(NodeImages, SettingAnImageReportsChangeAndEnablesNextChange) {
   TTestEngine engine;
-  TTreeNode* node = engine.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
+  TTreeNode* node = engine.Result.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
   engine.Commands[TCommand::ViewNextChange1].Enabled = false;
   EXPECT_TRUE(engine.SetNodeImageFromStatus(node, 0x20));
   EXPECT_FALSE(engine.Commands[TCommand::ViewNextChange1].Enabled);
@@ -121,7 +121,7 @@ TEST(Presence, FromTheListsAndTheMarkers) {
 
 TEST(NodeCollectors, NodesByImageAndRowsInPreOrder) {
   TTestEngine engine;
-  TTreeNodes& items = engine.TreeView1.Items;
+  TTreeNodes& items = engine.Result.TreeView1.Items;
   TTreeNode* root = items.AddChild(nullptr, QStringLiteral("Root"));
   TTreeNode* a = items.AddChild(root, QStringLiteral("a"));
   TTreeNode* b = items.AddChild(a, QStringLiteral("b"));

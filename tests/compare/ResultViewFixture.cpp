@@ -16,7 +16,7 @@ void ResultView::Declare(bool Left, const TFileSpaceAbilities& Abilities) {
 }
 
 TTreeNode* ResultView::AddPair(TTreeNode* Parent, const QString& Text, bool Left, bool Right) {
-  TTreeNode* node = E.TreeView1.Items.AddChild(Parent, Text);
+  TTreeNode* node = E.Result.TreeView1.Items.AddChild(Parent, Text);
   node->Data = new TBothDirInfo;
   if (Left) node->Data->Left().Files.Listing();
   if (Right) node->Data->Right().Files.Listing();
@@ -52,13 +52,13 @@ void ResultView::Different(TTreeNode* Node, const QString& Name) {
 }
 
 void ResultView::Show(TTreeNode* Node) {
-  E.TreeView1.Selected = Node;
-  E.BuildViewForDirectory(&E.TreeView1, Node);
+  E.Result.TreeView1.Selected = Node;
+  E.BuildViewForDirectory(&E.Result.TreeView1, Node);
 }
 
 QStringList ResultView::Names() const {
   QStringList names;
-  for (const CompareData* row : E.ListViewItems) names << row->Name;
+  for (const CompareData* row : E.Result.ListViewItems) names << row->Name;
   return names;
 }
 
@@ -75,6 +75,6 @@ void ResultView::Select(const QStringList& Names) {
 QStringList ResultView::SelectedNames() const {
   QStringList names;
   for (int i = E.ListView1.NextSelected(); i >= 0; i = E.ListView1.NextSelected(i))
-    names << E.ListViewItems[std::size_t(i)]->Name;
+    names << E.Result.ListViewItems[std::size_t(i)]->Name;
   return names;
 }

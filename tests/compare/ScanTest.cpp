@@ -62,7 +62,7 @@ class WithLog {
   ScopedEnv FTmp;
 };
 
-TTreeNode* NodeAt(TTestEngine& E, const QString& Path) { return FindNodeByPath(E.TreeView1.Items, Path, false, nullptr); }
+TTreeNode* NodeAt(TTestEngine& E, const QString& Path) { return FindNodeByPath(E.Result.TreeView1.Items, Path, false, nullptr); }
 
 }  // namespace
 
@@ -79,9 +79,9 @@ TEST_F(Scan, OneSidedSubdirectoryMakesTheRootMixed) {
                                         "    new.txt: Right Only\n"
                                         "  b 1\n"
                                         "    g.txt: Left Only\n"));
-  EXPECT_EQ(E.TreeView1.Selected, E.TreeView1.Items.GetFirstNode());
-  EXPECT_TRUE(E.TreeView1.Enabled);
-  EXPECT_TRUE(E.TreeView1.ChangeHandlersAttached);
+  EXPECT_EQ(E.Result.TreeView1.Selected, E.Result.TreeView1.Items.GetFirstNode());
+  EXPECT_TRUE(E.Result.TreeView1.Enabled);
+  EXPECT_TRUE(E.Result.TreeView1.ChangeHandlersAttached);
   EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
 }
 
@@ -133,10 +133,10 @@ TEST_F(Scan, ASideThatCannotBeListedIsNeverOneSided) {
   EXPECT_TRUE(log.Has(QStringLiteral("WARNING : Cannot list the left side of: /sub/ inner")));
   // No selection by status picks anything beneath it as one-sided.
   std::vector<TTreeNode*> oneSided;
-  E.CollectNodesByStatus(E.TreeView1.Items.GetFirstNode(), 0x2 | 0x10, oneSided);
+  E.CollectNodesByStatus(E.Result.TreeView1.Items.GetFirstNode(), 0x2 | 0x10, oneSided);
   EXPECT_TRUE(oneSided.empty());
   TCompareRows rows;
-  E.CollectDescendantCompareData(E.TreeView1.Items.GetFirstNode(), rows);
+  E.CollectDescendantCompareData(E.Result.TreeView1.Items.GetFirstNode(), rows);
   EXPECT_TRUE(rows.empty());
 }
 
@@ -146,7 +146,7 @@ TEST_F(Scan, ARootThatCannotBeListedMarksTheWholeTree) {
   RunScan();
   EXPECT_EQ(DumpTree(E), QStringLiteral("Root 6\n"
                                         "  a 28\n"));
-  EXPECT_TRUE(E.TreeView1.Items.GetFirstNode()->Data->Right().Files.NotListable());
+  EXPECT_TRUE(E.Result.TreeView1.Items.GetFirstNode()->Data->Right().Files.NotListable());
   EXPECT_TRUE(NodeAt(E, QStringLiteral("/a"))->Data->Right().Files.NotListable());
 }
 
@@ -156,9 +156,9 @@ TEST_F(Scan, AMissingRootStopsWithABox) {
   Both(QStringLiteral("f.txt"));
   E.ExpectBox(QStringLiteral("At least one directory tree could not be found!"));
   RunScan();
-  EXPECT_EQ(E.TreeView1.Items.Count(), 0);
+  EXPECT_EQ(E.Result.TreeView1.Items.Count(), 0);
   EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
-  EXPECT_TRUE(E.TreeView1.ChangeHandlersAttached);
+  EXPECT_TRUE(E.Result.TreeView1.ChangeHandlersAttached);
   EXPECT_FALSE(E.gScanStartTaken);
 
   // Only one root given: the other side lists nothing, never "/".
@@ -167,7 +167,7 @@ TEST_F(Scan, AMissingRootStopsWithABox) {
   E.UpdateNodeNames();
   E.ExpectBox(QStringLiteral("At least one directory tree could not be found!"));
   RunScan();
-  EXPECT_EQ(E.TreeView1.Items.Count(), 0);
+  EXPECT_EQ(E.Result.TreeView1.Items.Count(), 0);
 }
 
 TEST_F(Scan, NamesDifferingInCaseAndTheNameRootStayApart) {
@@ -206,7 +206,7 @@ TEST_F(Scan, StopBetweenPairsClearsTheResults) {
   E.gbCreateStatusLog = true;
   E.gsStatusLogFileName = dir.filePath(QStringLiteral("summary.txt"));
   RunScan();
-  EXPECT_EQ(E.TreeView1.Items.Count(), 0);
+  EXPECT_EQ(E.Result.TreeView1.Items.Count(), 0);
   EXPECT_FALSE(E.FHaltNow);
   EXPECT_EQ(E.Commands[TCommand::ButtonStartScan].Caption, QStringLiteral("&Start Scan"));
   // The end of the scan still runs: the summary of the empty result.
@@ -246,7 +246,7 @@ TEST_F(Scan, AScanCalledBeforeTheSidesHaveFileSpacesListsNothing) {
     } else {
       E.CompareTreesSingleThreaded();
     }
-    EXPECT_EQ(E.TreeView1.Items.Count(), 0) << multiThreaded;
+    EXPECT_EQ(E.Result.TreeView1.Items.Count(), 0) << multiThreaded;
     EXPECT_EQ(E.gBusyState, bsIdle);
   }
 }

@@ -370,8 +370,8 @@ TEST_F(Snapshot, TheEngineSettingsComeBackAfterASnapshot) {
   EXPECT_FALSE(E.gbShowNormal);
   EXPECT_FALSE(E.gbShowLeftNewer);
   EXPECT_TRUE(E.gbShowRightNewer);
-  ASSERT_NE(E.TreeView1.Items.GetFirstNode(), nullptr) << "the view keeps the self-comparison";
-  EXPECT_EQ(E.TreeView1.Selected, E.TreeView1.Items.GetFirstNode());
+  ASSERT_NE(E.Result.TreeView1.Items.GetFirstNode(), nullptr) << "the view keeps the self-comparison";
+  EXPECT_EQ(E.Result.TreeView1.Selected, E.Result.TreeView1.Items.GetFirstNode());
 }
 
 // Beyond 65,535 entries and 4 GiB the standard ZIP64 forms keep every entry and its size.
@@ -455,7 +455,7 @@ TEST_F(Snapshot, MenuCommand) {
   EXPECT_EQ(engine.SelSnapshotForm.ListView1, QStringList{Tree}) << "a folder enters the history once";
   EXPECT_TRUE(QFile::exists(file));
   EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("data/SnapShots/tree.sql")))) << "no SQL script unless asked";
-  EXPECT_EQ(engine.TreeView1.Items.Count(), 0);
+  EXPECT_EQ(engine.Result.TreeView1.Items.Count(), 0);
   EXPECT_EQ(engine.gLastStatusText, QStringLiteral("Ready"));
 
   engine.Dialog = [](TSelSnapshotFormState& Form) {

@@ -21,9 +21,9 @@ class Rescan : public testing::Test {
     E.Side(false).TypedRoot = Right->Root();
     E.UpdateNodeNames();
     E.ButtonStartScanClick();
-    ASSERT_EQ(E.TreeView1.Items.Count(), 8);
+    ASSERT_EQ(E.Result.TreeView1.Items.Count(), 8);
   }
-  TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.TreeView1.Items, Path, false, nullptr); }
+  TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.Result.TreeView1.Items, Path, false, nullptr); }
   void Remove(const QString& Path) {
     for (const auto& tree : {Left, Right}) {
       TFileSpaceMemory space(tree);
@@ -56,10 +56,10 @@ class Rescan : public testing::Test {
 
 TEST_F(Rescan, APairGoneFromBothSidesGoesAndItsSiblingsStay) {
   Remove(QStringLiteral("d2"));
-  E.TreeView1.Selected = Node(QStringLiteral("/d2"));
+  E.Result.TreeView1.Selected = Node(QStringLiteral("/d2"));
   E.ViewRefresh1Click();  // F5: no monitors, so the selected directory is listed again
   EXPECT_EQ(Node(QStringLiteral("/d2")), nullptr);
-  EXPECT_EQ(E.TreeView1.Items.Count(), 6);
+  EXPECT_EQ(E.Result.TreeView1.Items.Count(), 6);
   EXPECT_EQ(DumpTree(E), QStringLiteral("Root 5\n"
                                         "  d1 5\n"
                                         "    a.txt: Clean\n"
@@ -71,7 +71,7 @@ TEST_F(Rescan, APairGoneFromBothSidesGoesAndItsSiblingsStay) {
                                         "      e.txt: Clean\n"
                                         "      gone 5\n"
                                         "        f.txt: Clean\n"));
-  EXPECT_EQ(E.TreeView1.Selected, nullptr);  // the selected node went
+  EXPECT_EQ(E.Result.TreeView1.Selected, nullptr);  // the selected node went
   EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
 }
 
@@ -80,7 +80,7 @@ TEST_F(Rescan, FreshListsAddNewDirectoriesAndDropVanishedOnesAtAnyDepth) {
   Remove(QStringLiteral("d3/inner"));
   Remove(QStringLiteral("d3/keep/gone"));
   TTreeNode* d3 = Node(QStringLiteral("/d3"));
-  E.TreeView1.Selected = d3;
+  E.Result.TreeView1.Selected = d3;
   E.ViewRefresh1Click();
   EXPECT_EQ(DumpTree(E).mid(DumpTree(E).indexOf(QStringLiteral("  d3"))), QStringLiteral("  d3 6\n"
                                                                                        "    d.txt: Clean\n"
@@ -88,8 +88,8 @@ TEST_F(Rescan, FreshListsAddNewDirectoriesAndDropVanishedOnesAtAnyDepth) {
                                                                                        "      e.txt: Clean\n"
                                                                                        "    new 4\n"
                                                                                        "      n.txt: Right Only\n"));
-  EXPECT_EQ(E.TreeView1.Selected, d3);
-  EXPECT_EQ(E.TreeView1.Items.GetFirstNode()->ImageIndex, csSomethingDifferent);  // carried up
+  EXPECT_EQ(E.Result.TreeView1.Selected, d3);
+  EXPECT_EQ(E.Result.TreeView1.Items.GetFirstNode()->ImageIndex, csSomethingDifferent);  // carried up
   for (int i = 0; i < d3->Count(); ++i) EXPECT_FALSE(d3->Item(i)->Data->Present);  // marks cleared for the next rescan
 }
 
@@ -99,7 +99,7 @@ TEST_F(Rescan, ARefreshedSubtreeShowsTheNodesOwnFreshStatus) {
   ASSERT_TRUE(Right->AddFile(QStringLiteral("d1/later.txt"), "l"));
   E.RefreshSubtree(d1, 5);
   EXPECT_EQ(d1->ImageIndex, csSomethingDifferent);
-  EXPECT_EQ(E.TreeView1.Items.GetFirstNode()->ImageIndex, csSomethingDifferent);
+  EXPECT_EQ(E.Result.TreeView1.Items.GetFirstNode()->ImageIndex, csSomethingDifferent);
 }
 
 TEST_F(Rescan, ARescanWithoutListsKeepsWhatIsThereAndDropsWhatIsNot) {
@@ -110,12 +110,12 @@ TEST_F(Rescan, ARescanWithoutListsKeepsWhatIsThereAndDropsWhatIsNot) {
   E.RescanSubtree(Node(QStringLiteral("/d2")), 0, false, nullptr, nullptr);
   EXPECT_EQ(Node(QStringLiteral("/d2/sub")), nullptr);
   EXPECT_NE(Node(QStringLiteral("/d2")), nullptr);
-  EXPECT_EQ(E.TreeView1.Items.Count(), 7);
+  EXPECT_EQ(E.Result.TreeView1.Items.Count(), 7);
 }
 
 TEST_F(Rescan, HasSelectedAncestor) {
-  E.TreeView1.Selected = Node(QStringLiteral("/d3"));
-  EXPECT_FALSE(E.HasSelectedAncestor(E.TreeView1.Items.GetFirstNode()));  // no parent
+  E.Result.TreeView1.Selected = Node(QStringLiteral("/d3"));
+  EXPECT_FALSE(E.HasSelectedAncestor(E.Result.TreeView1.Items.GetFirstNode()));  // no parent
   EXPECT_FALSE(E.HasSelectedAncestor(Node(QStringLiteral("/d3"))));
   EXPECT_TRUE(E.HasSelectedAncestor(Node(QStringLiteral("/d3/keep/gone"))));
   EXPECT_FALSE(E.HasSelectedAncestor(Node(QStringLiteral("/d2/sub"))));

@@ -111,7 +111,7 @@ QString DumpTree(TForvikEngine& Engine) {
     *flags[i] = true;
   }
   QString out;
-  for (TTreeNode* node = Engine.TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling())
+  for (TTreeNode* node = Engine.Result.TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling())
     DumpNode(Engine, node, 0, out);
   for (int i = 0; i < 5; ++i) *flags[i] = saved[i];
   return out;
@@ -165,7 +165,7 @@ void DumpNodeData(const TTreeNode* Node, int Depth, QString& Out) {
 
 QString DumpTreeData(TForvikEngine& Engine) {
   QString out = DumpTree(Engine);
-  for (const TTreeNode* node = Engine.TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling())
+  for (const TTreeNode* node = Engine.Result.TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling())
     DumpNodeData(node, 0, out);
   return out;
 }

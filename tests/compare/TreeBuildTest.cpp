@@ -60,7 +60,7 @@ class TreeBuild : public testing::Test {
              QString::number(node->ImageIndex) + u'\n';
       for (int i = 0; i < node->Count(); ++i) walk(node->Item(i));
     };
-    for (const TTreeNode* node = E.TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling()) walk(node);
+    for (const TTreeNode* node = E.Result.TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling()) walk(node);
     return out;
   }
   QString Build() {
@@ -68,7 +68,7 @@ class TreeBuild : public testing::Test {
     EXPECT_TRUE(E.Side(true).Collected.empty() && E.Side(false).Collected.empty());
     return Shape();
   }
-  TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.TreeView1.Items, Path, false, nullptr); }
+  TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.Result.TreeView1.Items, Path, false, nullptr); }
 
   TTestEngine E;
 };
@@ -88,7 +88,7 @@ TEST_F(TreeBuild, ADirectoryOnBothSidesIsOneNodeWithBothSidesData) {
   EXPECT_EQ(a->Right().Creation, TestTime(19));
   EXPECT_EQ(a->Left().Attr, 0x10u);
   EXPECT_EQ(a->Right().Attr, 0x10u);
-  const TBothDirInfo* root = E.TreeView1.Items.GetFirstNode()->Data;
+  const TBothDirInfo* root = E.Result.TreeView1.Items.GetFirstNode()->Data;
   EXPECT_EQ(root->Left().Attr, 0u);
   EXPECT_EQ(root->Left().Time, NullFileTime);
 }
@@ -100,7 +100,7 @@ TEST_F(TreeBuild, EveryThreadsRootRecordMakesOneRoot) {
   Add(ptRight, QString(), EmptyRoot);
   Add(ptRight, QString(), NotListable);
   EXPECT_EQ(Build(), QStringLiteral("/ root-file unknown 28\n"));
-  EXPECT_EQ(E.TreeView1.Items.Count(), 1);
+  EXPECT_EQ(E.Result.TreeView1.Items.Count(), 1);
 }
 
 TEST_F(TreeBuild, ADirectoryTakenOverGetsTheTakersListInEitherOrder) {
@@ -129,7 +129,7 @@ TEST_F(TreeBuild, ParentsAreFoundWhateverTheHandOverOrder) {
   Roots();
   for (const auto& [side, path] : records) Add(side, path, Listed);
   Build();
-  EXPECT_EQ(E.TreeView1.Items.Count(), 1 + paths.size());
+  EXPECT_EQ(E.Result.TreeView1.Items.Count(), 1 + paths.size());
   for (const QString& path : paths) {
     const TTreeNode* node = Node(path);
     ASSERT_TRUE(node) << path.toStdString();
@@ -142,7 +142,7 @@ TEST_F(TreeBuild, ParentsAreFoundWhateverTheHandOverOrder) {
       EXPECT_LT(E.gNameCompare(node->Item(i - 1)->Text, node->Item(i)->Text), 0) << NodePath(node, u'/').toStdString();
     for (int i = 0; i < node->Count(); ++i) check(node->Item(i));
   };
-  check(E.TreeView1.Items.GetFirstNode());
+  check(E.Result.TreeView1.Items.GetFirstNode());
 }
 
 TEST_F(TreeBuild, ASideNotListedIsUnknownWithItsSubtree) {

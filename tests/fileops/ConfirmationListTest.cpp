@@ -10,10 +10,10 @@ namespace {
 class ConfirmationList : public testing::Test {
  protected:
   void SetUp() override {
-    TTreeNode* root = E.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
-    Gone = E.TreeView1.Items.AddChild(root, QStringLiteral("gone"));
-    NewRight = E.TreeView1.Items.AddChild(root, QStringLiteral("newr"));
-    NewLeft = E.TreeView1.Items.AddChild(root, QStringLiteral("newl"));
+    TTreeNode* root = E.Result.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
+    Gone = E.Result.TreeView1.Items.AddChild(root, QStringLiteral("gone"));
+    NewRight = E.Result.TreeView1.Items.AddChild(root, QStringLiteral("newr"));
+    NewLeft = E.Result.TreeView1.Items.AddChild(root, QStringLiteral("newl"));
     Records = {Record(apBackup, "/R/a.txt", "/R/Obsolete/2024-01-02/a.txt"), Record(apCopy, "", "/R/b.txt"),
                Record(apCopy, "/L/c.txt", "/R/c.txt"), Record(apCopy, "/L/d.txt", "/R/d.txt")};
     TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;

@@ -46,13 +46,13 @@ class DeleteCommands : public SyncTest {
   }
   QStringList Rows() const {
     QStringList rows;
-    for (const CompareData* row : E.ListViewItems) rows << row->Name + u':' + QString::number(row->ImageIndex);
+    for (const CompareData* row : E.Result.ListViewItems) rows << row->Name + u':' + QString::number(row->ImageIndex);
     return rows;
   }
   QStringList SelectedNames() const {
     QStringList names;
     for (int i = E.ListView1.NextSelected(); i >= 0; i = E.ListView1.NextSelected(i))
-      names << E.ListViewItems[std::size_t(i)]->Name;
+      names << E.Result.ListViewItems[std::size_t(i)]->Name;
     return names;
   }
   // The deletions the sides saw, as "L a1.txt".
@@ -142,7 +142,7 @@ TEST_F(DeleteCommands, DeleteBothAsksTwiceAndOnlyYesAndOkDelete) {
   EXPECT_EQ(E.ConfirmationLines, lines);
   EXPECT_EQ(E.FileChangeConfirmationFormNew.ColumnCaptions, QStringList({"Delete the following files?"}));
   EXPECT_EQ(E.FileChangeConfirmationFormNew.Caption, QStringLiteral("Confirm File Operations"));
-  EXPECT_TRUE(E.ListViewItems.empty());
+  EXPECT_TRUE(E.Result.ListViewItems.empty());
 }
 
 TEST_F(DeleteCommands, WithoutARowOfItsStatusesACommandSelectsThemInstead) {
@@ -204,7 +204,7 @@ TEST_F(DeleteCommands, AFailedDeleteIsListedAndRetriedOnOk) {
   SelectRows({});
   E.FailureListAnswers = {};
   E.FileCommands.Delete1Click(D::Delete1);
-  EXPECT_TRUE(E.ListViewItems.empty());
+  EXPECT_TRUE(E.Result.ListViewItems.empty());
 }
 
 TEST_F(DeleteCommands, ASecondCommandDuringADeleteChangesNothing) {
@@ -226,7 +226,7 @@ TEST_F(DeleteCommands, ASecondCommandDuringADeleteChangesNothing) {
   EXPECT_TRUE(nested);
   EXPECT_TRUE(refused);
   EXPECT_EQ(Deletions(), QStringList({"L a.txt", "L b.txt", "L c.txt"}));
-  EXPECT_TRUE(E.ListViewItems.empty());
+  EXPECT_TRUE(E.Result.ListViewItems.empty());
   EXPECT_FALSE(E.CriticalSectionEntered());
 }
 
@@ -236,8 +236,8 @@ class LocalDelete : public LocalSidesTest {
  protected:
   void ScanAndSelectAll() {
     Scan();
-    E.TreeView1.Selected = E.TreeView1.Items.GetFirstNode();
-    E.BuildViewForDirectory(this, E.TreeView1.Selected);
+    E.Result.TreeView1.Selected = E.Result.TreeView1.Items.GetFirstNode();
+    E.BuildViewForDirectory(this, E.Result.TreeView1.Selected);
     E.ListView1.SelectAll();
   }
 };
@@ -255,12 +255,12 @@ TEST_F(LocalDelete, ReadOnlyFilesAreRefusedUntilTargetAttributesAreIgnored) {
   E.FileCommands.Delete1Click(D::Delete1);
   ASSERT_EQ(E.FailureListSeen.size(), 3u);
   for (const QString& name : names) EXPECT_TRUE(QFile::exists(L + u'/' + name)) << name.toStdString();
-  EXPECT_EQ(E.ListViewItems.size(), 3u);
+  EXPECT_EQ(E.Result.ListViewItems.size(), 3u);
   E.CurrentOptionsRecord->IgnoreTargetAttributes = true;
   E.ListView1.SelectAll();
   E.FileCommands.Delete1Click(D::Delete1);
   for (const QString& name : names) EXPECT_FALSE(QFile::exists(L + u'/' + name)) << name.toStdString();
-  EXPECT_TRUE(E.ListViewItems.empty());
+  EXPECT_TRUE(E.Result.ListViewItems.empty());
 }
 
 TEST_F(LocalDelete, ATrashThatFailsGivesAListedFailureAndKeepsTheFile) {
@@ -282,8 +282,8 @@ TEST_F(LocalDelete, ATrashThatFailsGivesAListedFailureAndKeepsTheFile) {
   engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   PutFile(L + "/keep.txt", "keep");
   engine.ButtonStartScanClick();
-  engine.TreeView1.Selected = engine.TreeView1.Items.GetFirstNode();
-  engine.BuildViewForDirectory(this, engine.TreeView1.Selected);
+  engine.Result.TreeView1.Selected = engine.Result.TreeView1.Items.GetFirstNode();
+  engine.BuildViewForDirectory(this, engine.Result.TreeView1.Selected);
   engine.ListView1.SelectAll();
   for (TFaultySpace* space : engine.LeftSpaces) space->Arm(TFaultOp::Delete);
   engine.FailureListAnswers = {mrCancel};
@@ -291,7 +291,7 @@ TEST_F(LocalDelete, ATrashThatFailsGivesAListedFailureAndKeepsTheFile) {
   ASSERT_EQ(engine.FailureListSeen.size(), 1u);
   EXPECT_EQ(engine.FailureListSeen[0].Text, L + "/keep.txt");
   EXPECT_EQ(ReadFileBytes(L + "/keep.txt"), "keep");
-  EXPECT_EQ(engine.ListViewItems.size(), 1u);
+  EXPECT_EQ(engine.Result.ListViewItems.size(), 1u);
 }
 
 TEST(DeleteToTrash, TheFileGoesIntoTheTrashOrIsListedWhenNoTrashTakesIt) {
@@ -306,11 +306,11 @@ TEST(DeleteToTrash, TheFileGoesIntoTheTrashOrIsListedWhenNoTrashTakesIt) {
                 E.UseRoots(l, r);
                 E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
                 E.ButtonStartScanClick();
-                E.TreeView1.Selected = E.TreeView1.Items.GetFirstNode();
+                E.Result.TreeView1.Selected = E.Result.TreeView1.Items.GetFirstNode();
                 const auto selectDoomed = [&E] {
-                  E.BuildViewForDirectory(&E, E.TreeView1.Selected);
-                  for (std::size_t i = 0; i < E.ListViewItems.size(); ++i)
-                    E.ListView1.SetSelected(int(i), E.ListViewItems[i]->Name == u"gone for now.txt");
+                  E.BuildViewForDirectory(&E, E.Result.TreeView1.Selected);
+                  for (std::size_t i = 0; i < E.Result.ListViewItems.size(); ++i)
+                    E.ListView1.SetSelected(int(i), E.Result.ListViewItems[i]->Name == u"gone for now.txt");
                 };
                 // Turned on after the scan made the sides' spaces.
                 E.CurrentOptionsRecord->SendDeletedFilesToRecycleBin = true;
@@ -329,7 +329,8 @@ TEST(DeleteToTrash, TheFileGoesIntoTheTrashOrIsListedWhenNoTrashTakesIt) {
                 Check(ReadFileBytes(Home + "/data/Trash/files/gone for now.txt") == "trash me", "in the trash");
                 Check(ReadFileBytes(Home + "/data/Trash/info/gone for now.txt.trashinfo").startsWith("[Trash Info]"),
                       "with its info");
-                Check(E.ListViewItems.size() == 1 && E.ListViewItems[0]->Name == u"kept.txt", "the row gone");
+                Check(E.Result.ListViewItems.size() == 1 && E.Result.ListViewItems[0]->Name == u"kept.txt",
+                      "the row gone");
                 Check(E.FailureListShown == 1, "no second failure");
               }),
               testing::ExitedWithCode(0), "");

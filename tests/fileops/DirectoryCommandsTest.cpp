@@ -40,10 +40,10 @@ class DirectoryRename : public testing::Test {
     E.ButtonStartScanClick();
     ASSERT_EQ(E.gBusyState, bsIdle);
   }
-  TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.TreeView1.Items, Path, false, nullptr); }
+  TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.Result.TreeView1.Items, Path, false, nullptr); }
   void Rename(const QString& Path, const QString& Typed) {
-    E.TreeView1.Selected = Node(Path);
-    ASSERT_TRUE(E.TreeView1.Selected) << Path.toStdString();
+    E.Result.TreeView1.Selected = Node(Path);
+    ASSERT_TRUE(E.Result.TreeView1.Selected) << Path.toStdString();
     E.EntryAnswers = {Typed};
     E.FileCommands.TreeViewRenamedirClick();
   }
@@ -70,7 +70,7 @@ TEST_F(NewDirectory, OneNameMakesADirectoryUnderEverySelectedNode) {
   }
   Scan();
   E.Selection = {Node(QStringLiteral("/a")), Node(QStringLiteral("/b")), Node(QStringLiteral("/c"))};
-  E.TreeView1.Selected = E.Selection.front();
+  E.Result.TreeView1.Selected = E.Selection.front();
   E.CurrentOptionsRecord->ShowConfirmationDialog = true;
   E.ConfirmationAnswers = {mrOk};
   E.EntryAnswers = {QStringLiteral("new")};
@@ -111,7 +111,7 @@ TEST_F(NewDirectory, TheFilterIsGivenTheNameOnly) {
   File(*Right, QStringLiteral("a/f.txt"));
   Scan();
   SetFilterText(E.CurrentOptionsRecord->DirectoryFiltersIn, QStringLiteral("new*"));
-  E.TreeView1.Selected = Node(QStringLiteral("/a"));
+  E.Result.TreeView1.Selected = Node(QStringLiteral("/a"));
   E.EntryAnswers = {QStringLiteral("newdir")};
   E.FileCommands.TreeViewNewdirectoryClick(true);
   EXPECT_TRUE(Node(QStringLiteral("/a/newdir")));
@@ -127,7 +127,7 @@ TEST_F(DirectoryRename, AnIdenticalDirectoryIsRenamedOnBothSides) {
   EXPECT_TRUE(QFile::exists(L + "/e/f.txt"));
   EXPECT_TRUE(QFile::exists(R + "/e/f.txt"));
   EXPECT_EQ(Children(QString()), QStringList({"e 5", "z 1"}));
-  EXPECT_EQ(E.TreeView1.Selected, Node(QStringLiteral("/e")));
+  EXPECT_EQ(E.Result.TreeView1.Selected, Node(QStringLiteral("/e")));
   EXPECT_EQ(E.FileChangeConfirmationFormNew.Items.size(), 2u);
   EXPECT_EQ(E.FileChangeConfirmationFormNew.ColumnCaptions,
             QStringList({"Rename the following directory?", "As this directory?"}));
@@ -142,7 +142,7 @@ TEST_F(DirectoryRename, ARenameIntoAnotherFolderMovesTheNode) {
   EXPECT_TRUE(QFile::exists(L + "/z/d2/f.txt"));
   EXPECT_EQ(Children(QString()), QStringList({"z 5"}));
   EXPECT_EQ(Children(QStringLiteral("/z")), QStringList({"d2 1"}));
-  EXPECT_EQ(E.TreeView1.Selected, Node(QStringLiteral("/z/d2")));
+  EXPECT_EQ(E.Result.TreeView1.Selected, Node(QStringLiteral("/z/d2")));
 }
 
 TEST_F(DirectoryRename, AnAbsoluteTargetOutsideTheRootMakesItsParentsAndTheNodeGoes) {
@@ -181,7 +181,7 @@ TEST_F(DirectoryRename, ALeftOnlyDirectoryRenamedToARightOnlySiblingMergesWithIt
   EXPECT_EQ(Children(QString()), QStringList({"y 5"}));
   TTreeNode* y = Node(QStringLiteral("/y"));
   ASSERT_TRUE(y);
-  EXPECT_EQ(E.TreeView1.Selected, y);
+  EXPECT_EQ(E.Result.TreeView1.Selected, y);
   ASSERT_TRUE(y->Data->Left().Files.List());
   EXPECT_EQ(y->Data->Left().Files->Count(), 1);
 }

@@ -24,7 +24,7 @@ class LocalSync : public LocalSidesTest {
  protected:
   void Scan() {
     LocalSidesTest::Scan();
-    E.TreeView1.Selected = E.TreeView1.Items.GetFirstNode();
+    E.Result.TreeView1.Selected = E.Result.TreeView1.Items.GetFirstNode();
   }
 };
 
@@ -88,7 +88,7 @@ TEST_F(LocalSync, OnlyEqualKnownDigestsMakeAnAttributesOnlyJob) {
     E.gSynchronizationProblems.clear();
     E.gCompareMode = coSize | coTimeStamp | coAttribute;
     Scan();
-    TBothDirInfo* pair = E.TreeView1.Selected->Data;
+    TBothDirInfo* pair = E.Result.TreeView1.Selected->Data;
     ASSERT_TRUE(pair && pair->Left().Files && pair->Right().Files.List());
     ASSERT_EQ(pair->Left().Files->Count(), 1);
     EntryAt(*pair->Left().Files, 0)->FMD5 = c.LeftDigest;

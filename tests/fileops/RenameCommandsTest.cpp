@@ -168,7 +168,7 @@ TEST_F(RenameCommands, F2NeedsExactlyOneRowAndThePrefixRenamesThemAll) {
   }
   EXPECT_EQ(Names(QString(), true), QStringList({"old_a.txt", "old_b.txt", "old_c.txt"}));
   QStringList rows;
-  for (const CompareData* row : E.ListViewItems) rows << row->Name;
+  for (const CompareData* row : E.Result.ListViewItems) rows << row->Name;
   EXPECT_EQ(rows, QStringList({"old_a.txt", "old_b.txt", "old_c.txt", "other.txt"}));
   EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
 }
@@ -191,9 +191,9 @@ TEST_F(RenameCommands, AnIdenticalFileIsRenamedOnBothSides) {
                                         "move mem://right/same.txt -> mem://right/new.txt"}));
   EXPECT_EQ(Names(QString(), true), QStringList({"new.txt", "z_lonely.txt"}));
   EXPECT_EQ(Names(QString(), false), QStringList({"new.txt"}));
-  ASSERT_EQ(E.ListViewItems.size(), 2u);
-  EXPECT_EQ(E.ListViewItems[0]->Name, QStringLiteral("new.txt"));
-  EXPECT_EQ(E.ListViewItems[0]->ImageIndex, csClean);
+  ASSERT_EQ(E.Result.ListViewItems.size(), 2u);
+  EXPECT_EQ(E.Result.ListViewItems[0]->Name, QStringLiteral("new.txt"));
+  EXPECT_EQ(E.Result.ListViewItems[0]->ImageIndex, csClean);
 
   // An identical first row makes every row a both-sides rename: the left-only row fails on the
   // right and says so, the left rename stays done.

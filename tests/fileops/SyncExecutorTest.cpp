@@ -91,7 +91,7 @@ TEST_F(SyncTest, DirectoryRemovalComesBeforeTheMoveOfALastBackup) {
   EXPECT_FALSE(run());
   EXPECT_TRUE(E.Operations->isEmpty());
   ASSERT_EQ(E.Selection, std::vector<TTreeNode*>{Node(QStringLiteral("/d"))});
-  E.TreeView1.Selected = Node(QStringLiteral("/d"));
+  E.Result.TreeView1.Selected = Node(QStringLiteral("/d"));
   // Backing up the right-only file and removing the left-only directory's counterpart (which
   // does not exist, so its removal fails and is reported).
   EXPECT_TRUE(run());
@@ -224,7 +224,7 @@ TEST_F(SyncTest, NothingToSynchronizeIsSaidOnlyWhenErrorsAreShown) {
   EXPECT_FALSE(MirrorLeftToRight(E, false));
   E.ExpectBox(QStringLiteral("Nothing to synchronize!"));
   EXPECT_FALSE(E.FileCommands.PerformSynchronization(LeftSide, false, true, 0x10, 0x4E, 0x10, 0x2, false));
-  E.TreeView1.Selected = nullptr;
+  E.Result.TreeView1.Selected = nullptr;
   EXPECT_FALSE(MirrorLeftToRight(E, false));  // no node selected: nothing
   EXPECT_TRUE(E.Operations->isEmpty());
 }

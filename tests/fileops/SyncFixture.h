@@ -194,22 +194,22 @@ class SyncTest : public testing::Test {
     ASSERT_EQ(E.gBusyState, bsIdle);
     E.Operations->clear();
   }
-  TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.TreeView1.Items, Path, false, nullptr); }
+  TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.Result.TreeView1.Items, Path, false, nullptr); }
   void Select(const QString& Path) {
-    E.TreeView1.Selected = Node(Path);
-    ASSERT_TRUE(E.TreeView1.Selected) << Path.toStdString();
+    E.Result.TreeView1.Selected = Node(Path);
+    ASSERT_TRUE(E.Result.TreeView1.Selected) << Path.toStdString();
   }
   // The pair of Path shown in the file list with every row, identical ones too.
   void Show(const QString& Path = QString()) {
     Select(Path);
     E.gbShowNormal = true;
-    E.BuildViewForDirectory(this, E.TreeView1.Selected);
+    E.BuildViewForDirectory(this, E.Result.TreeView1.Selected);
   }
   // Only the rows of these names selected (every row for none).
   void SelectRows(const QStringList& Names) {
     E.ListView1.ClearSelection();
-    for (std::size_t i = 0; i < E.ListViewItems.size(); ++i)
-      if (Names.isEmpty() || Names.contains(E.ListViewItems[i]->Name)) E.ListView1.SetSelected(int(i), true);
+    for (std::size_t i = 0; i < E.Result.ListViewItems.size(); ++i)
+      if (Names.isEmpty() || Names.contains(E.Result.ListViewItems[i]->Name)) E.ListView1.SetSelected(int(i), true);
   }
   // The contents of a file of a memory side ("<none>" when it is missing).
   static QByteArray Contents(const std::shared_ptr<TMemoryTree>& Tree, const QString& Path) {

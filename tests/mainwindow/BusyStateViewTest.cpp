@@ -146,7 +146,7 @@ TEST_F(BusyStateViewTest, TheStartButtonScansBusyAndComesBackIdleWithTheResult) 
   EXPECT_FALSE(menuDuringScan);
   EXPECT_EQ(int(Form.gBusyState), int(bsIdle));
   EXPECT_EQ(Form.Ui.ButtonStartScan->text(), QStringLiteral("&Start Scan"));
-  ASSERT_NE(Form.TreeView1.Items.GetFirstNode(), nullptr);
+  ASSERT_NE(Form.Result.TreeView1.Items.GetFirstNode(), nullptr);
   EXPECT_EQ(Form.Ui.TreeView1->model()->rowCount(), 1);
   // The list shows the selected root's two names.
   EXPECT_EQ(Form.Ui.ListView1->model()->rowCount(), 2);

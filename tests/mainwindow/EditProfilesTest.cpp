@@ -244,7 +244,7 @@ TEST_F(EditProfilesTest, DirectoriesStoreOnlyTheLocationsOfTheListedProfile) {
   TInteractiveForm form({L, R}, true);
   ShowStarted(form);
   ASSERT_EQ(ListedNames(form), QStringList{"a.txt"});
-  const int treeRows = form.TreeView1.Items.Count();
+  const int treeRows = form.Result.TreeView1.Items.Count();
   for (const bool changed : {false, true}) {
     SCOPED_TRACE(changed ? "left location changed" : "OK without a change");
     OpenEditor(form, [&](TEditProfilesForm& E) {
@@ -280,7 +280,7 @@ TEST_F(EditProfilesTest, DirectoriesStoreOnlyTheLocationsOfTheListedProfile) {
     EXPECT_EQ(reg.ReadString("ScanMode"), changed ? "TimeStampSize(MultiThreaded)" : "TimeStampAttributeSize(MultiThreaded)");
     EXPECT_EQ(reg.ReadString("Editor"), "my-editor");
     EXPECT_EQ(form.Side(true).Root, L);
-    EXPECT_EQ(form.TreeView1.Items.Count(), treeRows);
+    EXPECT_EQ(form.Result.TreeView1.Items.Count(), treeRows);
     EXPECT_EQ(ListedNames(form), QStringList{"a.txt"});
   }
 }
@@ -331,7 +331,7 @@ TEST_F(EditProfilesTest, ScanModeStoresOnlyTheListedProfilesScanMode) {
   TInteractiveForm form({L, R}, true);
   ShowStarted(form);
   ASSERT_EQ(ListedNames(form), QStringList{"a.txt"});
-  const int treeRows = form.TreeView1.Items.Count();
+  const int treeRows = form.Result.TreeView1.Items.Count();
   const QList<int> splitter = form.Ui.Splitter1->sizes();
   const QString modeShown = form.Ui.CompareTreesDefault1->Action()->text();
   const auto compareMode = form.gCompareMode;
@@ -355,7 +355,7 @@ TEST_F(EditProfilesTest, ScanModeStoresOnlyTheListedProfilesScanMode) {
   EXPECT_EQ(form.gCompareMode, compareMode);
   EXPECT_EQ(form.Ui.CompareTreesDefault1->Action()->text(), modeShown);
   EXPECT_EQ(form.Ui.Splitter1->sizes(), splitter);
-  EXPECT_EQ(form.TreeView1.Items.Count(), treeRows);
+  EXPECT_EQ(form.Result.TreeView1.Items.Count(), treeRows);
   EXPECT_EQ(ListedNames(form), QStringList{"a.txt"});
 }
 
@@ -370,7 +370,7 @@ TEST_F(EditProfilesTest, ADoubleClickSelectsTheProfileAndCompares) {
     Q_EMIT E.FListView->itemDoubleClicked(item, 0);
   });
   EXPECT_EQ(form.Settings.GlobalProfileName, "Work");
-  EXPECT_EQ(form.TreeView1.Items.Count(), 1);
+  EXPECT_EQ(form.Result.TreeView1.Items.Count(), 1);
 }
 
 TEST_F(EditProfilesTest, SaveAsNewProfileAsksAgainForABackslashAndNoToOverwriteKeepsTheFile) {

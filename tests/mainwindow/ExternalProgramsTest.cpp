@@ -217,7 +217,7 @@ TEST_F(ExternalProgramsTest, ADoubleClickPicksTheProgramByTheRowsStatus) {
                                    Right + QStringLiteral("/newer-left.txt")}));
   // A row of status 9 starts nothing, through Enter too.
   Select({QStringLiteral("left-only.txt")});
-  Form.ListViewItems[std::size_t(RowOf(QStringLiteral("left-only.txt")))]->ImageIndex = 9;
+  Form.Result.ListViewItems[std::size_t(RowOf(QStringLiteral("left-only.txt")))]->ImageIndex = 9;
   PressKey(Form.Ui.ListView1, Qt::Key_Return);
   EXPECT_EQ(Calls(3, NoFurtherCall).size(), 2u);
 }
@@ -321,7 +321,7 @@ TEST_F(ExternalProgramsTest, ExploreWithTheDefaultFileManagerAndAnother) {
 
 TEST_F(ExternalProgramsTest, TheTreesComparisonCommandComparesTheTwoFolders) {
   Form.Ui.TreeView1->setFocus();
-  Form.TreeView1ContextPopup(Form.TreeView1.Selected);  // what the right click does before the menu opens
+  Form.TreeView1ContextPopup(Form.Result.TreeView1.Selected);  // what the right click does before the menu opens
   Trigger("TreeViewWindiff");
   const std::vector<QStringList> calls = Calls(1);
   ASSERT_EQ(calls.size(), 1u);

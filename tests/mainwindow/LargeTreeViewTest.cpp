@@ -88,7 +88,7 @@ class LargeTreeViewTest : public TWindowTest {
 
   QModelIndex IndexOf(const QString& Path) const {
     auto* model = static_cast<TResultTreeModel*>(Form.Ui.TreeView1->model());
-    return model->IndexOf(FindNodeByPath(Form.TreeView1.Items, Path, false, nullptr));
+    return model->IndexOf(FindNodeByPath(Form.Result.TreeView1.Items, Path, false, nullptr));
   }
 
   // What the window holds painted where the tree's rows are, as a display would show it.
@@ -116,7 +116,7 @@ TEST_F(LargeTreeViewTest, PaintedAsOnADisplayTheTreeShowsWhatAFullRepaintShows) 
   QTreeView* tree = Form.Ui.TreeView1;
   ASSERT_TRUE(tree->isExpanded(IndexOf(QString())));
   EXPECT_EQ(RootOpenedWhile(), bsScanning) << "the rows are seen as they come";
-  ASSERT_EQ(Form.TreeView1.Items.GetFirstNode()->Count(), Folders + 1);
+  ASSERT_EQ(Form.Result.TreeView1.Items.GetFirstNode()->Count(), Folders + 1);
   const QImage afterScan = Shown();
   ASSERT_FALSE(afterScan.isNull());
   EXPECT_TRUE(afterScan == FullyRepainted()) << "after the scan";
@@ -140,14 +140,14 @@ TEST_F(LargeTreeViewTest, PaintedAsOnADisplayTheTreeShowsWhatAFullRepaintShows) 
   QApplication::processEvents();
   EXPECT_NE(TResultTreeModel::NodeOf(folder)->ImageIndex, imageBefore);
   EXPECT_EQ(TResultTreeModel::NodeOf(folder)->ImageIndex,
-            FindNodeByPath(Form.TreeView1.Items, QStringLiteral("/f0000"), false, nullptr)->ImageIndex);
+            FindNodeByPath(Form.Result.TreeView1.Items, QStringLiteral("/f0000"), false, nullptr)->ImageIndex);
   const QImage afterCopy = Shown();
   EXPECT_FALSE(afterCopy == afterScan) << "the copy changed nothing the tree shows";
   EXPECT_TRUE(afterCopy == FullyRepainted()) << "after the copy";
 
   // The engine marks one shown folder and one below the rows shown, each alone.
-  TTreeNode* shownNode = FindNodeByPath(Form.TreeView1.Items, QStringLiteral("/f0001"), false, nullptr);
-  TTreeNode* belowNode = FindNodeByPath(Form.TreeView1.Items, QStringLiteral("/f0290"), false, nullptr);
+  TTreeNode* shownNode = FindNodeByPath(Form.Result.TreeView1.Items, QStringLiteral("/f0001"), false, nullptr);
+  TTreeNode* belowNode = FindNodeByPath(Form.Result.TreeView1.Items, QStringLiteral("/f0290"), false, nullptr);
   ASSERT_TRUE(tree->viewport()->rect().contains(tree->visualRect(IndexOf(QStringLiteral("/f0001")))));
   ASSERT_GT(tree->visualRect(IndexOf(QStringLiteral("/f0290"))).top(), tree->viewport()->height());
   for (TTreeNode* node : {shownNode, belowNode}) {
@@ -174,7 +174,7 @@ TEST_F(LargeTreeViewTest, WithoutADisplayTheTreeIsNotPaintedWhileItGrows) {
   TPaintCounter counter(Form.Ui.TreeView1->viewport());
   WatchRootOpening();
   Scan();
-  EXPECT_EQ(Form.TreeView1.Items.GetFirstNode()->Count(), Folders + 1);
+  EXPECT_EQ(Form.Result.TreeView1.Items.GetFirstNode()->Count(), Folders + 1);
   EXPECT_EQ(counter.Paints, 0);
   // The root opens once, when the scan has ended: no layout of the rows as they come.
   EXPECT_TRUE(Form.Ui.TreeView1->isExpanded(IndexOf(QString())));

@@ -142,7 +142,7 @@ TEST_F(OptionsFormTest, AFilterChangeAsksStartScanWithATreeAndRefiltersItOnYes) 
   TInteractiveForm form({}, true);
   ShowStarted(form);
   Compare(form);
-  ASSERT_EQ(form.TreeView1.Items.GetFirstNode()->Count(), 1);  // temp
+  ASSERT_EQ(form.Result.TreeView1.Items.GetFirstNode()->Count(), 1);  // temp
   Open(
       form,
       [&](TOptionsForm& F) {
@@ -155,7 +155,7 @@ TEST_F(OptionsFormTest, AFilterChangeAsksStartScanWithATreeAndRefiltersItOnYes) 
         Child<QPushButton>(Dialog, "BitBtn1")->click();  // Yes
       });
   EXPECT_EQ(FilterText(form.GlobalOptionsRecord.DirectoryFilters.Filter), "temp");
-  EXPECT_EQ(form.TreeView1.Items.GetFirstNode()->Count(), 0);
+  EXPECT_EQ(form.Result.TreeView1.Items.GetFirstNode()->Count(), 0);
   EXPECT_EQ(form.Settings.OptionsForm.FilterHistories[0]["DirectoryFilters"].Items.value(0), "temp");
 }
 
@@ -236,7 +236,7 @@ TEST_F(OptionsFormTest, DaysWithHiddenOldFilesAskStartScanWithATree) {
         Child<QPushButton>(Dialog, "BitBtn2")->click();  // No: no refresh
       });
   EXPECT_EQ(form.GlobalOptionsRecord.OldFilesAge, 3);
-  EXPECT_EQ(form.TreeView1.Items.GetFirstNode()->Count(), 1);
+  EXPECT_EQ(form.Result.TreeView1.Items.GetFirstNode()->Count(), 1);
 }
 
 // Every control of both pages, each set off what it showed, reaches its option in the page's

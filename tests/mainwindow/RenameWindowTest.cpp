@@ -61,10 +61,10 @@ class RenameWindowTest : public TWindowTest {
     EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     QApplication::processEvents();
   }
-  TTreeNode* Node(const QString& Path) { return FindNodeByPath(Form.TreeView1.Items, Path, false, nullptr); }
+  TTreeNode* Node(const QString& Path) { return FindNodeByPath(Form.Result.TreeView1.Items, Path, false, nullptr); }
   void SelectNode(const QString& Path) {
-    Form.TreeView1.Selected = Node(Path);
-    Form.RunCommand([this] { Form.FileCommands.SelectTreeNode(Form.TreeView1.Selected); });
+    Form.Result.TreeView1.Selected = Node(Path);
+    Form.RunCommand([this] { Form.FileCommands.SelectTreeNode(Form.Result.TreeView1.Selected); });
   }
   // As a mouse press on the node in the tree view: the node becomes current, then selected.
   void ClickNode(const QString& Path) {
@@ -88,8 +88,8 @@ class RenameWindowTest : public TWindowTest {
   }
   void SelectRows(const QStringList& Names) {
     Form.ListView1.ClearSelection();
-    for (std::size_t i = 0; i < Form.ListViewItems.size(); ++i)
-      if (Names.contains(Form.ListViewItems[i]->Name)) Form.ListView1.SetSelected(int(i), true);
+    for (std::size_t i = 0; i < Form.Result.ListViewItems.size(); ++i)
+      if (Names.contains(Form.Result.ListViewItems[i]->Name)) Form.ListView1.SetSelected(int(i), true);
     Form.RunCommand([this] { Form.UpdateStatusBar(); });
   }
   // Each row of the file list as "name status", the status being the one whose picture its
@@ -176,7 +176,7 @@ TEST_F(RenameWindowTest, TheTreeRenamesDirectoriesAndMakesNewOnes) {
   EXPECT_TRUE(QFile::exists(R + "/folder/f.txt"));
   EXPECT_FALSE(QFile::exists(L + "/dir"));
   EXPECT_EQ(TreeTexts(), QStringList{QStringLiteral("folder")});
-  EXPECT_EQ(Form.TreeView1.Selected, Node(QStringLiteral("/folder")));
+  EXPECT_EQ(Form.Result.TreeView1.Selected, Node(QStringLiteral("/folder")));
 
   // "New directory &Right" from the tree's menu.
   dialogs.Expect(Type(QStringLiteral("Enter name for the new directory"), QStringLiteral("New Directory Name:"),
@@ -247,9 +247,9 @@ TEST_F(RenameWindowTest, ARenamedFileIsMaskedByItsNewName) {
   }
   const std::string renamed = ShownRows().join(QStringLiteral(", ")).toStdString();
   EXPECT_EQ(renamed, "same.bak 15, c.txt 1, b.txt 1, a.bak 11");
-  const int rootImage = Form.TreeView1.Items.GetFirstNode()->ImageIndex;
+  const int rootImage = Form.Result.TreeView1.Items.GetFirstNode()->ImageIndex;
   Scan();
   SelectNode(QString());
   EXPECT_EQ(ShownRows().join(QStringLiteral(", ")).toStdString(), renamed) << "as a new scan shows them";
-  EXPECT_EQ(Form.TreeView1.Items.GetFirstNode()->ImageIndex, rootImage);
+  EXPECT_EQ(Form.Result.TreeView1.Items.GetFirstNode()->ImageIndex, rootImage);
 }

@@ -100,9 +100,9 @@ class ResultViewTest : public TWindowTest {
 };
 
 TEST_F(ResultViewTest, TheListShowsTheEngineRowsWithoutCopyingAndSortsByHeaderClicks) {
-  ASSERT_NE(Form.TreeView1.Selected, nullptr);
+  ASSERT_NE(Form.Result.TreeView1.Selected, nullptr);
   const QAbstractItemModel* model = Form.Ui.ListView1->model();
-  EXPECT_EQ(std::size_t(model->rowCount()), Form.ListViewItems.size());
+  EXPECT_EQ(std::size_t(model->rowCount()), Form.Result.ListViewItems.size());
   EXPECT_EQ(model->rowCount(), 3);
   EXPECT_EQ(model->columnCount(), 6);
   EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Status"));
@@ -135,7 +135,7 @@ TEST_F(ResultViewTest, TheListShowsTheEngineRowsWithoutCopyingAndSortsByHeaderCl
   ASSERT_TRUE(Form.OptionsFileattributes1.Checked);
   EXPECT_EQ(model->columnCount(), 8);
   EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Attrib Left"));
-  EXPECT_EQ(std::size_t(model->rowCount()), Form.ListViewItems.size());
+  EXPECT_EQ(std::size_t(model->rowCount()), Form.Result.ListViewItems.size());
 }
 
 TEST_F(ResultViewTest, TheNameColumnTakesTheFreeWidthWhileItsNamesAreCut) {
@@ -206,7 +206,7 @@ TEST_F(ResultViewTest, CtrlDActsOnTheControlThatHasTheFocus) {
 }
 
 TEST_F(ResultViewTest, TheTreeRefusesTheUsersSelectionWhileBusyButTakesTheProgramsOwn) {
-  TTreeNode* root = Form.TreeView1.Items.GetFirstNode();
+  TTreeNode* root = Form.Result.TreeView1.Items.GetFirstNode();
   ASSERT_TRUE(root && root->getFirstChild());
   TTreeNode* sub = root->getFirstChild();
   auto* model = static_cast<TResultTreeModel*>(Form.Ui.TreeView1->model());
@@ -215,16 +215,16 @@ TEST_F(ResultViewTest, TheTreeRefusesTheUsersSelectionWhileBusyButTakesTheProgra
   const QPoint at = Form.Ui.TreeView1->visualRect(model->IndexOf(sub)).center();
   Form.gBusyState = bsScanning;
   Click(Form.Ui.TreeView1->viewport(), at);
-  EXPECT_EQ(Form.TreeView1.Selected, root);
+  EXPECT_EQ(Form.Result.TreeView1.Selected, root);
   EXPECT_EQ(TResultTreeModel::NodeOf(Form.Ui.TreeView1->currentIndex()), root);
   // The program's own change (F8's walk) goes through while busy.
   Form.RunCommand([this] { Form.ViewNextChange1Click(); });
-  EXPECT_EQ(Form.TreeView1.Selected, sub);
+  EXPECT_EQ(Form.Result.TreeView1.Selected, sub);
   EXPECT_EQ(TResultTreeModel::NodeOf(Form.Ui.TreeView1->currentIndex()), sub);
   Form.gBusyState = bsIdle;
   Click(Form.Ui.TreeView1->viewport(), Form.Ui.TreeView1->visualRect(model->IndexOf(root)).center());
-  EXPECT_EQ(Form.TreeView1.Selected, root);
-  EXPECT_EQ(Form.ListViewItems.size(), 3u);
+  EXPECT_EQ(Form.Result.TreeView1.Selected, root);
+  EXPECT_EQ(Form.Result.ListViewItems.size(), 3u);
 }
 
 // Every way the user expands or collapses a node is refused while a scan or a file operation
@@ -232,7 +232,7 @@ TEST_F(ResultViewTest, TheTreeRefusesTheUsersSelectionWhileBusyButTakesTheProgra
 TEST_F(ResultViewTest, TheTreeExpandsAndCollapsesForTheUserOnlyWhenIdle) {
   QTreeView* tree = Form.Ui.TreeView1;
   auto* model = static_cast<TResultTreeModel*>(tree->model());
-  TTreeNode* root = Form.TreeView1.Items.GetFirstNode();
+  TTreeNode* root = Form.Result.TreeView1.Items.GetFirstNode();
   ASSERT_TRUE(root && root->getFirstChild() && root->getFirstChild()->getFirstChild());
   TTreeNode* sub = root->getFirstChild();
   const QModelIndex rootIndex = model->IndexOf(root);
@@ -244,7 +244,7 @@ TEST_F(ResultViewTest, TheTreeExpandsAndCollapsesForTheUserOnlyWhenIdle) {
   Form.gBusyState = bsFileOperation;
   Form.RunCommand([this] { Form.ViewNextChange1Click(); });
   Form.gBusyState = bsIdle;
-  ASSERT_EQ(Form.TreeView1.Selected, sub);
+  ASSERT_EQ(Form.Result.TreeView1.Selected, sub);
   EXPECT_TRUE(tree->isExpanded(rootIndex));
   EXPECT_TRUE(root->Expanded);
   ASSERT_FALSE(tree->isExpanded(subIndex));
@@ -288,14 +288,14 @@ TEST_F(ResultViewTest, TheTreeExpandsAndCollapsesForTheUserOnlyWhenIdle) {
     way.Act();
     EXPECT_EQ(tree->isExpanded(subIndex), !way.FromExpanded) << way.Name << " when idle";
     EXPECT_EQ(sub->Expanded, !way.FromExpanded) << way.Name << " when idle";
-    EXPECT_EQ(Form.TreeView1.Selected, sub) << way.Name;
+    EXPECT_EQ(Form.Result.TreeView1.Selected, sub) << way.Name;
   }
 }
 
 TEST_F(ResultViewTest, TheExpandAllButtonWaitsForIdle) {
   QTreeView* tree = Form.Ui.TreeView1;
   auto* model = static_cast<TResultTreeModel*>(tree->model());
-  TTreeNode* root = Form.TreeView1.Items.GetFirstNode();
+  TTreeNode* root = Form.Result.TreeView1.Items.GetFirstNode();
   ASSERT_TRUE(root && root->getFirstChild());
   const QModelIndex rootIndex = model->IndexOf(root);
   const QModelIndex subIndex = model->IndexOf(root->getFirstChild());

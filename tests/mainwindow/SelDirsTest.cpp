@@ -134,7 +134,7 @@ TEST_F(SelDirsTest, ScanImmediatelyComparesAtOnceAndTheDialogRemembersThePair) {
         D.ButtonScanImmediately->click();
       },
       false);
-  EXPECT_EQ(form.TreeView1.Items.Count(), 1);
+  EXPECT_EQ(form.Result.TreeView1.Items.Count(), 1);
   EXPECT_EQ(form.Settings.SelDirs.FItems1.front(), (TRecentName{L, R}));
   EXPECT_EQ(form.Settings.SelDirs.FItems2.front(), (TRecentName{R, L}));
   // The next opening starts from the locations in force.

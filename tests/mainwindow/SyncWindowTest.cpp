@@ -76,16 +76,16 @@ class SyncWindowTest : public TWindowTest {
     QApplication::processEvents();
   }
   TMenuItem* Item(const char* Name) { return Form.findChild<TMenuItem*>(QLatin1String(Name)); }
-  TTreeNode* Node(const QString& Path) { return FindNodeByPath(Form.TreeView1.Items, Path, false, nullptr); }
+  TTreeNode* Node(const QString& Path) { return FindNodeByPath(Form.Result.TreeView1.Items, Path, false, nullptr); }
   void SelectNode(const QString& Path) {
-    Form.TreeView1.Selected = Node(Path);
-    Form.RunCommand([this] { Form.FileCommands.SelectTreeNode(Form.TreeView1.Selected); });
+    Form.Result.TreeView1.Selected = Node(Path);
+    Form.RunCommand([this] { Form.FileCommands.SelectTreeNode(Form.Result.TreeView1.Selected); });
   }
   // Selects the file-list rows of these names only.
   void SelectRows(const QStringList& Names) {
     Form.ListView1.ClearSelection();
-    for (std::size_t i = 0; i < Form.ListViewItems.size(); ++i)
-      if (Names.contains(Form.ListViewItems[i]->Name)) Form.ListView1.SetSelected(int(i), true);
+    for (std::size_t i = 0; i < Form.Result.ListViewItems.size(); ++i)
+      if (Names.contains(Form.Result.ListViewItems[i]->Name)) Form.ListView1.SetSelected(int(i), true);
     Form.RunCommand([this] { Form.UpdateStatusBar(); });  // the commands' states follow the selection
   }
   QByteArray Read(const QString& Path) {
@@ -113,8 +113,8 @@ class SyncWindowTest : public TWindowTest {
         walk(Node->getFirstChild(), Path + "/" + Node->Text);
       }
     };
-    walk(Form.TreeView1.Items.GetFirstNode(), QString());
-    text += "selected " + (Form.TreeView1.Selected ? NodePath(Form.TreeView1.Selected, u'/') : QString("-")) + "\n";
+    walk(Form.Result.TreeView1.Items.GetFirstNode(), QString());
+    text += "selected " + (Form.Result.TreeView1.Selected ? NodePath(Form.Result.TreeView1.Selected, u'/') : QString("-")) + "\n";
     text += "list " + ListedNames(Form).join(u',') + "\n";
     for (const TNotCopiedEntry& entry : Form.NotCopiedForm.Entries) text += "failed " + entry.Text + "\n";
     return text;
@@ -387,7 +387,7 @@ TEST_F(SyncWindowTest, DeleteDirectoryLeftAsksAboutMaskedFilesWhenFiltersMask) {
     PressKey(Form.Ui.TreeView1, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(QFile::exists(L + "/ldir"), !a.Deleted) << a.Answer;
   }
-  EXPECT_EQ(Form.TreeView1.Selected, Node(QStringLiteral("/rdir")));  // the next sibling
+  EXPECT_EQ(Form.Result.TreeView1.Selected, Node(QStringLiteral("/rdir")));  // the next sibling
 }
 
 // "Delete directory Left/Right" by their keys, one after the other: a node that stays in the tree
@@ -417,10 +417,10 @@ TEST_F(SyncWindowTest, TheSelectionStaysOnADeletedDirectorysNodeWhileTheNodeStay
     PressKey(Form.Ui.TreeView1, step.Key, Qt::ControlModifier);
     EXPECT_FALSE(QFile::exists(step.Gone));
     EXPECT_TRUE(QFile::exists(step.Kept));
-    ASSERT_NE(Form.TreeView1.Selected, nullptr);
-    EXPECT_EQ(NodePath(Form.TreeView1.Selected, u'/'), step.Selected);
-    EXPECT_EQ(Form.TreeView1.Selected->ImageIndex, step.Image);
-    EXPECT_EQ(TResultTreeModel::NodeOf(Form.Ui.TreeView1->currentIndex()), Form.TreeView1.Selected);
+    ASSERT_NE(Form.Result.TreeView1.Selected, nullptr);
+    EXPECT_EQ(NodePath(Form.Result.TreeView1.Selected, u'/'), step.Selected);
+    EXPECT_EQ(Form.Result.TreeView1.Selected->ImageIndex, step.Image);
+    EXPECT_EQ(TResultTreeModel::NodeOf(Form.Ui.TreeView1->currentIndex()), Form.Result.TreeView1.Selected);
   }
 }
 
@@ -601,7 +601,7 @@ TEST_F(SyncWindowTest, CtrlDDeletesTheSelectedFileAfterTheConfirmation) {
   EXPECT_FALSE(ListedNames(Form).contains(QStringLiteral("left-only.txt")));
   EXPECT_TRUE(ListedNames(Form).contains(QStringLiteral("second-left.txt")));
   // The tree's entry list no longer holds it: a refresh finds nothing to change.
-  const TSortStringList* files = Form.TreeView1.Items.GetFirstNode()->Data->Left().Files.List();
+  const TSortStringList* files = Form.Result.TreeView1.Items.GetFirstNode()->Data->Left().Files.List();
   EXPECT_LT(files->IndexOf(NameKey(QStringLiteral("left-only.txt"))), 0);
   EXPECT_EQ(Form.gLastStatusText, QStringLiteral("Ready"));
 }
@@ -676,7 +676,7 @@ TEST_F(SyncWindowTest, CtrlOnTheRightDeleteButtonSelectsAndAPlainClickDeletes) {
   QApplication::processEvents();
   EXPECT_TRUE(QFile::exists(R + "/right-only.txt"));
   ASSERT_EQ(Form.ListView1.SelCount(), 1);
-  EXPECT_EQ(Form.ListViewItems[std::size_t(Form.ListView1.NextSelected())]->Name, QStringLiteral("right-only.txt"));
+  EXPECT_EQ(Form.Result.ListViewItems[std::size_t(Form.ListView1.NextSelected())]->Name, QStringLiteral("right-only.txt"));
   Form.RunCommand([this] { Form.UpdateStatusBar(); });
   ASSERT_TRUE(Form.Ui.TBDeleteRight->isEnabled());
   Form.Ui.TBDeleteRight->click();

@@ -138,7 +138,7 @@ class ViewCommandsTest : public TWindowTest {
     return names;
   }
 
-  TTreeNode* Root() const { return Form.TreeView1.Items.GetFirstNode(); }
+  TTreeNode* Root() const { return Form.Result.TreeView1.Items.GetFirstNode(); }
   TTreeNode* Child(TTreeNode* Node, const QString& Text) const {
     for (TTreeNode* child = Node->getFirstChild(); child; child = child->getNextSibling())
       if (child->Text == Text) return child;
@@ -161,7 +161,7 @@ class ViewCommandsTest : public TWindowTest {
 };
 
 TEST_F(ViewCommandsTest, TheShowButtonsRevealAndHideTheirFiles) {
-  ASSERT_EQ(Form.TreeView1.Selected, Root());
+  ASSERT_EQ(Form.Result.TreeView1.Selected, Root());
   // Identical files are hidden at first; one click on their button shows them.
   EXPECT_FALSE(Names().contains(QStringLiteral("same-a.txt")));
   ASSERT_TRUE(Form.Ui.TBShowNormal->isEnabled());
@@ -230,12 +230,12 @@ TEST_F(ViewCommandsTest, F8WalksTheChangedDirectoriesAndTheLabelsFollow) {
   ASSERT_NE(deep, nullptr);
   Form.Ui.ListView1->setFocus();
   PressKey(Form.Ui.ListView1, Qt::Key_F8);
-  EXPECT_EQ(Form.TreeView1.Selected, deep);
+  EXPECT_EQ(Form.Result.TreeView1.Selected, deep);
   EXPECT_EQ(Form.Ui.BothDirLabel->text(), QStringLiteral("./deep"));
   EXPECT_EQ(Names(), QStringList{QStringLiteral("changed.txt")});
   // Round from the top: the root holds changes of its own.
   PressKey(Form.Ui.ListView1, Qt::Key_F8);
-  EXPECT_EQ(Form.TreeView1.Selected, Root());
+  EXPECT_EQ(Form.Result.TreeView1.Selected, Root());
   EXPECT_EQ(Form.Ui.BothDirLabel->text(), QStringLiteral("."));
   // A click on a node moves the label too.
   Form.Ui.TreeView1->expand(static_cast<TResultTreeModel*>(Form.Ui.TreeView1->model())->IndexOf(Root()));

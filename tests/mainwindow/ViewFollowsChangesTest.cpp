@@ -76,7 +76,7 @@ class ViewFollowsChangesTest : public TWindowTest {
     QApplication::processEvents();
   }
 
-  TTreeNode* Node(const QString& Path) { return FindNodeByPath(Form.TreeView1.Items, Path, false, nullptr); }
+  TTreeNode* Node(const QString& Path) { return FindNodeByPath(Form.Result.TreeView1.Items, Path, false, nullptr); }
   TResultTreeModel* TreeModel() { return static_cast<TResultTreeModel*>(Form.Ui.TreeView1->model()); }
   void ClickNode(const QString& Path) {
     const QModelIndex index = TreeModel()->IndexOf(Node(Path));
@@ -84,7 +84,7 @@ class ViewFollowsChangesTest : public TWindowTest {
     Form.Ui.TreeView1->scrollTo(index);
     Form.Ui.TreeView1->setCurrentIndex(index);
     QApplication::processEvents();
-    ASSERT_EQ(Form.TreeView1.Selected, Node(Path));
+    ASSERT_EQ(Form.Result.TreeView1.Selected, Node(Path));
   }
   // The status picture the tree shows beside the folder (an index into ImageList1), -1 for none.
   int ShownIcon(const QString& Path) {
@@ -251,7 +251,7 @@ class SelectionCountsTest : public ViewFollowsChangesTest {
   QStringList SelectedNames() const {
     QStringList names;
     for (int i = Form.ListView1.NextSelected(); i >= 0; i = Form.ListView1.NextSelected(i))
-      names << Form.ListViewItems[std::size_t(i)]->Name;
+      names << Form.Result.ListViewItems[std::size_t(i)]->Name;
     names.sort();
     return names;
   }

@@ -100,7 +100,7 @@ TEST_F(CommandLineTest, LocationsOfParametersOneAndTwo) {
     if (!c.Start) continue;
     if (!c.StartBox.isEmpty()) e.ExpectBox(Params({c.StartBox})[0]);
     EXPECT_EQ(e.Settings.StartFromCommandLine(), c.Outcome);
-    EXPECT_EQ(e.TreeView1.Items.GetFirstNode() != nullptr, c.Outcome == TCommandLineOutcome::ScanStarted);
+    EXPECT_EQ(e.Result.TreeView1.Items.GetFirstNode() != nullptr, c.Outcome == TCommandLineOutcome::ScanStarted);
   }
 }
 

@@ -183,7 +183,7 @@ TEST_F(ProfilesTest, ChoosingAProfileSavesTheStateBeingLeftSelectsItAndCompares)
   EXPECT_TRUE(folder.Section(RootSection).contains("\"ShowNormal\"=dword:00000001"));
   EXPECT_EQ(e.Settings.GlobalProfileName, "Trees");
   EXPECT_EQ(e.Side(true).Root, left);
-  EXPECT_NE(e.TreeView1.Items.GetFirstNode(), nullptr);  // the comparison ran
+  EXPECT_NE(e.Result.TreeView1.Items.GetFirstNode(), nullptr);  // the comparison ran
 }
 
 TEST_F(ProfilesTest, TheScanModeOfAListedProfileIsStoredWhileTheProfileInForceStays) {
