@@ -46,7 +46,7 @@ struct TForvikEngine::TPairMerge {
   const TNameStatusVisitor* Visitor = nullptr;
   DirectoryStatus Status = 0;
   QString PathKey;  // NameKey(Path) + "/", made for the first row delivered to OutList
-  TDigestUse Digesting{Engine};
+  TScanDriver::TDigestUse Digesting{Engine.Scan};
   // Digests queued for the pair's entries, each taken once by the classification.
   std::unordered_map<const TClWin32FindData*, std::shared_ptr<TDigestJob>> Digests;
 

@@ -39,7 +39,7 @@ QString TForvikEngine::FileMD5(const QString& FileName, std::int64_t Size) {
   return DigestLocalFile(*path, Size, goOn).value_or(QString());
 }
 
-TDigestPool& TForvikEngine::DigestPool() {
+TDigestPool& TScanDriver::DigestPool() {
   if (!FDigestPool) FDigestPool = std::make_unique<TDigestPool>(FHaltNow);
   return *FDigestPool;
 }
@@ -47,15 +47,15 @@ TDigestPool& TForvikEngine::DigestPool() {
 std::shared_ptr<TDigestJob> TForvikEngine::QueueDigest(const QString& FileName, std::int64_t Size) {
   std::optional<QByteArray> path = LocalPathBytes(FileName, FileName);
   if (!path) return nullptr;
-  if (FDigestReadAhead)
-    if (std::shared_ptr<TDigestJob> job = FDigestReadAhead->Take(*path, Size)) return job;
-  return DigestPool().Submit(std::move(*path), Size);
+  if (Scan.FDigestReadAhead)
+    if (std::shared_ptr<TDigestJob> job = Scan.FDigestReadAhead->Take(*path, Size)) return job;
+  return Scan.DigestPool().Submit(std::move(*path), Size);
 }
 
 // The read ahead goes through the two trees as the walk does and queues what classifying their
 // pairs will read; it takes the roots and the rules in force now.
 TForvikEngine::TDigestReadAheadRun::TDigestReadAheadRun(TForvikEngine& E) : Engine(E) {
-  if (!(Engine.gCompareMode & coContent) || Engine.FHaltNow || Engine.FDigestUsers == 0) return;
+  if (!(Engine.gCompareMode & coContent) || Engine.FHaltNow || Engine.Scan.FDigestUsers == 0) return;
   if (!Engine.Side(true).Abilities().DigestsByPath || !Engine.Side(false).Abilities().DigestsByPath) return;
   const QString roots[] = {Engine.Side(true).Root, Engine.Side(false).Root};
   TReadAheadRules rules;
@@ -78,21 +78,22 @@ TForvikEngine::TDigestReadAheadRun::TDigestReadAheadRun(TForvikEngine& E) : Engi
   };
   rules.Compare = Engine.gNameCompare;
   rules.OneSide = Engine.SelfComparison();
-  Engine.FDigestReadAhead = std::make_unique<TDigestReadAhead>(Engine.DigestPool(), Engine.FHaltNow, std::move(rules));
+  Engine.Scan.FDigestReadAhead =
+      std::make_unique<TDigestReadAhead>(Engine.Scan.DigestPool(), Engine.FHaltNow, std::move(rules));
 }
 
 QString TForvikEngine::AwaitDigest(TDigestJob& Job, const QString& FileName) {
-  if (FDigestPool->Claim(Job)) return FileMD5(FileName, Job.Size);
+  if (Scan.FDigestPool->Claim(Job)) return FileMD5(FileName, Job.Size);
   for (;;) {
     ProcessPendingMessages();
     if (FHaltNow) return {};
-    if (FDigestPool->WaitFor(Job, MessageInterval)) return Job.Digest.value_or(QString());
+    if (Scan.FDigestPool->WaitFor(Job, MessageInterval)) return Job.Digest.value_or(QString());
     if (Job.Size > 0) SetStatusTextThrottled(DigestProgressText(FileName, Job.Done, Job.Size));
   }
 }
 
 void TForvikEngine::CancelDigest(TDigestJob& Job) {
-  if (FDigestPool) FDigestPool->Cancel(Job);
+  if (Scan.FDigestPool) Scan.FDigestPool->Cancel(Job);
 }
 
 QString TForvikEngine::FileMD5Local(const QString& LocalName, std::int64_t Size) {

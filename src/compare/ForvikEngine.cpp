@@ -1,7 +1,6 @@
 #include "compare/ForvikEngine.h"
 
 #include "compare/EngineLog.h"
-#include "compare/FetchLaunchers.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UrlPaths.h"
 

@@ -32,6 +32,7 @@
 #include "compare/ResultModel.h"
 #include "compare/ResultTreeData.h"
 #include "compare/ResultViewState.h"
+#include "compare/ScanDriver.h"
 #include "compare/ScanMode.h"
 #include "compare/SettingsHost.h"
 #include "compare/ShowFlags.h"
@@ -40,8 +41,6 @@
 #include "compare/StatusLine.h"
 #include "compare/StoredDialogStates.h"
 #include "compare/ViewSettings.h"
-#include "foundation/DigestPool.h"
-#include "foundation/DigestReadAhead.h"
 #include "foundation/DirectoryMonitor.h"
 #include "foundation/EntryMasks.h"
 #include "foundation/FetchThread.h"
@@ -65,8 +64,6 @@
 
 // What the receiver of a drag out of the file list did with it.
 enum TDragResult : std::uint8_t { drDropCopy, drDropMove, drDropLink, drCancel, drOutMemory, drAsync, drUnknown };
-
-class TFetchLaunchers;
 
 // Name comparer of FTP comparisons: SanitizeFileName on both names, then the entry lists' rule.
 int CompareNamesFtp(const QString& a, const QString& b);
@@ -122,9 +119,6 @@ class TForvikEngine : public TOptionsInForce,
   std::atomic<TBusyState> gBusyState{bsIdle};
   TBusyState gPreviousBusyState = bsIdle;
   std::atomic<bool> FHaltNow{false};
-  TDateTime gScanStartTime = 0;
-  bool gScanStartTaken = false;
-  int gListingsRetrieved = 0;
 
   // ---- Status texts and controls
   TStatusBarState StatusBar1;
@@ -190,7 +184,6 @@ class TForvikEngine : public TOptionsInForce,
   // The status line once a scan has ended: it says so when the scan was stopped or left folders
   // it could not list (shown "?"); otherwise it stays "Ready".
   void ShowScanOutcome();
-  bool FScanStopped = false;  // the last scan was stopped before it finished
   void ClearResults(bool ClearTree);
   void CreateFileSpaces(const QString& RootName, bool IsLeft);
   void ApplyLocationCredentials();
@@ -256,15 +249,12 @@ class TForvikEngine : public TOptionsInForce,
   bool StartFileCommand(const std::function<void()>& Command);
 
   // ---- Multithreaded scan (ScanMultiThreaded.cpp, FetchLaunchers.cpp)
-  // Up to FNumThreads fetch threads per side list both trees through the sides' file-space items
-  // 1 to 4; after the last one the tree is built from their records and compared by the second
-  // stage of CompareTreesSingleThreaded. CompareTreesMultiThreaded returns once all that is done:
+  // Up to Scan.FNumThreads fetch threads per side list both trees through the sides' file-space
+  // items 1 to 4; after the last one the tree is built from their records and compared by the
+  // second stage of CompareTreesSingleThreaded. CompareTreesMultiThreaded returns once all that is done:
   // meanwhile it serves the threads' progress ticks and ends and processes pending messages, so
   // the Stop button works and no event loop is needed. Where there is one, the ticks and ends are
   // also posted to it, so that any other message loop on the stack keeps the scan going.
-  int FNumThreads = 4;
-  // For tests: a side's first thread waits until every further thread has taken work.
-  bool ForceFetchWorkSharing = false;
   void CompareTreesMultiThreaded();
   // A fetch thread's progress tick: ten more listings.
   void ShowProgress10Dirs();
@@ -420,10 +410,10 @@ class TForvikEngine : public TOptionsInForce,
   TControlState BothDirLabel;  // "." + the path of the node shown
   // The items of "Arrange F&iles", in logical column order (byStatus1 ... byAttributeRight1).
   std::array<TMenuItemState, 8> ArrangeIcons1;
-  // Rebuilds the rows for Node, sorted (null: no rows, list disabled), and restarts Timer1 (Commands.UpdateDue).
-  // Sender &TreeView1 (a change of the tree's selection) leaves node images alone; any other
-  // Sender brings the node's and its ancestors' images up to date. Does nothing while list work
-  // is running (ListWorkRunning).
+  // Rebuilds the rows for Node, sorted (null: no rows, list disabled), and restarts Timer1
+  // (Commands.UpdateDue). Sender &Result.TreeView1 (a change of the tree's selection) leaves node
+  // images alone; any other Sender brings the node's and its ancestors' images up to date. Does
+  // nothing while list work is running (ListWorkRunning).
   void BuildViewForDirectory(const void* Sender, TTreeNode* Node);
   // Item Index's text in a logical column (options in force) and its status image; empty and -1
   // outside the items.
@@ -522,7 +512,7 @@ class TForvikEngine : public TOptionsInForce,
   bool TreeView1Changing(const TTreeNode* Node) const;
   bool TreeView1Expanding(const TTreeNode* Node) const;
   bool TreeView1Collapsing(const TTreeNode* Node) const;
-  // Shows Node's files (after the tree's selection changed, Sender &TreeView1).
+  // Shows Node's files (after the tree's selection changed, Sender &Result.TreeView1).
   void TreeView1Change(const void* Sender, TTreeNode* Node);
   // After Node was expanded or collapsed: it becomes selected when nothing is.
   void TreeView1Expanded(TTreeNode* Node);
@@ -751,7 +741,6 @@ class TForvikEngine : public TOptionsInForce,
   void RemoveUnmarkedNodes(TTreeNode* Node);
   void ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched);
   void SortChildrenIfNeeded(TTreeNode* Parent);
-  std::unique_ptr<TFetchLaunchers> FFetchLaunchers;
   int FCriticalSectionEntered = 0;
 
   // Entries removed while a TEntryRemovalBatch is held, per list.
@@ -767,26 +756,13 @@ class TForvikEngine : public TOptionsInForce,
                              const QString& RightDir);
   bool NodeShowsChange(TTreeNode* Node);
 
-  // Digests made ahead on worker threads. The pool lives while a TDigestUse is held (a walk, a
-  // classification) and is joined when the outermost goes.
-  struct TDigestUse {
-    TForvikEngine& Engine;
-    explicit TDigestUse(TForvikEngine& E) : Engine(E) { ++Engine.FDigestUsers; }
-    TDigestUse(const TDigestUse&) = delete;
-    TDigestUse& operator=(const TDigestUse&) = delete;
-    ~TDigestUse() {
-      if (--Engine.FDigestUsers == 0) Engine.FDigestPool.reset();
-    }
-  };
+  // Digests made ahead on worker threads, by Scan's pool.
   // The digest of the local file FileName queued; null when FileName has no local path.
   std::shared_ptr<TDigestJob> QueueDigest(const QString& FileName, std::int64_t Size);
   // The queued digest's result (empty when none could be made), processing messages and showing
   // its progress while a worker reads; a job no worker has begun is read here.
   QString AwaitDigest(TDigestJob& Job, const QString& FileName);
   void CancelDigest(TDigestJob& Job);
-  TDigestPool& DigestPool();
-  int FDigestUsers = 0;
-  std::unique_ptr<TDigestPool> FDigestPool;
   // Digests queued across folders ahead of a walk of whole trees, while a TDigestReadAheadRun is
   // held: contents compared and both sides local.
   struct TDigestReadAheadRun {
@@ -794,10 +770,14 @@ class TForvikEngine : public TOptionsInForce,
     explicit TDigestReadAheadRun(TForvikEngine& E);
     TDigestReadAheadRun(const TDigestReadAheadRun&) = delete;
     TDigestReadAheadRun& operator=(const TDigestReadAheadRun&) = delete;
-    ~TDigestReadAheadRun() { Engine.FDigestReadAhead.reset(); }
+    ~TDigestReadAheadRun() { Engine.Scan.FDigestReadAhead.reset(); }
   };
-  std::unique_ptr<TDigestReadAhead> FDigestReadAhead;
   // Both files of a pair need their digests: no other criterion tells them apart, and their
   // lengths are equal.
   bool PairNeedsDigests(const TClWin32FindData* A, const TClWin32FindData* B) const;
+
+ public:
+  // The scan's state, fetch threads and digest pool; declared last, so that its threads end
+  // before anything they may reach goes.
+  TScanDriver Scan{FHaltNow};
 };

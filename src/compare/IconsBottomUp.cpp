@@ -52,10 +52,10 @@ void TForvikEngine::AdjustIconsBottomUp(const QString& Path, TTreeNode* Node) {
 }
 
 void TForvikEngine::ShowProgress() {
-  ++gListingsRetrieved;
+  ++Scan.gListingsRetrieved;
   SetMainProgress(hhProgressBar1.Position + 1);
   ProcessPendingMessages();
   if (hhProgressBar1.Position >= hhProgressBar1.Max) SetMainProgress(0);
-  if (gListingsRetrieved % 10 == 0)
-    SetStatusTextThrottled(QStringLiteral("Directory listings retrieved: ") + QString::number(gListingsRetrieved));
+  if (Scan.gListingsRetrieved % 10 == 0)
+    SetStatusTextThrottled(QStringLiteral("Directory listings retrieved: ") + QString::number(Scan.gListingsRetrieved));
 }

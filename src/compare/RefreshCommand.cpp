@@ -31,7 +31,7 @@ void TForvikEngine::ViewRefresh1Click(const void* Sender) {
   // A walk that is processing messages owns the tree: its changes wait for the next refresh.
   if (CriticalSectionEntered() || !first || !first->Data) return;
   const TTreeBusyGuard busy(*this);
-  gListingsRetrieved = 0;
+  Scan.gListingsRetrieved = 0;
   Log(QStringLiteral("ViewRefresh1Click() entered"));
   RefreshTimer.Enabled = false;
   TTreeNode* shown = Result.TreeView1.Selected ? Result.TreeView1.Selected : Result.TreeView1.Items.GetFirstNode();

@@ -37,20 +37,20 @@ void TForvikEngine::CompareTreesMultiThreaded() {
     return;
   }
   ClearResults(true);
-  if (!gScanStartTaken) {
-    gScanStartTime = Now();
-    gScanStartTaken = true;
+  if (!Scan.gScanStartTaken) {
+    Scan.gScanStartTime = Now();
+    Scan.gScanStartTaken = true;
   }
-  Commands[TCommand::Label1].Caption = QStringLiteral("Scan started: \r\n") + TimeText(gScanStartTime);
+  Commands[TCommand::Label1].Caption = QStringLiteral("Scan started: \r\n") + TimeText(Scan.gScanStartTime);
   Commands[TCommand::Label2].Caption.clear();
   ShowLabels();
-  gListingsRetrieved = 0;
+  Scan.gListingsRetrieved = 0;
   hhProgressBar1.Min = 0;
   hhProgressBar1.Max = 100;
   EnterBusyState(bsScanning);
   Log(QStringLiteral("Starting multithreaded comparison between ") + Side(true).Root + QStringLiteral(" and ") +
       Side(false).Root);
-  FNumThreads = Side(true).Abilities().OneFetchThread || Side(false).Abilities().OneFetchThread ? 1 : 4;
+  Scan.FNumThreads = Side(true).Abilities().OneFetchThread || Side(false).Abilities().OneFetchThread ? 1 : 4;
 
   if (!Side(true).HasDirectory(QString()) || !Side(false).HasDirectory(QString())) {
     LeaveBusyState();
@@ -58,7 +58,7 @@ void TForvikEngine::CompareTreesMultiThreaded() {
     ShowFolderCountPanel();
     SetStatusText(QStringLiteral("Ready"));
     ShowProgressInTrayTip(QStringLiteral("Forvik"));
-    gScanStartTaken = false;
+    Scan.gScanStartTaken = false;
     return;
   }
 
@@ -71,40 +71,40 @@ void TForvikEngine::CompareTreesMultiThreaded() {
   filters.FGlobalFilterSizeOnDisk = options.FilterZeroSizeOnDisk;
   filters.FGlobalHideOldFiles = gbHideOldFiles;
   filters.FGlobalOldFilesAge = Cardinal(options.OldFilesAge);
-  FFetchLaunchers = std::make_unique<TFetchLaunchers>(
+  Scan.FFetchLaunchers = std::make_unique<TFetchLaunchers>(
       filters, [this] { ShowProgress10Dirs(); }, [this] { ServeFetchLaunchers(0); });
-  TFetchScan& scan = FFetchLaunchers->Scan();
-  scan.ForceWorkSharing = ForceFetchWorkSharing;
-  const TFetchSide left = Side(true).FetchSide(FNumThreads);
-  const TFetchSide right = Side(false).FetchSide(FNumThreads);
+  TFetchScan& scan = Scan.FFetchLaunchers->Scan();
+  scan.ForceWorkSharing = Scan.ForceFetchWorkSharing;
+  const TFetchSide left = Side(true).FetchSide(Scan.FNumThreads);
+  const TFetchSide right = Side(false).FetchSide(Scan.FNumThreads);
   // The process mutex the threads hand over under exists before them, as made at start-up.
   gForvikMutex();
   if (!FHaltNow) scan.Start(left, right);  // a stop already pressed starts nothing
 
   // Every thread end is counted (no lock can time out here), so this wait always ends.
-  while (!FFetchLaunchers->Ready) {
+  while (!Scan.FFetchLaunchers->Ready) {
     ServeFetchLaunchers(ServeSliceMs);
-    if (!FFetchLaunchers->Ready) ProcessPendingMessages();
+    if (!Scan.FFetchLaunchers->Ready) ProcessPendingMessages();
   }
-  FFetchLaunchers.reset();
+  Scan.FFetchLaunchers.reset();
 }
 
 // Runs on the GUI thread, from the waiting scan or from a posted wake-up; may be reached again
 // from inside a call it serves, and FetchLauncherReady runs once, at whichever level sees the end.
 void TForvikEngine::ServeFetchLaunchers(int MaxWaitMs) {
-  if (!FFetchLaunchers || FFetchLaunchers->Ready) return;
-  if (!FFetchLaunchers->Scan().ServeQueuedCalls(MaxWaitMs) || FFetchLaunchers->Ready) return;
-  FFetchLaunchers->Ready = true;
+  if (!Scan.FFetchLaunchers || Scan.FFetchLaunchers->Ready) return;
+  if (!Scan.FFetchLaunchers->Scan().ServeQueuedCalls(MaxWaitMs) || Scan.FFetchLaunchers->Ready) return;
+  Scan.FFetchLaunchers->Ready = true;
   FetchLauncherReady();
 }
 
 void TForvikEngine::ShowProgress10Dirs() {
-  gListingsRetrieved += 9;
+  Scan.gListingsRetrieved += 9;
   ShowProgress();
 }
 
 void TForvikEngine::FetchLauncherReady() {
-  TFetchScan& scan = FFetchLaunchers->Scan();
+  TFetchScan& scan = Scan.FFetchLaunchers->Scan();
   try {
     scan.WaitFor();  // joins the threads, which have all ended, and takes what they still held
   } catch (const std::exception& e) {
@@ -130,8 +130,8 @@ void TForvikEngine::FetchLauncherReady() {
       MoveQueuedRecords(queued[i], Sides()[i].Modifications);
     }
   } else {
-    FScanStopped = true;
-    gScanStartTaken = false;
+    Scan.FScanStopped = true;
+    Scan.gScanStartTaken = false;
   }
   FHaltNow = false;
   for (TSide& side : Sides()) {
@@ -148,7 +148,7 @@ bool TForvikEngine::StopRunningCompare() {
   for (TSide& side : Sides()) side.InterruptSpaces();
   Commands[TCommand::ButtonStartScan].Caption = QStringLiteral("Interrupting...");
   Commands[TCommand::ButtonStartScan].Enabled = false;
-  const bool result = FFetchLaunchers && !FFetchLaunchers->Ready ? TerminateRunningFetchers() : true;
+  const bool result = Scan.FFetchLaunchers && !Scan.FFetchLaunchers->Ready ? TerminateRunningFetchers() : true;
   SetMainProgress(0);
   ShowFolderCountPanel();
   return result;
@@ -157,7 +157,7 @@ bool TForvikEngine::StopRunningCompare() {
 // The threads hand nothing over once told to end; they report their ends through
 // FetchLauncherReady, which then leaves the busy state.
 bool TForvikEngine::TerminateRunningFetchers() {
-  if (!FFetchLaunchers || FFetchLaunchers->Ready) return true;
-  FFetchLaunchers->Scan().Terminate();
+  if (!Scan.FFetchLaunchers || Scan.FFetchLaunchers->Ready) return true;
+  Scan.FFetchLaunchers->Scan().Terminate();
   return false;
 }

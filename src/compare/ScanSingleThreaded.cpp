@@ -38,7 +38,7 @@ void TForvikEngine::CompareTreesSingleThreaded() {
   // Every way out, early ones included, gives the tree its handlers back and ends the timing.
   SetCursor(TCursor::crDefault);
   Result.TreeView1.ChangeHandlersAttached = true;
-  gScanStartTaken = false;
+  Scan.gScanStartTaken = false;
   ShowFolderCountPanel();
   SetStatusText(QStringLiteral("Ready"));
   ShowProgressInTrayTip(QStringLiteral("Forvik"));
@@ -54,11 +54,11 @@ void TForvikEngine::ScanDriverSteps() {
     Log(QStringLiteral("  Filter daylight saving diffs: ") +
         QString::number(CurrentOptionsRecord->IgnoreDaylightSavingDifferences ? 1 : 0));
   }
-  if (!gScanStartTaken) {
-    gScanStartTime = Now();
-    gScanStartTaken = true;
+  if (!Scan.gScanStartTaken) {
+    Scan.gScanStartTime = Now();
+    Scan.gScanStartTaken = true;
   }
-  gListingsRetrieved = 0;
+  Scan.gListingsRetrieved = 0;
   const bool secondStage = RestartScanDlg.CheckBoxMultiThreaded.Enabled &&
                            RestartScanDlg.CheckBoxMultiThreaded.Checked && Result.TreeView1.Items.Count() > 0;
   ClearResults(!secondStage);
@@ -67,7 +67,7 @@ void TForvikEngine::ScanDriverSteps() {
     return;
   }
   if (gCompareMode & coAttribute) OptionsFileattributes1.Checked = true;
-  Commands[TCommand::Label1].Caption = QStringLiteral("Scan started: \r\n") + TimeText(gScanStartTime);
+  Commands[TCommand::Label1].Caption = QStringLiteral("Scan started: \r\n") + TimeText(Scan.gScanStartTime);
   Commands[TCommand::Label2].Caption.clear();
   ShowLabels();
   SetStatusText(QStringLiteral("Creating thread to watch the tree..."));
@@ -83,7 +83,7 @@ void TForvikEngine::ScanDriverSteps() {
   Result.TreeView1.ChangeHandlersAttached = false;
 
   // Digests are read ahead from the listing of the roots to the end of the walk.
-  auto digests = std::make_unique<TDigestUse>(*this);
+  auto digests = std::make_unique<TScanDriver::TDigestUse>(Scan);
   auto readAhead = std::make_unique<TDigestReadAheadRun>(*this);
   std::unique_ptr<TSortStringList> dirsLeft;
   std::unique_ptr<TSortStringList> dirsRight;
@@ -169,10 +169,10 @@ void TForvikEngine::ScanEndSteps() {
   CommandLineRun.CommandLineQuit();
   ShowFolderCountPanel();
   Commands.UpdateDue = true;
-  const double seconds = (Now() - gScanStartTime) * 86400.0;
+  const double seconds = (Now() - Scan.gScanStartTime) * 86400.0;
   Commands[TCommand::Label2].Caption =
       QStringLiteral("Scan time:\r\n") + QString::number(seconds, 'f', 3) + QStringLiteral(" s");
   ShowLabels();
-  gScanStartTaken = false;
+  Scan.gScanStartTaken = false;
   Result.TreeView1.ChangeHandlersAttached = true;
 }

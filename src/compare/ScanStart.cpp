@@ -64,7 +64,7 @@ void TForvikEngine::ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded
 }
 
 void TForvikEngine::RunScanOfCheckedMode() {
-  FScanStopped = false;
+  Scan.FScanStopped = false;
   if (RestartScanDlg.CheckBoxMultiThreaded.Enabled && RestartScanDlg.CheckBoxMultiThreaded.Checked) {
     CompareTreesMultiThreaded();
   } else {
@@ -79,7 +79,7 @@ void TForvikEngine::RunScanOfCheckedMode() {
 }
 
 void TForvikEngine::ShowScanOutcome() {
-  if (FScanStopped) {
+  if (Scan.FScanStopped) {
     SetStatusText(QStringLiteral("Scan stopped before it finished: nothing is compared"));
     return;
   }
@@ -167,7 +167,7 @@ void TForvikEngine::PlayBitBtnClick() {
 }
 
 void TForvikEngine::ResetAfterHalt() {
-  FScanStopped = true;
+  Scan.FScanStopped = true;
   ClearResults(true);
   Commands[TCommand::CompareTrees1].Caption = QStringLiteral("&Compare Trees");
   CompareTreesDefault1.Visible = true;

@@ -35,7 +35,7 @@ TClWin32FindData* EntryForChild(const TTreeNode* Child) {
 DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Node, bool UseDirLists,
                                             TSortStringList* SubDirsLeft, TSortStringList* SubDirsRight,
                                             std::uint8_t Mode) {
-  const TDigestUse digests(*this);  // the digest pool's threads serve the whole walk
+  const TScanDriver::TDigestUse digests(Scan);  // the digest pool's threads serve the whole walk
   if (FHaltNow) {
     Log(QStringLiteral("Quitting-1 ") + Path);
     return 0;
@@ -83,7 +83,7 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
     return 0;
   }
 
-  if (FDigestReadAhead) FDigestReadAhead->Reached(Path);
+  if (Scan.FDigestReadAhead) Scan.FDigestReadAhead->Reached(Path);
   DirectoryStatus status = NodePresenceStatus(Node) | CompareFilesInDirectory(Path, Node, true, nullptr);
   // A side that could not be listed lists no subdirectories: that is no reason for one-sided bits.
   const bool leftKnown = !Node->Data->Left().Files.NotListable();

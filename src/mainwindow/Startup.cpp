@@ -100,8 +100,8 @@ void TForvikForm::StartupSteps() {
 
   FTempFilesCreatedList.Clear();
   FTempDirsCreatedList.Clear();
-  gScanStartTaken = false;
-  gListingsRetrieved = 0;
+  Scan.gScanStartTaken = false;
+  Scan.gListingsRetrieved = 0;
   LogStartupStamp(QStringLiteral("Bookkeeping lists created at "));
 
   FForms = CreateOwnedForms(this, *this, Settings.OptionsForm);

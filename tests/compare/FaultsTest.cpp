@@ -45,7 +45,7 @@ class Faults : public testing::TestWithParam<bool> {
     Engine.UpdateNodeNames();
     Engine.gCompareMode = Mode;
     Engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = GetParam();
-    Engine.ForceFetchWorkSharing = GetParam();
+    Engine.Scan.ForceFetchWorkSharing = GetParam();
     Engine.ButtonStartScanClick();
     EXPECT_EQ(Engine.gBusyState, bsIdle);
     return DumpTreeData(Engine);

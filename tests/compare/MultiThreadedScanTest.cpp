@@ -97,7 +97,7 @@ class MultiThreaded : public testing::Test {
     TTestEngine engine;
     UseTrees(engine);
     engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = Multi;
-    engine.ForceFetchWorkSharing = ForceSharing;
+    engine.Scan.ForceFetchWorkSharing = ForceSharing;
     engine.ButtonStartScanClick();
     EXPECT_EQ(engine.gBusyState, bsIdle);
     return DumpTreeData(engine);
@@ -135,7 +135,7 @@ TEST_F(MultiThreaded, StopWhileListingLeavesNothingAndIdlesAfterTheLastThread) {
   engine.OnProcessMessages = [&] {
     if (stopped) {
       afterStop.push_back(engine.gBusyState);
-    } else if (engine.gBusyState == bsScanning && engine.gListingsRetrieved > 0) {
+    } else if (engine.gBusyState == bsScanning && engine.Scan.gListingsRetrieved > 0) {
       stopped = true;  // threads have reported a tick: they are listing
       engine.ButtonStartScanClick();
       EXPECT_EQ(engine.Commands[TCommand::ButtonStartScan].Caption, QStringLiteral("Interrupting..."));
@@ -175,7 +175,7 @@ TEST_F(MultiThreaded, AnyMessageLoopOfTheWindowKeepsTheScanGoing) {
   {
     TTestEngine engine;
     UseTrees(engine);
-    engine.ForceFetchWorkSharing = true;
+    engine.Scan.ForceFetchWorkSharing = true;
     engine.OnProcessMessages = [] { QCoreApplication::processEvents(); };
     engine.ButtonStartScanClick();
     EXPECT_EQ(engine.gBusyState, bsIdle);
@@ -185,7 +185,7 @@ TEST_F(MultiThreaded, AnyMessageLoopOfTheWindowKeepsTheScanGoing) {
   UseTrees(engine);
   bool waited = false;
   engine.OnProcessMessages = [&] {
-    if (waited || engine.gBusyState != bsScanning || engine.gListingsRetrieved == 0) {
+    if (waited || engine.gBusyState != bsScanning || engine.Scan.gListingsRetrieved == 0) {
       QCoreApplication::processEvents();
       return;
     }
@@ -207,7 +207,7 @@ TEST_F(MultiThreaded, AMissingRootStartsNoThread) {
   engine.ButtonStartScanClick();
   EXPECT_EQ(engine.Result.TreeView1.Items.Count(), 0);
   EXPECT_EQ(engine.gBusyState, bsIdle);
-  EXPECT_FALSE(engine.gScanStartTaken);
+  EXPECT_FALSE(engine.Scan.gScanStartTaken);
   EXPECT_EQ(engine.gLastStatusText, QStringLiteral("Ready"));
 }
 
@@ -260,7 +260,7 @@ TEST(MultiThreadedArchive, AZipRootListsWithOneThreadPerSide) {
   engine.Side(false).TypedRoot = right->Root();
   engine.UpdateNodeNames();
   engine.ButtonStartScanClick();
-  EXPECT_EQ(engine.FNumThreads, 1);
+  EXPECT_EQ(engine.Scan.FNumThreads, 1);
   EXPECT_EQ(engine.Listings[1]->load(), 2 * 51);  // every directory of both sides, by the first threads
   for (std::size_t item : {2u, 3u, 4u}) EXPECT_EQ(engine.Listings[item]->load(), 0) << item;
   EXPECT_EQ(DumpTree(engine).count(QStringLiteral(": Clean\n")), 200);
@@ -284,7 +284,7 @@ TEST(MultiThreadedOnDisk, GivesTheSingleThreadedTreeWithWorkSharedAcrossSides) {
     engine.Side(false).TypedRoot = dir.filePath(QStringLiteral("R"));
     engine.UpdateNodeNames();
     engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = Multi;
-    engine.ForceFetchWorkSharing = ForceSharing;
+    engine.Scan.ForceFetchWorkSharing = ForceSharing;
     engine.ButtonStartScanClick();
     return DumpTreeData(engine);
   };

@@ -159,7 +159,7 @@ TEST_F(Scan, AMissingRootStopsWithABox) {
   EXPECT_EQ(E.Result.TreeView1.Items.Count(), 0);
   EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
   EXPECT_TRUE(E.Result.TreeView1.ChangeHandlersAttached);
-  EXPECT_FALSE(E.gScanStartTaken);
+  EXPECT_FALSE(E.Scan.gScanStartTaken);
 
   // Only one root given: the other side lists nothing, never "/".
   E.Side(true).TypedRoot.clear();
@@ -222,7 +222,7 @@ TEST_F(Scan, ScanTimeAndStartLabel) {
   SetClockOverrideForTests(0);
   EXPECT_TRUE(E.Commands[TCommand::Label1].Caption.startsWith(QStringLiteral("Scan started: \r\n")));
   EXPECT_EQ(E.Commands[TCommand::Label2].Caption, QStringLiteral("Scan time:\r\n2.500 s"));
-  EXPECT_FALSE(E.gScanStartTaken);
+  EXPECT_FALSE(E.Scan.gScanStartTaken);
 }
 
 TEST_F(Scan, ComparingATreeWithItselfWarnsAndRuns) {
