@@ -54,7 +54,8 @@ TTreeNode* TForvikEngine::ApplyModifications() {
   const bool hadSelection = Result.TreeView1.Selected;
   const QString selectedPath = NodePath(Result.TreeView1.Selected, u'/');
   std::map<QString, TTreeNode*> touched;
-  Result.giSameCount = Result.giMaskedCount = Result.giLeftOnlyCount = Result.giLeftNewerCount = Result.giRightOnlyCount = Result.giRightNewerCount = 0;
+  Result.giSameCount = Result.giMaskedCount = Result.giLeftOnlyCount = Result.giLeftNewerCount =
+      Result.giRightOnlyCount = Result.giRightNewerCount = 0;
   TreeBeginUpdate();
   for (const TSide& side : Sides()) {
     const TSortStringList& queue = side.Modifications;
@@ -111,7 +112,9 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
   if (!isDir && type == TOM_Removed && FindNodeByPath(Result.TreeView1.Items, rel, bFtp, nullptr)) isDir = true;
   if (!isDir) rel = rel.left(rel.lastIndexOf(u'/'));  // the directory holding the entry
   TTreeNode* start = Info.ParentNode;
-  if (!start) start = FindNodeByPath(Result.TreeView1.Items, rel.left(std::max<qsizetype>(rel.lastIndexOf(u'/'), 0)), bFtp, nullptr);
+  if (!start)
+    start =
+        FindNodeByPath(Result.TreeView1.Items, rel.left(std::max<qsizetype>(rel.lastIndexOf(u'/'), 0)), bFtp, nullptr);
   TTreeNode* node = start ? FindNodeByPath(Result.TreeView1.Items, rel.mid(rel.lastIndexOf(u'/')), bFtp, start)
                           : FindNodeByPath(Result.TreeView1.Items, rel, bFtp, nullptr);
   if (start && rel.isEmpty()) node = start;  // the root's own entries

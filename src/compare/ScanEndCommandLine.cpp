@@ -6,8 +6,8 @@
 #include "foundation/MessageBoxes.h"
 
 void TCommandLineRun::CommandLineSynchronization() {
-  if (!FSwitches.gbSynchronizeLeftToRight && !FSwitches.gbCopyLeftToRight && !FSwitches.gbSynchronizeRightToLeft && !FSwitches.gbCopyRightToLeft &&
-      !FSwitches.gbSynchronizeTwoWay)
+  if (!FSwitches.gbSynchronizeLeftToRight && !FSwitches.gbCopyLeftToRight && !FSwitches.gbSynchronizeRightToLeft &&
+      !FSwitches.gbCopyRightToLeft && !FSwitches.gbSynchronizeTwoWay)
     return;
   FTally.giFilesFailed = 0;
   FTally.gSynchronizationProblems.clear();
@@ -20,7 +20,8 @@ void TCommandLineRun::CommandLineSynchronization() {
     if (gbStopRequested || gbStoppedBySignal) return;
     FTally.giFilesFailed = 0;
     try {
-      FHooks.SynchronizeWithoutConfirmation(Side, DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs, FSwitches.gbBackup);
+      FHooks.SynchronizeWithoutConfirmation(Side, DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs,
+                                            FSwitches.gbBackup);
     } catch (const std::exception& e) {
       const QString text = QStringLiteral("Command-line synchronization failed: ") + QString::fromLocal8Bit(e.what());
       FHooks.Log(text);
@@ -69,14 +70,16 @@ void TCommandLineRun::CommandLineSynchronization() {
 }
 
 void TCommandLineRun::CommandLineQuit() {
-  const bool withConfirmation = FindCmdLineSwitch(FSwitches.CommandLineParams, QStringLiteral("QUIT_WITH_CONFIRMATION"));
+  const bool withConfirmation =
+      FindCmdLineSwitch(FSwitches.CommandLineParams, QStringLiteral("QUIT_WITH_CONFIRMATION"));
   if (!withConfirmation && !FindCmdLineSwitch(FSwitches.CommandLineParams, QStringLiteral("QUIT_WHEN_CLEAN"))) return;
   FHooks.DropQueuedChanges();
   if (withConfirmation)
-    FHooks.MessageBox(QStringLiteral("synchronization completed:\r\n\r\nFiles copied: ") + QString::number(FTally.giFilesCopied) +
-                   QStringLiteral("\r\nFiles deleted: ") + QString::number(FTally.giFilesDeleted) +
-                   QStringLiteral("\r\nFiles moved: ") + QString::number(FTally.giFilesMoved) + QStringLiteral("\r\nFailed: ") +
-                   QString::number(FTally.giFilesFailed) + QStringLiteral("\r\n"),
-               QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+    FHooks.MessageBox(QStringLiteral("synchronization completed:\r\n\r\nFiles copied: ") +
+                          QString::number(FTally.giFilesCopied) + QStringLiteral("\r\nFiles deleted: ") +
+                          QString::number(FTally.giFilesDeleted) + QStringLiteral("\r\nFiles moved: ") +
+                          QString::number(FTally.giFilesMoved) + QStringLiteral("\r\nFailed: ") +
+                          QString::number(FTally.giFilesFailed) + QStringLiteral("\r\n"),
+                      QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
   FHooks.TerminateApplication();
 }

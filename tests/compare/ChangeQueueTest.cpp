@@ -253,7 +253,8 @@ TEST_F(ChangeQueue, NothingIsAppliedWhileAWalkRunsAndNothingIsDropped) {
       const auto state = [&] {
         const TTreeNode* d = Node(QStringLiteral("/d"));
         const TSortStringList* files = d && d->Data ? d->Data->Left().Files.List() : nullptr;
-        return std::tuple(E.Result.TreeView1.Items.Count(), files ? files->Count() : -1, E.Side(true).Modifications.Count());
+        return std::tuple(E.Result.TreeView1.Items.Count(), files ? files->Count() : -1,
+                          E.Side(true).Modifications.Count());
       };
       const auto before = state();
       E.ViewRefresh1Click(&E.RefreshTimer);

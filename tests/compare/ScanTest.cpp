@@ -62,7 +62,9 @@ class WithLog {
   ScopedEnv FTmp;
 };
 
-TTreeNode* NodeAt(TTestEngine& E, const QString& Path) { return FindNodeByPath(E.Result.TreeView1.Items, Path, false, nullptr); }
+TTreeNode* NodeAt(TTestEngine& E, const QString& Path) {
+  return FindNodeByPath(E.Result.TreeView1.Items, Path, false, nullptr);
+}
 
 }  // namespace
 

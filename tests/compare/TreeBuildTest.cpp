@@ -60,7 +60,8 @@ class TreeBuild : public testing::Test {
              QString::number(node->ImageIndex) + u'\n';
       for (int i = 0; i < node->Count(); ++i) walk(node->Item(i));
     };
-    for (const TTreeNode* node = E.Result.TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling()) walk(node);
+    for (const TTreeNode* node = E.Result.TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling())
+      walk(node);
     return out;
   }
   QString Build() {

@@ -114,7 +114,8 @@ class SyncWindowTest : public TWindowTest {
       }
     };
     walk(Form.Result.TreeView1.Items.GetFirstNode(), QString());
-    text += "selected " + (Form.Result.TreeView1.Selected ? NodePath(Form.Result.TreeView1.Selected, u'/') : QString("-")) + "\n";
+    text += "selected " +
+            (Form.Result.TreeView1.Selected ? NodePath(Form.Result.TreeView1.Selected, u'/') : QString("-")) + "\n";
     text += "list " + ListedNames(Form).join(u',') + "\n";
     for (const TNotCopiedEntry& entry : Form.NotCopiedForm.Entries) text += "failed " + entry.Text + "\n";
     return text;
@@ -676,7 +677,8 @@ TEST_F(SyncWindowTest, CtrlOnTheRightDeleteButtonSelectsAndAPlainClickDeletes) {
   QApplication::processEvents();
   EXPECT_TRUE(QFile::exists(R + "/right-only.txt"));
   ASSERT_EQ(Form.ListView1.SelCount(), 1);
-  EXPECT_EQ(Form.Result.ListViewItems[std::size_t(Form.ListView1.NextSelected())]->Name, QStringLiteral("right-only.txt"));
+  EXPECT_EQ(Form.Result.ListViewItems[std::size_t(Form.ListView1.NextSelected())]->Name,
+            QStringLiteral("right-only.txt"));
   Form.RunCommand([this] { Form.UpdateStatusBar(); });
   ASSERT_TRUE(Form.Ui.TBDeleteRight->isEnabled());
   Form.Ui.TBDeleteRight->click();
