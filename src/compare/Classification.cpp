@@ -65,9 +65,7 @@ struct TForvikEngine::TPairMerge {
   // Rows (and the counters of hidden ones) of the file list itself.
   bool ForFileList() const { return !OutList && !Visitor; }
 
-  int CompareKeys(const QString& A, const QString& B) const {
-    return A == B ? 0 : Engine.gNameCompare(A, B);  // equal texts are equal under every rule
-  }
+  int CompareKeys(const QString& A, const QString& B) const { return CompareMergeKeys(A, B, Engine.gNameCompare); }
 
   // A name with its status: its row, or the visitor's call.
   void Emit(TCompareStatus Status, int LeftIndex, int RightIndex, const QString& LeftKey, const QString& RightKey,
@@ -172,9 +170,7 @@ void TForvikEngine::PrepareContentOfPairs(TPairMerge& Merge, const TSortStringLi
   int q = 0;
   int r = 0;
   while (q < Left->Count() && r < Right->Count()) {
-    const QString& a = Left->Strings(q);
-    const QString& b = Right->Strings(r);
-    const int c = a == b ? 0 : gNameCompare(a, b);
+    const int c = CompareMergeKeys(Left->Strings(q), Right->Strings(r), gNameCompare);
     if (c < 0) {
       ++q;
     } else if (c > 0) {

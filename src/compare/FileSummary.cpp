@@ -10,6 +10,7 @@
 #include "foundation/FileNameCodec.h"
 #include "foundation/NodePaths.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,39 +26,45 @@ void AppendLine(QByteArray& Out, const QString& Line) {
 // Text in the file's bytes with double quotes doubled. Names are mostly ASCII, which is copied as
 // it stands; anything else goes through the file-name encoding (whose multi-byte sequences never
 // hold the byte of a double quote).
-void AppendQuotedText(QByteArray& Out, const QString& Text) {
-  const qsizetype at = Out.size();
-  Out.resize(at + 2 * Text.size());  // room for every unit doubled
-  char* const start = Out.data() + at;
-  char* out = start;
+void AppendQuotedText(std::string& Out, const QString& Text) {
+  const std::size_t at = Out.size();
   for (const QChar c : Text) {
     if (c.unicode() >= 0x80) {
-      Out.truncate(at);
+      Out.resize(at);
       for (const char b : EncodeFileName(Text)) {
         Out += b;
         if (b == '"') Out += '"';
       }
       return;
     }
-    *out++ = char(c.unicode());
-    if (c == u'"') *out++ = '"';
+    Out += char(c.unicode());
+    if (c == u'"') Out += '"';
   }
-  Out.truncate(at + (out - start));
+}
+
+void AppendQuotedText(QByteArray& Out, const QString& Text) {
+  std::string quoted;
+  AppendQuotedText(quoted, Text);
+  Out.append(quoted.data(), qsizetype(quoted.size()));
 }
 
 // The opening of a directory's row lines: a double quote and the directory's path with its "/".
-QByteArray RowLineHead(const QString& Path) {
-  QByteArray head("\"");
+std::string RowLineHead(const QString& Path) {
+  std::string head("\"");
   AppendQuotedText(head, Path);
   head += '/';
   return head;
 }
 
-// A row's line: the quoted path and name, a comma and its status.
-void AppendRowLine(QByteArray& Out, const QByteArray& Head, const QString& Name, TCompareStatus Status) {
-  static const std::vector<QByteArray> texts = [] {
-    std::vector<QByteArray> all;
-    for (TCompareStatus status = 0; status < 32; ++status) all.push_back(CompareStatusText(status).toLatin1());
+// A row's line: the quoted path and name, a comma and its status. Rows are many, so they are
+// written as plain bytes into a buffer that keeps its room from one directory to the next.
+void AppendRowLine(std::string& Out, const std::string& Head, const QString& Name, TCompareStatus Status) {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> all;
+    for (TCompareStatus status = 0; status < 32; ++status) {
+      const QByteArray text = CompareStatusText(status).toLatin1();
+      all.emplace_back(text.constData(), std::size_t(text.size()));
+    }
     return all;
   }();
   Out += Head;
@@ -132,10 +139,10 @@ void TForvikEngine::WriteSummaryDirectories(QByteArray& Out) {
   if (!first) return;
   std::vector<TTreeNode*> nodes;
   CollectNodesByStatus(first, dsEveryImage, nodes);
-  QByteArray rowLines;  // of one directory, which they follow
+  std::string rowLines;  // of one directory, which they follow
   for (TTreeNode* node : nodes) {
     const QString path = NodePath(node, u'/');
-    const QByteArray head = RowLineHead(path);
+    const std::string head = RowLineHead(path);
     rowLines.clear();
     VisitNameStatuses(path, node, [&](const TClWin32FindData* Left, const TClWin32FindData* Right, TCompareStatus Status) {
       AppendRowLine(rowLines, head, RowName(Left, Right), Status);
@@ -146,9 +153,9 @@ void TForvikEngine::WriteSummaryDirectories(QByteArray& Out) {
     AppendQuotedText(Out, path);
     Out += '"';
     AppendLine(Out, u',' + (node->Data ? PresenceText(node->Data) : QStringLiteral("Right Only")) +
-                        (rowLines.isEmpty() && !unknown ? QStringLiteral(",no files") : QString()));
+                        (rowLines.empty() && !unknown ? QStringLiteral(",no files") : QString()));
     Result.CountSummaryDirectory(node);
-    Out += rowLines;
+    Out.append(rowLines.data(), qsizetype(rowLines.size()));
   }
 }
 

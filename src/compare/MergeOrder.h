@@ -8,6 +8,12 @@
 #include "foundation/NameCompare.h"
 #include "foundation/SortStringList.h"
 
+// The merges' comparison of two keys under Compare. Equal texts are equal under every name rule
+// and are the common case, so they are recognised by their code units before Compare is asked.
+inline int CompareMergeKeys(const QString& A, const QString& B, TCompareFunc Compare) {
+  return QStringView(A) == QStringView(B) ? 0 : Compare(A, B);
+}
+
 // Reports key Index of List when it does not compare above key Index - 1.
 inline void CheckKeyOrder(const TSortStringList& List, int Index, TCompareFunc Compare) {
   if (!InvariantsChecked() || Index <= 0) return;

@@ -102,9 +102,7 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
       c = -1;
       if (rightKnown) status |= dsLeftOnly;
     } else {
-      const QString& a = dirsLeft->Strings(q);
-      const QString& b = dirsRight->Strings(r);
-      c = a == b ? 0 : gNameCompare(a, b);
+      c = CompareMergeKeys(dirsLeft->Strings(q), dirsRight->Strings(r), gNameCompare);
     }
     if (c <= 0) CheckKeyOrder(*dirsLeft, q, gNameCompare);
     if (c >= 0) CheckKeyOrder(*dirsRight, r, gNameCompare);

@@ -15,6 +15,8 @@
 #include <QHash>
 #include <algorithm>
 #include <numeric>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -123,7 +125,7 @@ std::size_t GroupEnd(const TDiskInfoList& List, std::size_t Begin, const QString
     const QStringList& next = List[end]->FFullPathForSorting;
     if (next.size() != Forms.size()) break;
     qsizetype k = 0;
-    while (k < next.size() && MatchForm(next[k], bFtp) == Forms[k]) ++k;
+    while (k < next.size() && QStringView(MatchForm(next[k], bFtp)) == QStringView(Forms[k])) ++k;
     if (k != next.size()) break;
   }
   return end;
@@ -160,6 +162,33 @@ void FillSide(TBothDirInfo& Info, TDiskInfoList& List, std::size_t Begin, std::s
   }
 }
 
+// Frees the records of one build on a thread of its own: they are many small blocks, and the
+// second stage that follows runs on one core. The next build's records, and the program's normal
+// end, wait for the ones before.
+class TRecordDisposal {
+ public:
+  ~TRecordDisposal() { Wait(); }
+  void Dispose(TDiskInfoList&& Records) {
+    Wait();
+    try {
+      FThread = std::thread([records = std::move(Records)]() mutable { records.clear(); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the records went with the work the thread would have done.
+    }
+  }
+
+ private:
+  void Wait() {
+    if (FThread.joinable()) FThread.join();
+  }
+  std::thread FThread;
+};
+
+TRecordDisposal& RecordDisposal() {
+  static TRecordDisposal disposal;
+  return disposal;
+}
+
 }  // namespace
 
 void TForvikEngine::AddCollectedNodesToTreeView() {
@@ -175,7 +204,9 @@ void TForvikEngine::AddCollectedNodesToTreeView() {
     SetStatusTextThrottled(sorting);
   });
   CollectedListToTreeView(Side(true).Collected);
-  Side(true).Collected.clear();  // the records go; their file lists belong to the tree now
+  // The records go; their file lists belong to the tree now.
+  RecordDisposal().Dispose(std::move(Side(true).Collected));
+  Side(true).Collected.clear();
   Log(QStringLiteral("AddCollectedNodesToTreeView(): ============================="));
 }
 
@@ -217,7 +248,8 @@ void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
       node = Result.TreeView1.Items.GetFirstNode();
     } else {
       std::size_t common = 0;
-      while (common + 1 < std::size_t(depth) && common < forms.size() && forms[common] == groupForms[qsizetype(common)])
+      while (common + 1 < std::size_t(depth) && common < forms.size() &&
+             QStringView(forms[common]) == QStringView(groupForms[qsizetype(common)]))
         ++common;
       orphan = common + 1 != std::size_t(depth) || nodes.empty();
       if (!orphan) {

@@ -1,14 +1,23 @@
 #include "foundation/ListedFolders.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
 
 namespace {
 
-struct TFolderTable {
+// Fetch threads note folders all at once: the table is split by key so that they rarely wait
+// for one another.
+constexpr std::size_t ShardCount = 64;
+
+struct TFolderShard {
   std::mutex Guard;
   std::unordered_map<std::uint64_t, TFolderIdentity> Identities;
+};
+
+struct TFolderTable {
+  std::array<TFolderShard, ShardCount> Shards;
   std::atomic<std::uint64_t> Forgotten{0};
 };
 
@@ -16,6 +25,8 @@ TFolderTable& Table() {
   static TFolderTable table;
   return table;
 }
+
+TFolderShard& ShardOf(TFolderKey Key) { return Table().Shards[Key.Value() % ShardCount]; }
 
 }  // namespace
 
@@ -39,23 +50,25 @@ void TFolderKey::Append(QByteArrayView Name) {
 }
 
 void NoteListedFolder(TFolderKey Key, const TFolderIdentity& Identity) {
-  TFolderTable& table = Table();
-  const std::lock_guard lock(table.Guard);
-  table.Identities[Key.Value()] = Identity;
+  TFolderShard& shard = ShardOf(Key);
+  const std::lock_guard lock(shard.Guard);
+  shard.Identities[Key.Value()] = Identity;
 }
 
 void ForgetListedFolder(TFolderKey Key) {
-  TFolderTable& table = Table();
-  const std::lock_guard lock(table.Guard);
-  table.Identities.erase(Key.Value());
-  ++table.Forgotten;
+  {
+    TFolderShard& shard = ShardOf(Key);
+    const std::lock_guard lock(shard.Guard);
+    shard.Identities.erase(Key.Value());
+  }
+  ++Table().Forgotten;
 }
 
 std::optional<TFolderIdentity> ListedFolderIdentity(TFolderKey Key) {
-  TFolderTable& table = Table();
-  const std::lock_guard lock(table.Guard);
-  const auto found = table.Identities.find(Key.Value());
-  if (found == table.Identities.end()) return std::nullopt;
+  TFolderShard& shard = ShardOf(Key);
+  const std::lock_guard lock(shard.Guard);
+  const auto found = shard.Identities.find(Key.Value());
+  if (found == shard.Identities.end()) return std::nullopt;
   return found->second;
 }
 

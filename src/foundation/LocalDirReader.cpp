@@ -121,8 +121,8 @@ bool ReadDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries
     if (fstat(dir.Value, &st) != 0) return false;
     NoteListedFolder(TFolderKey::Of(Dir), {st.st_dev, st.st_ino});
   }
-  std::string names;
-  names.reserve(4096);  // most folders' names at once
+  thread_local std::string names;  // one per thread: its room serves every folder
+  names.clear();
   std::size_t count = 0;
   if (!ReadNames(dir.Value, names, count)) return false;
   if (Listing && gDirReadHook) gDirReadHook();

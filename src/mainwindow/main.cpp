@@ -13,8 +13,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
+
+namespace {
+
+// The fetch threads' heaps grow by hundreds of megabytes on large trees: reserved in large steps,
+// and not handed back piecemeal while the scan frees its records, they cost few system calls.
+// Only address space is reserved; pages still come as they are touched.
+void ReserveHeapInLargeSteps() {
+  constexpr int step = 64 << 20;
+  mallopt(M_TOP_PAD, step);
+  mallopt(M_TRIM_THRESHOLD, 4 * step);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  ReserveHeapInLargeSteps();
   IgnoreFileSizeSignal();
   QStringList params;
   for (int i = 1; i < argc; ++i) params.append(DecodeFileName(QByteArray(argv[i])));
