@@ -7,14 +7,15 @@
 
 constexpr FILETIME NullFileTime{0, 0};
 
+// The fields a comparison reads for every name come first, so that they share cache lines.
 class TClWin32FindData : public TObject {
  public:
-  QString FMD5;
-  bool FContentsReadable = false;
   WIN32_FIND_DATAW Win32FindData;
   bool IsMaskedByName = false;
   bool IsMaskedByAge = false;
   bool IsMaskedBySize = false;
+  bool FContentsReadable = false;
+  QString FMD5;
 
   const QString& MD5() const { return FMD5; }
   void SetMD5(const QString& value) { FMD5 = value; }

@@ -11,7 +11,11 @@ namespace {
 // for one another.
 constexpr std::size_t ShardCount = 64;
 
+// Room for the folders of a large tree from the start: growing a table means touching every entry.
+constexpr std::size_t FoldersPerShardAtStart = 4096;
+
 struct TFolderShard {
+  TFolderShard() { Identities.reserve(FoldersPerShardAtStart); }
   std::mutex Guard;
   std::unordered_map<std::uint64_t, TFolderIdentity> Identities;
 };

@@ -53,7 +53,8 @@ constexpr DWORD FILE_ATTRIBUTE_UNPINNED = 0x100000;
 constexpr int MAX_PATH = 260;
 
 // One entry as the find functions shape it. The name is a QString instead of a fixed
-// 260-unit array, so that a listed entry costs what its name needs.
+// 260-unit array, so that a listed entry costs what its name needs; there is no alternate (8.3)
+// name, which Linux file systems do not have.
 struct WIN32_FIND_DATAW {
   DWORD dwFileAttributes = 0;
   FILETIME ftCreationTime;
@@ -64,7 +65,6 @@ struct WIN32_FIND_DATAW {
   DWORD dwReserved0 = 0;
   DWORD dwReserved1 = 0;  // non-zero when the file takes space on disk
   QString cFileName;
-  QString cAlternateFileName;
 
   std::int64_t fileSize() const { return std::int64_t((std::uint64_t(nFileSizeHigh) << 32) | nFileSizeLow); }
   void setFileSize(std::int64_t size) {
