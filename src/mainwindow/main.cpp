@@ -19,11 +19,14 @@ namespace {
 
 // The fetch threads' heaps grow by hundreds of megabytes on large trees: reserved in large steps,
 // and not handed back piecemeal while the scan frees its records, they cost few system calls.
-// Only address space is reserved; pages still come as they are touched.
+// Only address space is reserved; pages still come as they are touched. Fixed settings end the
+// allocator's own tuning, so blocks up to the size it would have reached (copy buffers) keep
+// coming from the heap instead of a mapping of their own each time.
 void ReserveHeapInLargeSteps() {
   constexpr int step = 64 << 20;
   mallopt(M_TOP_PAD, step);
   mallopt(M_TRIM_THRESHOLD, 4 * step);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 }  // namespace
