@@ -71,21 +71,24 @@ bool TCopyAhead::Started(std::size_t Index) const {
 
 bool TCopyAhead::Result(std::size_t Index, std::int64_t& Size, const std::function<void()>& Wait) {
   std::unique_lock lock(FGuard);
-  const auto ended = [&] {
-    const TState state = FStates.at(Index);
+  const auto ended = [&](std::size_t Job) {
+    const TState state = FStates.at(Job);
     return state == TState::Copied || state == TState::Failed || (state == TState::Waiting && StoppedHere());
   };
-  FAwaited = Index;
-  while (!ended()) {
+  // Woken once for a batch of results, not for each: the job ResultBatch - 1 beyond this one.
+  const std::size_t batchEnd = std::min(Index + ResultBatch, FJobs.size()) - 1;
+  while (!ended(Index) || !(FHeld || FStopped || ended(batchEnd))) {
+    FAwaited = ended(batchEnd) ? Index : batchEnd;
     if (FEnded.wait_for(lock, std::chrono::milliseconds(WaitSliceMs)) != std::cv_status::timeout) continue;
     lock.unlock();
     Wait();
     lock.lock();
+    if (ended(Index)) break;
   }
   FAwaited = SIZE_MAX;
   Size = FJobs[Index].Size;
   FTaken = std::max(FTaken, Index + 1);
-  if (FWorkersWaiting > 0) FRoom.notify_one();
+  if (FWorkersWaiting > 0 && FNext + ResultBatch <= FTaken + MaxAhead) FRoom.notify_all();
   if (FStates[Index] == TState::Copied) return true;
   NoteSystemFailure(FJobs[Index].Error);
   return false;

@@ -51,7 +51,8 @@ class TCopyAhead {
   bool Started(std::size_t Index) const;
   // Waits for job Index to end (or, once stopped, for a job that never started: false), calling
   // Wait every WaitSliceMs meanwhile: whether the copy succeeded, with Size the bytes copied; a
-  // failure's cause is noted on the calling thread (FailureCause.h).
+  // failure's cause is noted on the calling thread (FailureCause.h). A job still running when
+  // called is taken once its batch has ended, or at the next slice.
   bool Result(std::size_t Index, std::int64_t& Size, const std::function<void()>& Wait);
   void Stop();
   // Holds the jobs not yet begun (true) or lets them start again (false).
@@ -59,6 +60,9 @@ class TCopyAhead {
 
   static constexpr int WaitSliceMs = 20;
   static constexpr std::size_t MaxAhead = 64;
+  // A result that has to be waited for is taken with the next ones of its batch, or after a
+  // slice at most: the taker and the workers wake each other once per batch.
+  static constexpr std::size_t ResultBatch = 16;
 
  private:
   enum class TState : std::uint8_t { Waiting, Running, Copied, Failed };
@@ -76,7 +80,7 @@ class TCopyAhead {
   mutable std::mutex FGuard;
   // Each side is woken only when it waits: the taker for the job it waits on, the workers for room.
   std::condition_variable FEnded;  // the awaited job ended, or the stop
-  std::condition_variable FRoom;   // a result was taken (one worker), the hold changed, or the stop
+  std::condition_variable FRoom;   // results were taken (a batch), the hold changed, or the stop
   std::size_t FAwaited = SIZE_MAX;  // the job the taker waits on
   int FWorkersWaiting = 0;
   std::vector<std::thread> FThreads;

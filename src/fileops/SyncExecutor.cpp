@@ -16,6 +16,7 @@
 #include "foundation/UrlPaths.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -303,9 +304,18 @@ bool TSynchronization::CopiedAhead(TExtCopyMoveInfo& Op, std::size_t Job) {
   Op.Size = size;
   const bool fromLeft = Op.Position == ptLeft;
   E.Side(!fromLeft).FileSpace[0]->ReportProgress(double(size), 1);
-  ProcessMessages();
+  TakeEventsEverySlice();
   if (copied) ++E.Tally().giFilesCopied;
   return copied;
+}
+
+// The window's events between copies begun ahead, once per slice of TCopyAhead::WaitSliceMs
+// rather than per file: a click on Stop or Pause is still followed within the slice.
+void TSynchronization::TakeEventsEverySlice() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - FEventsTaken < std::chrono::milliseconds(TCopyAhead::WaitSliceMs)) return;
+  ProcessMessages();
+  FEventsTaken = std::chrono::steady_clock::now();
 }
 
 void TSynchronization::RunDirectorySteps() {

@@ -22,6 +22,7 @@
 
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -83,6 +84,7 @@ class TSynchronization {
   bool Copy(TExtCopyMoveInfo& Op, std::size_t Index);
   void StartCopiesAhead(std::size_t FirstCopy);
   bool CopiedAhead(TExtCopyMoveInfo& Op, std::size_t Job);
+  void TakeEventsEverySlice();
   void RunDirectorySteps();
   void RemovePlannedDirectories();
   void ReportDirectoriesNotRemoved();
@@ -143,4 +145,5 @@ class TSynchronization {
   // operation's job, or -1.
   std::unique_ptr<TCopyAhead> FCopyAhead;
   std::vector<std::ptrdiff_t> FAheadJob;
+  std::chrono::steady_clock::time_point FEventsTaken;  // when the window's events were last taken
 };

@@ -3,6 +3,7 @@
 #include "foundation/LocalPathAt.h"
 
 #include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -38,11 +39,15 @@ bool LockTempFile(int Fd) {
   return flock(Fd, LOCK_EX) == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL;
 }
 
-// Unnamed files are linked through /proc/self/fd, which needs no privilege (AT_EMPTY_PATH does).
+// Unnamed files are linked by their handle (AT_EMPTY_PATH) where the process may (it takes
+// CAP_DAC_READ_SEARCH), else through /proc/self/fd, which needs no privilege.
 bool CanLinkUnnamedFiles() {
   static const bool can = access("/proc/self/fd", X_OK) == 0;
   return can;
 }
+
+// Cleared once a link by handle was refused where the one through /proc then worked.
+std::atomic<bool> gLinkByHandle{true};
 
 QByteArray ProcFdPath(int Fd) { return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(Fd); }
 
@@ -125,7 +130,13 @@ int CreateUnnamedFile(int Dir) {
 }
 
 bool LinkUnnamedFile(int Fd, int Dir, const char* Name) {
-  return linkat(AT_FDCWD, ProcFdPath(Fd).constData(), Dir, Name, AT_SYMLINK_FOLLOW) == 0;
+  if (gLinkByHandle.load(std::memory_order_relaxed)) {
+    if (linkat(Fd, "", Dir, Name, AT_EMPTY_PATH) == 0) return true;
+    if (errno == EEXIST) return false;
+  }
+  if (linkat(AT_FDCWD, ProcFdPath(Fd).constData(), Dir, Name, AT_SYMLINK_FOLLOW) != 0) return false;
+  gLinkByHandle.store(false, std::memory_order_relaxed);
+  return true;
 }
 
 bool NameUnnamedFile(int Fd, int Dir, QByteArray& Name) {

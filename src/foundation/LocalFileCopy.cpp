@@ -113,6 +113,11 @@ class TChunkedCopy {
 
   bool OpenTarget(const QByteArray& Target, const QByteArray& Root) {
     if (!FTarget.Open(Root, Target)) return false;
+    // A target that must not exist is looked for by the final step alone, which never replaces.
+    if (FFailIfExists) {
+      FTargetMissing = true;
+      return true;
+    }
     struct stat st{};
     if (fstatat(FTarget.Dir(), FTarget.Name(), &st, 0) != 0) {
       FTargetMissing = errno == ENOENT;
