@@ -10,6 +10,11 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <cstddef>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -387,6 +392,44 @@ TEST_F(LocalFileCopyTest, CopyKilledMidwayLeavesNothingUnderTheRealName) {
                             : std::vector<QByteArray>{"other", "other-copy", "source"});
     for (const char* name : {"other", "other-copy"}) unlink((Dir / name).constData());
   }
+}
+
+// Refuses, in this process, every link of a file by its handle (linkat with AT_EMPTY_PATH) as
+// a kernel does for a process without CAP_DAC_READ_SEARCH: errno ENOENT.
+bool RefuseLinksByHandle() {
+  const sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_EMPTY_PATH, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOENT),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{sizeof filter / sizeof filter[0], const_cast<sock_filter*>(filter)};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where a file cannot be linked by its handle, new files are linked through /proc instead and
+// arrive whole under their names.
+TEST_F(LocalFileCopyTest, ANewFileArrivesAlsoWhereItCannotBeLinkedByItsHandle) {
+  ASSERT_TRUE(WriteBytes(Dir / "source", Pattern(5000, 3)));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!RefuseLinksByHandle()) _exit(2);
+    for (const char* target : {"a", "b"}) {
+      std::int64_t size = 5000;
+      if (!CopyLocalFile(nullptr, Dir / "source", Dir / target, true, SampleTime(9), size, 0x20)) _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 2) << "no filter could be set";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (const char* target : {"a", "b"}) EXPECT_EQ(ReadBytes(Dir / target), Pattern(5000, 3)) << target;
+  ExpectOnly({"a", "b", "source"});
 }
 
 TEST_F(LocalFileCopyTest, EachCopyNotesItsFileSystemForOneFlushAtTheEndOfTheCommand) {
