@@ -3,7 +3,6 @@
 #include "foundation/FolderHandles.h"
 #include "foundation/LocalPathAt.h"
 
-#include <QList>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,10 +11,12 @@
 
 namespace {
 
-QList<QByteArray> NamesOf(const QByteArray& Path) {
-  QList<QByteArray> names = Path.split('/');
-  names.removeAll(QByteArray());
-  return names;
+// The next name of Path from At on (empty at its end), with At moved past it.
+QByteArrayView NextName(QByteArrayView Path, qsizetype& At) {
+  while (At < Path.size() && Path[At] == '/') ++At;
+  const qsizetype start = At;
+  while (At < Path.size() && Path[At] != '/') ++At;
+  return Path.sliced(start, At - start);
 }
 
 // False (errno ESTALE) when Fd is not the folder listed under Key. Identity: Fd's, when known;
@@ -56,21 +57,24 @@ TSideFolderAt::~TSideFolderAt() {
 }
 
 bool TSideFolderAt::Open(const QByteArray& Root, const QByteArray& Path) {
-  const QList<QByteArray> root = NamesOf(Root);
-  QList<QByteArray> names = NamesOf(Path);
-  const bool below = !Root.isEmpty() && names.size() > root.size() &&
-                     std::equal(root.begin(), root.end(), names.begin());
-  if (!below) return OpenParentAsNamed(Path);
-  FName = names.takeLast();
-  return OpenBelow(Root, names.mid(root.size()));
+  qsizetype rootAt = 0, pathAt = 0;
+  bool below = !Root.isEmpty();
+  for (QByteArrayView name; below && !(name = NextName(Root, rootAt)).isEmpty();)
+    below = NextName(Path, pathAt) == name;
+  std::vector<QByteArrayView> names;
+  for (QByteArrayView name; below && !(name = NextName(Path, pathAt)).isEmpty();) names.push_back(name);
+  if (names.empty()) return OpenParentAsNamed(Path);
+  FName = names.back().toByteArray();
+  names.pop_back();
+  return OpenBelow(Root, names);
 }
 
-bool TSideFolderAt::OpenBelow(const QByteArray& Root, const QList<QByteArray>& Names) {
+bool TSideFolderAt::OpenBelow(const QByteArray& Root, const std::vector<QByteArrayView>& Names) {
   TFolderHandles* kept = ThreadFolderHandles();
-  std::vector<TFolderKey> keys(std::size_t(Names.size()) + 1, TFolderKey::Of(Root));
+  std::vector<TFolderKey> keys(Names.size() + 1, TFolderKey::Of(Root));
   for (std::size_t level = 1; level < keys.size(); ++level) {
     keys[level] = keys[level - 1];
-    keys[level].Append(Names[qsizetype(level - 1)]);
+    keys[level].Append(Names[level - 1]);
   }
   // The deepest folder kept, then the levels below it; without kept handles, from the root.
   std::size_t done = kept ? keys.size() : 0;
@@ -78,7 +82,7 @@ bool TSideFolderAt::OpenBelow(const QByteArray& Root, const QList<QByteArray>& N
   TFolderIdentity identity;
   while (done > 0 && (dir = kept->Find(keys[done - 1], identity)) < 0) --done;
   for (; done < keys.size(); ++done) {
-    const int next = done == 0 ? OpenLongPath(Root, O_PATH | O_DIRECTORY) : OpenLevel(dir, Names[qsizetype(done - 1)]);
+    const int next = done == 0 ? OpenLongPath(Root, O_PATH | O_DIRECTORY) : OpenLevel(dir, Names[done - 1].toByteArray());
     if (!kept && dir >= 0) CloseKeepingErrno(dir);
     if (next < 0) return false;
     if (!IsListedFolder(next, keys[done], kept != nullptr, identity)) {

@@ -16,7 +16,9 @@
 #include "foundation/ListedFolders.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <vector>
 
 class TSideFolderAt {
  public:
@@ -39,7 +41,7 @@ class TSideFolderAt {
   dev_t Device() const { return FDevice; }
 
  private:
-  bool OpenBelow(const QByteArray& Root, const QList<QByteArray>& Names);
+  bool OpenBelow(const QByteArray& Root, const std::vector<QByteArrayView>& Names);
   bool OpenParentAsNamed(const QByteArray& Path);
   // Dir() is Fd, the folder Key with Identity (Device 0: unknown); owned unless kept on the thread.
   void Take(int Fd, TFolderKey Key, const TFolderIdentity& Identity, bool Owned);
