@@ -118,20 +118,25 @@ class TChunkedCopy {
       FTargetMissing = true;
       return true;
     }
-    struct stat st{};
-    if (fstatat(FTarget.Dir(), FTarget.Name(), &st, 0) != 0) {
+    // The name itself, then for a link the file it leads to, which the checks judge; a link
+    // that leads nowhere is replaced as a missing target.
+    const auto missing = [this] {
       FTargetMissing = errno == ENOENT;
       return FTargetMissing;
-    }
+    };
+    struct stat named{};
+    if (fstatat(FTarget.Dir(), FTarget.Name(), &named, AT_SYMLINK_NOFOLLOW) != 0) return missing();
+    struct stat st = named;
+    if (S_ISLNK(named.st_mode) && fstatat(FTarget.Dir(), FTarget.Name(), &st, 0) != 0) return missing();
     const bool sameFile = st.st_dev == FSourceStat.st_dev && st.st_ino == FSourceStat.st_ino;
-    if (FFailIfExists || S_ISDIR(st.st_mode) || sameFile || !(st.st_mode & S_IWUSR)) {
-      errno = FFailIfExists ? EEXIST : S_ISDIR(st.st_mode) ? EISDIR : sameFile ? EINVAL : EACCES;
+    if (S_ISDIR(st.st_mode) || sameFile || !(st.st_mode & S_IWUSR)) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : sameFile ? EINVAL : EACCES;
       return false;
     }
     // A regular file under the name is replaced and hands on its owner and mode; a link is
     // replaced by a new file.
-    FReplacing = fstatat(FTarget.Dir(), FTarget.Name(), &FReplacedStat, AT_SYMLINK_NOFOLLOW) == 0 &&
-                 S_ISREG(FReplacedStat.st_mode);
+    FReplacing = S_ISREG(named.st_mode);
+    FReplacedStat = named;
     return true;
   }
 
