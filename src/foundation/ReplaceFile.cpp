@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit
+constexpr int kMaxAttempts = 8;
 
 [[noreturn]] void Fail(const QString& FileName, int Error) {
   throw EInOutError(QStringLiteral("Cannot write file \"") + FileName + QStringLiteral("\": ") +
@@ -96,20 +97,23 @@ void WriteAndRename(const QString& FileName, const QByteArray& Target, const str
   }
 }
 
-}  // namespace
-
-void ReplaceFileWith(const QString& FileName, const QByteArray& Data, unsigned ModeIfNew) {
+// One look at FileName and one write; false when a file appeared where none was.
+bool WriteOnce(const QString& FileName, const QByteArray& Data, unsigned ModeIfNew) {
   QByteArray path = EncodeFileName(FileName);
   if (path.isEmpty()) Fail(FileName, ENOENT);
   struct stat st{};
   if (stat(path.constData(), &st) != 0) {
-    if (errno != ENOENT || !DanglingLinkEnd(path)) Fail(FileName, errno);
+    if (errno != ENOENT) Fail(FileName, errno);
+    if (!DanglingLinkEnd(path)) {
+      if (errno == EEXIST) return false;
+      Fail(FileName, errno);
+    }
     WriteAndRename(FileName, path, nullptr, Data, mode_t(ModeIfNew & 0777));
-    return;
+    return true;
   }
   if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
     WriteInPlace(FileName, path, Data);
-    return;
+    return true;
   }
   if (S_ISDIR(st.st_mode)) Fail(FileName, EISDIR);
   if (!S_ISREG(st.st_mode)) Fail(FileName, EINVAL);
@@ -119,6 +123,15 @@ void ReplaceFileWith(const QString& FileName, const QByteArray& Data, unsigned M
     std::free(real);
   }
   WriteAndRename(FileName, path, &st, Data, 0);
+  return true;
+}
+
+}  // namespace
+
+void ReplaceFileWith(const QString& FileName, const QByteArray& Data, unsigned ModeIfNew) {
+  // A file another writer makes between the look and the write is replaced like any other.
+  for (int attempt = 1; !WriteOnce(FileName, Data, ModeIfNew); ++attempt)
+    if (attempt == kMaxAttempts) Fail(FileName, EEXIST);
 }
 
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
