@@ -426,7 +426,7 @@ TEST_F(LocalFileCopyTest, ANewFileArrivesAlsoWhereItCannotBeLinkedByItsHandle) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_NE(WEXITSTATUS(status), 2) << "no filter could be set";
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "this kernel takes no system call filter";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   for (const char* target : {"a", "b"}) EXPECT_EQ(ReadBytes(Dir / target), Pattern(5000, 3)) << target;
   ExpectOnly({"a", "b", "source"});
