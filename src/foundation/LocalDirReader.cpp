@@ -46,11 +46,16 @@ void Fill(const struct statx& st, const char* Name, qsizetype Length, WIN32_FIND
   Entry.cFileName = DecodeFileName(Name, Length);
 }
 
-// Where a log line says an entry is: Folder (ending in "/") + Name, joined only for a log line.
+// Where a log line says an entry is: Folder + "/" + Name (Folder empty: Name alone), joined only
+// for a log line.
 struct TLogPath {
   QByteArrayView Folder;
   QByteArrayView Name;
-  QByteArray Joined() const { return Folder.toByteArray() + Name.toByteArray(); }
+  QByteArray Joined() const {
+    QByteArray path = Folder.toByteArray();
+    if (!path.isEmpty() && !path.endsWith('/')) path += '/';
+    return path + Name.toByteArray();
+  }
 };
 
 QString LinkLogLine(const TLogPath& Path) {
@@ -133,12 +138,11 @@ bool ReadDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries
   Entries.push_back(DirectoryEntry(QStringLiteral(".")));
   Entries.push_back(DirectoryEntry(QStringLiteral("..")));
 
-  const QByteArray folder = Dir.endsWith('/') ? Dir : Dir + '/';
   WIN32_FIND_DATAW entry;
   for (const char* name = names.data(); name < names.data() + names.size();) {
     const qsizetype length = qsizetype(std::strlen(name));
     const QByteArrayView entryName(name, length);
-    switch (Examine(dir.Value, name, entryName, TLogPath{folder, entryName}, Log, entry)) {
+    switch (Examine(dir.Value, name, entryName, TLogPath{Dir, entryName}, Log, entry)) {
       case TExamined::Listed:
         Entries.push_back(std::move(entry));
         break;

@@ -54,7 +54,7 @@ constexpr int MAX_PATH = 260;
 
 // One entry as the find functions shape it. The name is a QString instead of a fixed
 // 260-unit array, so that a listed entry costs what its name needs; there is no alternate (8.3)
-// name, which Linux file systems do not have.
+// name, which Linux file systems do not have, and no reserved word that nothing reads.
 struct WIN32_FIND_DATAW {
   DWORD dwFileAttributes = 0;
   FILETIME ftCreationTime;
@@ -62,7 +62,6 @@ struct WIN32_FIND_DATAW {
   FILETIME ftLastWriteTime;
   DWORD nFileSizeHigh = 0;
   DWORD nFileSizeLow = 0;
-  DWORD dwReserved0 = 0;
   DWORD dwReserved1 = 0;  // non-zero when the file takes space on disk
   QString cFileName;
 
