@@ -127,7 +127,7 @@ TTime RunForvik(const QString& Source, const QString& Target, const std::vector<
     if (stat(QFile::encodeName(from).constData(), &st) != 0) return {};
     const FILETIME written = UnixTimeToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     TEntryMetadata entry{st.st_size, written, written, FILE_ATTRIBUTE_ARCHIVE};
-    if (!engine.CopyFileAcrossSpaces(from, Target + u'/' + file.Relative, false, true, entry, false, false)) {
+    if (!engine.SideFiles.CopyFileAcrossSpaces(from, Target + u'/' + file.Relative, false, true, entry, false, false)) {
       std::printf("  copy failed: %s\n", qPrintable(file.Relative));
       return {};
     }

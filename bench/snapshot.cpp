@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 2; ++run) {
       TBenchEngine engine;
       const auto start = Clock::now();
-      if (!engine.CreateSnapShot(tree, QStringLiteral("bench"), file, md5, true)) {
+      if (!engine.Snapshots.CreateSnapShot(tree, QStringLiteral("bench"), file, md5, true)) {
         std::printf("the snapshot failed\n");
         return 1;
       }

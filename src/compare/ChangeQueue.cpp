@@ -160,7 +160,7 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
     files->Delete(index);
   } else if (found) {
     TClWin32FindData* entry = EntryAt(*files, index);
-    if (FindDataUnchanged(entry->Win32FindData, Info.Win32FindData)) return;
+    if (TSideOperations::FindDataUnchanged(entry->Win32FindData, Info.Win32FindData)) return;
     entry->Win32FindData = Info.Win32FindData;
     entry->FMD5.clear();
     entry->FContentsReadable = true;

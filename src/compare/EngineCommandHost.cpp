@@ -7,17 +7,16 @@
 class TEngineCommandHost final : public TFileCommandHost,
                                  public TShownPair,
                                  public TResultTree,
-                                 public TSideFileOperations,
                                  public TFileCommandWindow {
  public:
   explicit TEngineCommandHost(TForvikEngine& Engine) : FEngine(Engine) {}
 
   void AttachCommands(TFileCommandHooks* Commands) override { FEngine.FFileCommands = Commands; }
   std::unique_ptr<THold> HoldTreeBusy() override {
-    return std::make_unique<THeld<TForvikEngine::TTreeBusyGuard>>(FEngine);
+    return std::make_unique<THeld<TForvikEngine::TTreeBusyGuard, TForvikEngine>>(FEngine);
   }
   std::unique_ptr<THold> HoldEntryRemovals() override {
-    return std::make_unique<THeld<TForvikEngine::TEntryRemovalBatch>>(FEngine);
+    return std::make_unique<THeld<TSideOperations::TEntryRemovalBatch, TSideOperations>>(FEngine.SideFiles);
   }
 
   TSide& Side(bool IsLeft) override { return FEngine.Side(IsLeft); }
@@ -31,12 +30,12 @@ class TEngineCommandHost final : public TFileCommandHost,
   TStatusLine& StatusLine() override { return FEngine; }
   TShownPair& ShownPair() override { return *this; }
   TResultTree& ResultTree() override { return *this; }
-  TSideFileOperations& SideFiles() override { return *this; }
+  TSideFileOperations& SideFiles() override { return FEngine.SideFiles; }
   TFileCommandWindow& Window() override { return *this; }
   TFileMaskRules FileMaskRules() const override { return FEngine.FileMaskRules(); }
   bool DirectoryPassesFilters(const QString& Name) const override { return FEngine.DirectoryPassesFilters(Name); }
   bool ContainsExcludedSubdir(const QString& Dir, bool IsRight) override {
-    return FEngine.ContainsExcludedSubdir(Dir, IsRight);
+    return FEngine.SideFiles.ContainsExcludedSubdir(Dir, IsRight);
   }
   std::atomic<TBusyState>& gBusyState() override { return FEngine.gBusyState; }
   void EnterBusyState(TBusyState State) override { FEngine.EnterBusyState(State); }
@@ -56,41 +55,9 @@ class TEngineCommandHost final : public TFileCommandHost,
     FEngine.RebuildFileListKeepingView(Sender, FocusFirstItem);
   }
 
-  void ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,
-                              WIN32_FIND_DATAW& FindData, QString& MD5, bool bUseCache) override {
-    FEngine.ReadSingleFileFindData(FileSpace, Name, Root, FindData, MD5, bUseCache);
-  }
-  bool CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
-                            TEntryMetadata& Entry, bool bMove, bool bBackup) override {
-    return FEngine.CopyFileAcrossSpaces(Source, Target, bFailIfExists, bFromLeft, Entry, bMove, bBackup);
-  }
-  bool CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
-                                 TEntryMetadata& Entry, bool bMove, bool bBackup) override {
-    return FEngine.CopyFileBetweenLocalSides(Source, Target, bFailIfExists, bFromLeft, Entry, bMove, bBackup);
-  }
-  bool FlushWrittenFileSystems() override { return FEngine.FlushWrittenFileSystems(); }
-  bool RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft, const TEntryMetadata& Entry) override {
-    return FEngine.RenameFileOrDirOnSide(Old, New, IsLeft, Entry);
-  }
-  bool ForceDirectoriesOnSide(const QString& Path, bool IsLeft) override {
-    return FEngine.ForceDirectoriesOnSide(Path, IsLeft);
-  }
-  bool DeleteFileOnSide(const QString& Path, bool IsLeft) override { return FEngine.DeleteFileOnSide(Path, IsLeft); }
-  bool CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft) override {
-    return FEngine.CreateEmptyDirectoryOnSide(Path, IsLeft);
-  }
-  bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const TEntryMetadata& Entry) override {
-    return FEngine.SetDirTimeAndAttributesOnSide(Path, IsLeft, Entry);
-  }
-  bool DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) override {
-    return FEngine.DeleteEmptyDirOnSide(Path, IsLeft);
-  }
-  void DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List) override {
-    FEngine.DisposeCopyMoveInfoList(List);
-  }
   void RefreshNameToWin32FindData(bool bFromLeft, const QString& Source, const QString& Target, TActionPurpose Purpose,
                                   TTreeNode* SourceNode, TTreeNode* TargetNode) override {
-    FEngine.RefreshNameToWin32FindData(bFromLeft, Source, Target, Purpose, SourceNode, TargetNode);
+    FEngine.SideFiles.RefreshNameToWin32FindData(bFromLeft, Source, Target, Purpose, SourceNode, TargetNode);
   }
   TTreeViewState& TreeView1() override { return FEngine.Result.TreeView1; }
   TTreeNode* ApplyModifications() override { return FEngine.ApplyModifications(); }
@@ -117,11 +84,11 @@ class TEngineCommandHost final : public TFileCommandHost,
   }
   void SortChildrenIfNeeded(TTreeNode* Parent) override { FEngine.SortChildrenIfNeeded(Parent); }
   TSortStringList* NewSubDirList() override { return FEngine.NewSubDirList(); }
-  void SetStatusText(const QString& Text) override { FEngine.SetStatusText(Text); }
-  void SetStatusTextThrottled(const QString& Text) override { FEngine.SetStatusTextThrottled(Text); }
-  void SetMainProgress(int Value) override { FEngine.SetMainProgress(Value); }
-  void ShowProgressInTrayTip(const QString& Text) override { FEngine.ShowProgressInTrayTip(Text); }
-  void ShowFolderCountPanel() override { FEngine.ShowFolderCountPanel(); }
+  void SetStatusText(const QString& Text) override { FEngine.StatusTexts.SetStatusText(Text); }
+  void SetStatusTextThrottled(const QString& Text) override { FEngine.StatusTexts.SetStatusTextThrottled(Text); }
+  void SetMainProgress(int Value) override { FEngine.StatusTexts.SetMainProgress(Value); }
+  void ShowProgressInTrayTip(const QString& Text) override { FEngine.StatusTexts.ShowProgressInTrayTip(Text); }
+  void ShowFolderCountPanel() override { FEngine.StatusTexts.ShowFolderCountPanel(); }
   void Log(const QString& Message) const override { FEngine.Log(Message); }
   int MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) override {
     return FEngine.MessageBox(Text, Caption, Flags);
@@ -138,16 +105,17 @@ class TEngineCommandHost final : public TFileCommandHost,
   TModalResult ShowSyncOptionsForm(bool BothSides) override { return FEngine.ShowSyncOptionsForm(BothSides); }
   TModalResult ShowConfirmationForm() override { return FEngine.ShowConfirmationForm(); }
   TModalResult ShowNotCopiedForm() override { return FEngine.ShowNotCopiedForm(); }
-  void CloseNotCopiedForm() override { FEngine.CloseNotCopiedForm(); }
+  // The retry closed the failure list (no ticked entry is left).
+  void CloseNotCopiedForm() override { FEngine.NotCopiedForm.Visible = false; }
   TModalResult ShowNewDirForm() override { return FEngine.ShowNewDirForm(); }
   TModalResult ShowRevkeepForm() override { return FEngine.ShowRevkeepForm(); }
   bool ShowItemsInFileManager(const QStringList& Items) override { return FEngine.ShowItemsInFileManager(Items); }
   void ReportUnattendedProblem(const QString& Line) override { FEngine.ReportUnattendedProblem(Line); }
 
  private:
-  template <typename TGuard>
+  template <typename TGuard, typename TOwner>
   struct THeld final : THold {
-    explicit THeld(TForvikEngine& Engine) : Guard(Engine) {}
+    explicit THeld(TOwner& Owner) : Guard(Owner) {}
     TGuard Guard;
   };
   TForvikEngine& FEngine;

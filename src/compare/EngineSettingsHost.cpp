@@ -30,7 +30,7 @@ class TEngineSettingsHost final : public TSettingsHost, public TSettingsWindow {
   void ClearResults(bool ClearTree) override { FEngine.ClearResults(ClearTree); }
   bool CreateSnapShot(const QString& Dir, const QString& RootName, const QString& SnapShotFileName, bool IncludeMD5,
                       bool SaveSQLfile) override {
-    return FEngine.CreateSnapShot(Dir, RootName, SnapShotFileName, IncludeMD5, SaveSQLfile);
+    return FEngine.Snapshots.CreateSnapShot(Dir, RootName, SnapShotFileName, IncludeMD5, SaveSQLfile);
   }
   void RebuildFileList(bool KeepView) override { FEngine.RebuildFileList(KeepView); }
   TResultTree& ResultTree() override { return FEngine.CommandHost().ResultTree(); }

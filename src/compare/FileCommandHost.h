@@ -80,7 +80,7 @@ class TShownPair {
   ~TShownPair() = default;
 };
 
-// Operations on a side's files (TForvikEngine's, same contracts).
+// Operations on a side's files (TSideOperations, SideOperations.h).
 class TSideFileOperations {
  public:
   virtual void ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,
@@ -178,7 +178,7 @@ class TFileCommandHost {
   virtual void EnterBusyState(TBusyState State) = 0;
   virtual void LeaveBusyState() = 0;
   // The tree busy guard (TForvikEngine::TTreeBusyGuard) and a batch of entry removals
-  // (TForvikEngine::TEntryRemovalBatch), held until the result goes.
+  // (TSideOperations::TEntryRemovalBatch), held until the result goes.
   virtual std::unique_ptr<THold> HoldTreeBusy() = 0;
   virtual std::unique_ptr<THold> HoldEntryRemovals() = 0;
 };

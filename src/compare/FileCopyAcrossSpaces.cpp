@@ -4,7 +4,7 @@
 // temporary copy is renamed into place, and a replaced file is replaced in one rename. A local
 // file that already holds what a download brought (TargetHoldsTheSame) is left as it is.
 
-#include "compare/ForvikEngine.h"
+#include "compare/SideOperations.h"
 #include "compare/StepFailures.h"
 #include "compare/GaugeUnits.h"
 #include "foundation/FailureCause.h"
@@ -37,17 +37,17 @@ struct TCopySides {
   bool Intermediate = false;  // Source is already a local copy in the work folder
 };
 
-TCopySides SidesOf(TForvikEngine& E, const QString& Source, bool bFromLeft, bool bBackup) {
+TCopySides SidesOf(const std::array<TSide, 2>& Sides, const QString& Source, bool bFromLeft, bool bBackup) {
   TCopySides sides{bFromLeft,
                    bBackup ? bFromLeft : !bFromLeft,
-                   E.Side(bFromLeft).Space(),
+                   Sides[SideIndex(bFromLeft)].Space(),
                    nullptr,
-                   E.Side(bFromLeft).Root,
+                   Sides[SideIndex(bFromLeft)].Root,
                    QString(),
                    QString(),
                    QString()};
-  sides.TargetSpace = E.Side(sides.TargetIsLeft).Space();
-  sides.TargetRoot = E.Side(sides.TargetIsLeft).Root;
+  sides.TargetSpace = Sides[SideIndex(sides.TargetIsLeft)].Space();
+  sides.TargetRoot = Sides[SideIndex(sides.TargetIsLeft)].Root;
   const QString work = GetWorkTempDirectory();
   if (bBackup && !work.isEmpty() && Source.startsWith(work)) {
     sides.SourceRoot = work;
@@ -144,27 +144,27 @@ void SetLocalLastWriteTime(const QString& Path, const QString& Root, const FILET
 // A move that one local file system can make by renaming. With bFailIfExists it never replaces;
 // otherwise (the forced retry) a file under Target is replaced in one rename, never a directory
 // or a read-only file, and across file systems the source goes only once the copy is whole.
-bool MoveOnLocalSide(TForvikEngine& E, const QString& Source, const QString& Target, const TCopySides& Sides,
-                     bool bFailIfExists, const TEntryMetadata& Entry) {
-  if (bFailIfExists) return E.RenameFileOrDirOnSide(Source, Target, Sides.SourceIsLeft, Entry);
+bool MoveOnLocalSide(TSideOperations& Operations, const TWindowServices& Window, const QString& Source,
+                     const QString& Target, const TCopySides& Sides, bool bFailIfExists, const TEntryMetadata& Entry) {
+  if (bFailIfExists) return Operations.RenameFileOrDirOnSide(Source, Target, Sides.SourceIsLeft, Entry);
   const std::optional<QByteArray> from = LocalPathBytes(Source, Sides.SourceRoot);
   const std::optional<QByteArray> to = LocalPathBytes(Target, Sides.TargetRoot);
   const bool moved =
       from && to && MoveOntoLocalTarget(Sides.TargetSpace, *from, *to, false, Entry);
   if (!moved) {
     NoteSystemFailure(errno);
-    E.Log(QStringLiteral("Cannot move ") + ToLocalPath(Source) + QStringLiteral(": ") + FailureCause());
+    Window.Log(QStringLiteral("Cannot move ") + ToLocalPath(Source) + QStringLiteral(": ") + FailureCause());
   }
   return moved;
 }
 
 }  // namespace
 
-bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists,
+bool TSideOperations::CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists,
                                          bool bFromLeft, TEntryMetadata& Entry, bool bMove, bool bBackup) {
-  const TTreeBusyGuard busy(*this);  // the copy processes messages; the caller's nodes must stay
-  return StepOrFailure(*this, Source, [&]() -> bool {
-    TCopySides sides = SidesOf(*this, Source, bFromLeft, bBackup);
+  const TTreeBusyHold busy(FHooks);  // the copy processes messages; the caller's nodes must stay
+  return StepOrFailure(FWindow, FTally, Source, [&]() -> bool {
+    TCopySides sides = SidesOf(FSides, Source, bFromLeft, bBackup);
     TFileSpace* const source = sides.SourceSpace;
     TFileSpace* const target = sides.TargetSpace;
     const TFileSpaceAbilities from = source->Abilities();
@@ -185,7 +185,7 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
     const bool separateCopy = sides.LocalName != Source;
     bool done = false;
     if (separateCopy && localTarget) {
-      ProcessPendingMessages();
+      FWindow.ProcessPendingMessages();
       target->Snooze();
       if (target->Interrupting()) {
         RemoveLocalCopy(sides.LocalName);
@@ -209,7 +209,7 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
       SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(Entry.Size), scaling));
     } else if (bMove && localSource && localTarget &&
                SameLocalTarget(Target, sides.SourceRoot, sides.TargetRoot)) {
-      return MoveOnLocalSide(*this, Source, Target, sides, bFailIfExists, Entry);
+      return MoveOnLocalSide(*this, FWindow, Source, Target, sides, bFailIfExists, Entry);
     } else {
       try {
         done = target->AddLocalFileToFileSpace(sides.LocalName, sides.SourceRoot, targetName, sides.TargetRoot, Entry,
@@ -224,12 +224,12 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
       // The copy stands, but the source is still there: the move did not happen.
       const QString text = QStringLiteral("Copied, but could not remove the source: ") + ToLocalPath(Source);
       Log(text);
-      SetStatusText(text);
+      FStatus.SetStatusText(text);
       done = false;
     }
 
     // A server whose listed times its clock offset corrects: the upload measured the offset.
-    if (const std::optional<int> offset = UploadClockOffsetOf(target)) {
+    if (const std::optional<int> offset = FHooks.UploadClockOffsetOf(target)) {
       int& stored = Side(sides.TargetIsLeft).Ftp.TimeZoneOffset;
       if (*offset != stored &&
           MessageBox(QStringLiteral("The time zone of the FTP server seems ") + QString::number(std::abs(*offset)) +
@@ -244,18 +244,18 @@ bool TForvikEngine::CopyFileAcrossSpaces(const QString& Source, const QString& T
   });
 }
 
-bool TForvikEngine::CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists,
+bool TSideOperations::CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists,
                                               bool bFromLeft, TEntryMetadata& Entry, bool bMove, bool bBackup) {
-  const TTreeBusyGuard busy(*this);
+  const TTreeBusyHold busy(FHooks);
   ClearFailureCause();
-  TCopySides sides = SidesOf(*this, Source, bFromLeft, bBackup);
+  TCopySides sides = SidesOf(FSides, Source, bFromLeft, bBackup);
   if (sides.Intermediate)
     SetMainProgress(hhProgressBar1.Position + GaugeUnits(double(Entry.Size), sides.SourceSpace->ProgressBarScaling()));
   if (!sides.Intermediate &&
       !sides.SourceSpace->GetLocalCopyOfFile(Source, sides.SourceRoot, Entry, sides.LocalName, sides.LocalRoot, true))
     return false;
   if (bMove && SameLocalTarget(Target, sides.SourceRoot, sides.TargetRoot))
-    return MoveOnLocalSide(*this, Source, Target, sides, bFailIfExists, Entry);
+    return MoveOnLocalSide(*this, FWindow, Source, Target, sides, bFailIfExists, Entry);
   bool done = sides.TargetSpace->AddLocalFileToFileSpace(sides.LocalName, sides.SourceRoot, Target, sides.TargetRoot,
                                                          Entry, bFailIfExists);
   if (sides.LocalName != Source) RemoveLocalCopy(sides.LocalName);
@@ -266,7 +266,7 @@ bool TForvikEngine::CopyFileBetweenLocalSides(const QString& Source, const QStri
   return done;
 }
 
-bool TForvikEngine::FlushWrittenFileSystems() {
+bool TSideOperations::FlushWrittenFileSystems() {
   int error = 0;
   if (SyncWrittenFileSystems(error)) return true;
   const QString text = QStringLiteral("The copied files could not be flushed to disk: ") +

@@ -1,7 +1,7 @@
 // The side wrappers of the file commands: each picks item 0 of a side's file spaces and the
 // side's root, and keeps the main gauge moving where a space does not report progress itself.
 
-#include "compare/ForvikEngine.h"
+#include "compare/SideOperations.h"
 #include "compare/SidePaths.h"
 #include "compare/StepFailures.h"
 #include "compare/GaugeUnits.h"
@@ -30,7 +30,8 @@ class TRestoreFilter {
 
 }  // namespace
 
-bool StepOrFailure(TForvikEngine& E, const QString& Path, const std::function<bool()>& Step) {
+bool StepOrFailure(const TWindowServices& Window, TFileCommandTally& Tally, const QString& Path,
+                   const std::function<bool()>& Step) {
   ClearFailureCause();
   try {
     return Step();
@@ -41,19 +42,19 @@ bool StepOrFailure(TForvikEngine& E, const QString& Path, const std::function<bo
     const QString cause = error ? error->Message : QString::fromLocal8Bit(e.what());
     NoteFailureCause(cause);
     const QString text = ToLocalPath(Path) + QStringLiteral(": ") + cause;
-    E.Log(text);
-    if (!E.gSynchronizationProblems.contains(text)) E.gSynchronizationProblems.append(text);
+    Window.Log(text);
+    if (!Tally.gSynchronizationProblems.contains(text)) Tally.gSynchronizationProblems.append(text);
     return false;
   }
 }
 
-void TForvikEngine::ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,
+void TSideOperations::ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,
                                            WIN32_FIND_DATAW& FindData, QString& MD5, bool bUseCache) {
   const TFindHandle handle = FileSpace->FileNameFindFirstSingleFileOnly(Name, Root, FindData, MD5, bUseCache);
   if (handle != INVALID_FIND_HANDLE) FileSpace->FileNameFindClose(handle);
 }
 
-std::int64_t TForvikEngine::GetFileSizeOnSide(const QString& Name, bool IsLeft) {
+std::int64_t TSideOperations::GetFileSizeOnSide(const QString& Name, bool IsLeft) {
   TFileSpace* space = Side(IsLeft).Space();
   WIN32_FIND_DATAW data;
   QString md5;
@@ -63,7 +64,7 @@ std::int64_t TForvikEngine::GetFileSizeOnSide(const QString& Name, bool IsLeft) 
   return data.isDirectory() ? -1 : data.fileSize();
 }
 
-bool TForvikEngine::ContainsExcludedSubdir(const QString& Dir, bool IsRight) {
+bool TSideOperations::ContainsExcludedSubdir(const QString& Dir, bool IsRight) {
   TFilterDefinition& excluded = CurrentOptionsRecord->DirectoryFilters;
   const TRestoreFilter restore(excluded);
   excluded.Filter.clear();
@@ -76,7 +77,7 @@ bool TForvikEngine::ContainsExcludedSubdir(const QString& Dir, bool IsRight) {
       space->FileNameFindFirst(JoinPath(Dir, QStringLiteral("*.*")), Side(!IsRight).Root, data, md5, true);
   if (handle == INVALID_FIND_HANDLE) return false;
   bool found = false;
-  while (!found && FindNextIncludedSubdir(space, handle, data, md5)) {
+  while (!found && FHooks.NextWalkedSubdir(space, handle, data, md5)) {
     found = MatchesFilter(data.cFileName, restore.Saved().Filter, restore.Saved().Lengths);
     if (!found && !space->FileNameFindNext(handle, data, md5)) break;
   }
@@ -84,7 +85,7 @@ bool TForvikEngine::ContainsExcludedSubdir(const QString& Dir, bool IsRight) {
   return found;
 }
 
-bool TForvikEngine::FindDataUnchanged(const WIN32_FIND_DATAW& A, const WIN32_FIND_DATAW& B) {
+bool TSideOperations::FindDataUnchanged(const WIN32_FIND_DATAW& A, const WIN32_FIND_DATAW& B) {
   if ((A.dwFileAttributes & CopiedAttributeMask) != (B.dwFileAttributes & CopiedAttributeMask) ||
       A.cFileName != B.cFileName)
     return false;
@@ -93,10 +94,10 @@ bool TForvikEngine::FindDataUnchanged(const WIN32_FIND_DATAW& A, const WIN32_FIN
          A.nFileSizeHigh == B.nFileSizeHigh && A.nFileSizeLow == B.nFileSizeLow;
 }
 
-bool TForvikEngine::RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft,
+bool TSideOperations::RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft,
                                           const TEntryMetadata& Entry) {
-  const TTreeBusyGuard busy(*this);  // a rename processes messages
-  return StepOrFailure(*this, Old, [&] {
+  const TTreeBusyHold busy(FHooks);  // a rename processes messages
+  return StepOrFailure(FWindow, FTally, Old, [&] {
     const TSide& side = Side(IsLeft);
     return side.Space()->RenameFileOrDir(Old, side.Root, New, Entry);
   });
@@ -104,7 +105,7 @@ bool TForvikEngine::RenameFileOrDirOnSide(const QString& Old, const QString& New
 
 // The side's space makes every missing level itself, from the highest one down: a remote or
 // archive side gets its folders there, never as local folders of the same name.
-bool TForvikEngine::ForceDirectoriesOnSide(const QString& Path, bool IsLeft) {
+bool TSideOperations::ForceDirectoriesOnSide(const QString& Path, bool IsLeft) {
   if (Path.isEmpty()) return false;
   if (Path == u"/") return true;  // the one root of a Linux path
   TFileSpace* space = Side(IsLeft).Space();
@@ -117,43 +118,43 @@ bool TForvikEngine::ForceDirectoriesOnSide(const QString& Path, bool IsLeft) {
     if (parent == level) break;
     level = parent;
   }
-  return StepOrFailure(*this, Path, [&] {
+  return StepOrFailure(FWindow, FTally, Path, [&] {
     for (const QString& level : missing)
       if (!space->CreateEmptyDirectory(level, root)) return false;
     return true;
   });
 }
 
-bool TForvikEngine::DeleteFileOnSide(const QString& Path, bool IsLeft) {
+bool TSideOperations::DeleteFileOnSide(const QString& Path, bool IsLeft) {
   TFileSpace* space = Side(IsLeft).Space();
   // The trash option as it stands now: it may have changed since the space was made.
   space->SetSendsDeletesToTrash(CurrentOptionsRecord->SendDeletedFilesToRecycleBin);
   const int before = hhProgressBar1.Position;
-  const bool deleted = StepOrFailure(*this, Path, [&] { return space->DeleteFile(Path, Side(IsLeft).Root); });
+  const bool deleted = StepOrFailure(FWindow, FTally, Path, [&] { return space->DeleteFile(Path, Side(IsLeft).Root); });
   if (hhProgressBar1.Position == before && !space->Abilities().ReportsOwnProgress)
     SetMainProgress(hhProgressBar1.Position + GaugeUnits(1.0, space->ProgressBarScaling()));
   return deleted;
 }
 
-bool TForvikEngine::CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft) {
-  return StepOrFailure(*this, Path, [&] {
+bool TSideOperations::CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft) {
+  return StepOrFailure(FWindow, FTally, Path, [&] {
     return Side(IsLeft).Space()->CreateEmptyDirectory(Path, Side(IsLeft).Root);
   });
 }
 
-bool TForvikEngine::SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const TEntryMetadata& Entry) {
-  return StepOrFailure(*this, Path, [&] {
+bool TSideOperations::SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const TEntryMetadata& Entry) {
+  return StepOrFailure(FWindow, FTally, Path, [&] {
     const TSide& side = Side(IsLeft);
     return side.Space()->DirectorySetTimeStampAndAttributes(Path, side.Root, WithCopiedAttributes(Entry));
   });
 }
 
-bool TForvikEngine::DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) {
-  return StepOrFailure(*this, Path, [&] {
+bool TSideOperations::DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) {
+  return StepOrFailure(FWindow, FTally, Path, [&] {
     return Side(IsLeft).Space()->DeleteEmptyDir(Path, Side(IsLeft).Root);
   });
 }
 
-void TForvikEngine::DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List) {
+void TSideOperations::DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List) {
   for (TExtCopyMoveInfo* info : List) delete info;
 }

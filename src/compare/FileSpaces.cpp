@@ -52,10 +52,6 @@ TSpaceSettings TForvikEngine::SpaceSettings(bool IsLeft) {
   return settings;
 }
 
-std::optional<int> TForvikEngine::UploadClockOffsetOf(const TFileSpace* Space) const {
-  return Space && Space->Abilities().ClockOffsetFromUploads ? Space->ServerTimeZoneOffset() : std::nullopt;
-}
-
 void TForvikEngine::ApplyLocationCredentials() {
   bool anyMemoVisible = false;
   for (const bool isLeft : {true, false}) {

@@ -61,6 +61,3 @@ int TForvikEngine::MessageBox(const QString& Text, const QString& Caption, std::
   return ShowMessageBox(Text, Caption, Flags);
 }
 
-void TForvikEngine::ProcessPendingMessages() { ProcessMessages(); }
-
-void TForvikEngine::SetCursor(TCursor Cursor) { SetScreenCursor(Cursor); }

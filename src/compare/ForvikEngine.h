@@ -24,6 +24,7 @@
 #include "compare/FileCommandDialogs.h"
 #include "compare/FileCommandHost.h"
 #include "compare/FileCommandTally.h"
+#include "compare/FileCommandWindowHooks.h"
 #include "compare/FtpDetailsDlgState.h"
 #include "compare/OptionsInForce.h"
 #include "compare/OptionsRecord.h"
@@ -35,18 +36,24 @@
 #include "compare/ScanDriver.h"
 #include "compare/ScanMode.h"
 #include "compare/SettingsHost.h"
+#include "compare/SettingsWindowHooks.h"
 #include "compare/ShowFlags.h"
 #include "compare/Side.h"
+#include "compare/SideOperations.h"
+#include "compare/Snapshots.h"
 #include "compare/SnapshotConverterStates.h"
 #include "compare/StatusLine.h"
+#include "compare/StatusTexts.h"
 #include "compare/StoredDialogStates.h"
 #include "compare/ViewSettings.h"
+#include "compare/WindowServices.h"
 #include "foundation/DirectoryMonitor.h"
 #include "foundation/EntryMasks.h"
 #include "foundation/FetchThread.h"
 #include "foundation/FileSpace.h"
 #include "foundation/Location.h"
 #include "foundation/NameCompare.h"
+#include "foundation/NodePaths.h"
 #include "foundation/SortStringList.h"
 
 #include <QString>
@@ -57,9 +64,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // What the receiver of a drag out of the file list did with it.
@@ -75,7 +79,9 @@ int CompareTreeNodesFtp(const TTreeNode* Node1, const TTreeNode* Node2);
 // The engine's value parts (one base each, reached by their fields' names): the options in force,
 // the show flags and the view settings, the status line, the command line's switches, the file
 // commands' dialogs, tally and external programs, and the dialogs the settings file carries. The
-// hosts hand them to the file commands and the settings routines whole.
+// hosts hand them to the file commands and the settings routines whole. The protected bases are
+// the hooks the window overrides: its services, the file commands' and the settings routines'
+// parts of it, and the hooks of the side operations and snapshots.
 class TForvikEngine : public TOptionsInForce,
                       public TShowFlags,
                       public TViewSettings,
@@ -85,6 +91,11 @@ class TForvikEngine : public TOptionsInForce,
                       public TFileCommandTally,
                       public TExternalProgramState,
                       public TStoredDialogStates,
+                      protected TWindowServices,
+                      protected TFileCommandWindowHooks,
+                      protected TSettingsWindowHooks,
+                      protected TSideOperationsHooks,
+                      protected TSnapshotHooks,
                       private TCommandLineRunHooks {
   // Declared first, so that the sides outlive everything that works on their spaces.
   std::array<TSide, 2> FSides{TSide(true), TSide(false)};
@@ -124,6 +135,21 @@ class TForvikEngine : public TOptionsInForce,
   TStatusBarState StatusBar1;
   // The commands and controls the engine drives, as the window shows them.
   TCommandStates Commands;
+
+  // ---- Status texts and progress (StatusTexts.h), as the engine's own routines call them
+  TStatusTexts StatusTexts{*this, FSides, *this, *this, StatusBar1, Result};
+  void SetStatusText(const QString& Text) { StatusTexts.SetStatusText(Text); }
+  void SetStatusTextThrottled(const QString& Text) { StatusTexts.SetStatusTextThrottled(Text); }
+  void SetMainProgress(int Value) { StatusTexts.SetMainProgress(Value); }
+  void FileSpaceProgress(int Delta) { StatusTexts.FileSpaceProgress(Delta); }
+  void ShowProgressInTrayTip(const QString& Text) { StatusTexts.ShowProgressInTrayTip(Text); }
+  void ShowFolderCountPanel() { StatusTexts.ShowFolderCountPanel(); }
+  // A line to the main log file, while logging is on.
+  void Log(const QString& Message) const override;
+
+  // ---- File operations on the two sides (SideOperations.h) and snapshots (Snapshots.h)
+  TSideOperations SideFiles{FSides, Result, *this, *this, *this, StatusTexts, *this, *this};
+  TSnapshots Snapshots{FSides, Result, *this, *this, *this, gNameCompare, *this, StatusTexts, *this, *this};
 
   // ---- Result tree data (ForvikEngine.cpp)
   // Sets both image indexes from Status; enables ViewNextChange1 unless the image is 5. True
@@ -296,103 +322,14 @@ class TForvikEngine : public TOptionsInForce,
   // ---- File summary (FileSummary.cpp)
   void WriteFileSummary();
 
-  // ---- File operations across file spaces (FileOpsOnSide.cpp, FileCopyAcrossSpaces.cpp,
-  //      RefreshNameToFindData.cpp)
-  // Commands name a side and full "/"-paths (the side's root + tree path + name); these pick item 0
-  // of that side's file spaces and its root. Booleans report success. A copy or move never leaves
-  // a partial file under the target's name and loses nothing on either side when it fails.
-  void ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,
-                              WIN32_FIND_DATAW& FindData, QString& MD5, bool bUseCache);
-  // The size of one file; -1 when nothing is found or it is a directory.
-  std::int64_t GetFileSizeOnSide(const QString& Name, bool IsLeft);
-  // True when Dir has an immediate subdirectory that the include filter admits and the exclude
-  // filter rejects; the options' exclude filter is the same afterwards, whatever happens.
-  bool ContainsExcludedSubdir(const QString& Dir, bool IsRight);
-  // Same attributes (CopiedAttributeMask) and name; for files also the same size and local time to the second.
-  static bool FindDataUnchanged(const WIN32_FIND_DATAW& A, const WIN32_FIND_DATAW& B);
-  // Copies (or with bMove moves) one file from the side bFromLeft names to the other side (to its
-  // own side with bBackup). Entry describes the source as listed and comes back as stored. A move
-  // counts as done only once the source is gone too.
-  bool CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
-                            TEntryMetadata& Entry, bool bMove, bool bBackup);
-  // The end of a command that copied (a copy command, a synchronization, an unattended run):
-  // flushes once every file system the local copies since the last call wrote to, before the
-  // command reports success. False, after an error box naming the failure, when a flush failed.
-  bool FlushWrittenFileSystems();
-  // The same for two local sides, without gauge catch-up and FTP handling.
-  bool CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists, bool bFromLeft,
-                                 TEntryMetadata& Entry, bool bMove, bool bBackup);
-  bool RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft, const TEntryMetadata& Entry);
-  // Makes Path with its missing parents through the side's own file space, top down.
-  bool ForceDirectoriesOnSide(const QString& Path, bool IsLeft);
-  bool DeleteFileOnSide(const QString& Path, bool IsLeft);
-  bool CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft);
-  // The directory gets Entry's times and its attributes under CopiedAttributeMask.
-  bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const TEntryMetadata& Entry);
-  bool DeleteEmptyDirOnSide(const QString& Path, bool IsLeft);
-  // After a finished operation: mirrors the source entry into the target's list (Target empty:
-  // removes the source entry), reading nothing from either side. Null nodes are looked up.
-  void RefreshNameToWin32FindData(bool bFromLeft, const QString& Source, const QString& Target,
-                                  TActionPurpose Purpose, TTreeNode* SourceNode, TTreeNode* TargetNode);
-  // Frees every record; the list itself is left as it is.
-  static void DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List);
-  // While one is held, the entries RefreshNameToWin32FindData removes stay in their lists, marked
-  // and counted as gone, and its end drops them in one pass per list: a command that removes many
-  // entries of one large list stays linear. The lists must outlive it. Batches nest; the
-  // outermost one drops.
-  class TEntryRemovalBatch {
-   public:
-    explicit TEntryRemovalBatch(TForvikEngine& Engine) : FEngine(Engine) { ++FEngine.FRemovalBatchDepth; }
-    ~TEntryRemovalBatch();
-    TEntryRemovalBatch(const TEntryRemovalBatch&) = delete;
-    TEntryRemovalBatch& operator=(const TEntryRemovalBatch&) = delete;
-
-   private:
-    TForvikEngine& FEngine;
-  };
-
   // ---- The file commands' state (the commands are TFileCommands, src/fileops, on CommandHost())
   // The engine as the file commands see it, made on first use.
   TFileCommandHost& CommandHost();
-  // ---- Snapshots (SnapshotCatalogue.cpp, SnapshotSql.cpp, SnapshotZipWriter.h)
-  // Records the tree at Dir in the catalogue SnapShotFileName (with SaveSQLfile also the SQL
-  // script beside it, extension ".sql"), by a single-threaded scan of Dir against itself. Every
-  // outcome is reported in a box; true when the catalogue was written. Nothing is written when
-  // Dir is empty or cannot be listed or the scan is stopped, so an older catalogue is never
-  // replaced by an empty or partial one. The catalogue keeps each file's time as the MS-DOS time
-  // of its UTC calendar time. Never raises. The command line's snapshot calls it with SaveSQLfile.
-  bool CreateSnapShot(const QString& Dir, const QString& RootName, const QString& SnapShotFileName, bool IncludeMD5,
-                      bool SaveSQLfile);
-  // The catalogue file of Rows (files) and Nodes (directories; the root is skipped), written
-  // through a temporary file. False after the box "Failed to save snapshot in ...". Raises
-  // EInOutError when the file's folder cannot be made.
-  bool WriteSnapshotZip(const QString& Folder, const QString& FileName, const TCompareRows& Rows,
-                        const std::vector<TTreeNode*>& Nodes);
-  // The SQL script (UTF-8, CR LF, table "test"). False after the box "Failed to save text snapshot
-  // in ...". Raises EInOutError when the file's folder cannot be made.
-  bool WriteSqlSnapshot(const QString& Folder, const QString& RootName, const QString& FileName,
-                        const TCompareRows& Rows, const std::vector<TTreeNode*>& Nodes);
-  // "Select &Directory for Snapshot": the dialog, then CreateSnapShot, then an empty view.
-  void FileSelectDirectoryforSnapshot1Click();
 
   // ---- Busy state (BusyStateSwitch.cpp)
   void EnterBusyState(TBusyState State);
   void LeaveBusyState();
   void DisableToolbarButtons();
-
-  // ---- Status texts and progress (StatusTexts.cpp)
-  void SetStatusText(const QString& Text);
-  void SetStatusTextThrottled(const QString& Text);
-  QString FreeSpaceText();
-  QString FileSystemText();
-  void SetMainProgress(int Value);
-  void FileSpaceProgress(int Delta);
-  // The tray tip rule: the first 63 characters of Text while the window is in the tray or hidden.
-  void ShowProgressInTrayTip(const QString& Text);
-  // The node count, " Folder(s) ", free space and file systems into status panel 0.
-  void ShowFolderCountPanel();
-  // A line to the main log file, while logging is on.
-  void Log(const QString& Message) const override;
 
   // ---- Settings, profiles and the command line (the routines are TSettingsCommands, src/settings,
   //      on SettingsHost()). Every setting lives in GetSettingsDir() + "Forvik.ini". Values of the
@@ -541,95 +478,19 @@ class TForvikEngine : public TOptionsInForce,
   void Properties1Click();
 
  protected:
-  // ---- GUI services; the window overrides them.
-  // A modal box (text, caption, MB_* flags) and its answer; here the box of MessageBoxes.h,
-  // which never waits without a display.
+  // ---- The hooks the window overrides: its services (WindowServices.h), its parts of the file
+  //      commands (FileCommandWindowHooks.h) and of the settings routines (SettingsWindowHooks.h),
+  //      and the side operations' and snapshots' (SideOperations.h, Snapshots.h). Here the
+  //      message box is the one of MessageBoxes.h, which never waits without a display.
   int MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) override;
-  virtual void ProcessPendingMessages();
-  virtual void SetCursor(TCursor Cursor);
-  // Whether the main window is shown (not hidden, not in the tray).
-  virtual bool MainFormShowing() const { return false; }
-  virtual void SetTrayTip(const QString&) {}
-  virtual void ShowLabels() {}
-  virtual void ShowStatusBarPanels() {}
-  virtual void ShowMainProgress() {}
-  // The widget parts of entering and leaving the busy state (focus, bounds, pop-up menus, panels,
-  // menus, the Escape key) beyond the controls held here.
-  virtual void BusyStateEntered(TBusyState) {}
-  virtual void BusyStateLeft() {}
-  virtual void ShowToolbarButtons() {}
-  virtual void TreeBeginUpdate() {}
-  virtual void TreeEndUpdate() {}
-  virtual void TreeNodeImageChanged(TTreeNode*) {}
-  virtual void TreeSelectionChanged() {}
-  // Gives the tree the focus when the application is active and the window showing.
-  virtual void FocusTreeView() {}
   // PopupMenu2's states from the selected nodes; then TreePopupMenuChanged.
   virtual void UpdateTreePopupMenu();
   // The file list's column-width bookkeeping for a row made for it, and the measure after a pair.
   virtual void TrackWidestRowTexts(const CompareData* Row);
-  virtual void MeasureWidestTexts() {}
-  virtual void ApplyColorScheme() {}
-  virtual void ShowRevkeepInitials(bool) {}
-  // The select-directories dialog, opened when no root is set.
-  virtual void FileSelectDirectories1Click() {}
-  // The compare-options dialog, shown modally with the state of RestartScanDlg; its result.
-  virtual TModalResult ShowRestartScanDlg() { return mrNo; }
   // Asks the application to end once the current call returns.
   void TerminateApplication() override { FApplicationTerminateRequested = true; }
-
-  // ---- Hooks of file operations and snapshots; the window overrides them.
-  // The snapshot dialog, shown modally with the state of SelSnapshotForm; its result.
-  virtual TModalResult ShowSelSnapshotForm() { return mrCancel; }
-  // A snapshot shows its one location on the left: the right directory label is emptied.
-  virtual void ClearRightDirLabel() {}
-  // The clock offset (hours) an upload to Space has measured; nullopt when it measured none.
-  virtual std::optional<int> UploadClockOffsetOf(const TFileSpace* Space) const;
-
-  // ---- Hooks of the file commands; the window overrides them.
-  // The synchronization dialog (state SyncOptionsForm), the confirmation window and the failure
-  // list (states above), each shown modally; their results. Without a window: Cancel.
-  virtual TModalResult ShowSyncOptionsForm(bool /*BothSides*/) { return mrCancel; }
-  virtual TModalResult ShowConfirmationForm() { return mrCancel; }
-  virtual TModalResult ShowNotCopiedForm() { return mrCancel; }
-  // The one-line entry window with the texts of NewDirForm; its result. Without a window: Cancel.
-  virtual TModalResult ShowNewDirForm() { return mrCancel; }
-  // The retry closed the failure list (no ticked entry is left).
-  virtual void CloseNotCopiedForm() { NotCopiedForm.Visible = false; }
-  // Whether a Shift key is held (a copy or delete button then selects rows); a Ctrl key (a
-  // delete button then selects other rows).
-  virtual bool ShiftKeyDown() const { return false; }
-  virtual bool ControlKeyDown() const { return false; }
-  // Node leaves the tree's selection.
-  virtual void DeselectTreeNode(TTreeNode*) {}
-  virtual void SetClipboardText(const QString&) {}
   // Writes an unattended run's problem line to standard error and the log.
   void ReportUnattendedProblem(const QString& Line) override;
-
-  // ---- Hooks of settings, profiles and the command line; the window overrides them.
-  // The view state just loaded (show flags, menu ticks, sort, column widths, splitter) is to be
-  // shown.
-  virtual void ViewSettingsApplied() {}
-  // Before a save: the widgets' view state that changes without the engine (column widths,
-  // splitter position) into gColumnWidths and Panel13Width.
-  virtual void CollectViewSettings() {}
-  // BuildProfilesMenu changed the settings routines' ProfileMenuNames and FileProfilesEditProfiles1.
-  virtual void ProfilesMenuChanged() {}
-  virtual void UpdateDirLabels() {}
-  virtual void UpdateWindowCaption() {}
-  // A one-line prompt with Value as its start text; false for Cancel. Without a window nothing
-  // can be typed: Cancel.
-  virtual bool InputQuery(const QString&, const QString&, QString&) { return false; }
-  // The options dialog (its profile page when the third argument is set); after OK,
-  // ApplyOptionsForm. Without a window nothing is shown and the records stay as they are.
-  virtual void ShowOptionsForm(bool, bool, bool) {}
-  // The select-directories dialog; true for OK. Without a window: Cancel.
-  virtual bool ShowSelectDirectoriesDialog(bool) { return false; }
-  // The profile editor over Rows; true for OK, Rows as the editor left them. Without a window:
-  // Cancel.
-  virtual bool ShowEditProfilesForm(std::vector<TProfileRow>&) { return false; }
-  // Raises the shown main window before a command-line scan.
-  virtual void BringToFront() {}
 
   // ---- Routines of the file list that the refresh command calls (ShowFilters.cpp, ViewCommands.cpp).
   // The file list of the selected node built anew (node images brought up to date); with
@@ -743,11 +604,25 @@ class TForvikEngine : public TOptionsInForce,
   void SortChildrenIfNeeded(TTreeNode* Parent);
   int FCriticalSectionEntered = 0;
 
-  // Entries removed while a TEntryRemovalBatch is held, per list.
-  int FRemovalBatchDepth = 0;
-  std::unordered_map<TSortStringList*, std::unordered_set<const TObject*>> FRemovedEntries;
-  bool EntryRemoved(TSortStringList* List, const TObject* Entry) const;
-  void RemoveListEntry(TSortStringList* List, int Index);
+  // The side operations' and snapshots' hooks.
+  void EnterTreeBusy() override { ++FCriticalSectionEntered; }
+  void LeaveTreeBusy() override { --FCriticalSectionEntered; }
+  bool NextWalkedSubdir(TFileSpace* FileSpace, TFindHandle hFindFile, WIN32_FIND_DATAW& FindData,
+                        QString& MD5) const override {
+    return FindNextIncludedSubdir(FileSpace, hFindFile, FindData, MD5);
+  }
+  bool ScanSnapshotFolder() override { return StartComparison(false); }
+  void CollectSnapshotRows(TTreeNode* Root, TCompareRows& Rows) override {
+    CompareFilesInDirectory(NodePath(Root, u'/'), Root, false, &Rows);
+    CollectDescendantCompareData(Root, Rows);
+  }
+  void CollectCleanDirectories(TTreeNode* Root, std::vector<TTreeNode*>& Nodes) override {
+    CollectNodesByStatus(Root, dsClean, Nodes);
+  }
+  void ClearComparison() override { ClearResults(true); }
+  void LoadRecentSnapshotNames() override {
+    if (FSettings) FSettings->LoadRecentSnapshotNames();
+  }
 
   // Result view.
   int FListWorkDepth = 0;

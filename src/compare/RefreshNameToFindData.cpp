@@ -2,7 +2,7 @@
 // entry list, or removed, without reading either side again. A side that could not be listed
 // keeps no list, so nothing here turns it into a partial one.
 
-#include "compare/ForvikEngine.h"
+#include "compare/SideOperations.h"
 #include "foundation/EntryList.h"
 #include "foundation/FtpListingTime.h"
 #include "foundation/MessageBoxes.h"
@@ -33,35 +33,35 @@ void MirrorEntry(const TClWin32FindData& From, TClWin32FindData& To) {
 
 }  // namespace
 
-TForvikEngine::TEntryRemovalBatch::~TEntryRemovalBatch() {
-  if (--FEngine.FRemovalBatchDepth > 0) return;
-  for (auto& [list, entries] : FEngine.FRemovedEntries) list->DeleteObjects(entries);
-  FEngine.FRemovedEntries.clear();
+TSideOperations::TEntryRemovalBatch::~TEntryRemovalBatch() {
+  if (--FOperations.FRemovalBatchDepth > 0) return;
+  for (auto& [list, entries] : FOperations.FRemovedEntries) list->DeleteObjects(entries);
+  FOperations.FRemovedEntries.clear();
 }
 
-bool TForvikEngine::EntryRemoved(TSortStringList* List, const TObject* Entry) const {
+bool TSideOperations::EntryRemoved(TSortStringList* List, const TObject* Entry) const {
   const auto marked = FRemovedEntries.find(List);
   return marked != FRemovedEntries.end() && marked->second.count(Entry);
 }
 
-void TForvikEngine::RemoveListEntry(TSortStringList* List, int Index) {
+void TSideOperations::RemoveListEntry(TSortStringList* List, int Index) {
   if (FRemovalBatchDepth > 0) FRemovedEntries[List].insert(List->Objects(Index));
   else List->Delete(Index);
 }
 
-void TForvikEngine::RefreshNameToWin32FindData(bool bFromLeft, const QString& Source, const QString& Target,
+void TSideOperations::RefreshNameToWin32FindData(bool bFromLeft, const QString& Source, const QString& Target,
                                                TActionPurpose Purpose, TTreeNode* SourceNode, TTreeNode* TargetNode) {
   const bool targetIsLeft = Purpose == apBackup ? bFromLeft : !bFromLeft;
   const QString sourcePath = TreePathOf(Side(bFromLeft).Root, Source);
   const QString targetPath = TreePathOf(Side(targetIsLeft).Root, Target);
-  const bool bFtp = ComparesSanitizedNames();
+  const bool bFtp = PairsSanitizedNames(Side(true), Side(false));
   const QString sourceDir = ExtractUrlDir(sourcePath);
   const QString targetDir = ExtractUrlDir(targetPath);
-  if (!SourceNode) SourceNode = FindNodeByPath(Result.TreeView1.Items, sourceDir, bFtp, nullptr);
+  if (!SourceNode) SourceNode = FindNodeByPath(FResult.TreeView1.Items, sourceDir, bFtp, nullptr);
   if (sourceDir == targetDir)
     TargetNode = SourceNode;
   else if (!TargetNode && !Target.isEmpty())
-    TargetNode = FindNodeByPath(Result.TreeView1.Items, targetDir, bFtp, nullptr);
+    TargetNode = FindNodeByPath(FResult.TreeView1.Items, targetDir, bFtp, nullptr);
   const QString sourceName = ExtractUrlFileName(sourcePath);
   const QString targetName = ExtractUrlFileName(targetPath);
   if (!SourceNode || !SourceNode->Data) return;

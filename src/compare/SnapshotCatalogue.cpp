@@ -3,7 +3,7 @@
 // when asked, an SQL script). The catalogue stores each file's last-write time as an MS-DOS time
 // of its UTC calendar time, whatever the local time zone.
 
-#include "compare/ForvikEngine.h"
+#include "compare/Snapshots.h"
 #include "foundation/ReplaceFile.h"
 #include "compare/SnapshotFolder.h"
 #include "compare/SnapshotZipWriter.h"
@@ -36,7 +36,7 @@ QString DirectoryEntryName(const TTreeNode* Node) { return NodePath(Node, u'/').
 
 }  // namespace
 
-bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, const QString& SnapShotFileName,
+bool TSnapshots::CreateSnapShot(const QString& Dir, const QString& RootName, const QString& SnapShotFileName,
                                    bool IncludeMD5, bool SaveSQLfile) {
   if (Dir.isEmpty()) {  // nothing to scan: an empty root would open the select-directories dialog
     const QString text = QStringLiteral("No snapshot written: no folder was given.");
@@ -48,11 +48,12 @@ bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, 
   const QString keptLeftTyped = Side(true).TypedRoot;
   const QString keptRight = Side(false).Root;
   const QString keptRightTyped = Side(false).TypedRoot;
-  const TCompareSet keptMode = gCompareMode;
-  TCheckBoxState& multiThreaded = RestartScanDlg.CheckBoxMultiThreaded;
+  const TCompareSet keptMode = FOptions.gCompareMode;
+  TCheckBoxState& multiThreaded = FDialogs.RestartScanDlg.CheckBoxMultiThreaded;
   const bool keptMultiThreaded = multiThreaded.Checked;
   // Every file must give a row, also one that changed between the two listings of the scan.
-  bool* const flags[] = {&gbShowNormal, &gbShowLeftOnly, &gbShowLeftNewer, &gbShowRightOnly, &gbShowRightNewer};
+  bool* const flags[] = {&FShowFlags.gbShowNormal, &FShowFlags.gbShowLeftOnly, &FShowFlags.gbShowLeftNewer,
+                         &FShowFlags.gbShowRightOnly, &FShowFlags.gbShowRightNewer};
   bool keptFlags[std::size(flags)];
   for (std::size_t i = 0; i < std::size(flags); ++i) keptFlags[i] = *flags[i];
 
@@ -60,10 +61,10 @@ bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, 
   Side(true).Root = Side(true).TypedRoot;
   Side(false).TypedRoot = Side(true).TypedRoot;
   Side(false).Root = Side(true).Root;
-  UpdateDirLabels();
-  ClearRightDirLabel();
-  UpdateWindowCaption();
-  gCompareMode = coSize | coTimeStamp | coAttribute | (IncludeMD5 ? coContent : 0);
+  FWindow.UpdateDirLabels();
+  FHooks.ClearRightDirLabel();
+  FWindow.UpdateWindowCaption();
+  FOptions.gCompareMode = coSize | coTimeStamp | coAttribute | (IncludeMD5 ? coContent : 0);
   multiThreaded.Checked = false;
 
   TCompareRows rows;
@@ -72,17 +73,16 @@ bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, 
   QString failure;
   try {
     // A scan that did not start (the tree is busy) leaves the tree of another comparison.
-    scanned = StartComparison(false);
-    root = scanned ? Result.TreeView1.Items.GetFirstNode() : nullptr;
+    scanned = FHooks.ScanSnapshotFolder();
+    root = scanned ? FResult.TreeView1.Items.GetFirstNode() : nullptr;
     if (root) {
-      Result.TreeView1.Selected = root;
-      TreeSelectionChanged();
+      FResult.TreeView1.Selected = root;
+      FWindow.TreeSelectionChanged();
     }
     if (root && root->Data && !root->Data->NotListable()) {
-      const TTreeBusyGuard busy(*this);  // a digest still missing is made now, processing messages
+      const TTreeBusyHold busy(FHooks);  // a digest still missing is made now, processing messages
       for (bool* flag : flags) *flag = true;
-      CompareFilesInDirectory(NodePath(root, u'/'), root, false, &rows);
-      CollectDescendantCompareData(root, rows);
+      FHooks.CollectSnapshotRows(root, rows);
     }
   } catch (const Exception& e) {
     failure = e.Message;
@@ -91,13 +91,13 @@ bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, 
   }
   for (std::size_t i = 0; i < std::size(flags); ++i) *flags[i] = keptFlags[i];
   multiThreaded.Checked = keptMultiThreaded;
-  gCompareMode = keptMode;
+  FOptions.gCompareMode = keptMode;
   Side(true).Root = keptLeft;
   Side(true).TypedRoot = keptLeftTyped;
   Side(false).Root = keptRight;
   Side(false).TypedRoot = keptRightTyped;
-  UpdateDirLabels();
-  UpdateWindowCaption();
+  FWindow.UpdateDirLabels();
+  FWindow.UpdateWindowCaption();
 
   if (failure.isEmpty() && !(root && root->Data && !root->Data->NotListable()))
     failure = QStringLiteral("No snapshot written: the folder \"") + Dir +
@@ -109,7 +109,7 @@ bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, 
   }
   DropRowsWithoutEntry(rows);
   std::vector<TTreeNode*> nodes;
-  CollectNodesByStatus(root, dsClean, nodes);
+  FHooks.CollectCleanDirectories(root, nodes);
   try {
     if (SaveSQLfile)
       WriteSqlSnapshot(Dir, RootName, ChangeFileExt(SnapShotFileName, QStringLiteral(".sql")), rows, nodes);
@@ -121,7 +121,7 @@ bool TForvikEngine::CreateSnapShot(const QString& Dir, const QString& RootName, 
   return false;
 }
 
-bool TForvikEngine::WriteSnapshotZip(const QString& /*Folder*/, const QString& FileName,
+bool TSnapshots::WriteSnapshotZip(const QString& /*Folder*/, const QString& FileName,
                                      const TCompareRows& Rows, const std::vector<TTreeNode*>& Nodes) {
   ForceSnapshotFolder(FileName);
   try {
@@ -156,26 +156,27 @@ bool TForvikEngine::WriteSnapshotZip(const QString& /*Folder*/, const QString& F
   return true;
 }
 
-void TForvikEngine::FileSelectDirectoryforSnapshot1Click() {
+void TSnapshots::FileSelectDirectoryforSnapshot1Click() {
+  TSelSnapshotFormState& SelSnapshotForm = FDialogs.SelSnapshotForm;
   if (!SelSnapshotForm.Exists) {
     SelSnapshotForm.Exists = true;
-    if (FSettings) FSettings->LoadRecentSnapshotNames();
+    FHooks.LoadRecentSnapshotNames();
   }
   SelSnapshotForm.EditSnapShotFileName = ApplicationDataFolder() + QStringLiteral("SnapShots/");
-  if (ShowSelSnapshotForm() != mrOk) return;
+  if (FHooks.ShowSelSnapshotForm() != mrOk) return;
   const QString dir = SelSnapshotForm.FSelectedDir;
   if (dir.isEmpty()) {
     MessageBox(QStringLiteral("No valid directory selected."), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     return;
   }
   QStringList& history = SelSnapshotForm.ListView1;
-  if (std::none_of(history.cbegin(), history.cend(), [&](const QString& Item) { return gNameCompare(Item, dir) == 0; }))
+  if (std::none_of(history.cbegin(), history.cend(), [&](const QString& Item) { return FNameCompare(Item, dir) == 0; }))
     history.append(dir);
   CreateSnapShot(dir, SelSnapshotForm.EditRootName, SelSnapshotForm.EditSnapShotFileName,
                  SelSnapshotForm.CheckBoxIncludeMD5.Checked, SelSnapshotForm.CheckBoxDBOUT.Checked);
-  ClearResults(true);
-  ShowFolderCountPanel();
-  SetStatusText(QStringLiteral("Ready"));
-  ShowProgressInTrayTip(QStringLiteral("Forvik"));
-  StatusPanelText->Repaint();
+  FHooks.ClearComparison();
+  FStatus.ShowFolderCountPanel();
+  FStatus.SetStatusText(QStringLiteral("Ready"));
+  FStatus.ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  FLine.StatusPanelText->Repaint();
 }

@@ -4,7 +4,7 @@
 // UTC calendar time in the user's short date and long time formats, the time left out at
 // exactly midnight.
 
-#include "compare/ForvikEngine.h"
+#include "compare/Snapshots.h"
 #include "foundation/ReplaceFile.h"
 #include "compare/SnapshotFolder.h"
 #include "foundation/FileNameCodec.h"
@@ -55,7 +55,7 @@ void AppendInsert(QByteArray& Out, const QStringList& Values) {
 
 }  // namespace
 
-bool TForvikEngine::WriteSqlSnapshot(const QString& Folder, const QString& RootName, const QString& FileName,
+bool TSnapshots::WriteSqlSnapshot(const QString& Folder, const QString& RootName, const QString& FileName,
                                      const TCompareRows& Rows, const std::vector<TTreeNode*>& Nodes) {
   const QString source = RootName.isEmpty() ? Folder : RootName;
   ForceSnapshotFolder(FileName);

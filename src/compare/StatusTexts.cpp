@@ -1,7 +1,7 @@
 // The status line, the free-space and file-system texts of the status bar, the main gauge and
 // the tray tip rule.
 
-#include "compare/ForvikEngine.h"
+#include "compare/StatusTexts.h"
 #include "foundation/Drives.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/LocalPathAt.h"
@@ -52,34 +52,34 @@ QString ByteAmountText(std::int64_t Bytes) {
 
 }  // namespace
 
-void TForvikEngine::SetStatusText(const QString& Text) {
+void TStatusTexts::SetStatusText(const QString& Text) {
   if (Text.contains(QLatin1String("\\\\?\\")))
-    MessageBox(QStringLiteral("This information was not intended to be displayed in the status bar (1)!!"),
+    FWindow.MessageBox(QStringLiteral("This information was not intended to be displayed in the status bar (1)!!"),
                QStringLiteral("Forvik"), MB_OK);
-  gLastStatusText = Text;
-  StatusPanelText->SetCaption(u' ' + Text);
+  FLine.gLastStatusText = Text;
+  FLine.StatusPanelText->SetCaption(u' ' + Text);
 }
 
-void TForvikEngine::SetStatusTextThrottled(const QString& Text) {
+void TStatusTexts::SetStatusTextThrottled(const QString& Text) {
   if (Text.contains(QLatin1String("\\\\?\\")))
-    MessageBox(QStringLiteral("This information was not intended to be displayed in the status bar (2)!!"),
+    FWindow.MessageBox(QStringLiteral("This information was not intended to be displayed in the status bar (2)!!"),
                QStringLiteral("Forvik"), MB_OK);
   const TDateTime now = Now();
-  if (now - gLastStatusTime <= ThrottleInterval) return;
-  gLastStatusText = Text;
-  StatusPanelText->SetCaption(u' ' + Text);
-  StatusPanelText->Repaint();
-  gLastStatusTime = now;
+  if (now - FLine.gLastStatusTime <= ThrottleInterval) return;
+  FLine.gLastStatusText = Text;
+  FLine.StatusPanelText->SetCaption(u' ' + Text);
+  FLine.StatusPanelText->Repaint();
+  FLine.gLastStatusTime = now;
 }
 
-void TForvikEngine::ShowProgressInTrayTip(const QString& Text) {
-  if (OptionsMinimizetotray1.Checked || !MainFormShowing()) SetTrayTip(Text.left(63));
+void TStatusTexts::ShowProgressInTrayTip(const QString& Text) {
+  if (FView.OptionsMinimizetotray1.Checked || !FWindow.MainFormShowing()) FWindow.SetTrayTip(Text.left(63));
 }
 
 // Linux has no drive letters: a "drive" is the mount point that holds a root. Pieces: the left
 // root's drive (" + tmp" when the work folder lies on it too), the right root's drive when it is
 // another one, and "tmp" for a work folder on a third drive.
-QString TForvikEngine::FreeSpaceText() {
+QString TStatusTexts::FreeSpaceText() {
   const QString left = DriveOf(Side(true));
   const QString right = DriveOf(Side(false));
   const QString work = GetWorkTempDirectory();
@@ -99,7 +99,7 @@ QString TForvikEngine::FreeSpaceText() {
   return text + QLatin1String(" free");
 }
 
-QString TForvikEngine::FileSystemText() {
+QString TStatusTexts::FileSystemText() {
   QString text;
   for (const bool isLeft : {true, false}) {
     TFileSpace* space = Side(isLeft).FileSpace[0].get();
@@ -110,15 +110,15 @@ QString TForvikEngine::FileSystemText() {
   return text;
 }
 
-void TForvikEngine::ShowFolderCountPanel() {
-  StatusBar1.Panels[0].Text = QString::number(Result.TreeView1.Items.Count()) + QLatin1String(" Folder(s) ") +
+void TStatusTexts::ShowFolderCountPanel() {
+  FStatusBar.Panels[0].Text = QString::number(FResult.TreeView1.Items.Count()) + QLatin1String(" Folder(s) ") +
                               FreeSpaceText() + u' ' + FileSystemText();
-  ShowStatusBarPanels();
+  FWindow.ShowStatusBarPanels();
 }
 
-void TForvikEngine::SetMainProgress(int Value) {
-  hhProgressBar1.Position = Value;
-  ShowMainProgress();
+void TStatusTexts::SetMainProgress(int Value) {
+  FLine.hhProgressBar1.Position = Value;
+  FWindow.ShowMainProgress();
 }
 
-void TForvikEngine::FileSpaceProgress(int Delta) { SetMainProgress(hhProgressBar1.Position + Delta); }
+void TStatusTexts::FileSpaceProgress(int Delta) { SetMainProgress(FLine.hhProgressBar1.Position + Delta); }

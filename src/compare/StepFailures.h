@@ -6,9 +6,11 @@
 // ends the command. The step starts with no failure cause noted (FailureCause.h); a failed one
 // leaves its cause, the error's text included, for the failure line.
 
+#include "compare/FileCommandTally.h"
+#include "compare/WindowServices.h"
+
 #include <QString>
 #include <functional>
 
-class TForvikEngine;
-
-bool StepOrFailure(TForvikEngine& E, const QString& Path, const std::function<bool()>& Step);
+bool StepOrFailure(const TWindowServices& Window, TFileCommandTally& Tally, const QString& Path,
+                   const std::function<bool()>& Step);

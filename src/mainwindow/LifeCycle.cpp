@@ -90,7 +90,7 @@ void TForvikForm::FileExit1Click() {
 
 void TForvikForm::TerminateApplication() {
   FApplicationTerminateRequested = true;
-  FlushWrittenFileSystems();  // an error box makes the status non-zero
+  SideFiles.FlushWrittenFileSystems();  // an error box makes the status non-zero
   TerminateApplicationLoop(CommandLineExitStatus());
 }
 
@@ -138,7 +138,7 @@ void TForvikForm::FinishUnattendedRun() {
   if (gBusyState != bsIdle) return;  // a scan still runs; its end comes back here
   FUnattendedRunFinished = true;
   if (FApplicationTerminateRequested) return;  // a quit switch has ended the run already
-  FlushWrittenFileSystems();
+  SideFiles.FlushWrittenFileSystems();
   TerminateApplicationLoop(UnattendedExitStatus());
 }
 

@@ -75,7 +75,7 @@ void TForvikForm::CreateMainMenu() {
   Ui.FileSelectDirectories1 = NewItem(Ui.File1, QStringLiteral("FileSelectDirectories1"), QStringLiteral("&Select Directories"),
                                       [this] { FileSelectDirectories1Click(); });
   NewItem(Ui.File1, QStringLiteral("FileSelectDirectoryforSnapshot1"), QStringLiteral("Select &Directory for Snapshot"),
-          [this] { FileSelectDirectoryforSnapshot1Click(); });
+          [this] { Snapshots.FileSelectDirectoryforSnapshot1Click(); });
   sep(Ui.File1, "N3");
   NewItem(Ui.File1, QStringLiteral("FilePreferences1"), QStringLiteral("&Preferences"),
           [this] { Settings.FilePreferences1Click(); });

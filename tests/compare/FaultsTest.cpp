@@ -106,7 +106,7 @@ class CopyFaults : public testing::Test {
   }
   bool Copy(const QString& Target, bool FailIfExists) {
     TEntryMetadata entry{kBig, TestTime(0), TestTime(0), FILE_ATTRIBUTE_ARCHIVE};
-    return E.CopyFileAcrossSpaces(Left->Root() + QStringLiteral("/big"), Right->Root() + u'/' + Target, FailIfExists,
+    return E.SideFiles.CopyFileAcrossSpaces(Left->Root() + QStringLiteral("/big"), Right->Root() + u'/' + Target, FailIfExists,
                                   true, entry, false, false);
   }
   TFaultySpace& Side(bool IsLeft) {

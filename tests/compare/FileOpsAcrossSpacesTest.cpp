@@ -105,10 +105,10 @@ class FileOps : public testing::Test {
             bool Backup = false) {
     WIN32_FIND_DATAW data;
     QString md5;
-    E.ReadSingleFileFindData(E.Side(FromLeft).FileSpace[0].get(), From,
+    E.SideFiles.ReadSingleFileFindData(E.Side(FromLeft).FileSpace[0].get(), From,
                              E.Side(FromLeft).Root, data, md5, false);
     TEntryMetadata entry = WithCopiedAttributes(MetadataOf(data));
-    return E.CopyFileAcrossSpaces(From, To, FailIfExists, FromLeft, entry, Move, Backup);
+    return E.SideFiles.CopyFileAcrossSpaces(From, To, FailIfExists, FromLeft, entry, Move, Backup);
   }
 
   QTemporaryDir Dir;
@@ -136,15 +136,15 @@ TEST_F(FileOps, CopyMoveAndDeleteBetweenTwoLocalSidesWithTheTreeFollowing) {
   const ino_t movedInode = InodeOf(L + QStringLiteral("/m.txt"));
 
   ASSERT_TRUE(Copy(L + QStringLiteral("/a.txt"), R + QStringLiteral("/a.txt"), true));
-  E.RefreshNameToWin32FindData(true, L + QStringLiteral("/a.txt"), R + QStringLiteral("/a.txt"), apCopy, nullptr,
+  E.SideFiles.RefreshNameToWin32FindData(true, L + QStringLiteral("/a.txt"), R + QStringLiteral("/a.txt"), apCopy, nullptr,
                                nullptr);
   ASSERT_TRUE(Copy(L + QStringLiteral("/m.txt"), R + QStringLiteral("/m.txt"), true, true, true));
-  E.RefreshNameToWin32FindData(true, L + QStringLiteral("/m.txt"), R + QStringLiteral("/m.txt"), apMove, nullptr,
+  E.SideFiles.RefreshNameToWin32FindData(true, L + QStringLiteral("/m.txt"), R + QStringLiteral("/m.txt"), apMove, nullptr,
                                nullptr);
-  ASSERT_TRUE(E.DeleteFileOnSide(R + QStringLiteral("/d.txt"), false));
-  E.RefreshNameToWin32FindData(false, R + QStringLiteral("/d.txt"), QString(), apCopy, nullptr, nullptr);
+  ASSERT_TRUE(E.SideFiles.DeleteFileOnSide(R + QStringLiteral("/d.txt"), false));
+  E.SideFiles.RefreshNameToWin32FindData(false, R + QStringLiteral("/d.txt"), QString(), apCopy, nullptr, nullptr);
   ASSERT_TRUE(Copy(L + QStringLiteral("/sub/s.txt"), R + QStringLiteral("/sub/s.txt"), true));
-  E.RefreshNameToWin32FindData(true, L + QStringLiteral("/sub/s.txt"), R + QStringLiteral("/sub/s.txt"), apCopy,
+  E.SideFiles.RefreshNameToWin32FindData(true, L + QStringLiteral("/sub/s.txt"), R + QStringLiteral("/sub/s.txt"), apCopy,
                                nullptr, nullptr);
 
   EXPECT_EQ(ReadFileBytes(R + QStringLiteral("/a.txt")), "alpha");
@@ -173,7 +173,7 @@ TEST_F(FileOps, CopyOverAnExistingFileReplacesItWholeOnlyWhenAsked) {
   ASSERT_TRUE(Copy(L + QStringLiteral("/a.txt"), R + QStringLiteral("/a.txt"), true, false));
   EXPECT_EQ(ReadFileBytes(R + QStringLiteral("/a.txt")), "new contents");
   EXPECT_EQ(FolderEntries(R), QStringList{QStringLiteral("a.txt")}) << "no temporary file is left behind";
-  E.RefreshNameToWin32FindData(true, L + QStringLiteral("/a.txt"), R + QStringLiteral("/a.txt"), apCopy, nullptr,
+  E.SideFiles.RefreshNameToWin32FindData(true, L + QStringLiteral("/a.txt"), R + QStringLiteral("/a.txt"), apCopy, nullptr,
                                nullptr);
   EXPECT_EQ(Statuses(), QStringLiteral("Root\n  a.txt: Clean\n"));
 }
@@ -298,16 +298,16 @@ TEST_F(FileOps, CopyAndMoveBetweenMemoryAndDiskWithTheTreeFollowing) {
                                         "  up.txt: Left Only\n"));
   const QString m = memory->Root();
   ASSERT_TRUE(Copy(m + QStringLiteral("/up.txt"), R + QStringLiteral("/up.txt"), true));
-  E.RefreshNameToWin32FindData(true, m + QStringLiteral("/up.txt"), R + QStringLiteral("/up.txt"), apCopy, nullptr,
+  E.SideFiles.RefreshNameToWin32FindData(true, m + QStringLiteral("/up.txt"), R + QStringLiteral("/up.txt"), apCopy, nullptr,
                                nullptr);
   ASSERT_TRUE(Copy(m + QStringLiteral("/moved.txt"), R + QStringLiteral("/moved.txt"), true, true, true));
-  E.RefreshNameToWin32FindData(true, m + QStringLiteral("/moved.txt"), R + QStringLiteral("/moved.txt"), apMove,
+  E.SideFiles.RefreshNameToWin32FindData(true, m + QStringLiteral("/moved.txt"), R + QStringLiteral("/moved.txt"), apMove,
                                nullptr, nullptr);
   ASSERT_TRUE(Copy(R + QStringLiteral("/down.txt"), m + QStringLiteral("/down.txt"), false));
-  E.RefreshNameToWin32FindData(false, R + QStringLiteral("/down.txt"), m + QStringLiteral("/down.txt"), apCopy, nullptr,
+  E.SideFiles.RefreshNameToWin32FindData(false, R + QStringLiteral("/down.txt"), m + QStringLiteral("/down.txt"), apCopy, nullptr,
                                nullptr);
   ASSERT_TRUE(Copy(R + QStringLiteral("/away.txt"), m + QStringLiteral("/away.txt"), false, true, true));
-  E.RefreshNameToWin32FindData(false, R + QStringLiteral("/away.txt"), m + QStringLiteral("/away.txt"), apMove, nullptr,
+  E.SideFiles.RefreshNameToWin32FindData(false, R + QStringLiteral("/away.txt"), m + QStringLiteral("/away.txt"), apMove, nullptr,
                                nullptr);
 
   EXPECT_EQ(ReadFileBytes(R + QStringLiteral("/up.txt")), "to disk");
@@ -371,7 +371,7 @@ TEST_F(FileOps, BackupFromTheWorkFolderIsStoredWithoutFetchingAgain) {
   E.UseRoots(memory->Root(), R);
   TEntryMetadata entry{12, TestTime(10), TestTime(10), FILE_ATTRIBUTE_ARCHIVE};
   const bool stored =
-      E.CopyFileAcrossSpaces(gWorkTempDirectory + QStringLiteral("x.txt"), memory->Root() + QStringLiteral("/x.txt"),
+      E.SideFiles.CopyFileAcrossSpaces(gWorkTempDirectory + QStringLiteral("x.txt"), memory->Root() + QStringLiteral("/x.txt"),
                              false, true, entry, false, true);
   EXPECT_TRUE(stored);
   EXPECT_EQ(MemoryFile(memory, QStringLiteral("x.txt"), Dir.path()), "intermediate");
@@ -390,7 +390,7 @@ TEST_F(FileOps, FtpTargetAsksAboutItsTimeZoneAndAdjustsTheLocalSource) {
   E.CurrentOptionsRecord->AdjustLocalTimeStamp = true;
   auto upload = [&](const QString& Name, const FILETIME& Time) {
     TEntryMetadata entry{1, Time, Time, FILE_ATTRIBUTE_ARCHIVE};
-    return E.CopyFileAcrossSpaces(L + u'/' + Name, ftp->Root() + u'/' + Name, true, true, entry, false, false);
+    return E.SideFiles.CopyFileAcrossSpaces(L + u'/' + Name, ftp->Root() + u'/' + Name, true, true, entry, false, false);
   };
   E.Offset = 2;
   E.ExpectBox(QStringLiteral("The time zone of the FTP server seems 2 hours behind of UTC.\r\nCorrect for this?"),
@@ -427,17 +427,17 @@ TEST_F(FileOps, RefreshNameKeepsPairsApartAndMarksCreatedDirectories) {
   Scan();
   const QString before = DumpTree(E);
   E.ExpectBox(QStringLiteral("Incorrect data passed to RefreshNameToWin32FindData"));
-  E.RefreshNameToWin32FindData(true, L + QStringLiteral("/a.txt"), R + QStringLiteral("/sub/a.txt"), apCopy, nullptr,
+  E.SideFiles.RefreshNameToWin32FindData(true, L + QStringLiteral("/a.txt"), R + QStringLiteral("/sub/a.txt"), apCopy, nullptr,
                                nullptr);
-  E.RefreshNameToWin32FindData(true, L + QStringLiteral("/nowhere/x.txt"), QString(), apCopy, nullptr, nullptr);
-  E.RefreshNameToWin32FindData(true, L + QStringLiteral("/missing.txt"), QString(), apCopy, nullptr, nullptr);
+  E.SideFiles.RefreshNameToWin32FindData(true, L + QStringLiteral("/nowhere/x.txt"), QString(), apCopy, nullptr, nullptr);
+  E.SideFiles.RefreshNameToWin32FindData(true, L + QStringLiteral("/missing.txt"), QString(), apCopy, nullptr, nullptr);
   EXPECT_EQ(DumpTree(E), before);
 
   TTreeNode* onlyLeft = FindNodeByPath(E.Result.TreeView1.Items, QStringLiteral("/onlyleft"), false, nullptr);
   ASSERT_NE(onlyLeft, nullptr);
   EXPECT_EQ(NodePresenceStatus(onlyLeft), dsLeftOnly);
-  ASSERT_TRUE(E.CreateEmptyDirectoryOnSide(R + QStringLiteral("/onlyleft"), false));
-  E.RefreshNameToWin32FindData(true, L + QStringLiteral("/onlyleft/"), R + QStringLiteral("/onlyleft/"), apCopy,
+  ASSERT_TRUE(E.SideFiles.CreateEmptyDirectoryOnSide(R + QStringLiteral("/onlyleft"), false));
+  E.SideFiles.RefreshNameToWin32FindData(true, L + QStringLiteral("/onlyleft/"), R + QStringLiteral("/onlyleft/"), apCopy,
                                nullptr, nullptr);
   EXPECT_EQ(NodePresenceStatus(onlyLeft), dsClean);
 }
@@ -451,22 +451,22 @@ TEST_F(FileOps, SideWrappers) {
   }
   UseSides(L, R);
   E.UseRoots(L, R);
-  EXPECT_EQ(E.GetFileSizeOnSide(L + QStringLiteral("/small.txt"), true), 5);
-  EXPECT_EQ(E.GetFileSizeOnSide(L + QStringLiteral("/sparse.bin"), true), 5LL << 30);
-  EXPECT_EQ(E.GetFileSizeOnSide(L, true), -1) << "a directory";
-  EXPECT_EQ(E.GetFileSizeOnSide(L + QStringLiteral("/none"), true), -1);
+  EXPECT_EQ(E.SideFiles.GetFileSizeOnSide(L + QStringLiteral("/small.txt"), true), 5);
+  EXPECT_EQ(E.SideFiles.GetFileSizeOnSide(L + QStringLiteral("/sparse.bin"), true), 5LL << 30);
+  EXPECT_EQ(E.SideFiles.GetFileSizeOnSide(L, true), -1) << "a directory";
+  EXPECT_EQ(E.SideFiles.GetFileSizeOnSide(L + QStringLiteral("/none"), true), -1);
 
   // Folders are made through the side's own space, also below a root that is no local path.
   auto memory = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
   E.RightTree = memory;
   E.UseRoots(L, memory->Root());
-  EXPECT_TRUE(E.ForceDirectoriesOnSide(memory->Root() + QStringLiteral("/x/y/z/"), false));
+  EXPECT_TRUE(E.SideFiles.ForceDirectoriesOnSide(memory->Root() + QStringLiteral("/x/y/z/"), false));
   EXPECT_TRUE(E.Side(false).FileSpace[0]->DirectoryExists(memory->Root() + QStringLiteral("/x/y/z"), memory->Root()));
   EXPECT_FALSE(QDir(QStringLiteral("mem:")).exists());
-  EXPECT_TRUE(E.ForceDirectoriesOnSide(L + QStringLiteral("/p/q"), true));
+  EXPECT_TRUE(E.SideFiles.ForceDirectoriesOnSide(L + QStringLiteral("/p/q"), true));
   EXPECT_TRUE(QFileInfo(L + QStringLiteral("/p/q")).isDir());
-  EXPECT_FALSE(E.ForceDirectoriesOnSide(L + QStringLiteral("/small.txt/q"), true));
-  EXPECT_FALSE(E.ForceDirectoriesOnSide(QString(), true));
+  EXPECT_FALSE(E.SideFiles.ForceDirectoriesOnSide(L + QStringLiteral("/small.txt/q"), true));
+  EXPECT_FALSE(E.SideFiles.ForceDirectoriesOnSide(QString(), true));
 }
 
 TEST_F(FileOps, ContainsExcludedSubdirLooksOneLevelDeepAndRestoresTheFilter) {
@@ -481,16 +481,16 @@ TEST_F(FileOps, ContainsExcludedSubdirLooksOneLevelDeepAndRestoresTheFilter) {
   CompileFilter(excluded.Filter, excluded.Lengths);
   const TFilterDefinition saved = excluded;
   const QString m = memory->Root();
-  EXPECT_FALSE(E.ContainsExcludedSubdir(m, false));
-  EXPECT_TRUE(E.ContainsExcludedSubdir(m + QStringLiteral("/a"), false));
+  EXPECT_FALSE(E.SideFiles.ContainsExcludedSubdir(m, false));
+  EXPECT_TRUE(E.SideFiles.ContainsExcludedSubdir(m + QStringLiteral("/a"), false));
   TFilterDefinition& included = E.CurrentOptionsRecord->DirectoryFiltersIn;
   const TFilterDefinition allIncluded = included;
   included.Filter = QStringLiteral("k*");
   CompileFilter(included.Filter, included.Lengths);
-  EXPECT_FALSE(E.ContainsExcludedSubdir(m + QStringLiteral("/a"), false)) << "tmpx is not admitted at all";
+  EXPECT_FALSE(E.SideFiles.ContainsExcludedSubdir(m + QStringLiteral("/a"), false)) << "tmpx is not admitted at all";
   included = allIncluded;
   ASSERT_TRUE(memory->SetListingFails(QStringLiteral("a")));
-  EXPECT_FALSE(E.ContainsExcludedSubdir(m + QStringLiteral("/a"), false));
+  EXPECT_FALSE(E.SideFiles.ContainsExcludedSubdir(m + QStringLiteral("/a"), false));
   EXPECT_EQ(excluded.Filter, saved.Filter);
   EXPECT_EQ(excluded.Lengths, saved.Lengths);
 }
@@ -520,14 +520,14 @@ TEST(FindDataUnchanged, AttributesNameSizeAndTimeToTheSecond) {
   for (const Row& row : rows) {
     WIN32_FIND_DATAW b = a;
     row.change(b);
-    EXPECT_EQ(TForvikEngine::FindDataUnchanged(a, b), row.unchanged) << row.what;
+    EXPECT_EQ(TSideOperations::FindDataUnchanged(a, b), row.unchanged) << row.what;
   }
   WIN32_FIND_DATAW dir = a;
   dir.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
   WIN32_FIND_DATAW laterDir = dir;
   laterDir.ftLastWriteTime = TestTime(100);
   laterDir.setFileSize(0);
-  EXPECT_TRUE(TForvikEngine::FindDataUnchanged(dir, laterDir)) << "a directory: attributes and name only";
+  EXPECT_TRUE(TSideOperations::FindDataUnchanged(dir, laterDir)) << "a directory: attributes and name only";
 }
 
 }  // namespace

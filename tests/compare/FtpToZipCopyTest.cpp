@@ -35,10 +35,10 @@ TEST(FtpToZip, ACopiedFileLandsInTheArchiveUnderItsOwnPath) {
   const QString source = server.Location() + QStringLiteral("/sub/report.bin");
   WIN32_FIND_DATAW data;
   QString md5;
-  engine.ReadSingleFileFindData(engine.Side(true).FileSpace[0].get(), source, engine.Side(true).Root, data, md5, false);
+  engine.SideFiles.ReadSingleFileFindData(engine.Side(true).FileSpace[0].get(), source, engine.Side(true).Root, data, md5, false);
   ASSERT_EQ(data.cFileName, QStringLiteral("report.bin"));
   TEntryMetadata entry = WithCopiedAttributes(MetadataOf(data));
-  ASSERT_TRUE(engine.CopyFileAcrossSpaces(source, archive + QStringLiteral("/sub/report.bin"), true, true, entry, false,
+  ASSERT_TRUE(engine.SideFiles.CopyFileAcrossSpaces(source, archive + QStringLiteral("/sub/report.bin"), true, true, entry, false,
                                           false));
 
   // Read back through a fresh space, as the next scan would.

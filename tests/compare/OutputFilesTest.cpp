@@ -57,7 +57,7 @@ const TWriter Writers[] = {
     {"a snapshot catalogue",
      [](TTestEngine& E, const QString& Path) {
        E.ExpectBox(QStringLiteral(" snapshot in ") + Path);
-       return E.WriteSnapshotZip(QString(), Path, {}, {});
+       return E.Snapshots.WriteSnapshotZip(QString(), Path, {}, {});
      },
      false},
     {"the settings file",

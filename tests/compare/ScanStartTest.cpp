@@ -256,21 +256,21 @@ TEST(StatusBarTexts, FreeSpaceAndFileSystems) {
   engine.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://r"));
   engine.UseRoots(QStringLiteral("mem://l"), QStringLiteral("mem://r"));
   if (GetWorkTempDirectory().isEmpty()) {
-    EXPECT_EQ(engine.FreeSpaceText(), QStringLiteral(" free"));
+    EXPECT_EQ(engine.StatusTexts.FreeSpaceText(), QStringLiteral(" free"));
   }
-  EXPECT_EQ(engine.FileSystemText(), QString());  // no local side
+  EXPECT_EQ(engine.StatusTexts.FileSystemText(), QString());  // no local side
   // A side's drive comes from a space that holds local files, whatever its root reads like.
   TTestEngine plainRoots;
   plainRoots.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("/"));
   plainRoots.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("/"));
   plainRoots.UseRoots(QStringLiteral("/"), QStringLiteral("/"));
   ASSERT_TRUE(plainRoots.Side(true).Space() && !plainRoots.Side(true).Abilities().ProgramsOpenPaths);
-  EXPECT_FALSE(plainRoots.FreeSpaceText().startsWith(u'/')) << plainRoots.FreeSpaceText().toStdString();
+  EXPECT_FALSE(plainRoots.StatusTexts.FreeSpaceText().startsWith(u'/')) << plainRoots.StatusTexts.FreeSpaceText().toStdString();
   TTestEngine local;
   local.UseRoots(QStringLiteral("/"), QStringLiteral("/"));
-  const QString text = local.FreeSpaceText();
+  const QString text = local.StatusTexts.FreeSpaceText();
   EXPECT_TRUE(text.startsWith(QStringLiteral("/")) && text.endsWith(QStringLiteral("B free"))) << text.toStdString();
-  EXPECT_EQ(local.FileSystemText().count(u'/'), 1);
+  EXPECT_EQ(local.StatusTexts.FileSystemText().count(u'/'), 1);
   local.ShowFolderCountPanel();
   EXPECT_TRUE(local.StatusBar1.Panels[0].Text.startsWith(QStringLiteral("0 Folder(s) /")));
 }

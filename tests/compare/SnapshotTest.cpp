@@ -156,7 +156,7 @@ class Snapshot : public testing::Test {
 
   bool Make(const QString& File, bool MD5, bool Sql = false, const QString& RootName = QString()) {
     E.ExpectBox(QStringLiteral("Generated snapshot in ") + File + u'.');
-    return E.CreateSnapShot(Tree, RootName, File, MD5, Sql);
+    return E.Snapshots.CreateSnapShot(Tree, RootName, File, MD5, Sql);
   }
 
   QTemporaryDir Dir;
@@ -252,7 +252,7 @@ TEST_F(Snapshot, DigestsForReadableFilesOnly) {
     SCOPED_TRACE(md5 ? "with digests" : "without digests");
     const QString file = Dir.filePath(QStringLiteral("snap%1.kvb").arg(md5));
     E.ExpectBox(QStringLiteral("Generated snapshot in"));
-    ASSERT_TRUE(E.CreateSnapShot(tree->Root(), QString(), file, md5, false));
+    ASSERT_TRUE(E.Snapshots.CreateSnapShot(tree->Root(), QString(), file, md5, false));
     std::vector<TZipEntry> expected;
     if (!md5) expected.push_back({"bad/", 0, DateZero, 0x10, ""});
     expected.push_back({"good/", 0, DateZero, 0x10, ""});
@@ -294,20 +294,20 @@ TEST_F(Snapshot, FailuresWriteNothingAndKeepTheOlderCatalogue) {
 
   E.ExpectBox(QStringLiteral("At least one directory tree could not be found!"));
   E.ExpectBox(QStringLiteral("No snapshot written: the folder \"") + Dir.filePath(QStringLiteral("missing")));
-  EXPECT_FALSE(E.CreateSnapShot(Dir.filePath(QStringLiteral("missing")), QString(), file, true, true));
+  EXPECT_FALSE(E.Snapshots.CreateSnapShot(Dir.filePath(QStringLiteral("missing")), QString(), file, true, true));
 
   Put(Dir.filePath(QStringLiteral("plainfile")), "x");
   E.ExpectBox(QStringLiteral("Cannot create the folder"));
-  EXPECT_FALSE(E.CreateSnapShot(Tree, QString(), Dir.filePath(QStringLiteral("plainfile/sub/snap.kvb")), true, true));
+  EXPECT_FALSE(E.Snapshots.CreateSnapShot(Tree, QString(), Dir.filePath(QStringLiteral("plainfile/sub/snap.kvb")), true, true));
   E.ExpectBox(QStringLiteral("the name has no folder"));
-  EXPECT_FALSE(E.CreateSnapShot(Tree, QString(), QStringLiteral("snap.kvb"), false, false));
+  EXPECT_FALSE(E.Snapshots.CreateSnapShot(Tree, QString(), QStringLiteral("snap.kvb"), false, false));
 
   E.ExpectBox(QStringLiteral("No snapshot written: no folder was given."));
-  EXPECT_FALSE(E.CreateSnapShot(QString(), QString(), file, false, true));
+  EXPECT_FALSE(E.Snapshots.CreateSnapShot(QString(), QString(), file, false, true));
 
   ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("keep/folder.kvb"))));
   E.ExpectBox(QStringLiteral("Failed to save snapshot in ") + Dir.filePath(QStringLiteral("keep/folder.kvb")) + u'.');
-  EXPECT_FALSE(E.CreateSnapShot(Tree, QString(), Dir.filePath(QStringLiteral("keep/folder.kvb")), false, false));
+  EXPECT_FALSE(E.Snapshots.CreateSnapShot(Tree, QString(), Dir.filePath(QStringLiteral("keep/folder.kvb")), false, false));
 
   // A write that fails partway (a full disk) keeps the older file whole.
   rlimit old{};
@@ -318,7 +318,7 @@ TEST_F(Snapshot, FailuresWriteNothingAndKeepTheOlderCatalogue) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   E.ExpectBox(QStringLiteral("Failed to save text snapshot in ") + sql + u'.');
   E.ExpectBox(QStringLiteral("Failed to save snapshot in ") + file + u'.');
-  const bool written = E.CreateSnapShot(Tree, QString(), file, false, true);
+  const bool written = E.Snapshots.CreateSnapShot(Tree, QString(), file, false, true);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(written);
@@ -327,7 +327,7 @@ TEST_F(Snapshot, FailuresWriteNothingAndKeepTheOlderCatalogue) {
     const QString keep = Dir.filePath(QStringLiteral("keep"));
     ASSERT_TRUE(QFile::setPermissions(keep, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     E.ExpectBox(QStringLiteral("Failed to save snapshot in ") + file + u'.');
-    EXPECT_FALSE(E.CreateSnapShot(Tree, QString(), file, false, false));
+    EXPECT_FALSE(E.Snapshots.CreateSnapShot(Tree, QString(), file, false, false));
     QFile::setPermissions(keep, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 
@@ -346,7 +346,7 @@ TEST_F(Snapshot, BusyTreeWritesNothing) {
   ASSERT_TRUE(Make(Dir.filePath(QStringLiteral("first.kvb")), false));
   const TForvikEngine::TTreeBusyGuard busy(E);
   E.ExpectBox(QStringLiteral("could not be scanned now"));
-  EXPECT_FALSE(E.CreateSnapShot(Tree, QString(), Dir.filePath(QStringLiteral("second.kvb")), false, true));
+  EXPECT_FALSE(E.Snapshots.CreateSnapShot(Tree, QString(), Dir.filePath(QStringLiteral("second.kvb")), false, true));
   EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("second.kvb"))));
   EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("second.sql"))));
 }
@@ -390,7 +390,7 @@ TEST_F(Snapshot, Zip64BeyondTheClassicLimits) {
   rows.back()->Left().MD5 = QString::fromLatin1(AbcDigest).toUpper();
   const QString file = Dir.filePath(QStringLiteral("big.kvb"));
   E.ExpectBox(QStringLiteral("Generated snapshot in"));
-  const bool written = E.WriteSnapshotZip(Tree, file, rows, {});
+  const bool written = E.Snapshots.WriteSnapshotZip(Tree, file, rows, {});
   ASSERT_TRUE(written);
   zip_int64_t count = 0;
   const std::vector<TZipEntry> entries = ReadWithLibzip(file, &count);
@@ -448,9 +448,9 @@ TEST_F(Snapshot, MenuCommand) {
     return mrOk;
   };
   engine.ExpectBox(QStringLiteral("Generated snapshot in ") + file);
-  engine.FileSelectDirectoryforSnapshot1Click();
+  engine.Snapshots.FileSelectDirectoryforSnapshot1Click();
   engine.ExpectBox(QStringLiteral("Generated snapshot in ") + file);
-  engine.FileSelectDirectoryforSnapshot1Click();
+  engine.Snapshots.FileSelectDirectoryforSnapshot1Click();
   EXPECT_EQ(preset, Dir.filePath(QStringLiteral("data/SnapShots/")));
   EXPECT_EQ(engine.SelSnapshotForm.ListView1, QStringList{Tree}) << "a folder enters the history once";
   EXPECT_TRUE(QFile::exists(file));
@@ -463,9 +463,9 @@ TEST_F(Snapshot, MenuCommand) {
     return mrOk;
   };
   engine.ExpectBox(QStringLiteral("No valid directory selected."));
-  engine.FileSelectDirectoryforSnapshot1Click();
+  engine.Snapshots.FileSelectDirectoryforSnapshot1Click();
   engine.Dialog = [](TSelSnapshotFormState&) { return mrCancel; };
-  engine.FileSelectDirectoryforSnapshot1Click();
+  engine.Snapshots.FileSelectDirectoryforSnapshot1Click();
   SetSettingsDirForTests(QString());
 }
 

@@ -92,8 +92,6 @@ class TSyncEngine : public TTestEngine {
   std::deque<std::optional<QString>> EntryAnswers;
   QStringList EntryWindows;
 
-  using TForvikEngine::CopyFileAcrossSpaces;
-
  protected:
   std::unique_ptr<TFileSpace> NewFileSpace(const TLocation& Location, bool IsLeft) override {
     const std::shared_ptr<TMemoryTree>& tree = IsLeft ? LeftTree : RightTree;
