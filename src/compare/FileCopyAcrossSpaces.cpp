@@ -161,7 +161,7 @@ bool MoveOnLocalSide(TSideOperations& Operations, const TWindowServices& Window,
 }  // namespace
 
 bool TSideOperations::CopyFileAcrossSpaces(const QString& Source, const QString& Target, bool bFailIfExists,
-                                         bool bFromLeft, TEntryMetadata& Entry, bool bMove, bool bBackup) {
+                                           bool bFromLeft, TEntryMetadata& Entry, bool bMove, bool bBackup) {
   const TTreeBusyHold busy(FHooks);  // the copy processes messages; the caller's nodes must stay
   return StepOrFailure(FWindow, FTally, Source, [&]() -> bool {
     TCopySides sides = SidesOf(FSides, Source, bFromLeft, bBackup);
@@ -245,7 +245,7 @@ bool TSideOperations::CopyFileAcrossSpaces(const QString& Source, const QString&
 }
 
 bool TSideOperations::CopyFileBetweenLocalSides(const QString& Source, const QString& Target, bool bFailIfExists,
-                                              bool bFromLeft, TEntryMetadata& Entry, bool bMove, bool bBackup) {
+                                                bool bFromLeft, TEntryMetadata& Entry, bool bMove, bool bBackup) {
   const TTreeBusyHold busy(FHooks);
   ClearFailureCause();
   TCopySides sides = SidesOf(FSides, Source, bFromLeft, bBackup);

@@ -49,7 +49,7 @@ bool StepOrFailure(const TWindowServices& Window, TFileCommandTally& Tally, cons
 }
 
 void TSideOperations::ReadSingleFileFindData(TFileSpace* FileSpace, const QString& Name, const QString& Root,
-                                           WIN32_FIND_DATAW& FindData, QString& MD5, bool bUseCache) {
+                                             WIN32_FIND_DATAW& FindData, QString& MD5, bool bUseCache) {
   const TFindHandle handle = FileSpace->FileNameFindFirstSingleFileOnly(Name, Root, FindData, MD5, bUseCache);
   if (handle != INVALID_FIND_HANDLE) FileSpace->FileNameFindClose(handle);
 }
@@ -95,7 +95,7 @@ bool TSideOperations::FindDataUnchanged(const WIN32_FIND_DATAW& A, const WIN32_F
 }
 
 bool TSideOperations::RenameFileOrDirOnSide(const QString& Old, const QString& New, bool IsLeft,
-                                          const TEntryMetadata& Entry) {
+                                            const TEntryMetadata& Entry) {
   const TTreeBusyHold busy(FHooks);  // a rename processes messages
   return StepOrFailure(FWindow, FTally, Old, [&] {
     const TSide& side = Side(IsLeft);

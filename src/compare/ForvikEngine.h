@@ -53,7 +53,6 @@
 #include "foundation/FileSpace.h"
 #include "foundation/Location.h"
 #include "foundation/NameCompare.h"
-#include "foundation/NodePaths.h"
 #include "foundation/SortStringList.h"
 
 #include <QString>
@@ -604,25 +603,16 @@ class TForvikEngine : public TOptionsInForce,
   void SortChildrenIfNeeded(TTreeNode* Parent);
   int FCriticalSectionEntered = 0;
 
-  // The side operations' and snapshots' hooks.
-  void EnterTreeBusy() override { ++FCriticalSectionEntered; }
-  void LeaveTreeBusy() override { --FCriticalSectionEntered; }
+  // The side operations' and snapshots' hooks (EngineRoomHooks.cpp).
+  void EnterTreeBusy() override;
+  void LeaveTreeBusy() override;
   bool NextWalkedSubdir(TFileSpace* FileSpace, TFindHandle hFindFile, WIN32_FIND_DATAW& FindData,
-                        QString& MD5) const override {
-    return FindNextIncludedSubdir(FileSpace, hFindFile, FindData, MD5);
-  }
-  bool ScanSnapshotFolder() override { return StartComparison(false); }
-  void CollectSnapshotRows(TTreeNode* Root, TCompareRows& Rows) override {
-    CompareFilesInDirectory(NodePath(Root, u'/'), Root, false, &Rows);
-    CollectDescendantCompareData(Root, Rows);
-  }
-  void CollectCleanDirectories(TTreeNode* Root, std::vector<TTreeNode*>& Nodes) override {
-    CollectNodesByStatus(Root, dsClean, Nodes);
-  }
-  void ClearComparison() override { ClearResults(true); }
-  void LoadRecentSnapshotNames() override {
-    if (FSettings) FSettings->LoadRecentSnapshotNames();
-  }
+                        QString& MD5) const override;
+  bool ScanSnapshotFolder() override;
+  void CollectSnapshotRows(TTreeNode* Root, TCompareRows& Rows) override;
+  void CollectCleanDirectories(TTreeNode* Root, std::vector<TTreeNode*>& Nodes) override;
+  void ClearComparison() override;
+  void LoadRecentSnapshotNames() override;
 
   // Result view.
   int FListWorkDepth = 0;

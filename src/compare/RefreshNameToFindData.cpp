@@ -50,7 +50,7 @@ void TSideOperations::RemoveListEntry(TSortStringList* List, int Index) {
 }
 
 void TSideOperations::RefreshNameToWin32FindData(bool bFromLeft, const QString& Source, const QString& Target,
-                                               TActionPurpose Purpose, TTreeNode* SourceNode, TTreeNode* TargetNode) {
+                                                 TActionPurpose Purpose, TTreeNode* SourceNode, TTreeNode* TargetNode) {
   const bool targetIsLeft = Purpose == apBackup ? bFromLeft : !bFromLeft;
   const QString sourcePath = TreePathOf(Side(bFromLeft).Root, Source);
   const QString targetPath = TreePathOf(Side(targetIsLeft).Root, Target);

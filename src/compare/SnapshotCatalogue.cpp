@@ -37,7 +37,7 @@ QString DirectoryEntryName(const TTreeNode* Node) { return NodePath(Node, u'/').
 }  // namespace
 
 bool TSnapshots::CreateSnapShot(const QString& Dir, const QString& RootName, const QString& SnapShotFileName,
-                                   bool IncludeMD5, bool SaveSQLfile) {
+                                bool IncludeMD5, bool SaveSQLfile) {
   if (Dir.isEmpty()) {  // nothing to scan: an empty root would open the select-directories dialog
     const QString text = QStringLiteral("No snapshot written: no folder was given.");
     Log(text);
@@ -122,7 +122,7 @@ bool TSnapshots::CreateSnapShot(const QString& Dir, const QString& RootName, con
 }
 
 bool TSnapshots::WriteSnapshotZip(const QString& /*Folder*/, const QString& FileName,
-                                     const TCompareRows& Rows, const std::vector<TTreeNode*>& Nodes) {
+                                  const TCompareRows& Rows, const std::vector<TTreeNode*>& Nodes) {
   ForceSnapshotFolder(FileName);
   try {
     TSnapshotZipWriter writer;

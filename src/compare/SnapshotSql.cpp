@@ -56,7 +56,7 @@ void AppendInsert(QByteArray& Out, const QStringList& Values) {
 }  // namespace
 
 bool TSnapshots::WriteSqlSnapshot(const QString& Folder, const QString& RootName, const QString& FileName,
-                                     const TCompareRows& Rows, const std::vector<TTreeNode*>& Nodes) {
+                                  const TCompareRows& Rows, const std::vector<TTreeNode*>& Nodes) {
   const QString source = RootName.isEmpty() ? Folder : RootName;
   ForceSnapshotFolder(FileName);
   QByteArray out =

@@ -122,3 +122,4 @@ void TStatusTexts::SetMainProgress(int Value) {
 }
 
 void TStatusTexts::FileSpaceProgress(int Delta) { SetMainProgress(FLine.hhProgressBar1.Position + Delta); }
+                                     
