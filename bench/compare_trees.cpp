@@ -80,7 +80,7 @@ TScanResult Scan(TBenchEngine& Engine, const QString& Left, const QString& Right
   if (Rows) {
     TCompareRows rows;
     TTreeNode* root = Engine.Result.TreeView1.Items.GetFirstNode();
-    Engine.CompareFilesInDirectory(QString(), root, false, &rows);
+    Engine.Classifier.CompareFilesInDirectory(QString(), root, false, &rows);
     Engine.CollectDescendantCompareData(root, rows);
     for (const std::unique_ptr<CompareData>& row : rows) result.Statuses[row->Name] = row->ImageIndex;
   }

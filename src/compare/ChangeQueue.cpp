@@ -81,7 +81,7 @@ TTreeNode* TForvikEngine::ApplyModifications() {
       if (parent) AdjustIconsBottomUp(CopyBeforeLast(path, u'/'), parent);
       continue;
     }
-    status |= CompareFilesInDirectory(path, node, true, nullptr);
+    status |= Classifier.CompareFilesInDirectory(path, node, true, nullptr);
     SetNodeSelectedImageFromStatus(node, status);
     AdjustIconsBottomUp(path, node);
   }
@@ -120,7 +120,7 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
   if (start && rel.isEmpty()) node = start;  // the root's own entries
 
   if (isDir) {
-    if (!DirectoryPassesFilters(name)) return;
+    if (!Listings.DirectoryPassesFilters(name)) return;
     TBothDirInfo* info = node ? node->Data : nullptr;
     TSideList* files = info ? &info->Side(IsLeft).Files : nullptr;
     if (adds && !node && start && start->Data) {
@@ -168,7 +168,7 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
     auto* entry = new TClWin32FindData;
     entry->Win32FindData = Info.Win32FindData;
     entry->FContentsReadable = true;  // as a scan lists it: readable until a read fails
-    MaskFileEntry(*entry, FileMaskRules());
+    MaskFileEntry(*entry, Listings.FileMaskRules());
     files->AddObject(key, entry);
   }
   // The directory's status and icon follow its files, whether it is shown or not.

@@ -4,8 +4,8 @@
 // with paths into a caller's list, and each name's status handed to a visitor instead of a row.
 
 #include "compare/EngineLog.h"
-#include "compare/ForvikEngine.h"
 #include "compare/MergeOrder.h"
+#include "compare/PairClassifier.h"
 #include "compare/SidePaths.h"
 #include "compare/TimeRules.h"
 #include "foundation/EntryList.h"
@@ -37,8 +37,8 @@ void PrefetchName(const TSortStringList* List, int Index, int Count) {
 }  // namespace
 
 // The state of one call.
-struct TForvikEngine::TPairMerge {
-  TForvikEngine& Engine;
+struct TPairClassifier::TPairMerge {
+  TPairClassifier& Classifier;
   const QString& Path;
   TTreeNode* Node;
   bool StatusOnly;
@@ -46,12 +46,12 @@ struct TForvikEngine::TPairMerge {
   const TNameStatusVisitor* Visitor = nullptr;
   DirectoryStatus Status = 0;
   QString PathKey;  // NameKey(Path) + "/", made for the first row delivered to OutList
-  TScanDriver::TDigestUse Digesting{Engine.Scan};
+  TScanDriver::TDigestUse Digesting{Classifier.FScan};
   // Digests queued for the pair's entries, each taken once by the classification.
   std::unordered_map<const TClWin32FindData*, std::shared_ptr<TDigestJob>> Digests;
 
   ~TPairMerge() {
-    for (auto& [entry, job] : Digests) Engine.CancelDigest(*job);  // not wanted after a stop or a throw
+    for (auto& [entry, job] : Digests) Classifier.CancelDigest(*job);  // not wanted after a stop or a throw
   }
 
   std::shared_ptr<TDigestJob> TakeDigest(const TClWin32FindData* Entry) {
@@ -65,7 +65,7 @@ struct TForvikEngine::TPairMerge {
   // Rows (and the counters of hidden ones) of the file list itself.
   bool ForFileList() const { return !OutList && !Visitor; }
 
-  int CompareKeys(const QString& A, const QString& B) const { return CompareMergeKeys(A, B, Engine.gNameCompare); }
+  int CompareKeys(const QString& A, const QString& B) const { return CompareMergeKeys(A, B, Classifier.FNameCompare); }
 
   // A name with its status: its row, or the visitor's call.
   void Emit(TCompareStatus Status, int LeftIndex, int RightIndex, const QString& LeftKey, const QString& RightKey,
@@ -78,12 +78,12 @@ struct TForvikEngine::TPairMerge {
     NewCompareData(LeftIndex, RightIndex, LeftKey, RightKey, A, B, row);
     row->ImageIndex = Status;
     Deliver(row);
-    if (!OutList) Engine.TrackWidestRowTexts(row);
+    if (!OutList) Classifier.FHooks.TrackWidestRowTexts(row);
   }
 
   void Deliver(CompareData* Row) {
     if (!OutList) {
-      Engine.Result.ListViewItems.push_back(Row);
+      Classifier.FResult.ListViewItems.push_back(Row);
       return;
     }
     Row->Node = Node;
@@ -94,23 +94,23 @@ struct TForvikEngine::TPairMerge {
   }
 };
 
-DirectoryStatus TForvikEngine::CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
+DirectoryStatus TPairClassifier::CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
                                                        TCompareRows* OutList) {
   TPairMerge merge{*this, Path, Node, StatusOnly, OutList};
   return MergeEntryLists(merge);
 }
 
-DirectoryStatus TForvikEngine::VisitNameStatuses(const QString& Path, TTreeNode* Node, const TNameStatusVisitor& Visit) {
+DirectoryStatus TPairClassifier::VisitNameStatuses(const QString& Path, TTreeNode* Node, const TNameStatusVisitor& Visit) {
   TPairMerge merge{*this, Path, Node, false, nullptr, &Visit};
   return MergeEntryLists(merge);
 }
 
-DirectoryStatus TForvikEngine::MergeEntryLists(TPairMerge& merge) {
+DirectoryStatus TPairClassifier::MergeEntryLists(TPairMerge& merge) {
   const QString& Path = merge.Path;
   TTreeNode*& Node = merge.Node;
   const bool StatusOnly = merge.StatusOnly;
-  if (gWriteLogFile) Log(QStringLiteral("Comparing files in directory ") + Path);
-  if (!Node) Node = FindNodeByPath(Result.TreeView1.Items, Path, ComparesSanitizedNames(), nullptr);
+  if (gWriteLogFile) FHooks.Log(QStringLiteral("Comparing files in directory ") + Path);
+  if (!Node) Node = FindNodeByPath(FResult.TreeView1.Items, Path, PairsSanitizedNames(Side(true), Side(false)), nullptr);
   if (!Node || !Node->Data) return dsNotFound;
   const TBothDirInfo* info = Node->Data;
   // Names beneath a side that could not be listed have no status: neither one-sided nor equal.
@@ -131,7 +131,7 @@ DirectoryStatus TForvikEngine::MergeEntryLists(TPairMerge& merge) {
   const int rightCount = right ? right->Count() : 0;
   if (leftCount == 0 && rightCount == 0) return merge.Status ? merge.Status : dsClean;
 
-  if (gCompareMode & coContent) PrepareContentOfPairs(merge, left, right);
+  if (FOptions.gCompareMode & coContent) PrepareContentOfPairs(merge, left, right);
 
   int q = 0;
   int r = 0;
@@ -141,8 +141,8 @@ DirectoryStatus TForvikEngine::MergeEntryLists(TPairMerge& merge) {
     const int c = q >= leftCount    ? 1
                   : r >= rightCount ? -1
                                     : merge.CompareKeys(left->Strings(q), right->Strings(r));
-    if (c <= 0) CheckKeyOrder(*left, q, gNameCompare);
-    if (c >= 0) CheckKeyOrder(*right, r, gNameCompare);
+    if (c <= 0) CheckKeyOrder(*left, q, FNameCompare);
+    if (c >= 0) CheckKeyOrder(*right, r, FNameCompare);
     if (c < 0) {
       ClassifyOneSided(merge, EntryAt(*left, q), q, left->Strings(q), true);
       ++q;
@@ -156,13 +156,13 @@ DirectoryStatus TForvikEngine::MergeEntryLists(TPairMerge& merge) {
     }
   }
   // Only rows for the list have widths to measure.
-  if (!StatusOnly && merge.ForFileList()) MeasureWidestTexts();
+  if (!StatusOnly && merge.ForFileList()) FHooks.MeasureWidestTexts();
   return merge.Status;
 }
 
 // Archive spaces extract every file of a batch in one pass: announce all pairs first. The
 // digests the classification will read are queued in the same pass, in its order.
-void TForvikEngine::PrepareContentOfPairs(TPairMerge& Merge, const TSortStringList* Left,
+void TPairClassifier::PrepareContentOfPairs(TPairMerge& Merge, const TSortStringList* Left,
                                           const TSortStringList* Right) {
   if (!Left || !Right) return;
   const QString leftDir = Side(true).PathOf(Merge.Path);
@@ -170,7 +170,7 @@ void TForvikEngine::PrepareContentOfPairs(TPairMerge& Merge, const TSortStringLi
   int q = 0;
   int r = 0;
   while (q < Left->Count() && r < Right->Count()) {
-    const int c = CompareMergeKeys(Left->Strings(q), Right->Strings(r), gNameCompare);
+    const int c = CompareMergeKeys(Left->Strings(q), Right->Strings(r), FNameCompare);
     if (c < 0) {
       ++q;
     } else if (c > 0) {
@@ -191,7 +191,7 @@ void TForvikEngine::PrepareContentOfPairs(TPairMerge& Merge, const TSortStringLi
 
 // Only what can change the result is read, and only a local side's files go to the pool: a
 // remote or archive side gives its digests through its file space.
-void TForvikEngine::QueueDigestsOfPair(TPairMerge& Merge, const TClWin32FindData* A, const TClWin32FindData* B) {
+void TPairClassifier::QueueDigestsOfPair(TPairMerge& Merge, const TClWin32FindData* A, const TClWin32FindData* B) {
   if (FHaltNow || !PairNeedsDigests(A, B)) return;
   const bool self = SelfComparison();
   for (const bool isLeft : {true, false}) {
@@ -204,7 +204,7 @@ void TForvikEngine::QueueDigestsOfPair(TPairMerge& Merge, const TClWin32FindData
   }
 }
 
-QString TForvikEngine::EntryDigest(TPairMerge& Merge, const TClWin32FindData* Entry, bool IsLeft) {
+QString TPairClassifier::EntryDigest(TPairMerge& Merge, const TClWin32FindData* Entry, bool IsLeft) {
   const WIN32_FIND_DATAW& data = Entry->Win32FindData;
   const QString fileName = JoinPath(Side(IsLeft).PathOf(Merge.Path), data.cFileName);
   if (const std::shared_ptr<TDigestJob> job = Merge.TakeDigest(Entry)) return AwaitDigest(*job, fileName);
@@ -214,9 +214,9 @@ QString TForvikEngine::EntryDigest(TPairMerge& Merge, const TClWin32FindData* En
 }
 
 // A tree compared with itself: each file is read once, for the left side.
-bool TForvikEngine::SelfComparison() const { return gNameCompare(Side(true).Root, Side(false).Root) == 0; }
+bool TPairClassifier::SelfComparison() const { return FNameCompare(Side(true).Root, Side(false).Root) == 0; }
 
-void TForvikEngine::ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index,
+void TPairClassifier::ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index,
                                      const QString& Key, bool IsLeft) {
   const bool statusOnly = Merge.StatusOnly;
   const TCompareStatus only = OnlyStatus(IsLeft);
@@ -228,44 +228,44 @@ void TForvikEngine::ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* 
     Merge.Emit(Status, indexes[0], indexes[1], Key, Key, entries[0], entries[1]);
   };
   if (Entry->IsMasked()) {
-    if (gbShowNormal && !statusOnly)
+    if (FShow.gbShowNormal && !statusOnly)
       makeRow(only + MaskedOffset);
     else if (!statusOnly)
-      ++Result.giMaskedCount;
+      ++FResult.giMaskedCount;
     return;
   }
-  if (!statusOnly && (IsLeft ? gbShowLeftOnly : gbShowRightOnly))
+  if (!statusOnly && (IsLeft ? FShow.gbShowLeftOnly : FShow.gbShowRightOnly))
     makeRow(only);
   else if (!statusOnly)
-    ++(IsLeft ? Result.giLeftOnlyCount : Result.giRightOnlyCount);
+    ++(IsLeft ? FResult.giLeftOnlyCount : FResult.giRightOnlyCount);
   Merge.Status |= StatusBit(only);
 }
 
-bool TForvikEngine::DiffersBeforeContent(const TClWin32FindData* A, const TClWin32FindData* B) const {
+bool TPairClassifier::DiffersBeforeContent(const TClWin32FindData* A, const TClWin32FindData* B) const {
   const WIN32_FIND_DATAW& a = A->Win32FindData;
   const WIN32_FIND_DATAW& b = B->Win32FindData;
-  if ((gCompareMode & coSize) && SizesDiffer(a, b) && !TextSizesMatch(A, B)) return true;
-  if ((gCompareMode & coAttribute) &&
+  if ((FOptions.gCompareMode & coSize) && SizesDiffer(a, b) && !TextSizesMatch(A, B)) return true;
+  if ((FOptions.gCompareMode & coAttribute) &&
       (a.dwFileAttributes & CopiedAttributeMask) != (b.dwFileAttributes & CopiedAttributeMask))
     return true;
-  return (gCompareMode & coTimeStamp) && EntryTimesDiffer(A, B);
+  return (FOptions.gCompareMode & coTimeStamp) && EntryTimesDiffer(A, B);
 }
 
-bool TForvikEngine::PairNeedsDigests(const TClWin32FindData* A, const TClWin32FindData* B) const {
+bool TPairClassifier::PairNeedsDigests(const TClWin32FindData* A, const TClWin32FindData* B) const {
   return !DiffersBeforeContent(A, B) && !SizesDiffer(A->Win32FindData, B->Win32FindData);
 }
 
 // A file that travels in a text mode to or from either side may have had its line ends changed
 // on purpose: its size tells nothing while the times count as equal.
-bool TForvikEngine::TextSizesMatch(const TClWin32FindData* A, const TClWin32FindData* B) const {
+bool TPairClassifier::TextSizesMatch(const TClWin32FindData* A, const TClWin32FindData* B) const {
   const QString& name = A->Win32FindData.cFileName;
   const auto asText = [&name](const TSide& side) { return side.Space() && side.Space()->TransfersAsText(name); };
-  return std::ranges::any_of(Sides(), asText) && !EntryTimesDiffer(A, B);
+  return std::ranges::any_of(FSides, asText) && !EntryTimesDiffer(A, B);
 }
 
-bool TForvikEngine::EntriesDiffer(TPairMerge& Merge, TClWin32FindData* A, TClWin32FindData* B) {
+bool TPairClassifier::EntriesDiffer(TPairMerge& Merge, TClWin32FindData* A, TClWin32FindData* B) {
   if (DiffersBeforeContent(A, B)) return true;
-  if (!(gCompareMode & coContent)) return false;
+  if (!(FOptions.gCompareMode & coContent)) return false;
   // A stopped comparison reads no more contents, and what it left unread is not unreadable.
   if (FHaltNow) return true;
   // Files of different lengths cannot have equal contents: neither is read.
@@ -289,20 +289,20 @@ bool TForvikEngine::EntriesDiffer(TPairMerge& Merge, TClWin32FindData* A, TClWin
   return !(A->FContentsReadable && B->FContentsReadable && A->FMD5.compare(B->FMD5, Qt::CaseInsensitive) == 0);
 }
 
-void TForvikEngine::ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightIndex, const QString& LeftKey,
+void TPairClassifier::ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightIndex, const QString& LeftKey,
                                  const QString& RightKey, TClWin32FindData* A, TClWin32FindData* B) {
   const bool statusOnly = Merge.StatusOnly;
   const bool differ = EntriesDiffer(Merge, A, B);
-  if (!differ && !(gbShowNormal && !statusOnly)) {
+  if (!differ && !(FShow.gbShowNormal && !statusOnly)) {
     if (Merge.ForFileList()) {
       Merge.Status |= dsClean;
-      if (!statusOnly) ++Result.giSameCount;
+      if (!statusOnly) ++FResult.giSameCount;
     }
     return;
   }
   const bool bothMasked = A->IsMasked() && B->IsMasked();
-  if (!gbShowNormal && bothMasked) {
-    if (!statusOnly && Merge.ForFileList()) ++Result.giMaskedCount;
+  if (!FShow.gbShowNormal && bothMasked) {
+    if (!statusOnly && Merge.ForFileList()) ++FResult.giMaskedCount;
     return;
   }
   int c = 0;
@@ -329,12 +329,12 @@ void TForvikEngine::ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightInde
     Merge.Status |= bit;
   if (statusOnly) return;
   // A newer pair whose kind is hidden is counted instead of shown.
-  if ((status == csLeftNewer || status == csLeftNewerMasked) && !gbShowLeftNewer) {
-    ++Result.giLeftNewerCount;
+  if ((status == csLeftNewer || status == csLeftNewerMasked) && !FShow.gbShowLeftNewer) {
+    ++FResult.giLeftNewerCount;
     return;
   }
-  if ((status == csRightNewer || status == csRightNewerMasked) && !gbShowRightNewer) {
-    ++Result.giRightNewerCount;
+  if ((status == csRightNewer || status == csRightNewerMasked) && !FShow.gbShowRightNewer) {
+    ++FResult.giRightNewerCount;
     return;
   }
   Merge.Emit(status, LeftIndex, RightIndex, LeftKey, RightKey, A, B);

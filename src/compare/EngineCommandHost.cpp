@@ -32,8 +32,8 @@ class TEngineCommandHost final : public TFileCommandHost,
   TResultTree& ResultTree() override { return *this; }
   TSideFileOperations& SideFiles() override { return FEngine.SideFiles; }
   TFileCommandWindow& Window() override { return *this; }
-  TFileMaskRules FileMaskRules() const override { return FEngine.FileMaskRules(); }
-  bool DirectoryPassesFilters(const QString& Name) const override { return FEngine.DirectoryPassesFilters(Name); }
+  TFileMaskRules FileMaskRules() const override { return FEngine.Listings.FileMaskRules(); }
+  bool DirectoryPassesFilters(const QString& Name) const override { return FEngine.Listings.DirectoryPassesFilters(Name); }
   bool ContainsExcludedSubdir(const QString& Dir, bool IsRight) override {
     return FEngine.SideFiles.ContainsExcludedSubdir(Dir, IsRight);
   }
@@ -76,14 +76,14 @@ class TEngineCommandHost final : public TFileCommandHost,
   }
   DirectoryStatus CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
                                           TCompareRows* OutList) override {
-    return FEngine.CompareFilesInDirectory(Path, Node, StatusOnly, OutList);
+    return FEngine.Classifier.CompareFilesInDirectory(Path, Node, StatusOnly, OutList);
   }
   void RemoveNode(TTreeNode* Node) override { FEngine.RemoveNode(Node); }
   void ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched) override {
     FEngine.ClearSideOfSubtree(Node, IsLeft, Touched);
   }
   void SortChildrenIfNeeded(TTreeNode* Parent) override { FEngine.SortChildrenIfNeeded(Parent); }
-  TSortStringList* NewSubDirList() override { return FEngine.NewSubDirList(); }
+  TSortStringList* NewSubDirList() override { return TListingCollector::NewSubDirList(); }
   void SetStatusText(const QString& Text) override { FEngine.StatusTexts.SetStatusText(Text); }
   void SetStatusTextThrottled(const QString& Text) override { FEngine.StatusTexts.SetStatusTextThrottled(Text); }
   void SetMainProgress(int Value) override { FEngine.StatusTexts.SetMainProgress(Value); }

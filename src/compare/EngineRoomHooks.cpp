@@ -10,13 +10,13 @@ void TForvikEngine::LeaveTreeBusy() { --FCriticalSectionEntered; }
 
 bool TForvikEngine::NextWalkedSubdir(TFileSpace* FileSpace, TFindHandle hFindFile, WIN32_FIND_DATAW& FindData,
                                      QString& MD5) const {
-  return FindNextIncludedSubdir(FileSpace, hFindFile, FindData, MD5);
+  return Listings.FindNextIncludedSubdir(FileSpace, hFindFile, FindData, MD5);
 }
 
 bool TForvikEngine::ScanSnapshotFolder() { return StartComparison(false); }
 
 void TForvikEngine::CollectSnapshotRows(TTreeNode* Root, TCompareRows& Rows) {
-  CompareFilesInDirectory(NodePath(Root, u'/'), Root, false, &Rows);
+  Classifier.CompareFilesInDirectory(NodePath(Root, u'/'), Root, false, &Rows);
   CollectDescendantCompareData(Root, Rows);
 }
 

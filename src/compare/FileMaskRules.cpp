@@ -1,7 +1,7 @@
-#include "compare/ForvikEngine.h"
+#include "compare/ListingCollector.h"
 
-TFileMaskRules TForvikEngine::FileMaskRules() const {
-  const TOptionsRecord& options = *CurrentOptionsRecord;
-  return {options.FileFiltersIn, options.FileFilters, gbHideOldFiles, Cardinal(options.OldFilesAge),
+TFileMaskRules TListingCollector::FileMaskRules() const {
+  const TOptionsRecord& options = *FOptions.CurrentOptionsRecord;
+  return {options.FileFiltersIn, options.FileFilters, FView.gbHideOldFiles, Cardinal(options.OldFilesAge),
           options.FilterZeroSizeOnDisk};
 }

@@ -144,7 +144,7 @@ void TForvikEngine::WriteSummaryDirectories(QByteArray& Out) {
     const QString path = NodePath(node, u'/');
     const std::string head = RowLineHead(path);
     rowLines.clear();
-    VisitNameStatuses(path, node, [&](const TClWin32FindData* Left, const TClWin32FindData* Right, TCompareStatus Status) {
+    Classifier.VisitNameStatuses(path, node, [&](const TClWin32FindData* Left, const TClWin32FindData* Right, TCompareStatus Status) {
       AppendRowLine(rowLines, head, RowName(Left, Right), Status);
       Result.CountSummaryRow(Left, Right, Status);
     });

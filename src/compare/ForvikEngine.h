@@ -19,6 +19,7 @@
 #include "compare/CommandLineRun.h"
 #include "compare/CommandLineSwitch.h"
 #include "compare/CommandStateTable.h"
+#include "compare/EngineScanHooks.h"
 #include "compare/EngineControls.h"
 #include "compare/ExternalProgramState.h"
 #include "compare/FileCommandDialogs.h"
@@ -26,8 +27,10 @@
 #include "compare/FileCommandTally.h"
 #include "compare/FileCommandWindowHooks.h"
 #include "compare/FtpDetailsDlgState.h"
+#include "compare/ListingCollector.h"
 #include "compare/OptionsInForce.h"
 #include "compare/OptionsRecord.h"
+#include "compare/PairClassifier.h"
 #include "compare/ProfileRow.h"
 #include "compare/RestartScanDlgState.h"
 #include "compare/ResultModel.h"
@@ -113,8 +116,6 @@ class TForvikEngine : public TOptionsInForce,
   const std::array<TSide, 2>& Sides() const { return FSides; }
 
   // ---- Options and criteria
-  // The file filters of the options in force and the Hide Old Files switch, as they mask files.
-  TFileMaskRules FileMaskRules() const;
   TCompareFunc gNameCompare = EntryNameCompare();
   TTreeNodeCompare FTreeNodeCompare = CompareTreeNodes;
 
@@ -156,36 +157,13 @@ class TForvikEngine : public TOptionsInForce,
   bool SetNodeImageFromStatus(TTreeNode* Node, DirectoryStatus Status);
   void SetNodeSelectedImageFromStatus(TTreeNode* Node, DirectoryStatus Status);
 
-  // ---- Listing collector (ListingCollector.cpp)
-  // Lists Path (the side's root + the tree path) into Files, adding to a list it has; a directory
-  // that cannot be listed leaves Files absent, or not listable when the directory exists.
-  // Subdirectories passing the directory filters go to SubDirList. False only when not listable.
-  bool CollectFilesAtDirectory(TFileSpace* FileSpace, const QString& Path, TSideList& Files,
-                               TSortStringList* SubDirList, bool IsLeft);
-  bool DirectoryPassesFilters(const QString& Name) const;
-  // A listed folder entry that the walk enters.
-  bool WalksInto(const WIN32_FIND_DATAW& Data) const;
-  bool FindNextIncludedSubdir(TFileSpace* FileSpace, TFindHandle hFindFile, WIN32_FIND_DATAW& FindData,
-                              QString& MD5) const;
-  // A new subdirectory list: sorted by the entry lists' rule, duplicates ignored, owning.
-  static TSortStringList* NewSubDirList();
+  // ---- Directory listings and pair classification (ListingCollector.h, PairClassifier.h)
+ private:
+  TEngineScanHooks FScanHooks{*this};
 
-  // ---- Time and content rules (TimeRules.cpp, FileDigest.cpp)
-  bool FindDataTimesDiffer(const WIN32_FIND_DATAW& LeftFindData, const WIN32_FIND_DATAW& RightFindData) const;
-  bool EntryTimesDiffer(const TClWin32FindData* LeftEntry, const TClWin32FindData* RightEntry) const;
-  QString FileMD5(const QString& FileName, std::int64_t Size);
-  QString FileMD5Local(const QString& LocalName, std::int64_t Size);
-  void FileMD5OnSpace(QString& MD5, TFileSpace* FileSpace, const QString& Path, TEntryMetadata Entry, bool IsLeft);
-
-  // ---- Classification (Classification.cpp)
-  DirectoryStatus CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
-                                          TCompareRows* OutList);
-  // Each name of the pair in merge order with the status its row would carry, handed to Visit
-  // instead of a row (the entry of a side without the name is null); the show flags decide as
-  // they decide for rows. Nothing is made per name.
-  using TNameStatusVisitor =
-      std::function<void(const TClWin32FindData* Left, const TClWin32FindData* Right, TCompareStatus Status)>;
-  DirectoryStatus VisitNameStatuses(const QString& Path, TTreeNode* Node, const TNameStatusVisitor& Visit);
+ public:
+  TListingCollector Listings{FSides, *this, *this, FScanHooks};
+  TPairClassifier Classifier{FSides, Result, *this, *this, gNameCompare, FHaltNow, Scan, Listings, FScanHooks};
 
   // ---- Single-threaded scan (ScanSingleThreaded.cpp, ScanWalk.cpp, IconsBottomUp.cpp)
   void CompareTreesSingleThreaded();
@@ -555,22 +533,7 @@ class TForvikEngine : public TOptionsInForce,
                                       bool Backup) override;
   void DropQueuedChanges() override;
   friend class TEngineSettingsHost;
-  struct TPairMerge;
-  DirectoryStatus MergeEntryLists(TPairMerge& Merge);
-  void PrepareContentOfPairs(TPairMerge& Merge, const TSortStringList* Left, const TSortStringList* Right);
-  void ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index, const QString& Key, bool IsLeft);
-  // Size, attributes and time stamp, as far as they are criteria.
-  bool DiffersBeforeContent(const TClWin32FindData* A, const TClWin32FindData* B) const;
-  bool TextSizesMatch(const TClWin32FindData* A, const TClWin32FindData* B) const;
-  bool EntriesDiffer(TPairMerge& Merge, TClWin32FindData* A, TClWin32FindData* B);
-  // The digests of a pair that classifying it will read, queued on the pool (local sides only).
-  void QueueDigestsOfPair(TPairMerge& Merge, const TClWin32FindData* A, const TClWin32FindData* B);
-  // The digest of one side's entry: the pool's when it was queued, else made through the side's
-  // file space.
-  QString EntryDigest(TPairMerge& Merge, const TClWin32FindData* Entry, bool IsLeft);
-  bool SelfComparison() const;
-  void ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightIndex, const QString& LeftKey, const QString& RightKey,
-                    TClWin32FindData* A, TClWin32FindData* B);
+  friend class TEngineScanHooks;
   void ScanDriverSteps();
   void ScanEndSteps();
   bool ListRootPair(TBothDirInfo* Pair, TSortStringList* DirsLeft, TSortStringList* DirsRight);
@@ -620,26 +583,6 @@ class TForvikEngine : public TOptionsInForce,
   QString UpdateRevkeepLines(const std::array<int, 17>& Sel, bool HasTool, const QString& LeftDir,
                              const QString& RightDir);
   bool NodeShowsChange(TTreeNode* Node);
-
-  // Digests made ahead on worker threads, by Scan's pool.
-  // The digest of the local file FileName queued; null when FileName has no local path.
-  std::shared_ptr<TDigestJob> QueueDigest(const QString& FileName, std::int64_t Size);
-  // The queued digest's result (empty when none could be made), processing messages and showing
-  // its progress while a worker reads; a job no worker has begun is read here.
-  QString AwaitDigest(TDigestJob& Job, const QString& FileName);
-  void CancelDigest(TDigestJob& Job);
-  // Digests queued across folders ahead of a walk of whole trees, while a TDigestReadAheadRun is
-  // held: contents compared and both sides local.
-  struct TDigestReadAheadRun {
-    TForvikEngine& Engine;
-    explicit TDigestReadAheadRun(TForvikEngine& E);
-    TDigestReadAheadRun(const TDigestReadAheadRun&) = delete;
-    TDigestReadAheadRun& operator=(const TDigestReadAheadRun&) = delete;
-    ~TDigestReadAheadRun() { Engine.Scan.FDigestReadAhead.reset(); }
-  };
-  // Both files of a pair need their digests: no other criterion tells them apart, and their
-  // lengths are equal.
-  bool PairNeedsDigests(const TClWin32FindData* A, const TClWin32FindData* B) const;
 
  public:
   // The scan's state, fetch threads and digest pool; declared last, so that its threads end

@@ -32,7 +32,7 @@ void TForvikEngine::AdjustIconsBottomUp(const QString& Path, TTreeNode* Node) {
     const int image = ImageOfImageSet(S);
     if (image != oldImage) {
       if (image == csLeftOnly || image == csRightOnly || image == csClean) {
-        S = NodePresenceStatus(Node) | CompareFilesInDirectory(Path, Node, true, nullptr) | ImageBit(image);
+        S = NodePresenceStatus(Node) | Classifier.CompareFilesInDirectory(Path, Node, true, nullptr) | ImageBit(image);
         newImage = ImageOfImageSet(S);
       } else {
         newImage = csSomethingDifferent;
@@ -45,7 +45,7 @@ void TForvikEngine::AdjustIconsBottomUp(const QString& Path, TTreeNode* Node) {
   if (newImage == oldImage) return;
   if (Node == Result.TreeView1.Selected) UpdateTreePopupMenu();
   if (TTreeNode* parent = Node->Parent()) {
-    const DirectoryStatus own = NodePresenceStatus(Node) | CompareFilesInDirectory(Path, Node, true, nullptr);
+    const DirectoryStatus own = NodePresenceStatus(Node) | Classifier.CompareFilesInDirectory(Path, Node, true, nullptr);
     SetNodeSelectedImageFromStatus(parent, own);
     AdjustIconsBottomUp(CopyBeforeLast(Path, u'/'), parent);
   }

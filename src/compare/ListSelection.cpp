@@ -130,7 +130,7 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
     const TAllRowsShown allShown(*this);
     const auto collect = [&](const auto& Self, TTreeNode* Node) -> void {
       TCompareRows pairRows;
-      CompareFilesInDirectory(NodePath(Node, u'/'), Node, false, &pairRows);
+      Classifier.CompareFilesInDirectory(NodePath(Node, u'/'), Node, false, &pairRows);
       for (std::unique_ptr<CompareData>& row : pairRows) {
         const auto it = byName.find(AsciiUpperCase(FileNamePart(row->Name)));
         if (it == byName.end()) continue;
@@ -153,7 +153,7 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
   // A missing digest is made once and kept in the row; a side that gives none is unreadable.
   const auto digest = [&](TRowSide& Side, bool IsLeft, TFileSpace* Space, const QString& Path) {
     if (!Side.ContentsReadable || !Side.MD5.isEmpty()) return;
-    if (Space) FileMD5OnSpace(Side.MD5, Space, Path, {Side.Size, Side.Creation, Side.Time, Side.Attrib}, IsLeft);
+    if (Space) Classifier.FileMD5OnSpace(Side.MD5, Space, Path, {Side.Size, Side.Creation, Side.Time, Side.Attrib}, IsLeft);
     Side.ContentsReadable = !Side.MD5.isEmpty();
   };
   const auto matches = [&](CompareData& Collected, CompareData& Row) {

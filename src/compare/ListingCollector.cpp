@@ -1,7 +1,8 @@
 // One directory of one side listed into a sorted entry list, with the filters' masks; its
 // subdirectories handed back for the walk.
 
-#include "compare/ForvikEngine.h"
+#include "compare/ListingCollector.h"
+
 #include "compare/SidePaths.h"
 #include "foundation/EntryList.h"
 #include "foundation/NameFilters.h"
@@ -26,22 +27,22 @@ bool Matches(const QString& Name, const TFilterDefinition& Filter) {
 
 }  // namespace
 
-TSortStringList* TForvikEngine::NewSubDirList() {
+TSortStringList* TListingCollector::NewSubDirList() {
   auto* list = NewEntryList();
   list->Duplicates = TDuplicates::dupIgnore;
   return list;
 }
 
-bool TForvikEngine::DirectoryPassesFilters(const QString& Name) const {
-  return Matches(Name, CurrentOptionsRecord->DirectoryFiltersIn) &&
-         !Matches(Name, CurrentOptionsRecord->DirectoryFilters);
+bool TListingCollector::DirectoryPassesFilters(const QString& Name) const {
+  return Matches(Name, FOptions.CurrentOptionsRecord->DirectoryFiltersIn) &&
+         !Matches(Name, FOptions.CurrentOptionsRecord->DirectoryFilters);
 }
 
-bool TForvikEngine::WalksInto(const WIN32_FIND_DATAW& Data) const {
+bool TListingCollector::WalksInto(const WIN32_FIND_DATAW& Data) const {
   return Data.isDirectory() && !IsSkippedEntry(Data) && DirectoryPassesFilters(Data.cFileName);
 }
 
-bool TForvikEngine::FindNextIncludedSubdir(TFileSpace* FileSpace, TFindHandle hFindFile, WIN32_FIND_DATAW& FindData,
+bool TListingCollector::FindNextIncludedSubdir(TFileSpace* FileSpace, TFindHandle hFindFile, WIN32_FIND_DATAW& FindData,
                                            QString& MD5) const {
   do {
     if (WalksInto(FindData)) return true;
@@ -49,14 +50,14 @@ bool TForvikEngine::FindNextIncludedSubdir(TFileSpace* FileSpace, TFindHandle hF
   return false;
 }
 
-bool TForvikEngine::CollectFilesAtDirectory(TFileSpace* FileSpace, const QString& Path, TSideList& Files,
+bool TListingCollector::CollectFilesAtDirectory(TFileSpace* FileSpace, const QString& Path, TSideList& Files,
                                             TSortStringList* SubDirList, bool IsLeft) {
   const QString status = QStringLiteral("Collecting files at directory ") + ToLocalPath(Path);
-  SetStatusTextThrottled(status);
-  ShowProgressInTrayTip(status);
-  Log(status);
+  FHooks.SetStatusTextThrottled(status);
+  FHooks.ShowProgressInTrayTip(status);
+  FHooks.Log(status);
 
-  const QString& root = Side(IsLeft).Root;
+  const QString& root = FSides[SideIndex(IsLeft)].Root;
   WIN32_FIND_DATAW data;
   QString md5;
   const TFindHandle handle = FileSpace->FileNameFindFirst(JoinPath(Path, QStringLiteral("*.*")), root, data, md5, false);
@@ -105,7 +106,7 @@ bool TForvikEngine::CollectFilesAtDirectory(TFileSpace* FileSpace, const QString
     for (int i = 0; i < FileList->Count(); ++i) kept.insert(FileList->Objects(i));
     for (const TClWin32FindData* entry : added) {
       if (kept.count(entry)) continue;
-      Log(entry->Win32FindData.cFileName + QLatin1String(" already present"));
+      FHooks.Log(entry->Win32FindData.cFileName + QLatin1String(" already present"));
       delete entry;  // made here and held by no list
     }
   }

@@ -25,7 +25,7 @@ bool TForvikEngine::NodeShowsChange(TTreeNode* Node) {
   const TBothDirInfo* info = Node->Data;
   const bool entries = info && (HasEntries(info->Left().Files.List()) || HasEntries(info->Right().Files.List()));
   if (!entries && Node->Count() > 0) return false;
-  return CompareFilesInDirectory(NodePath(Node, u'/'), Node, true, nullptr) != dsClean;
+  return Classifier.CompareFilesInDirectory(NodePath(Node, u'/'), Node, true, nullptr) != dsClean;
 }
 
 // Searching each node's subtree depth first before going on in tree order finds what one pass

@@ -14,7 +14,7 @@ void TForvikEngine::CollectDescendantCompareData(TTreeNode* Node, TCompareRows& 
   if (!Node) return;
   for (int i = 0; i < Node->Count(); ++i) {
     TTreeNode* child = Node->Item(i);
-    CompareFilesInDirectory(NodePath(child, u'/'), child, false, &List);
+    Classifier.CompareFilesInDirectory(NodePath(child, u'/'), child, false, &List);
     CollectDescendantCompareData(child, List);
   }
 }

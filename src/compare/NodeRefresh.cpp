@@ -26,13 +26,13 @@ void TForvikEngine::RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringL
     for (const TSide& side : Sides()) {
       TSideList& files = info->Side(side.IsLeft).Files;
       files.FreeEntries();
-      CollectFilesAtDirectory(side.Space(), side.PathOf(path), files, subDirs[SideIndex(side.IsLeft)], side.IsLeft);
+      Listings.CollectFilesAtDirectory(side.Space(), side.PathOf(path), files, subDirs[SideIndex(side.IsLeft)], side.IsLeft);
       ShowProgress();
     }
     return;
   }
   if (Mode < 1 || Mode > 4) return;
-  const TFileMaskRules rules = FileMaskRules();
+  const TFileMaskRules rules = Listings.FileMaskRules();
   for (const TDirSide& side : info->Sides()) {
     TSortStringList* files = side.Files.List();
     if (!files) continue;

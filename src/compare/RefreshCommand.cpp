@@ -39,8 +39,8 @@ void TForvikEngine::ViewRefresh1Click(const void* Sender) {
   const auto unwatched = [](const TSide& side) { return !side.Monitor.Enabled() || !side.Abilities().Watchable; };
   const bool fullRefresh = !OptionsMonitoringThread1.Checked || std::ranges::any_of(Sides(), unwatched);
   if (fullRefresh && Sender != &RefreshTimer) {
-    const std::unique_ptr<TSortStringList> dirsLeft(NewSubDirList());
-    const std::unique_ptr<TSortStringList> dirsRight(NewSubDirList());
+    const std::unique_ptr<TSortStringList> dirsLeft(TListingCollector::NewSubDirList());
+    const std::unique_ptr<TSortStringList> dirsRight(TListingCollector::NewSubDirList());
     RefreshNode(Result.TreeView1.Selected, 5, dirsLeft.get(), dirsRight.get());
     if (Result.TreeView1.Selected) RescanSubtreeWithDirLists(shown, 0, dirsLeft.get(), dirsRight.get());
     RebuildFileList(true);

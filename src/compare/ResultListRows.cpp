@@ -87,7 +87,7 @@ void TForvikEngine::BuildViewForDirectory(const void* Sender, TTreeNode* Node) {
     BothDirLabel.Caption = u'.' + path;
     const bool statusLog = gbCreateStatusLog;
     gbCreateStatusLog = false;
-    const DirectoryStatus status = NodePresenceStatus(Node) | CompareFilesInDirectory(path, Node, false, nullptr);
+    const DirectoryStatus status = NodePresenceStatus(Node) | Classifier.CompareFilesInDirectory(path, Node, false, nullptr);
     gbCreateStatusLog = statusLog;
     if (Sender != &Result.TreeView1) SetNodeSelectedImageFromStatus(Node, status);
     SortListViewItems();

@@ -84,15 +84,15 @@ void TForvikEngine::ScanDriverSteps() {
 
   // Digests are read ahead from the listing of the roots to the end of the walk.
   auto digests = std::make_unique<TScanDriver::TDigestUse>(Scan);
-  auto readAhead = std::make_unique<TDigestReadAheadRun>(*this);
+  auto readAhead = std::make_unique<TPairClassifier::TDigestReadAheadRun>(Classifier);
   std::unique_ptr<TSortStringList> dirsLeft;
   std::unique_ptr<TSortStringList> dirsRight;
   TTreeNode* root = nullptr;
   if (secondStage) {
     root = Result.TreeView1.Items.GetFirstNode();
   } else {
-    dirsLeft.reset(NewSubDirList());
-    dirsRight.reset(NewSubDirList());
+    dirsLeft.reset(TListingCollector::NewSubDirList());
+    dirsRight.reset(TListingCollector::NewSubDirList());
     TBothDirInfo* pair = new TBothDirInfo;
     if (!ListRootPair(pair, dirsLeft.get(), dirsRight.get())) {
       FreeBothDirInfo(pair);
@@ -151,7 +151,7 @@ bool TForvikEngine::ListRootPair(TBothDirInfo* Pair, TSortStringList* DirsLeft, 
     const QString& rootName = side.Root;
     TSideList& files = Pair->Side(side.IsLeft).Files;
     // An empty root names nothing; listing it would list "/".
-    const bool listable = rootName.isEmpty() || CollectFilesAtDirectory(side.Space(), rootName, files,
+    const bool listable = rootName.isEmpty() || Listings.CollectFilesAtDirectory(side.Space(), rootName, files,
                                                                          dirs[SideIndex(side.IsLeft)], side.IsLeft);
     ShowProgress();
     if (files) continue;

@@ -47,13 +47,13 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
   if (TTreeNode* top = Result.TreeView1.Items.GetFirstNode(); top && !top->Expanded) top->Expanded = true;
   ProcessPendingMessages();
 
-  const std::unique_ptr<TSortStringList> childDirsLeft(NewSubDirList());
-  const std::unique_ptr<TSortStringList> childDirsRight(NewSubDirList());
+  const std::unique_ptr<TSortStringList> childDirsLeft(TListingCollector::NewSubDirList());
+  const std::unique_ptr<TSortStringList> childDirsRight(TListingCollector::NewSubDirList());
   std::unique_ptr<TSortStringList> ownLeft;
   std::unique_ptr<TSortStringList> ownRight;
   if (!UseDirLists || !SubDirsLeft || !SubDirsRight) {
-    ownLeft.reset(NewSubDirList());
-    ownRight.reset(NewSubDirList());
+    ownLeft.reset(TListingCollector::NewSubDirList());
+    ownRight.reset(TListingCollector::NewSubDirList());
   }
   TSortStringList* dirsLeft = UseDirLists && SubDirsLeft ? SubDirsLeft : ownLeft.get();
   TSortStringList* dirsRight = UseDirLists && SubDirsRight ? SubDirsRight : ownRight.get();
@@ -61,7 +61,7 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
     for (int i = 0; i < Node->Count(); ++i) {
       const TTreeNode* child = Node->Item(i);
       const TBothDirInfo* info = child->Data;
-      const bool passes = DirectoryPassesFilters(child->Text);
+      const bool passes = Listings.DirectoryPassesFilters(child->Text);
       // A side that could not be listed still holds the directory as far as anyone knows.
       const bool onLeft = info && info->Left().Files.Holds() && passes;
       const bool onRight = info && info->Right().Files.Holds() && passes;
@@ -84,7 +84,7 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
   }
 
   if (Scan.FDigestReadAhead) Scan.FDigestReadAhead->Reached(Path);
-  DirectoryStatus status = NodePresenceStatus(Node) | CompareFilesInDirectory(Path, Node, true, nullptr);
+  DirectoryStatus status = NodePresenceStatus(Node) | Classifier.CompareFilesInDirectory(Path, Node, true, nullptr);
   // A side that could not be listed lists no subdirectories: that is no reason for one-sided bits.
   const bool leftKnown = !Node->Data->Left().Files.NotListable();
   const bool rightKnown = !Node->Data->Right().Files.NotListable();
@@ -146,7 +146,7 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
       dir.Attr = data.dwFileAttributes;
       dir.Creation = data.ftCreationTime;
       dir.Time = data.ftLastWriteTime;
-      CollectFilesAtDirectory(side.Space(), JoinPath(side.PathOf(Path), data.cFileName), dir.Files,
+      Listings.CollectFilesAtDirectory(side.Space(), JoinPath(side.PathOf(Path), data.cFileName), dir.Files,
                               childDirs[SideIndex(side.IsLeft)], side.IsLeft);
       ShowProgress();
     }

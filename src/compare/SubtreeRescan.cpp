@@ -35,8 +35,8 @@ void TForvikEngine::RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDi
   const TTreeBusyGuard busy(*this);
   const QString path = NodePath(Node, u'/');
   MarkSubtreeAbsent(Node);
-  const std::unique_ptr<TSortStringList> newLeft(NewSubDirList());
-  const std::unique_ptr<TSortStringList> newRight(NewSubDirList());
+  const std::unique_ptr<TSortStringList> newLeft(TListingCollector::NewSubDirList());
+  const std::unique_ptr<TSortStringList> newRight(TListingCollector::NewSubDirList());
   // The node's own lists first, so that the status the walk gives it comes from them.
   if (!UseDirLists) RefreshNode(Node, Mode, newLeft.get(), newRight.get());
   const DirectoryStatus status = ProcessMemDir(path, Node, UseDirLists, SubDirsLeft, SubDirsRight, Mode);

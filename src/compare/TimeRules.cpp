@@ -1,6 +1,6 @@
 #include "compare/TimeRules.h"
 
-#include "compare/ForvikEngine.h"
+#include "compare/PairClassifier.h"
 #include "foundation/FtpListingTime.h"
 
 #include <QDate>
@@ -57,7 +57,7 @@ int CompareFileTime(const FILETIME& A, const FILETIME& B) {
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-bool TForvikEngine::FindDataTimesDiffer(const WIN32_FIND_DATAW& LeftFindData,
+bool TPairClassifier::FindDataTimesDiffer(const WIN32_FIND_DATAW& LeftFindData,
                                         const WIN32_FIND_DATAW& RightFindData) const {
   FILETIME left = LeftFindData.ftLastWriteTime;
   FILETIME right = RightFindData.ftLastWriteTime;
@@ -81,10 +81,10 @@ bool TForvikEngine::FindDataTimesDiffer(const WIN32_FIND_DATAW& LeftFindData,
     left = TruncateFtpTime(left, style);
     right = TruncateFtpTime(right, style);
   }
-  return TimeStampsDiffer(left, right, CurrentOptionsRecord->IgnoreDaylightSavingDifferences);
+  return TimeStampsDiffer(left, right, FOptions.CurrentOptionsRecord->IgnoreDaylightSavingDifferences);
 }
 
-bool TForvikEngine::EntryTimesDiffer(const TClWin32FindData* LeftEntry, const TClWin32FindData* RightEntry) const {
+bool TPairClassifier::EntryTimesDiffer(const TClWin32FindData* LeftEntry, const TClWin32FindData* RightEntry) const {
   if (!LeftEntry || !RightEntry) return true;
   return FindDataTimesDiffer(LeftEntry->Win32FindData, RightEntry->Win32FindData);
 }

@@ -29,7 +29,7 @@ class Classification : public testing::Test {
   // Rows in output-list mode; the caller owns nothing afterwards.
   std::vector<std::pair<QString, TCompareStatus>> Rows(DirectoryStatus* Status = nullptr) {
     TCompareRows rows;
-    const DirectoryStatus status = E.CompareFilesInDirectory(QString(), Node, false, &rows);
+    const DirectoryStatus status = E.Classifier.CompareFilesInDirectory(QString(), Node, false, &rows);
     if (Status) *Status = status;
     std::vector<std::pair<QString, TCompareStatus>> out;
     for (const std::unique_ptr<CompareData>& row : rows) out.emplace_back(row->Name, row->ImageIndex);
@@ -120,7 +120,7 @@ TEST_P(PairStatus, RowsAndBitsInEveryMode) {
   Put(Info->Left().Files.List(), c.Left);
   Put(Info->Right().Files.List(), c.Right);
 
-  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), c.Bits) << "status only";
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString(), Node, true, nullptr), c.Bits) << "status only";
   EXPECT_TRUE(E.Result.ListViewItems.empty());
 
   DirectoryStatus listed = 0;
@@ -134,7 +134,7 @@ TEST_P(PairStatus, RowsAndBitsInEveryMode) {
   E.gbShowNormal = false;
   EXPECT_EQ(Rows().size(), c.Hidden ? 0u : 1u);
   E.Result.giSameCount = E.Result.giMaskedCount = 0;
-  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, false, nullptr), c.Bits) << "list mode";
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString(), Node, false, nullptr), c.Bits) << "list mode";
   EXPECT_EQ(E.Result.ListViewItems.size(), c.Hidden ? 0u : 1u);
   EXPECT_EQ(E.Result.giMaskedCount, c.Hidden == 'M' ? 1 : 0);
   EXPECT_EQ(E.Result.giSameCount, c.Hidden == 'S' ? 1 : 0);
@@ -166,21 +166,21 @@ TEST_F(Classification, AListOutOfOrderOrWithATwiceKeptNameFailsTheMerge) {
 
 TEST_F(Classification, PresenceShortcuts) {
   AddEntry(Info->Right().Files.List(), MakeEntry(QStringLiteral("a"), 1, 0));
-  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsRightOnly);
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString(), Node, true, nullptr), dsRightOnly);
   Info->Left().Files.MakeAbsent();
-  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsRightOnly);
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString(), Node, true, nullptr), dsRightOnly);
   // In list mode the right side's files become right-only rows, even masked ones.
   Info->Right().Files->Clear();
-  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, false, nullptr), dsRightOnly);
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString(), Node, false, nullptr), dsRightOnly);
   Info->Right().Files.MakeAbsent();
-  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean);
-  EXPECT_EQ(E.CompareFilesInDirectory(QStringLiteral("/nowhere"), nullptr, true, nullptr), dsNotFound);
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean);
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QStringLiteral("/nowhere"), nullptr, true, nullptr), dsNotFound);
   Info->Left().Files.Listing();
   Info->Right().Files.Listing();
-  EXPECT_EQ(E.CompareFilesInDirectory(QString(), nullptr, true, nullptr), dsClean);  // found by its path
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString(), nullptr, true, nullptr), dsClean);  // found by its path
   Info->Right().Files.MakeNotListable();
   AddEntry(Info->Left().Files.List(), MakeEntry(QStringLiteral("a"), 1, 0));
-  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsNotListable);
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString(), Node, true, nullptr), dsNotListable);
   EXPECT_TRUE(Rows().empty());  // nothing beneath an unknown side gets a status
 }
 
@@ -193,7 +193,7 @@ TEST_F(Classification, HiddenKindsAreCountedNotShown) {
   AddEntry(Info->Right().Files.List(), MakeEntry(QStringLiteral("only-r"), 1, 0));
   E.gbShowLeftNewer = E.gbShowRightNewer = E.gbShowLeftOnly = E.gbShowRightOnly = false;
   const DirectoryStatus all = dsLeftNewer | dsRightNewer | dsLeftOnly | dsRightOnly;
-  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, false, nullptr), all);
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString(), Node, false, nullptr), all);
   EXPECT_TRUE(E.Result.ListViewItems.empty());
   EXPECT_EQ(std::tuple(E.Result.giLeftNewerCount, E.Result.giRightNewerCount, E.Result.giLeftOnlyCount,
                        E.Result.giRightOnlyCount),
@@ -206,7 +206,7 @@ TEST_F(Classification, HiddenKindsAreCountedNotShown) {
                        E.Result.giRightOnlyCount),
             std::tuple(2, 2, 2, 2));
   // Status-only calls leave the counters alone.
-  E.CompareFilesInDirectory(QString(), Node, true, nullptr);
+  E.Classifier.CompareFilesInDirectory(QString(), Node, true, nullptr);
   EXPECT_EQ(E.Result.giLeftNewerCount, 2);
 }
 
@@ -218,7 +218,7 @@ TEST_F(Classification, OutputRowsCarryPathNodeAndCaseExactKeys) {
   y->Data->Right().Files.Listing();
   AddEntry(y->Data->Left().Files.List(), MakeEntry(QStringLiteral("b.TXT"), 1, 0));
   TCompareRows rows;
-  E.CompareFilesInDirectory(QStringLiteral("/X/y"), nullptr, false, &rows);
+  E.Classifier.CompareFilesInDirectory(QStringLiteral("/X/y"), nullptr, false, &rows);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]->Name, QStringLiteral("/X/y/b.TXT"));
   EXPECT_EQ(rows[0]->NameUpperCase, QStringLiteral("/X/y/b.TXT"));  // names are case-sensitive: keys are the names
@@ -275,7 +275,7 @@ TEST_F(ContentCriterion, BytesDecideAndUnreadableFilesDiffer) {
   EXPECT_FALSE(EntryAt(*Info->Right().Files.List(), index)->FContentsReadable);
   // Once unreadable, an entry is not tried again: it stays different even when it could be read now.
   ASSERT_TRUE(E.RightTree->SetReadFails(QStringLiteral("unreadable"), false));
-  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean | dsSomethingDifferent);
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean | dsSomethingDifferent);
 }
 
 TEST_F(ContentCriterion, ATreeComparedWithItselfReadsEachFileOnce) {
@@ -284,6 +284,6 @@ TEST_F(ContentCriterion, ATreeComparedWithItselfReadsEachFileOnce) {
   UseRoots(QStringLiteral("mem://left"), QStringLiteral("mem://left"));
   E.gCompareMode = coContent;
   Pair(QStringLiteral("f"), "abc", "xyz");
-  EXPECT_EQ(E.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean);
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean);
   EXPECT_EQ(EntryAt(*Info->Right().Files.List(), 0)->FMD5, EntryAt(*Info->Left().Files.List(), 0)->FMD5);
 }

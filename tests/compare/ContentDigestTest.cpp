@@ -204,7 +204,7 @@ TEST_F(ContentOnDisk, AFifoOrDeviceInAListedFilesPlaceIsNeverOpened) {
   }
   E.gCompareMode = coContent;
   std::map<QString, TCompareStatus> statuses;
-  E.VisitNameStatuses(QStringLiteral("/sub"), nullptr,
+  E.Classifier.VisitNameStatuses(QStringLiteral("/sub"), nullptr,
                       [&](const TClWin32FindData* A, const TClWin32FindData*, TCompareStatus Status) {
                         statuses[A->Win32FindData.cFileName] = Status;
                       });
@@ -286,7 +286,7 @@ TEST_F(ContentOnDisk, AStopWhileThePoolReadsLeavesNoThreadAndNoDigestOfAPartRead
     E.FHaltNow = true;
   };
   TTreeNode* root = E.Result.TreeView1.Items.GetFirstNode();
-  E.CompareFilesInDirectory(QString(), root, true, nullptr);
+  E.Classifier.CompareFilesInDirectory(QString(), root, true, nullptr);
   EXPECT_GT(poolThreads, 0);
   EXPECT_TRUE(ThreadsComeBackTo(before)) << ThreadsOfProcess();
   for (const bool isLeft : {true, false}) {

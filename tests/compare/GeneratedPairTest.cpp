@@ -60,7 +60,7 @@ class GeneratedPair : public testing::Test {
     E.ButtonStartScanClick();
     TCompareRows rows;
     TTreeNode* root = E.Result.TreeView1.Items.GetFirstNode();
-    E.CompareFilesInDirectory(QString(), root, false, &rows);
+    E.Classifier.CompareFilesInDirectory(QString(), root, false, &rows);
     E.CollectDescendantCompareData(root, rows);
     std::map<QString, QString> result;
     for (const std::unique_ptr<CompareData>& row : rows) result[row->Name] = CompareStatusText(row->ImageIndex);

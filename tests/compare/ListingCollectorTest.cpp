@@ -59,7 +59,7 @@ class Collector : public testing::Test {
   ~Collector() override { delete Dirs; }
   bool Collect(const QString& Path) {
     Dirs->Clear();
-    return E.CollectFilesAtDirectory(Space, Tree->Root() + Path, Files, Dirs, true);
+    return E.Listings.CollectFilesAtDirectory(Space, Tree->Root() + Path, Files, Dirs, true);
   }
   TClWin32FindData* Entry(const QString& Name) {
     int index = 0;
@@ -70,7 +70,7 @@ class Collector : public testing::Test {
   TTestEngine E;
   TFileSpace* Space = nullptr;
   TSideList Files;
-  TSortStringList* Dirs = TForvikEngine::NewSubDirList();
+  TSortStringList* Dirs = TListingCollector::NewSubDirList();
 };
 
 }  // namespace
@@ -177,11 +177,11 @@ TEST_F(Collector, NextIncludedSubdirectory) {
   WIN32_FIND_DATAW data;
   QString md5;
   const TFindHandle handle = space.FileNameFindFirst(QStringLiteral("x/*.*"), QString(), data, md5, false);
-  ASSERT_TRUE(E.FindNextIncludedSubdir(&space, handle, data, md5));
+  ASSERT_TRUE(E.Listings.FindNextIncludedSubdir(&space, handle, data, md5));
   EXPECT_EQ(data.cFileName, QStringLiteral("keep"));
-  EXPECT_TRUE(E.FindNextIncludedSubdir(&space, handle, data, md5));  // the entry in hand qualifies at once
+  EXPECT_TRUE(E.Listings.FindNextIncludedSubdir(&space, handle, data, md5));  // the entry in hand qualifies at once
   EXPECT_EQ(data.cFileName, QStringLiteral("keep"));
   space.Entries = {Found(QStringLiteral("a")), Found(QStringLiteral("b"))};
   space.FileNameFindFirst(QStringLiteral("x/*.*"), QString(), data, md5, false);
-  EXPECT_FALSE(E.FindNextIncludedSubdir(&space, handle, data, md5));
+  EXPECT_FALSE(E.Listings.FindNextIncludedSubdir(&space, handle, data, md5));
 }

@@ -61,8 +61,8 @@ TEST_F(Refresh, ModeZeroChangesNothingAndModeOneOnlyNames) {
 }
 
 TEST_F(Refresh, ModeFiveListsAnewAndKnowsGoneFromUnreadable) {
-  std::unique_ptr<TSortStringList> dirsLeft(TForvikEngine::NewSubDirList());
-  std::unique_ptr<TSortStringList> dirsRight(TForvikEngine::NewSubDirList());
+  std::unique_ptr<TSortStringList> dirsLeft(TListingCollector::NewSubDirList());
+  std::unique_ptr<TSortStringList> dirsRight(TListingCollector::NewSubDirList());
   ASSERT_TRUE(Right->SetListingFails(QStringLiteral("d")));
   TFileSpaceMemory left(Left);
   ASSERT_TRUE(left.DeleteFile(QStringLiteral("mem://left/d/a.txt"), Left->Root()));
@@ -86,15 +86,15 @@ TEST_F(Refresh, AWalkOverTheExistingTreeListsOnlyWhenAsked) {
   // Mode 5: each existing child is listed anew on the way.
   EXPECT_EQ(E.ProcessMemDir(QString(), root, false, nullptr, nullptr, 5), dsClean | dsRightOnly);
   EXPECT_EQ(E.Result.TreeView1.Items.Count(), 3);  // Root, d, inner: no new nodes
-  EXPECT_EQ(E.CompareFilesInDirectory(QStringLiteral("/d/inner"), nullptr, true, nullptr), dsRightOnly);
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QStringLiteral("/d/inner"), nullptr, true, nullptr), dsRightOnly);
 }
 
 TEST_F(Refresh, AWalkWithFreshListsAddsNewDirectoriesInOrder) {
   TTreeNode* root = E.Result.TreeView1.Items.GetFirstNode();
   ASSERT_TRUE(Right->AddFile(QStringLiteral("a-new/x"), "x"));  // sorts before "d" under any rule
   ASSERT_TRUE(Left->AddFile(QStringLiteral("z-new/y"), "y"));
-  std::unique_ptr<TSortStringList> dirsLeft(TForvikEngine::NewSubDirList());
-  std::unique_ptr<TSortStringList> dirsRight(TForvikEngine::NewSubDirList());
+  std::unique_ptr<TSortStringList> dirsLeft(TListingCollector::NewSubDirList());
+  std::unique_ptr<TSortStringList> dirsRight(TListingCollector::NewSubDirList());
   E.RefreshNode(root, 5, dirsLeft.get(), dirsRight.get());
   EXPECT_EQ(E.ProcessMemDir(QString(), root, true, dirsLeft.get(), dirsRight.get(), 0),
             dsClean | dsLeftOnly | dsRightOnly);
@@ -116,7 +116,7 @@ TEST_F(Refresh, SubdirectoryListsOutOfOrderFailTheWalk) {
   dirsLeft.OwnsObjects = true;
   for (const char* name : {"d", "a-new"})
     AddEntry(&dirsLeft, MakeEntry(QString::fromLatin1(name), 0, 0, FILE_ATTRIBUTE_DIRECTORY));
-  std::unique_ptr<TSortStringList> dirsRight(TForvikEngine::NewSubDirList());
+  std::unique_ptr<TSortStringList> dirsRight(TListingCollector::NewSubDirList());
   AddEntry(dirsRight.get(), MakeEntry(QStringLiteral("d"), 0, 0, FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_NONFATAL_FAILURE(E.ProcessMemDir(QString(), root, true, &dirsLeft, dirsRight.get(), 0),
                           "merge order: \"d\" does not come before \"a-new\"");

@@ -104,7 +104,7 @@ TEST_F(Scan, StatusBitsCarriedUpTheTree) {
     EXPECT_EQ(node->ImageIndex, image) << path;
     EXPECT_EQ(node->SelectedIndex, image) << path;
   }
-  EXPECT_EQ(E.CompareFilesInDirectory(QStringLiteral("/x/y/z"), nullptr, true, nullptr), dsClean | dsLeftNewer);
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QStringLiteral("/x/y/z"), nullptr, true, nullptr), dsClean | dsLeftNewer);
   EXPECT_TRUE(E.Commands[TCommand::ViewNextChange1].Enabled);
 }
 
@@ -128,7 +128,7 @@ TEST_F(Scan, ASideThatCannotBeListedIsNeverOneSided) {
     TTreeNode* node = NodeAt(E, QString::fromLatin1(path));
     ASSERT_TRUE(node) << path;
     EXPECT_EQ(NodePresenceStatus(node), dsNotListable) << path;
-    EXPECT_EQ(E.CompareFilesInDirectory(QString::fromLatin1(path), node, true, nullptr), dsNotListable) << path;
+    EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString::fromLatin1(path), node, true, nullptr), dsNotListable) << path;
     EXPECT_TRUE(node->Data->Left().Files.NotListable()) << path;
   }
   EXPECT_TRUE(log.Has(QStringLiteral("WARNING : Cannot list the left side of: / sub")));

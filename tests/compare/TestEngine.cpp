@@ -93,7 +93,7 @@ void DumpNode(TForvikEngine& Engine, TTreeNode* Node, int Depth, QString& Out) {
   const QString indent(2 * Depth, u' ');
   Out += indent + Node->Text + u' ' + QString::number(Node->ImageIndex) + u'\n';
   TCompareRows rows;
-  Engine.CompareFilesInDirectory(NodePath(Node, u'/'), Node, false, &rows);
+  Engine.Classifier.CompareFilesInDirectory(NodePath(Node, u'/'), Node, false, &rows);
   for (const std::unique_ptr<CompareData>& row : rows)
     Out += indent + QStringLiteral("  ") + row->Name.mid(row->Name.lastIndexOf(u'/') + 1) + QStringLiteral(": ") +
            CompareStatusText(row->ImageIndex) + u'\n';

@@ -166,7 +166,7 @@ TEST(FindDataTimesDiffer, RemoteSidesCompareAtTheirListingsPrecision) {
     WIN32_FIND_DATAW left, right;
     left.ftLastWriteTime = c.LeftTime;
     right.ftLastWriteTime = c.RightTime;
-    EXPECT_EQ(engine.FindDataTimesDiffer(left, right), c.Differ);
+    EXPECT_EQ(engine.Classifier.FindDataTimesDiffer(left, right), c.Differ);
   }
 }
 
@@ -191,24 +191,24 @@ TEST(FileMD5, DigestsProgressAndFailures) {
   };
   TTestEngine engine;
   engine.gLastStatusText = QStringLiteral("before");
-  EXPECT_EQ(engine.FileMD5(write(QStringLiteral("empty"), {}), 0), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+  EXPECT_EQ(engine.Classifier.FileMD5(write(QStringLiteral("empty"), {}), 0), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
   EXPECT_EQ(engine.gLastStatusText, QStringLiteral("before"));  // no progress for no bytes
-  EXPECT_EQ(engine.FileMD5(write(QStringLiteral("abc"), "abc"), 3), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
-  EXPECT_EQ(engine.FileMD5(dir.filePath(QStringLiteral("missing")), 3), QString());
-  EXPECT_EQ(engine.FileMD5(dir.path(), 0), QString());  // opens, but every read fails
+  EXPECT_EQ(engine.Classifier.FileMD5(write(QStringLiteral("abc"), "abc"), 3), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+  EXPECT_EQ(engine.Classifier.FileMD5(dir.filePath(QStringLiteral("missing")), 3), QString());
+  EXPECT_EQ(engine.Classifier.FileMD5(dir.path(), 0), QString());  // opens, but every read fails
 
   // The first block of a 1 MiB file is a quarter of it; the name is quoted, quotes doubled. The
   // clock stands still, so the later blocks' texts fall to the throttle.
   const QString big = write(QStringLiteral("a\"b.bin"), QByteArray(1 << 20, 'x'));
   SetClockOverrideForTests(TestTime(0));
   engine.gLastStatusTime = 0;
-  EXPECT_EQ(engine.FileMD5(big, 1 << 20).size(), 32);
+  EXPECT_EQ(engine.Classifier.FileMD5(big, 1 << 20).size(), 32);
   EXPECT_EQ(engine.gLastStatusText, u'"' + dir.path() + QStringLiteral("/a\"\"b.bin\": 25%"));
   // A file listed as empty that has grown since: unreadable for the comparison, and no
   // percentage (no division by zero).
   engine.gLastStatusTime = 0;
   engine.gLastStatusText = QStringLiteral("before");
-  EXPECT_EQ(engine.FileMD5(big, 0), QString());
+  EXPECT_EQ(engine.Classifier.FileMD5(big, 0), QString());
   EXPECT_EQ(engine.gLastStatusText, QStringLiteral("before"));
   SetClockOverrideForTests(0);
 }
@@ -235,7 +235,7 @@ TEST(FileMD5, ReadsExactlyTheListedSizeAndNoMore) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QByteArray(c.Real, 'y'));
     file.close();
-    EXPECT_EQ(engine.FileMD5(path, c.Listed).size(), c.Digest ? 32 : 0);
+    EXPECT_EQ(engine.Classifier.FileMD5(path, c.Listed).size(), c.Digest ? 32 : 0);
   }
 
   // A sparse file that keeps growing while it is read (free for anyone to make) ends the read.
@@ -247,7 +247,7 @@ TEST(FileMD5, ReadsExactlyTheListedSizeAndNoMore) {
     length += 1 << 20;
     ASSERT_EQ(truncate(QFile::encodeName(path).constData(), length), 0);
   };
-  EXPECT_EQ(engine.FileMD5(path, 1 << 20), QString());
+  EXPECT_EQ(engine.Classifier.FileMD5(path, 1 << 20), QString());
   EXPECT_LE(blocks, 5) << "1 MiB in blocks of 256 KiB, then one byte too many";
 }
 
@@ -266,11 +266,11 @@ TEST(FileMD5, AStopEndsTheReadAtOnce) {
     ++blocks;
     engine.FHaltNow = true;
   };
-  EXPECT_EQ(engine.FileMD5(path, 4 << 20), QString());
+  EXPECT_EQ(engine.Classifier.FileMD5(path, 4 << 20), QString());
   EXPECT_EQ(blocks, 1) << "16 blocks of 256 KiB; the stop came after the first";
   engine.FHaltNow = false;
   engine.OnProcessMessages = nullptr;
-  EXPECT_EQ(engine.FileMD5(path, 4 << 20).size(), 32);
+  EXPECT_EQ(engine.Classifier.FileMD5(path, 4 << 20).size(), 32);
 }
 
 TEST(FileMD5OnSpace, KeepsTheProgressSinkAfterAFailedCopy) {
@@ -284,10 +284,10 @@ TEST(FileMD5OnSpace, KeepsTheProgressSinkAfterAFailedCopy) {
   TFileSpace* space = engine.Side(true).FileSpace[0].get();
   QString md5 = QStringLiteral("stale");
   const TEntryMetadata entry{3, NullFileTime, NullFileTime, FILE_ATTRIBUTE_ARCHIVE};
-  engine.FileMD5OnSpace(md5, space, QStringLiteral("mem://left/b.txt"), entry, true);
+  engine.Classifier.FileMD5OnSpace(md5, space, QStringLiteral("mem://left/b.txt"), entry, true);
   EXPECT_EQ(md5, QString());
   EXPECT_TRUE(bool(space->ProgressBar()));
-  engine.FileMD5OnSpace(md5, space, QStringLiteral("mem://left/a.txt"), entry, true);
+  engine.Classifier.FileMD5OnSpace(md5, space, QStringLiteral("mem://left/a.txt"), entry, true);
   EXPECT_EQ(md5, QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
   EXPECT_TRUE(bool(space->ProgressBar()));
 }
