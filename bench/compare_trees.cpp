@@ -81,7 +81,7 @@ TScanResult Scan(TBenchEngine& Engine, const QString& Left, const QString& Right
     TCompareRows rows;
     TTreeNode* root = Engine.Result.TreeView1.Items.GetFirstNode();
     Engine.Classifier.CompareFilesInDirectory(QString(), root, false, &rows);
-    Engine.CollectDescendantCompareData(root, rows);
+    Engine.Scan.CollectDescendantCompareData(root, rows);
     for (const std::unique_ptr<CompareData>& row : rows) result.Statuses[row->Name] = row->ImageIndex;
   }
   return result;
@@ -269,7 +269,7 @@ void TreeBuild(long Entries) {
   std::printf("  listed in %.2f s: %zu + %zu records\n", Since(start), engine.Side(true).Collected.size(),
               engine.Side(false).Collected.size());
   start = Clock::now();
-  engine.AddCollectedNodesToTreeView();
+  engine.Scan.AddCollectedNodesToTreeView();
   const double seconds = Since(start);
   const double peak = StatusMiB("VmHWM:") - rssBefore;
   std::printf(

@@ -77,13 +77,13 @@ TTreeNode* TForvikEngine::ApplyModifications() {
     DirectoryStatus status = NodePresenceStatus(node);
     if (status == dsNotFound) {
       TTreeNode* parent = node->Parent();
-      RemoveNode(node);
-      if (parent) AdjustIconsBottomUp(CopyBeforeLast(path, u'/'), parent);
+      Scan.RemoveNode(node);
+      if (parent) Scan.AdjustIconsBottomUp(CopyBeforeLast(path, u'/'), parent);
       continue;
     }
     status |= Classifier.CompareFilesInDirectory(path, node, true, nullptr);
     SetNodeSelectedImageFromStatus(node, status);
-    AdjustIconsBottomUp(path, node);
+    Scan.AdjustIconsBottomUp(path, node);
   }
 
   if (hadSelection && (!Result.TreeView1.Selected || NodePath(Result.TreeView1.Selected, u'/') != selectedPath)) {

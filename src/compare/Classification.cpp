@@ -95,12 +95,13 @@ struct TPairClassifier::TPairMerge {
 };
 
 DirectoryStatus TPairClassifier::CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
-                                                       TCompareRows* OutList) {
+                                                         TCompareRows* OutList) {
   TPairMerge merge{*this, Path, Node, StatusOnly, OutList};
   return MergeEntryLists(merge);
 }
 
-DirectoryStatus TPairClassifier::VisitNameStatuses(const QString& Path, TTreeNode* Node, const TNameStatusVisitor& Visit) {
+DirectoryStatus TPairClassifier::VisitNameStatuses(const QString& Path, TTreeNode* Node,
+                                                   const TNameStatusVisitor& Visit) {
   TPairMerge merge{*this, Path, Node, false, nullptr, &Visit};
   return MergeEntryLists(merge);
 }
@@ -110,7 +111,8 @@ DirectoryStatus TPairClassifier::MergeEntryLists(TPairMerge& merge) {
   TTreeNode*& Node = merge.Node;
   const bool StatusOnly = merge.StatusOnly;
   if (gWriteLogFile) FHooks.Log(QStringLiteral("Comparing files in directory ") + Path);
-  if (!Node) Node = FindNodeByPath(FResult.TreeView1.Items, Path, PairsSanitizedNames(Side(true), Side(false)), nullptr);
+  if (!Node)
+    Node = FindNodeByPath(FResult.TreeView1.Items, Path, PairsSanitizedNames(Side(true), Side(false)), nullptr);
   if (!Node || !Node->Data) return dsNotFound;
   const TBothDirInfo* info = Node->Data;
   // Names beneath a side that could not be listed have no status: neither one-sided nor equal.
@@ -163,7 +165,7 @@ DirectoryStatus TPairClassifier::MergeEntryLists(TPairMerge& merge) {
 // Archive spaces extract every file of a batch in one pass: announce all pairs first. The
 // digests the classification will read are queued in the same pass, in its order.
 void TPairClassifier::PrepareContentOfPairs(TPairMerge& Merge, const TSortStringList* Left,
-                                          const TSortStringList* Right) {
+                                            const TSortStringList* Right) {
   if (!Left || !Right) return;
   const QString leftDir = Side(true).PathOf(Merge.Path);
   const QString rightDir = Side(false).PathOf(Merge.Path);
@@ -216,8 +218,8 @@ QString TPairClassifier::EntryDigest(TPairMerge& Merge, const TClWin32FindData* 
 // A tree compared with itself: each file is read once, for the left side.
 bool TPairClassifier::SelfComparison() const { return FNameCompare(Side(true).Root, Side(false).Root) == 0; }
 
-void TPairClassifier::ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index,
-                                     const QString& Key, bool IsLeft) {
+void TPairClassifier::ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData* Entry, int Index, const QString& Key,
+                                       bool IsLeft) {
   const bool statusOnly = Merge.StatusOnly;
   const TCompareStatus only = OnlyStatus(IsLeft);
   auto makeRow = [&](TCompareStatus Status) {
@@ -290,7 +292,7 @@ bool TPairClassifier::EntriesDiffer(TPairMerge& Merge, TClWin32FindData* A, TClW
 }
 
 void TPairClassifier::ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightIndex, const QString& LeftKey,
-                                 const QString& RightKey, TClWin32FindData* A, TClWin32FindData* B) {
+                                   const QString& RightKey, TClWin32FindData* A, TClWin32FindData* B) {
   const bool statusOnly = Merge.StatusOnly;
   const bool differ = EntriesDiffer(Merge, A, B);
   if (!differ && !(FShow.gbShowNormal && !statusOnly)) {

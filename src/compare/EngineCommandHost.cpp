@@ -33,7 +33,9 @@ class TEngineCommandHost final : public TFileCommandHost,
   TSideFileOperations& SideFiles() override { return FEngine.SideFiles; }
   TFileCommandWindow& Window() override { return *this; }
   TFileMaskRules FileMaskRules() const override { return FEngine.Listings.FileMaskRules(); }
-  bool DirectoryPassesFilters(const QString& Name) const override { return FEngine.Listings.DirectoryPassesFilters(Name); }
+  bool DirectoryPassesFilters(const QString& Name) const override {
+    return FEngine.Listings.DirectoryPassesFilters(Name);
+  }
   bool ContainsExcludedSubdir(const QString& Dir, bool IsRight) override {
     return FEngine.SideFiles.ContainsExcludedSubdir(Dir, IsRight);
   }
@@ -63,22 +65,22 @@ class TEngineCommandHost final : public TFileCommandHost,
   TTreeNode* ApplyModifications() override { return FEngine.ApplyModifications(); }
   void RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
                    TSortStringList* SubDirsRight) override {
-    FEngine.RefreshNode(Node, Mode, SubDirsLeft, SubDirsRight);
+    FEngine.Scan.RefreshNode(Node, Mode, SubDirsLeft, SubDirsRight);
   }
-  void RefreshSubtree(TTreeNode* Node, std::uint8_t Mode) override { FEngine.RefreshSubtree(Node, Mode); }
+  void RefreshSubtree(TTreeNode* Node, std::uint8_t Mode) override { FEngine.Scan.RefreshSubtree(Node, Mode); }
   void RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDirLists, TSortStringList* SubDirsLeft,
                      TSortStringList* SubDirsRight) override {
-    FEngine.RescanSubtree(Node, Mode, UseDirLists, SubDirsLeft, SubDirsRight);
+    FEngine.Scan.RescanSubtree(Node, Mode, UseDirLists, SubDirsLeft, SubDirsRight);
   }
   void RescanSubtreeWithDirLists(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
                                  TSortStringList* SubDirsRight) override {
-    FEngine.RescanSubtreeWithDirLists(Node, Mode, SubDirsLeft, SubDirsRight);
+    FEngine.Scan.RescanSubtreeWithDirLists(Node, Mode, SubDirsLeft, SubDirsRight);
   }
   DirectoryStatus CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
                                           TCompareRows* OutList) override {
     return FEngine.Classifier.CompareFilesInDirectory(Path, Node, StatusOnly, OutList);
   }
-  void RemoveNode(TTreeNode* Node) override { FEngine.RemoveNode(Node); }
+  void RemoveNode(TTreeNode* Node) override { FEngine.Scan.RemoveNode(Node); }
   void ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched) override {
     FEngine.ClearSideOfSubtree(Node, IsLeft, Touched);
   }

@@ -17,11 +17,11 @@ bool TForvikEngine::ScanSnapshotFolder() { return StartComparison(false); }
 
 void TForvikEngine::CollectSnapshotRows(TTreeNode* Root, TCompareRows& Rows) {
   Classifier.CompareFilesInDirectory(NodePath(Root, u'/'), Root, false, &Rows);
-  CollectDescendantCompareData(Root, Rows);
+  Scan.CollectDescendantCompareData(Root, Rows);
 }
 
 void TForvikEngine::CollectCleanDirectories(TTreeNode* Root, std::vector<TTreeNode*>& Nodes) {
-  CollectNodesByStatus(Root, dsClean, Nodes);
+  Scan.CollectNodesByStatus(Root, dsClean, Nodes);
 }
 
 void TForvikEngine::ClearComparison() { ClearResults(true); }

@@ -97,12 +97,10 @@ void TPairClassifier::CancelDigest(TDigestJob& Job) {
   if (FScan.FDigestPool) FScan.FDigestPool->Cancel(Job);
 }
 
-QString TPairClassifier::FileMD5Local(const QString& LocalName, std::int64_t Size) {
-  return FileMD5(LocalName, Size);
-}
+QString TPairClassifier::FileMD5Local(const QString& LocalName, std::int64_t Size) { return FileMD5(LocalName, Size); }
 
 void TPairClassifier::FileMD5OnSpace(QString& MD5, TFileSpace* FileSpace, const QString& Path, TEntryMetadata Entry,
-                                   bool IsLeft) {
+                                     bool IsLeft) {
   const QString& root = Side(IsLeft).Root;
   QString localName;
   QString localRoot;

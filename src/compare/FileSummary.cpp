@@ -138,16 +138,17 @@ void TForvikEngine::WriteSummaryDirectories(QByteArray& Out) {
   TTreeNode* first = Result.TreeView1.Items.GetFirstNode();
   if (!first) return;
   std::vector<TTreeNode*> nodes;
-  CollectNodesByStatus(first, dsEveryImage, nodes);
+  Scan.CollectNodesByStatus(first, dsEveryImage, nodes);
   std::string rowLines;  // of one directory, which they follow
   for (TTreeNode* node : nodes) {
     const QString path = NodePath(node, u'/');
     const std::string head = RowLineHead(path);
     rowLines.clear();
-    Classifier.VisitNameStatuses(path, node, [&](const TClWin32FindData* Left, const TClWin32FindData* Right, TCompareStatus Status) {
-      AppendRowLine(rowLines, head, RowName(Left, Right), Status);
-      Result.CountSummaryRow(Left, Right, Status);
-    });
+    Classifier.VisitNameStatuses(
+        path, node, [&](const TClWin32FindData* Left, const TClWin32FindData* Right, TCompareStatus Status) {
+          AppendRowLine(rowLines, head, RowName(Left, Right), Status);
+          Result.CountSummaryRow(Left, Right, Status);
+        });
     const bool unknown = node->Data && node->Data->NotListable();
     Out += '"';
     AppendQuotedText(Out, path);

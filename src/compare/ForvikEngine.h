@@ -9,7 +9,9 @@
 //   ClearResults), the entry and subdirectory lists, the merges, the tree's node order and
 //   look-ups. On local roots it is EntryNameCompare() (exact, case-sensitive on Linux); the FTP
 //   comparer applies SanitizeFileName first and then the same rule.
-// - The result tree and its data belong to Result (ResultModel.h).
+// - The result tree and its data belong to Result (ResultModel.h); listing a directory, classifying
+//   a pair and the walks that keep the tree up to date belong to Listings, Classifier and Scan
+//   (ListingCollector.h, PairClassifier.h, ScanDriver.h).
 // - A side that exists but cannot be listed is never taken as absent: its pair is marked not
 //   listable (dsNotListable, image 28) over the whole subtree, and its names get no status.
 // - Item 0 of a side's FileSpace serves the GUI thread; until CreateFileSpaces has made a side's
@@ -19,7 +21,6 @@
 #include "compare/CommandLineRun.h"
 #include "compare/CommandLineSwitch.h"
 #include "compare/CommandStateTable.h"
-#include "compare/EngineScanHooks.h"
 #include "compare/EngineControls.h"
 #include "compare/ExternalProgramState.h"
 #include "compare/FileCommandDialogs.h"
@@ -37,6 +38,7 @@
 #include "compare/ResultTreeData.h"
 #include "compare/ResultViewState.h"
 #include "compare/ScanDriver.h"
+#include "compare/ScanHooks.h"
 #include "compare/ScanMode.h"
 #include "compare/SettingsHost.h"
 #include "compare/SettingsWindowHooks.h"
@@ -74,7 +76,6 @@ enum TDragResult : std::uint8_t { drDropCopy, drDropMove, drDropLink, drCancel, 
 // Name comparer of FTP comparisons: SanitizeFileName on both names, then the entry lists' rule.
 int CompareNamesFtp(const QString& a, const QString& b);
 
-using TTreeNodeCompare = int (*)(const TTreeNode* Node1, const TTreeNode* Node2);
 int CompareTreeNodes(const TTreeNode* Node1, const TTreeNode* Node2);
 int CompareTreeNodesFtp(const TTreeNode* Node1, const TTreeNode* Node2);
 
@@ -159,19 +160,13 @@ class TForvikEngine : public TOptionsInForce,
 
   // ---- Directory listings and pair classification (ListingCollector.h, PairClassifier.h)
  private:
-  TEngineScanHooks FScanHooks{*this};
+  // The engine as the scan's rooms see it (EngineScanHooks.cpp).
+  std::unique_ptr<TScanHooks> NewScanHooks();
+  const std::unique_ptr<TScanHooks> FScanHooks = NewScanHooks();
 
  public:
-  TListingCollector Listings{FSides, *this, *this, FScanHooks};
-  TPairClassifier Classifier{FSides, Result, *this, *this, gNameCompare, FHaltNow, Scan, Listings, FScanHooks};
-
-  // ---- Single-threaded scan (ScanSingleThreaded.cpp, ScanWalk.cpp, IconsBottomUp.cpp)
-  void CompareTreesSingleThreaded();
-  DirectoryStatus ProcessMemDir(const QString& Path, TTreeNode* Node, bool UseDirLists, TSortStringList* SubDirsLeft,
-                                TSortStringList* SubDirsRight, std::uint8_t Mode);
-  void AdjustIconsBottomUp(const QString& Path, TTreeNode* Node);
-  // One listing done: counter, gauge and message processing.
-  void ShowProgress();
+  TListingCollector Listings{FSides, *this, *this, *FScanHooks};
+  TPairClassifier Classifier{FSides, Result, *this, *this, gNameCompare, FHaltNow, Scan, Listings, *FScanHooks};
 
   // ---- Scan start (ScanStart.cpp, FileSpaces.cpp, ForvikEngine.cpp)
   void ButtonStartScanClick();
@@ -197,34 +192,8 @@ class TForvikEngine : public TOptionsInForce,
   void PauseBitBtnClick();
   void PlayBitBtnClick();
   void ResetAfterHalt();
-  // The stop request of a running scan; true when no thread had to be told to end.
-  bool StopRunningCompare();
   // PairsSanitizedNames of the two sides: the FTP comparers and look-ups apply.
   bool ComparesSanitizedNames() const;
-
-  // ---- Node refresh (NodeRefresh.cpp)
-  // Mode 0 nothing; 1, 2, 3 the name, age, size masks of both lists anew; 4 all three; 5 both
-  // lists listed anew (a side that cannot be listed is marked, never emptied), subdirectories into
-  // SubDirsLeft / SubDirsRight when given. Statuses are not recomputed. No node: "Select a node
-  // to refresh".
-  void RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft, TSortStringList* SubDirsRight);
-
-  // ---- Subtree rescan (SubtreeRescan.cpp)
-  // Walks Node's subtree again (ProcessMemDir) in Mode: subdirectories from the given lists
-  // (UseDirLists, as RefreshNode mode 5 fills them) or from the existing child nodes; new
-  // directories get nodes, and every node of the subtree the walk does not meet goes with its
-  // data (the node itself too when its directory is gone from both sides: then the parent is
-  // rescanned from a fresh listing, so its other children stay). Statuses and icons are brought
-  // up to date.
-  void RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDirLists, TSortStringList* SubDirsLeft,
-                     TSortStringList* SubDirsRight);
-  void RescanSubtreeWithDirLists(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
-                                 TSortStringList* SubDirsRight) {
-    RescanSubtree(Node, Mode, true, SubDirsLeft, SubDirsRight);
-  }
-  void RefreshSubtree(TTreeNode* Node, std::uint8_t Mode) { RescanSubtree(Node, Mode, false, nullptr, nullptr); }
-  // True when an ancestor of Node is the selected node.
-  bool HasSelectedAncestor(const TTreeNode* Node) const;
 
   // ---- Tree busy guard
   // Held by everything that processes messages while it walks or changes the result tree: scans,
@@ -251,27 +220,6 @@ class TForvikEngine : public TOptionsInForce,
   // the result is false. Every control that reaches such a command goes through here.
   bool StartFileCommand(const std::function<void()>& Command);
 
-  // ---- Multithreaded scan (ScanMultiThreaded.cpp, FetchLaunchers.cpp)
-  // Up to Scan.FNumThreads fetch threads per side list both trees through the sides' file-space
-  // items 1 to 4; after the last one the tree is built from their records and compared by the
-  // second stage of CompareTreesSingleThreaded. CompareTreesMultiThreaded returns once all that is done:
-  // meanwhile it serves the threads' progress ticks and ends and processes pending messages, so
-  // the Stop button works and no event loop is needed. Where there is one, the ticks and ends are
-  // also posted to it, so that any other message loop on the stack keeps the scan going.
-  void CompareTreesMultiThreaded();
-  // A fetch thread's progress tick: ten more listings.
-  void ShowProgress10Dirs();
-
-  // ---- Tree build from collected listings (TreeBuild.cpp)
-  // Sorts both sides' Collected records together by path (gNameCompare on each component,
-  // parents first) and builds the tree in one pass; the nodes take over the records' file lists
-  // and both sides' attributes, times and creation times. A side with records of a directory but
-  // no listing among them, or a side not listable at the parent, is not listable there; no record
-  // means absent. New nodes show image 28.
-  void AddCollectedNodesToTreeView();
-  // The pass over a list sorted as above (checked while invariant checks are on, Invariants.h).
-  void CollectedListToTreeView(TDiskInfoList& List);
-
   // ---- Change queue and refresh command (ChangeQueue.cpp, RefreshCommand.cpp)
   // Monitor batches and drag moves are queued per side (its Modifications, in arrival
   // order) and applied to the entry lists and the tree by ApplyModifications, which the refresh
@@ -291,10 +239,6 @@ class TForvikEngine : public TOptionsInForce,
   void ViewRefresh1Click(const void* Sender = nullptr);
   // After a drag of DraggedFiles (each the side's root + node path + name) out of the file list.
   void DropFileSource1AfterDrop(TDragResult DragResult, const QStringList& DraggedFiles);
-
-  // ---- Collections of nodes and rows (NodeCollectors.cpp)
-  void CollectNodesByStatus(TTreeNode* Node, DirectoryStatus Mask, std::vector<TTreeNode*>& List);
-  void CollectDescendantCompareData(TTreeNode* Node, TCompareRows& List);
 
   // ---- File summary (FileSummary.cpp)
   void WriteFileSummary();
@@ -534,15 +478,7 @@ class TForvikEngine : public TOptionsInForce,
   void DropQueuedChanges() override;
   friend class TEngineSettingsHost;
   friend class TEngineScanHooks;
-  void ScanDriverSteps();
-  void ScanEndSteps();
-  bool ListRootPair(TBothDirInfo* Pair, TSortStringList* DirsLeft, TSortStringList* DirsRight);
   void ApplyFtpServerSettings(const QString& Host, bool IsLeft);
-  DirectoryStatus HandleChild(const QString& Path, TTreeNode* Node, TTreeNode*& LastChild,
-                              TClWin32FindData* LeftEntry, TClWin32FindData* RightEntry, bool UseDirLists,
-                              TSortStringList* ChildDirsLeft, TSortStringList* ChildDirsRight, std::uint8_t Mode);
-  void SortChildNodes(TTreeNode* Node);
-  bool FileSpacesReady() const;
   void WriteSummaryDirectories(QByteArray& Out);
 
   TTextPanel FDefaultStatusPanel;
@@ -556,12 +492,7 @@ class TForvikEngine : public TOptionsInForce,
   // settings, its transcript memo.
   TSpaceSettings SpaceSettings(bool IsLeft);
 
-  // Multithreaded scan, tree build, change queue, rescans.
-  void ServeFetchLaunchers(int MaxWaitMs);
-  void FetchLauncherReady();
-  bool TerminateRunningFetchers();
-  void RemoveNode(TTreeNode* Node);
-  void RemoveUnmarkedNodes(TTreeNode* Node);
+  // Change queue.
   void ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched);
   void SortChildrenIfNeeded(TTreeNode* Parent);
   int FCriticalSectionEntered = 0;
@@ -585,7 +516,9 @@ class TForvikEngine : public TOptionsInForce,
   bool NodeShowsChange(TTreeNode* Node);
 
  public:
-  // The scan's state, fetch threads and digest pool; declared last, so that its threads end
-  // before anything they may reach goes.
-  TScanDriver Scan{FHaltNow};
+  // The scan, its walks and rescans, fetch threads and digest pool; declared last, so that its
+  // threads end before anything they may reach goes.
+  TScanDriver Scan{FSides,           Result,   *this,      *this,          *this,
+                   RestartScanDlg,   Commands, *this,      CommandLineRun, gNameCompare,
+                   FTreeNodeCompare, Listings, Classifier, FHaltNow,       *FScanHooks};
 };

@@ -1,6 +1,7 @@
 // Node images carried up the tree, and the progress of a walk.
 
-#include "compare/ForvikEngine.h"
+#include "compare/PairClassifier.h"
+#include "compare/ScanDriver.h"
 #include "foundation/StrUtil.h"
 
 namespace {
@@ -18,21 +19,21 @@ int ImageOfImageSet(DirectoryStatus S) {
 
 }  // namespace
 
-void TForvikEngine::AdjustIconsBottomUp(const QString& Path, TTreeNode* Node) {
+void TScanDriver::AdjustIconsBottomUp(const QString& Path, TTreeNode* Node) {
   const int oldImage = Node->ImageIndex;
   int newImage = Node->SelectedIndex;
   DirectoryStatus S = ImageBit(newImage);
-  if (gLastStatusText == u"Ready") {
+  if (FStatus.gLastStatusText == u"Ready") {
     const QString text = QStringLiteral("Adjusting icons bottom up starting at ") + Path;
-    SetStatusTextThrottled(text);
-    Log(text);
+    FHooks.SetStatusTextThrottled(text);
+    FHooks.Log(text);
   }
   if (Node->Count() > 0) {
     for (int i = 0; i < Node->Count(); ++i) S |= ImageBit(Node->Item(i)->ImageIndex);
     const int image = ImageOfImageSet(S);
     if (image != oldImage) {
       if (image == csLeftOnly || image == csRightOnly || image == csClean) {
-        S = NodePresenceStatus(Node) | Classifier.CompareFilesInDirectory(Path, Node, true, nullptr) | ImageBit(image);
+        S = NodePresenceStatus(Node) | FClassifier.CompareFilesInDirectory(Path, Node, true, nullptr) | ImageBit(image);
         newImage = ImageOfImageSet(S);
       } else {
         newImage = csSomethingDifferent;
@@ -41,21 +42,23 @@ void TForvikEngine::AdjustIconsBottomUp(const QString& Path, TTreeNode* Node) {
   } else {
     S = ImageBit(newImage);
   }
-  SetNodeImageFromStatus(Node, S);
+  FHooks.SetNodeImageFromStatus(Node, S);
   if (newImage == oldImage) return;
-  if (Node == Result.TreeView1.Selected) UpdateTreePopupMenu();
+  if (Node == FResult.TreeView1.Selected) FHooks.UpdateTreePopupMenu();
   if (TTreeNode* parent = Node->Parent()) {
-    const DirectoryStatus own = NodePresenceStatus(Node) | Classifier.CompareFilesInDirectory(Path, Node, true, nullptr);
-    SetNodeSelectedImageFromStatus(parent, own);
+    const DirectoryStatus own =
+        NodePresenceStatus(Node) | FClassifier.CompareFilesInDirectory(Path, Node, true, nullptr);
+    FHooks.SetNodeSelectedImageFromStatus(parent, own);
     AdjustIconsBottomUp(CopyBeforeLast(Path, u'/'), parent);
   }
 }
 
-void TForvikEngine::ShowProgress() {
-  ++Scan.gListingsRetrieved;
-  SetMainProgress(hhProgressBar1.Position + 1);
-  ProcessPendingMessages();
-  if (hhProgressBar1.Position >= hhProgressBar1.Max) SetMainProgress(0);
-  if (Scan.gListingsRetrieved % 10 == 0)
-    SetStatusTextThrottled(QStringLiteral("Directory listings retrieved: ") + QString::number(Scan.gListingsRetrieved));
+void TScanDriver::ShowProgress() {
+  ++gListingsRetrieved;
+  FHooks.SetMainProgress(FStatus.hhProgressBar1.Position + 1);
+  FHooks.ProcessPendingMessages();
+  if (FStatus.hhProgressBar1.Position >= FStatus.hhProgressBar1.Max) FHooks.SetMainProgress(0);
+  if (gListingsRetrieved % 10 == 0)
+    FHooks.SetStatusTextThrottled(QStringLiteral("Directory listings retrieved: ") +
+                                  QString::number(gListingsRetrieved));
 }

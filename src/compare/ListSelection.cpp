@@ -153,7 +153,8 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
   // A missing digest is made once and kept in the row; a side that gives none is unreadable.
   const auto digest = [&](TRowSide& Side, bool IsLeft, TFileSpace* Space, const QString& Path) {
     if (!Side.ContentsReadable || !Side.MD5.isEmpty()) return;
-    if (Space) Classifier.FileMD5OnSpace(Side.MD5, Space, Path, {Side.Size, Side.Creation, Side.Time, Side.Attrib}, IsLeft);
+    if (Space)
+      Classifier.FileMD5OnSpace(Side.MD5, Space, Path, {Side.Size, Side.Creation, Side.Time, Side.Attrib}, IsLeft);
     Side.ContentsReadable = !Side.MD5.isEmpty();
   };
   const auto matches = [&](CompareData& Collected, CompareData& Row) {

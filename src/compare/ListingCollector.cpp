@@ -43,7 +43,7 @@ bool TListingCollector::WalksInto(const WIN32_FIND_DATAW& Data) const {
 }
 
 bool TListingCollector::FindNextIncludedSubdir(TFileSpace* FileSpace, TFindHandle hFindFile, WIN32_FIND_DATAW& FindData,
-                                           QString& MD5) const {
+                                               QString& MD5) const {
   do {
     if (WalksInto(FindData)) return true;
   } while (FileSpace->FileNameFindNext(hFindFile, FindData, MD5));
@@ -51,7 +51,7 @@ bool TListingCollector::FindNextIncludedSubdir(TFileSpace* FileSpace, TFindHandl
 }
 
 bool TListingCollector::CollectFilesAtDirectory(TFileSpace* FileSpace, const QString& Path, TSideList& Files,
-                                            TSortStringList* SubDirList, bool IsLeft) {
+                                                TSortStringList* SubDirList, bool IsLeft) {
   const QString status = QStringLiteral("Collecting files at directory ") + ToLocalPath(Path);
   FHooks.SetStatusTextThrottled(status);
   FHooks.ShowProgressInTrayTip(status);

@@ -1,7 +1,8 @@
 // One node's entry lists brought up to date without a scan: listed anew, or only masked anew
 // after a change of the filters. Statuses are not recomputed here.
 
-#include "compare/ForvikEngine.h"
+#include "compare/ListingCollector.h"
+#include "compare/ScanDriver.h"
 #include "foundation/EntryList.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NameFilters.h"
@@ -9,30 +10,31 @@
 
 #include <array>
 
-void TForvikEngine::RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
-                                TSortStringList* SubDirsRight) {
+void TScanDriver::RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
+                              TSortStringList* SubDirsRight) {
   if (!Node) {
     const QString text = QStringLiteral("Select a node to refresh");
-    Log(text);
-    MessageBox(text, QStringLiteral("Forvik"), MB_OK);
+    FHooks.Log(text);
+    FHooks.MessageBox(text, QStringLiteral("Forvik"), MB_OK);
     return;
   }
   TBothDirInfo* info = Node->Data;
   if (!info) return;
   if (Mode == 5) {
-    const TTreeBusyGuard busy(*this);  // ShowProgress processes messages
+    const TScanHooks::TTreeWork busy(FHooks);  // ShowProgress processes messages
     const QString path = NodePath(Node, u'/');
     const std::array<TSortStringList*, 2> subDirs{SubDirsLeft, SubDirsRight};
-    for (const TSide& side : Sides()) {
+    for (const TSide& side : FSides) {
       TSideList& files = info->Side(side.IsLeft).Files;
       files.FreeEntries();
-      Listings.CollectFilesAtDirectory(side.Space(), side.PathOf(path), files, subDirs[SideIndex(side.IsLeft)], side.IsLeft);
+      FListings.CollectFilesAtDirectory(side.Space(), side.PathOf(path), files, subDirs[SideIndex(side.IsLeft)],
+                                        side.IsLeft);
       ShowProgress();
     }
     return;
   }
   if (Mode < 1 || Mode > 4) return;
-  const TFileMaskRules rules = Listings.FileMaskRules();
+  const TFileMaskRules rules = FListings.FileMaskRules();
   for (const TDirSide& side : info->Sides()) {
     TSortStringList* files = side.Files.List();
     if (!files) continue;

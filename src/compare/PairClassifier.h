@@ -58,8 +58,7 @@ class TPairClassifier {
   };
 
   // ---- Classification (Classification.cpp)
-  DirectoryStatus CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly,
-                                          TCompareRows* OutList);
+  DirectoryStatus CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly, TCompareRows* OutList);
   // Each name of the pair in merge order with the status its row would carry, handed to Visit
   // instead of a row (the entry of a side without the name is null); the show flags decide as
   // they decide for rows. Nothing is made per name.

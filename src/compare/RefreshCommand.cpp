@@ -41,8 +41,8 @@ void TForvikEngine::ViewRefresh1Click(const void* Sender) {
   if (fullRefresh && Sender != &RefreshTimer) {
     const std::unique_ptr<TSortStringList> dirsLeft(TListingCollector::NewSubDirList());
     const std::unique_ptr<TSortStringList> dirsRight(TListingCollector::NewSubDirList());
-    RefreshNode(Result.TreeView1.Selected, 5, dirsLeft.get(), dirsRight.get());
-    if (Result.TreeView1.Selected) RescanSubtreeWithDirLists(shown, 0, dirsLeft.get(), dirsRight.get());
+    Scan.RefreshNode(Result.TreeView1.Selected, 5, dirsLeft.get(), dirsRight.get());
+    if (Result.TreeView1.Selected) Scan.RescanSubtreeWithDirLists(shown, 0, dirsLeft.get(), dirsRight.get());
     RebuildFileList(true);
     RefreshTimer.Enabled = OptionsMonitoringThread1.Checked;
     Log(QStringLiteral("ViewRefresh1Click() exited-1"));

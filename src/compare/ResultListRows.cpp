@@ -87,14 +87,15 @@ void TForvikEngine::BuildViewForDirectory(const void* Sender, TTreeNode* Node) {
     BothDirLabel.Caption = u'.' + path;
     const bool statusLog = gbCreateStatusLog;
     gbCreateStatusLog = false;
-    const DirectoryStatus status = NodePresenceStatus(Node) | Classifier.CompareFilesInDirectory(path, Node, false, nullptr);
+    const DirectoryStatus status =
+        NodePresenceStatus(Node) | Classifier.CompareFilesInDirectory(path, Node, false, nullptr);
     gbCreateStatusLog = statusLog;
     if (Sender != &Result.TreeView1) SetNodeSelectedImageFromStatus(Node, status);
     SortListViewItems();
   }
   ListView1.Enabled = Node != nullptr;
   SetListItemCount(int(Result.ListViewItems.size()));
-  if (Node && Sender != &Result.TreeView1) AdjustIconsBottomUp(path, Node);
+  if (Node && Sender != &Result.TreeView1) Scan.AdjustIconsBottomUp(path, Node);
   ShowFolderCountPanel();
   SetStatusText(QStringLiteral("Ready"));
   ShowProgressInTrayTip(QStringLiteral("Forvik"));

@@ -13,6 +13,8 @@
 
 class TScanHooks {
  public:
+  virtual ~TScanHooks() = default;
+
   // ---- Messages, status texts, progress and the log
   virtual void ProcessPendingMessages() = 0;
   virtual void SetStatusText(const QString& Text) = 0;
@@ -62,7 +64,4 @@ class TScanHooks {
    private:
     TScanHooks& FHooks;
   };
-
- protected:
-  ~TScanHooks() = default;
 };

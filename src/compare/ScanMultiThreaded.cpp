@@ -2,7 +2,7 @@
 // collected, and the second stage of the single-threaded scan compares it. Also the stop.
 
 #include "compare/FetchLaunchers.h"
-#include "compare/ForvikEngine.h"
+#include "compare/ScanDriver.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/Mutex.h"
 
@@ -30,134 +30,134 @@ void MoveQueuedRecords(TSortStringList& From, TSortStringList& To) {
 
 }  // namespace
 
-void TForvikEngine::CompareTreesMultiThreaded() {
-  const TTreeBusyGuard busy(*this);
+void TScanDriver::CompareTreesMultiThreaded() {
+  const TScanHooks::TTreeWork busy(FHooks);
   if (!FileSpacesReady()) {
-    Log(QStringLiteral("No scan: a side has no file space for its location"));
+    FHooks.Log(QStringLiteral("No scan: a side has no file space for its location"));
     return;
   }
-  ClearResults(true);
-  if (!Scan.gScanStartTaken) {
-    Scan.gScanStartTime = Now();
-    Scan.gScanStartTaken = true;
+  FHooks.ClearResults(true);
+  if (!gScanStartTaken) {
+    gScanStartTime = Now();
+    gScanStartTaken = true;
   }
-  Commands[TCommand::Label1].Caption = QStringLiteral("Scan started: \r\n") + TimeText(Scan.gScanStartTime);
-  Commands[TCommand::Label2].Caption.clear();
-  ShowLabels();
-  Scan.gListingsRetrieved = 0;
-  hhProgressBar1.Min = 0;
-  hhProgressBar1.Max = 100;
-  EnterBusyState(bsScanning);
-  Log(QStringLiteral("Starting multithreaded comparison between ") + Side(true).Root + QStringLiteral(" and ") +
-      Side(false).Root);
-  Scan.FNumThreads = Side(true).Abilities().OneFetchThread || Side(false).Abilities().OneFetchThread ? 1 : 4;
+  FCommands[TCommand::Label1].Caption = QStringLiteral("Scan started: \r\n") + TimeText(gScanStartTime);
+  FCommands[TCommand::Label2].Caption.clear();
+  FHooks.ShowLabels();
+  gListingsRetrieved = 0;
+  FStatus.hhProgressBar1.Min = 0;
+  FStatus.hhProgressBar1.Max = 100;
+  FHooks.EnterBusyState(bsScanning);
+  FHooks.Log(QStringLiteral("Starting multithreaded comparison between ") + Side(true).Root + QStringLiteral(" and ") +
+             Side(false).Root);
+  FNumThreads = Side(true).Abilities().OneFetchThread || Side(false).Abilities().OneFetchThread ? 1 : 4;
 
   if (!Side(true).HasDirectory(QString()) || !Side(false).HasDirectory(QString())) {
-    LeaveBusyState();
-    MessageBox(QStringLiteral("One of the trees is not found!"), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
-    ShowFolderCountPanel();
-    SetStatusText(QStringLiteral("Ready"));
-    ShowProgressInTrayTip(QStringLiteral("Forvik"));
-    Scan.gScanStartTaken = false;
+    FHooks.LeaveBusyState();
+    FHooks.MessageBox(QStringLiteral("One of the trees is not found!"), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+    FHooks.ShowFolderCountPanel();
+    FHooks.SetStatusText(QStringLiteral("Ready"));
+    FHooks.ShowProgressInTrayTip(QStringLiteral("Forvik"));
+    gScanStartTaken = false;
     return;
   }
 
-  const TOptionsRecord& options = *CurrentOptionsRecord;
+  const TOptionsRecord& options = *FOptions.CurrentOptionsRecord;
   TFetchFilters filters;
   filters.FGlobalFileFilters = options.FileFilters;
   filters.FGlobalDirectoryFilters = options.DirectoryFilters;
   filters.FGlobalFileFiltersIn = options.FileFiltersIn;
   filters.FGlobalDirectoryFiltersIn = options.DirectoryFiltersIn;
   filters.FGlobalFilterSizeOnDisk = options.FilterZeroSizeOnDisk;
-  filters.FGlobalHideOldFiles = gbHideOldFiles;
+  filters.FGlobalHideOldFiles = FView.gbHideOldFiles;
   filters.FGlobalOldFilesAge = Cardinal(options.OldFilesAge);
-  Scan.FFetchLaunchers = std::make_unique<TFetchLaunchers>(
+  FFetchLaunchers = std::make_unique<TFetchLaunchers>(
       filters, [this] { ShowProgress10Dirs(); }, [this] { ServeFetchLaunchers(0); });
-  TFetchScan& scan = Scan.FFetchLaunchers->Scan();
-  scan.ForceWorkSharing = Scan.ForceFetchWorkSharing;
-  const TFetchSide left = Side(true).FetchSide(Scan.FNumThreads);
-  const TFetchSide right = Side(false).FetchSide(Scan.FNumThreads);
+  TFetchScan& scan = FFetchLaunchers->Scan();
+  scan.ForceWorkSharing = ForceFetchWorkSharing;
+  const TFetchSide left = Side(true).FetchSide(FNumThreads);
+  const TFetchSide right = Side(false).FetchSide(FNumThreads);
   // The process mutex the threads hand over under exists before them, as made at start-up.
   gForvikMutex();
   if (!FHaltNow) scan.Start(left, right);  // a stop already pressed starts nothing
 
   // Every thread end is counted (no lock can time out here), so this wait always ends.
-  while (!Scan.FFetchLaunchers->Ready) {
+  while (!FFetchLaunchers->Ready) {
     ServeFetchLaunchers(ServeSliceMs);
-    if (!Scan.FFetchLaunchers->Ready) ProcessPendingMessages();
+    if (!FFetchLaunchers->Ready) FHooks.ProcessPendingMessages();
   }
-  Scan.FFetchLaunchers.reset();
+  FFetchLaunchers.reset();
 }
 
 // Runs on the GUI thread, from the waiting scan or from a posted wake-up; may be reached again
 // from inside a call it serves, and FetchLauncherReady runs once, at whichever level sees the end.
-void TForvikEngine::ServeFetchLaunchers(int MaxWaitMs) {
-  if (!Scan.FFetchLaunchers || Scan.FFetchLaunchers->Ready) return;
-  if (!Scan.FFetchLaunchers->Scan().ServeQueuedCalls(MaxWaitMs) || Scan.FFetchLaunchers->Ready) return;
-  Scan.FFetchLaunchers->Ready = true;
+void TScanDriver::ServeFetchLaunchers(int MaxWaitMs) {
+  if (!FFetchLaunchers || FFetchLaunchers->Ready) return;
+  if (!FFetchLaunchers->Scan().ServeQueuedCalls(MaxWaitMs) || FFetchLaunchers->Ready) return;
+  FFetchLaunchers->Ready = true;
   FetchLauncherReady();
 }
 
-void TForvikEngine::ShowProgress10Dirs() {
-  Scan.gListingsRetrieved += 9;
+void TScanDriver::ShowProgress10Dirs() {
+  gListingsRetrieved += 9;
   ShowProgress();
 }
 
-void TForvikEngine::FetchLauncherReady() {
-  TFetchScan& scan = Scan.FFetchLaunchers->Scan();
+void TScanDriver::FetchLauncherReady() {
+  TFetchScan& scan = FFetchLaunchers->Scan();
   try {
     scan.WaitFor();  // joins the threads, which have all ended, and takes what they still held
   } catch (const std::exception& e) {
     // A progress tick failed: the scan was stopped there.
-    Log(QStringLiteral("Multithreaded scan stopped: ") + QString::fromLocal8Bit(e.what()));
+    FHooks.Log(QStringLiteral("Multithreaded scan stopped: ") + QString::fromLocal8Bit(e.what()));
     FHaltNow = true;
   }
   if (!FHaltNow)
-    for (TSide& side : Sides()) side.Collected = std::move(scan.Collected(side.Position()));
-  SetMainProgress(0);
+    for (TSide& side : FSides) side.Collected = std::move(scan.Collected(side.Position()));
+  FHooks.SetMainProgress(0);
   if (!FHaltNow) {
     AddCollectedNodesToTreeView();
     // Changes the monitors queued while the threads listed may postdate a listing: they survive
     // the second stage's reset, ahead of those it queues itself.
-    std::array<TSortStringList, 2> queued;  // per side, in the order of Sides()
+    std::array<TSortStringList, 2> queued;  // per side, in the order of FSides
     for (std::size_t i = 0; i < queued.size(); ++i) {
       queued[i].OwnsObjects = true;
-      MoveQueuedRecords(Sides()[i].Modifications, queued[i]);
+      MoveQueuedRecords(FSides[i].Modifications, queued[i]);
     }
     CompareTreesSingleThreaded();
     for (std::size_t i = 0; i < queued.size(); ++i) {
-      MoveQueuedRecords(Sides()[i].Modifications, queued[i]);
-      MoveQueuedRecords(queued[i], Sides()[i].Modifications);
+      MoveQueuedRecords(FSides[i].Modifications, queued[i]);
+      MoveQueuedRecords(queued[i], FSides[i].Modifications);
     }
   } else {
-    Scan.FScanStopped = true;
-    Scan.gScanStartTaken = false;
+    FScanStopped = true;
+    gScanStartTaken = false;
   }
   FHaltNow = false;
-  for (TSide& side : Sides()) {
+  for (TSide& side : FSides) {
     side.Collected.clear();
     side.DropFetchSpaces();
   }
-  LeaveBusyState();
+  FHooks.LeaveBusyState();
 }
 
-bool TForvikEngine::StopRunningCompare() {
+bool TScanDriver::StopRunningCompare() {
   FHaltNow = true;
   // Listings waiting on a server give up now; leaving the busy state clears item 0 again, and
   // the fetch threads' items go with the scan.
-  for (TSide& side : Sides()) side.InterruptSpaces();
-  Commands[TCommand::ButtonStartScan].Caption = QStringLiteral("Interrupting...");
-  Commands[TCommand::ButtonStartScan].Enabled = false;
-  const bool result = Scan.FFetchLaunchers && !Scan.FFetchLaunchers->Ready ? TerminateRunningFetchers() : true;
-  SetMainProgress(0);
-  ShowFolderCountPanel();
+  for (TSide& side : FSides) side.InterruptSpaces();
+  FCommands[TCommand::ButtonStartScan].Caption = QStringLiteral("Interrupting...");
+  FCommands[TCommand::ButtonStartScan].Enabled = false;
+  const bool result = FFetchLaunchers && !FFetchLaunchers->Ready ? TerminateRunningFetchers() : true;
+  FHooks.SetMainProgress(0);
+  FHooks.ShowFolderCountPanel();
   return result;
 }
 
 // The threads hand nothing over once told to end; they report their ends through
 // FetchLauncherReady, which then leaves the busy state.
-bool TForvikEngine::TerminateRunningFetchers() {
-  if (!Scan.FFetchLaunchers || Scan.FFetchLaunchers->Ready) return true;
-  Scan.FFetchLaunchers->Scan().Terminate();
+bool TScanDriver::TerminateRunningFetchers() {
+  if (!FFetchLaunchers || FFetchLaunchers->Ready) return true;
+  FFetchLaunchers->Scan().Terminate();
   return false;
 }

@@ -23,7 +23,7 @@ void TForvikEngine::ButtonStartScanClick() {
     case bsScanning:
       gPreviousBusyState = bsScanning;
       gBusyState = bsStopRequested;
-      StopRunningCompare();
+      Scan.StopRunningCompare();
       break;
     case bsFileOperation:
     case bsPaused:
@@ -66,12 +66,12 @@ void TForvikEngine::ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded
 void TForvikEngine::RunScanOfCheckedMode() {
   Scan.FScanStopped = false;
   if (RestartScanDlg.CheckBoxMultiThreaded.Enabled && RestartScanDlg.CheckBoxMultiThreaded.Checked) {
-    CompareTreesMultiThreaded();
+    Scan.CompareTreesMultiThreaded();
   } else {
     hhProgressBar1.Min = 0;
     hhProgressBar1.Max = 100;
     EnterBusyState(bsScanning);
-    CompareTreesSingleThreaded();
+    Scan.CompareTreesSingleThreaded();
     LeaveBusyState();
     Commands.UpdateDue = true;
   }
@@ -104,7 +104,7 @@ bool TForvikEngine::StartComparison(bool WarnIfSame) {
     MessageBox(QStringLiteral("You are comparing \r\n") + Side(true).TypedRoot + QStringLiteral(" with itself!"),
                QStringLiteral("Forvik"), MB_OK);
   for (const TSide& side : Sides()) CreateFileSpaces(side.Root, side.IsLeft);
-  if (!FileSpacesReady()) {
+  if (!Scan.FileSpacesReady()) {
     SetCursor(TCursor::crDefault);
     SetStatusText(QStringLiteral("Ready"));
     return false;

@@ -2,8 +2,10 @@
 // by name, each child listed (or refreshed) and walked, and the statuses carried up.
 
 #include "compare/EngineLog.h"
-#include "compare/ForvikEngine.h"
+#include "compare/ListingCollector.h"
 #include "compare/MergeOrder.h"
+#include "compare/PairClassifier.h"
+#include "compare/ScanDriver.h"
 #include "compare/SidePaths.h"
 #include "foundation/EntryList.h"
 #include "foundation/NodePaths.h"
@@ -32,20 +34,20 @@ TClWin32FindData* EntryForChild(const TTreeNode* Child) {
 
 }  // namespace
 
-DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Node, bool UseDirLists,
-                                            TSortStringList* SubDirsLeft, TSortStringList* SubDirsRight,
-                                            std::uint8_t Mode) {
-  const TScanDriver::TDigestUse digests(Scan);  // the digest pool's threads serve the whole walk
+DirectoryStatus TScanDriver::ProcessMemDir(const QString& Path, TTreeNode* Node, bool UseDirLists,
+                                           TSortStringList* SubDirsLeft, TSortStringList* SubDirsRight,
+                                           std::uint8_t Mode) {
+  const TDigestUse digests(*this);  // the digest pool's threads serve the whole walk
   if (FHaltNow) {
-    Log(QStringLiteral("Quitting-1 ") + Path);
+    FHooks.Log(QStringLiteral("Quitting-1 ") + Path);
     return 0;
   }
   const QString scanning = QStringLiteral("Scanning ") + Path;
-  SetStatusTextThrottled(scanning);
-  ShowProgressInTrayTip(scanning);
-  Log(scanning);
-  if (TTreeNode* top = Result.TreeView1.Items.GetFirstNode(); top && !top->Expanded) top->Expanded = true;
-  ProcessPendingMessages();
+  FHooks.SetStatusTextThrottled(scanning);
+  FHooks.ShowProgressInTrayTip(scanning);
+  FHooks.Log(scanning);
+  if (TTreeNode* top = FResult.TreeView1.Items.GetFirstNode(); top && !top->Expanded) top->Expanded = true;
+  FHooks.ProcessPendingMessages();
 
   const std::unique_ptr<TSortStringList> childDirsLeft(TListingCollector::NewSubDirList());
   const std::unique_ptr<TSortStringList> childDirsRight(TListingCollector::NewSubDirList());
@@ -61,30 +63,30 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
     for (int i = 0; i < Node->Count(); ++i) {
       const TTreeNode* child = Node->Item(i);
       const TBothDirInfo* info = child->Data;
-      const bool passes = Listings.DirectoryPassesFilters(child->Text);
+      const bool passes = FListings.DirectoryPassesFilters(child->Text);
       // A side that could not be listed still holds the directory as far as anyone knows.
       const bool onLeft = info && info->Left().Files.Holds() && passes;
       const bool onRight = info && info->Right().Files.Holds() && passes;
       if (onLeft) dirsLeft->AppendForBulk(NameKey(child->Text), EntryForChild(child));
       if (onRight) dirsRight->AppendForBulk(NameKey(child->Text), EntryForChild(child));
       if (!onLeft && !onRight)
-        Log(QStringLiteral("ProcessMemDir(): ") + WalkId() + QStringLiteral(": WARNING : No files found for: ") + Path +
-            QStringLiteral("/ ") + child->Text);
+        FHooks.Log(QStringLiteral("ProcessMemDir(): ") + WalkId() + QStringLiteral(": WARNING : No files found for: ") +
+                   Path + QStringLiteral("/ ") + child->Text);
     }
     dirsLeft->FinishBulk();
     dirsRight->FinishBulk();
   }
   if (gWriteLogFile) {
-    Log(QStringLiteral("LEFT: ") + Path + QStringLiteral("\r\n") + KeysText(*dirsLeft));
-    Log(QStringLiteral("RIGHT: ") + Path + QStringLiteral("\r\n") + KeysText(*dirsRight));
+    FHooks.Log(QStringLiteral("LEFT: ") + Path + QStringLiteral("\r\n") + KeysText(*dirsLeft));
+    FHooks.Log(QStringLiteral("RIGHT: ") + Path + QStringLiteral("\r\n") + KeysText(*dirsRight));
   }
   if (FHaltNow) {
-    Log(QStringLiteral("Quitting-1b ") + Path);
+    FHooks.Log(QStringLiteral("Quitting-1b ") + Path);
     return 0;
   }
 
-  if (Scan.FDigestReadAhead) Scan.FDigestReadAhead->Reached(Path);
-  DirectoryStatus status = NodePresenceStatus(Node) | Classifier.CompareFilesInDirectory(Path, Node, true, nullptr);
+  if (FDigestReadAhead) FDigestReadAhead->Reached(Path);
+  DirectoryStatus status = NodePresenceStatus(Node) | FClassifier.CompareFilesInDirectory(Path, Node, true, nullptr);
   // A side that could not be listed lists no subdirectories: that is no reason for one-sided bits.
   const bool leftKnown = !Node->Data->Left().Files.NotListable();
   const bool rightKnown = !Node->Data->Right().Files.NotListable();
@@ -102,14 +104,14 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
       c = -1;
       if (rightKnown) status |= dsLeftOnly;
     } else {
-      c = CompareMergeKeys(dirsLeft->Strings(q), dirsRight->Strings(r), gNameCompare);
+      c = CompareMergeKeys(dirsLeft->Strings(q), dirsRight->Strings(r), FNameCompare);
     }
-    if (c <= 0) CheckKeyOrder(*dirsLeft, q, gNameCompare);
-    if (c >= 0) CheckKeyOrder(*dirsRight, r, gNameCompare);
+    if (c <= 0) CheckKeyOrder(*dirsLeft, q, FNameCompare);
+    if (c >= 0) CheckKeyOrder(*dirsRight, r, FNameCompare);
     TClWin32FindData* leftEntry = c <= 0 ? EntryAt(*dirsLeft, q) : nullptr;
     TClWin32FindData* rightEntry = c >= 0 ? EntryAt(*dirsRight, r) : nullptr;
     if (FHaltNow) {
-      Log(QString::fromLatin1(c < 0 ? "Quitting-2 " : c > 0 ? "Quitting-3 " : "Quitting-4 ") + Path);
+      FHooks.Log(QString::fromLatin1(c < 0 ? "Quitting-2 " : c > 0 ? "Quitting-3 " : "Quitting-4 ") + Path);
       return 0;
     }
     status |= HandleChild(Path, Node, lastChild, leftEntry, rightEntry, UseDirLists, childDirsLeft.get(),
@@ -120,10 +122,10 @@ DirectoryStatus TForvikEngine::ProcessMemDir(const QString& Path, TTreeNode* Nod
   return status;
 }
 
-DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node, TTreeNode*& LastChild,
-                                           TClWin32FindData* LeftEntry, TClWin32FindData* RightEntry,
-                                           bool UseDirLists, TSortStringList* ChildDirsLeft,
-                                           TSortStringList* ChildDirsRight, std::uint8_t Mode) {
+DirectoryStatus TScanDriver::HandleChild(const QString& Path, TTreeNode* Node, TTreeNode*& LastChild,
+                                         TClWin32FindData* LeftEntry, TClWin32FindData* RightEntry, bool UseDirLists,
+                                         TSortStringList* ChildDirsLeft, TSortStringList* ChildDirsRight,
+                                         std::uint8_t Mode) {
   const QString name = (LeftEntry ? LeftEntry : RightEntry)->Win32FindData.cFileName;
   TTreeNode* child = FindSiblingNodeByText(Node, LastChild, name, ComparesSanitizedNames());
   LastChild = child;
@@ -133,7 +135,7 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
     auto* info = new TBothDirInfo;
     const std::array<const TClWin32FindData*, 2> entries{LeftEntry, RightEntry};
     const std::array<TSortStringList*, 2> childDirs{ChildDirsLeft, ChildDirsRight};
-    for (const TSide& side : Sides()) {
+    for (const TSide& side : FSides) {
       TDirSide& dir = info->Side(side.IsLeft);
       const TClWin32FindData* entry = entries[SideIndex(side.IsLeft)];
       if (!entry) {
@@ -146,12 +148,12 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
       dir.Attr = data.dwFileAttributes;
       dir.Creation = data.ftCreationTime;
       dir.Time = data.ftLastWriteTime;
-      Listings.CollectFilesAtDirectory(side.Space(), JoinPath(side.PathOf(Path), data.cFileName), dir.Files,
-                              childDirs[SideIndex(side.IsLeft)], side.IsLeft);
+      FListings.CollectFilesAtDirectory(side.Space(), JoinPath(side.PathOf(Path), data.cFileName), dir.Files,
+                                        childDirs[SideIndex(side.IsLeft)], side.IsLeft);
       ShowProgress();
     }
-    ProcessPendingMessages();
-    child = Result.TreeView1.Items.AddChild(Node, name);
+    FHooks.ProcessPendingMessages();
+    child = FResult.TreeView1.Items.AddChild(Node, name);
     child->Data = info;
     child->ImageIndex = csUnknown;
     child->SelectedIndex = csUnknown;
@@ -169,28 +171,28 @@ DirectoryStatus TForvikEngine::HandleChild(const QString& Path, TTreeNode* Node,
   if (info->NotListable()) {
     const bool leftUnknown = info->Left().Files.NotListable();
     const bool rightUnknown = info->Right().Files.NotListable();
-    Log(QStringLiteral("ProcessMemDir(): ") + WalkId() + QStringLiteral(": WARNING : Cannot list ") +
-        QString::fromLatin1(leftUnknown && rightUnknown ? "both sides"
-                            : leftUnknown               ? "the left side"
-                                                        : "the right side") +
-        QStringLiteral(" of: ") + Path + QStringLiteral("/ ") + child->Text);
-    SetNodeImageFromStatus(child, dsNotListable);
+    FHooks.Log(QStringLiteral("ProcessMemDir(): ") + WalkId() + QStringLiteral(": WARNING : Cannot list ") +
+               QString::fromLatin1(leftUnknown && rightUnknown ? "both sides"
+                                   : leftUnknown               ? "the left side"
+                                                               : "the right side") +
+               QStringLiteral(" of: ") + Path + QStringLiteral("/ ") + child->Text);
+    FHooks.SetNodeImageFromStatus(child, dsNotListable);
   } else if (noList) {
-    Log(QStringLiteral("ProcessMemDir(): ") + WalkId() + QStringLiteral(": WARNING : No files found for: ") + Path +
-        QStringLiteral("/ ") + child->Text);
-    SetNodeImageFromStatus(child, dsNotListable);
+    FHooks.Log(QStringLiteral("ProcessMemDir(): ") + WalkId() + QStringLiteral(": WARNING : No files found for: ") +
+               Path + QStringLiteral("/ ") + child->Text);
+    FHooks.SetNodeImageFromStatus(child, dsNotListable);
   } else {
-    SetNodeImageFromStatus(child, childStatus);
+    FHooks.SetNodeImageFromStatus(child, childStatus);
   }
   MarkNodePresent(child);
   return childStatus;
 }
 
 // New children arrive in merge order, so the list is sorted already unless a rescan met old ones.
-void TForvikEngine::SortChildNodes(TTreeNode* Node) {
+void TScanDriver::SortChildNodes(TTreeNode* Node) {
   const int count = Node->Count();
   if (count < 2 || FTreeNodeCompare(Node->Item(count - 2), Node->Item(count - 1)) < 0) return;
   const TTreeNodeCompare compare = FTreeNodeCompare;
-  Result.TreeView1.Items.SortChildren(Node,
-                                      [compare](const TTreeNode* a, const TTreeNode* b) { return compare(a, b) < 0; });
+  FResult.TreeView1.Items.SortChildren(Node,
+                                       [compare](const TTreeNode* a, const TTreeNode* b) { return compare(a, b) < 0; });
 }

@@ -47,7 +47,7 @@ void TForvikEngine::CheckBoxHideOldFilesClick() {
                  QStringLiteral("Forvik"), MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   SetCursor(TCursor::crHourGlass);
-  RescanSubtree(root, 2, false, nullptr, nullptr);
+  Scan.RescanSubtree(root, 2, false, nullptr, nullptr);
   RebuildFileListKeepingView(&CheckBoxHideOldFiles, false);
   if (ListView1.ItemCount() > 0 && ListView1.SelCount() == 0) {
     ListView1.ItemFocused = 0;

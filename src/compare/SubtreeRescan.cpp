@@ -1,7 +1,8 @@
 // A subtree of the result tree walked again between scans: new directories get nodes, nodes of
 // directories that are gone go with their data, statuses and icons follow.
 
-#include "compare/ForvikEngine.h"
+#include "compare/ListingCollector.h"
+#include "compare/ScanDriver.h"
 #include "foundation/NodePaths.h"
 
 void MarkNodeAbsent(TTreeNode* Node) {
@@ -25,14 +26,14 @@ bool IsBelow(const TTreeNode* Node, const TTreeNode* Ancestor) {
 
 }  // namespace
 
-bool TForvikEngine::HasSelectedAncestor(const TTreeNode* Node) const {
-  return Result.TreeView1.Selected && IsBelow(Node, Result.TreeView1.Selected);
+bool TScanDriver::HasSelectedAncestor(const TTreeNode* Node) const {
+  return FResult.TreeView1.Selected && IsBelow(Node, FResult.TreeView1.Selected);
 }
 
-void TForvikEngine::RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDirLists, TSortStringList* SubDirsLeft,
-                                  TSortStringList* SubDirsRight) {
+void TScanDriver::RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDirLists, TSortStringList* SubDirsLeft,
+                                TSortStringList* SubDirsRight) {
   if (!Node || !Node->Data) return;
-  const TTreeBusyGuard busy(*this);
+  const TScanHooks::TTreeWork busy(FHooks);
   const QString path = NodePath(Node, u'/');
   MarkSubtreeAbsent(Node);
   const std::unique_ptr<TSortStringList> newLeft(TListingCollector::NewSubDirList());
@@ -58,22 +59,22 @@ void TForvikEngine::RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDi
     return;
   }
 
-  TreeBeginUpdate();
+  FHooks.TreeBeginUpdate();
   for (int i = Node->Count() - 1; i >= 0; --i) RemoveUnmarkedNodes(Node->Item(i));
   if (Node->Data->Present) {
-    SetNodeSelectedImageFromStatus(Node, status);
+    FHooks.SetNodeSelectedImageFromStatus(Node, status);
     AdjustIconsBottomUp(path, Node);
   } else {
     TTreeNode* parent = Node->Parent();
     RemoveNode(Node);
     if (parent) AdjustIconsBottomUp(NodePath(parent, u'/'), parent);
   }
-  TreeEndUpdate();
-  SetMainProgress(0);
+  FHooks.TreeEndUpdate();
+  FHooks.SetMainProgress(0);
 }
 
 // Removes Node when the walk did not meet it, else clears its mark and looks below it.
-void TForvikEngine::RemoveUnmarkedNodes(TTreeNode* Node) {
+void TScanDriver::RemoveUnmarkedNodes(TTreeNode* Node) {
   if (!Node->Data || !Node->Data->Present) {
     RemoveNode(Node);
     return;
@@ -83,11 +84,11 @@ void TForvikEngine::RemoveUnmarkedNodes(TTreeNode* Node) {
 }
 
 // Deletes Node with its subtree and their data; a selection inside it is cleared.
-void TForvikEngine::RemoveNode(TTreeNode* Node) {
-  if (Result.TreeView1.Selected == Node || IsBelow(Result.TreeView1.Selected, Node)) {
-    Result.TreeView1.Selected = nullptr;
-    TreeSelectionChanged();
+void TScanDriver::RemoveNode(TTreeNode* Node) {
+  if (FResult.TreeView1.Selected == Node || IsBelow(FResult.TreeView1.Selected, Node)) {
+    FResult.TreeView1.Selected = nullptr;
+    FHooks.TreeSelectionChanged();
   }
-  Result.FreeTreeData(Node);
-  Result.TreeView1.Items.Delete(Node);
+  FResult.FreeTreeData(Node);
+  FResult.TreeView1.Items.Delete(Node);
 }

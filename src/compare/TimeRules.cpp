@@ -58,7 +58,7 @@ int CompareFileTime(const FILETIME& A, const FILETIME& B) {
 }
 
 bool TPairClassifier::FindDataTimesDiffer(const WIN32_FIND_DATAW& LeftFindData,
-                                        const WIN32_FIND_DATAW& RightFindData) const {
+                                          const WIN32_FIND_DATAW& RightFindData) const {
   FILETIME left = LeftFindData.ftLastWriteTime;
   FILETIME right = RightFindData.ftLastWriteTime;
   if (left == right) return false;  // whatever rule applies, one time is the same as itself

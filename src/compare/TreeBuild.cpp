@@ -3,11 +3,11 @@
 //
 // What holds: after the sort, every directory's records (both sides, owner and taker) lie next
 // to each other, after the records of all its ancestors; the sort order of sibling names is
-// gNameCompare's, so the tree's children come out in the order the merges of the second stage
+// FNameCompare's, so the tree's children come out in the order the merges of the second stage
 // expect. The pass keeps the path of the last node added and finds each parent on it.
 
 #include "compare/EngineLog.h"
-#include "compare/ForvikEngine.h"
+#include "compare/ScanDriver.h"
 #include "foundation/Invariants.h"
 #include "foundation/UrlPaths.h"
 
@@ -24,7 +24,7 @@ namespace {
 constexpr std::uint64_t ComparisonsPerDot = 1 << 16;
 constexpr int RecordsPerStatusText = 25;
 
-// The form in which names of one comparison are equal exactly when gNameCompare calls them equal.
+// The form in which names of one comparison are equal exactly when FNameCompare calls them equal.
 QString MatchForm(const QString& Name, bool bFtp) { return NameKey(bFtp ? SanitizeFileName(Name) : Name); }
 
 // The UTF-16 code units of S in upper-case hexadecimal, at least two digits each, "," between.
@@ -191,30 +191,30 @@ TRecordDisposal& RecordDisposal() {
 
 }  // namespace
 
-void TForvikEngine::AddCollectedNodesToTreeView() {
+void TScanDriver::AddCollectedNodesToTreeView() {
   QString sorting = QStringLiteral("Sorting all directory listings");
-  SetStatusText(sorting);
-  ShowProgressInTrayTip(gLastStatusText);
-  StatusPanelText->Repaint();
+  FHooks.SetStatusText(sorting);
+  FHooks.ShowProgressInTrayTip(FStatus.gLastStatusText);
+  FStatus.StatusPanelText->Repaint();
   for (auto& record : Side(false).Collected) Side(true).Collected.push_back(std::move(record));
   Side(false).Collected.clear();
-  SortCollectedByPath(Side(true).Collected, gNameCompare, ComparesSanitizedNames(), [this, &sorting] {
+  SortCollectedByPath(Side(true).Collected, FNameCompare, ComparesSanitizedNames(), [this, &sorting] {
     sorting += u'.';
     if (sorting.size() > 100) sorting = QStringLiteral("Sorting all directory listings");
-    SetStatusTextThrottled(sorting);
+    FHooks.SetStatusTextThrottled(sorting);
   });
   CollectedListToTreeView(Side(true).Collected);
   // The records go; their file lists belong to the tree now.
   RecordDisposal().Dispose(std::move(Side(true).Collected));
   Side(true).Collected.clear();
-  Log(QStringLiteral("AddCollectedNodesToTreeView(): ============================="));
+  FHooks.Log(QStringLiteral("AddCollectedNodesToTreeView(): ============================="));
 }
 
-void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
+void TScanDriver::CollectedListToTreeView(TDiskInfoList& List) {
   const bool bFtp = ComparesSanitizedNames();
   const QString id = QString::number(QCoreApplication::applicationPid());
   const QString logPrefix = QStringLiteral("CollectedListToTreeView(): ") + id + QStringLiteral(": ");
-  TreeBeginUpdate();
+  FHooks.TreeBeginUpdate();
   // The last node added with its ancestors (Nodes[0] is the root), and the match forms of the
   // names below the root (Forms[k] names Nodes[k + 1]).
   std::vector<TTreeNode*> nodes;
@@ -225,17 +225,17 @@ void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
     QStringList groupForms;
     for (const QString& component : first.FFullPathForSorting) groupForms << MatchForm(component, bFtp);
     const std::size_t end = GroupEnd(List, i, groupForms, bFtp);
-    CheckGroupOrder(List, i, gNameCompare);
+    CheckGroupOrder(List, i, FNameCompare);
 
     for (std::size_t j = i; j < end; ++j) {
       if (j % RecordsPerStatusText != 0) continue;
       const QString text =
           QStringLiteral("Adding to treeview : ") + List[j]->FParentPath + u'/' + List[j]->FDirName;
-      SetStatusTextThrottled(text);
-      ShowProgressInTrayTip(text);
+      FHooks.SetStatusTextThrottled(text);
+      FHooks.ShowProgressInTrayTip(text);
     }
     if (first.FParentPath.contains(QLatin1String("//"))) {
-      Log(logPrefix + QStringLiteral("// in ParentPath ") + first.FParentPath);
+      FHooks.Log(logPrefix + QStringLiteral("// in ParentPath ") + first.FParentPath);
       i = end;
       continue;
     }
@@ -245,7 +245,7 @@ void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
     TTreeNode* node = nullptr;
     bool orphan = false;
     if (depth == 0) {
-      node = Result.TreeView1.Items.GetFirstNode();
+      node = FResult.TreeView1.Items.GetFirstNode();
     } else {
       std::size_t common = 0;
       while (common + 1 < std::size_t(depth) && common < forms.size() &&
@@ -269,14 +269,14 @@ void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
     const QString name = depth == 0 ? QStringLiteral("Root") : named->FDirName;
     const auto log = [&](const char* What) {
       if (gWriteLogFile)
-        Log(logPrefix + QLatin1String(What) + (depth == 0 ? QStringLiteral("/") : named->FParentPath + u'/') + u' ' +
-            name + u',' + NameToHexCodes(name));
+        FHooks.Log(logPrefix + QLatin1String(What) + (depth == 0 ? QStringLiteral("/") : named->FParentPath + u'/') +
+                   u' ' + name + u',' + NameToHexCodes(name));
     };
     if (node) {
       log("Already in tree: ");
     } else {
       log("New to tree: ");
-      node = Result.TreeView1.Items.AddChild(parent, name);
+      node = FResult.TreeView1.Items.AddChild(parent, name);
       node->Data = new TBothDirInfo;
       node->ImageIndex = csUnknown;
       node->SelectedIndex = csUnknown;
@@ -286,8 +286,8 @@ void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
     TBothDirInfo* info = node->Data;
     for (const TPositionType side : {ptLeft, ptRight}) FillSide(*info, List, i, end, side, parent ? parent->Data : nullptr);
     if (orphan) {
-      Log(logPrefix + QStringLiteral("No parent in the tree for ") + named->FFullPath +
-          QStringLiteral(": its pair is taken as not listable"));
+      FHooks.Log(logPrefix + QStringLiteral("No parent in the tree for ") + named->FFullPath +
+                 QStringLiteral(": its pair is taken as not listable"));
       for (TDirSide& side : info->Sides()) side.Files.MakeNotListable();
     } else if (depth == 0) {
       nodes.assign(1, node);
@@ -298,5 +298,5 @@ void TForvikEngine::CollectedListToTreeView(TDiskInfoList& List) {
     }
     i = end;
   }
-  TreeEndUpdate();
+  FHooks.TreeEndUpdate();
 }

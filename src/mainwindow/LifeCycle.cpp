@@ -31,7 +31,7 @@ void TForvikForm::FormCloseQuery(bool& CanClose) {
       CanClose = true;
       break;
     case bsScanning:
-      if (!StopRunningCompare()) WaitUntilIdle();
+      if (!Scan.StopRunningCompare()) WaitUntilIdle();
       CanClose = true;
       break;
     case bsFileOperation:

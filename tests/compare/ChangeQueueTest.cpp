@@ -221,7 +221,7 @@ TEST_F(ChangeQueue, DragMovesRemoveTheRowsAndCopiesQueueNothing) {
   TTreeNode* d = Node(QStringLiteral("/d"));
   E.Result.TreeView1.Selected = d;
   ASSERT_TRUE(Left->AddFile(QStringLiteral("d/b.txt"), "b"));
-  E.RefreshNode(d, 5, nullptr, nullptr);
+  E.Scan.RefreshNode(d, 5, nullptr, nullptr);
   const QStringList dragged = {QStringLiteral("mem://left/d/a.txt"), QStringLiteral("mem://left/d/b.txt")};
   E.DropFileSource1AfterDrop(drDropCopy, dragged);
   EXPECT_TRUE(Entry(d->Data->Left().Files.List(), QStringLiteral("a.txt")));

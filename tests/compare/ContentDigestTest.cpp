@@ -205,9 +205,9 @@ TEST_F(ContentOnDisk, AFifoOrDeviceInAListedFilesPlaceIsNeverOpened) {
   E.gCompareMode = coContent;
   std::map<QString, TCompareStatus> statuses;
   E.Classifier.VisitNameStatuses(QStringLiteral("/sub"), nullptr,
-                      [&](const TClWin32FindData* A, const TClWin32FindData*, TCompareStatus Status) {
-                        statuses[A->Win32FindData.cFileName] = Status;
-                      });
+                                 [&](const TClWin32FindData* A, const TClWin32FindData*, TCompareStatus Status) {
+                                   statuses[A->Win32FindData.cFileName] = Status;
+                                 });
   const std::map<QString, TCompareStatus> expected = {{QStringLiteral("pipe"), csSomethingDifferent},
                                                       {QStringLiteral("zero"), csSomethingDifferent}};
   EXPECT_EQ(statuses, expected);

@@ -61,7 +61,7 @@ class GeneratedPair : public testing::Test {
     TCompareRows rows;
     TTreeNode* root = E.Result.TreeView1.Items.GetFirstNode();
     E.Classifier.CompareFilesInDirectory(QString(), root, false, &rows);
-    E.CollectDescendantCompareData(root, rows);
+    E.Scan.CollectDescendantCompareData(root, rows);
     std::map<QString, QString> result;
     for (const std::unique_ptr<CompareData>& row : rows) result[row->Name] = CompareStatusText(row->ImageIndex);
     return result;

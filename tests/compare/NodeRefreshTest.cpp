@@ -41,7 +41,7 @@ class Refresh : public testing::Test {
 
 TEST_F(Refresh, WithoutANodeAskForOne) {
   E.ExpectBox(QStringLiteral("Select a node to refresh"));
-  E.RefreshNode(nullptr, 5, nullptr, nullptr);
+  E.Scan.RefreshNode(nullptr, 5, nullptr, nullptr);
 }
 
 TEST_F(Refresh, ModeZeroChangesNothingAndModeOneOnlyNames) {
@@ -49,14 +49,14 @@ TEST_F(Refresh, ModeZeroChangesNothingAndModeOneOnlyNames) {
   SetFilterText(E.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
   E.gbHideOldFiles = true;  // an age mask would now apply, but mode 1 leaves it alone
   E.CurrentOptionsRecord->OldFilesAge = 1;
-  E.RefreshNode(D, 0, nullptr, nullptr);
+  E.Scan.RefreshNode(D, 0, nullptr, nullptr);
   EXPECT_FALSE(LeftEntry(QStringLiteral("b.bak"))->IsMaskedByName);
-  E.RefreshNode(D, 1, nullptr, nullptr);
+  E.Scan.RefreshNode(D, 1, nullptr, nullptr);
   EXPECT_TRUE(LeftEntry(QStringLiteral("b.bak"))->IsMaskedByName);
   EXPECT_FALSE(LeftEntry(QStringLiteral("a.txt"))->IsMaskedByName);
   EXPECT_FALSE(LeftEntry(QStringLiteral("a.txt"))->IsMaskedByAge);
   EXPECT_EQ(LeftEntry(QStringLiteral("new.txt")), nullptr);  // nothing was listed
-  E.RefreshNode(D, 2, nullptr, nullptr);
+  E.Scan.RefreshNode(D, 2, nullptr, nullptr);
   EXPECT_TRUE(LeftEntry(QStringLiteral("a.txt"))->IsMaskedByAge);  // the generated times lie in 1601
 }
 
@@ -69,7 +69,7 @@ TEST_F(Refresh, ModeFiveListsAnewAndKnowsGoneFromUnreadable) {
   ASSERT_TRUE(left.DeleteFile(QStringLiteral("mem://left/d/b.bak"), Left->Root()));
   ASSERT_TRUE(left.DeleteEmptyDir(QStringLiteral("mem://left/d/inner"), Left->Root()));
   ASSERT_TRUE(left.DeleteEmptyDir(QStringLiteral("mem://left/d"), Left->Root()));
-  E.RefreshNode(D, 5, dirsLeft.get(), dirsRight.get());
+  E.Scan.RefreshNode(D, 5, dirsLeft.get(), dirsRight.get());
   EXPECT_EQ(D->Data->Left().Files.List(), nullptr);  // gone on the left
   EXPECT_FALSE(D->Data->Left().Files.NotListable());
   EXPECT_EQ(dirsLeft->Count(), 0);
@@ -82,9 +82,9 @@ TEST_F(Refresh, AWalkOverTheExistingTreeListsOnlyWhenAsked) {
   TTreeNode* root = E.Result.TreeView1.Items.GetFirstNode();
   ASSERT_TRUE(Right->AddFile(QStringLiteral("d/inner/late.txt"), "late"));
   // Mode 0: the existing lists are compared again, nothing is listed.
-  EXPECT_EQ(E.ProcessMemDir(QString(), root, false, nullptr, nullptr, 0), dsClean);
+  EXPECT_EQ(E.Scan.ProcessMemDir(QString(), root, false, nullptr, nullptr, 0), dsClean);
   // Mode 5: each existing child is listed anew on the way.
-  EXPECT_EQ(E.ProcessMemDir(QString(), root, false, nullptr, nullptr, 5), dsClean | dsRightOnly);
+  EXPECT_EQ(E.Scan.ProcessMemDir(QString(), root, false, nullptr, nullptr, 5), dsClean | dsRightOnly);
   EXPECT_EQ(E.Result.TreeView1.Items.Count(), 3);  // Root, d, inner: no new nodes
   EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QStringLiteral("/d/inner"), nullptr, true, nullptr), dsRightOnly);
 }
@@ -95,8 +95,8 @@ TEST_F(Refresh, AWalkWithFreshListsAddsNewDirectoriesInOrder) {
   ASSERT_TRUE(Left->AddFile(QStringLiteral("z-new/y"), "y"));
   std::unique_ptr<TSortStringList> dirsLeft(TListingCollector::NewSubDirList());
   std::unique_ptr<TSortStringList> dirsRight(TListingCollector::NewSubDirList());
-  E.RefreshNode(root, 5, dirsLeft.get(), dirsRight.get());
-  EXPECT_EQ(E.ProcessMemDir(QString(), root, true, dirsLeft.get(), dirsRight.get(), 0),
+  E.Scan.RefreshNode(root, 5, dirsLeft.get(), dirsRight.get());
+  EXPECT_EQ(E.Scan.ProcessMemDir(QString(), root, true, dirsLeft.get(), dirsRight.get(), 0),
             dsClean | dsLeftOnly | dsRightOnly);
   QStringList children;
   for (int i = 0; i < root->Count(); ++i) {
@@ -118,6 +118,6 @@ TEST_F(Refresh, SubdirectoryListsOutOfOrderFailTheWalk) {
     AddEntry(&dirsLeft, MakeEntry(QString::fromLatin1(name), 0, 0, FILE_ATTRIBUTE_DIRECTORY));
   std::unique_ptr<TSortStringList> dirsRight(TListingCollector::NewSubDirList());
   AddEntry(dirsRight.get(), MakeEntry(QStringLiteral("d"), 0, 0, FILE_ATTRIBUTE_DIRECTORY));
-  EXPECT_NONFATAL_FAILURE(E.ProcessMemDir(QString(), root, true, &dirsLeft, dirsRight.get(), 0),
+  EXPECT_NONFATAL_FAILURE(E.Scan.ProcessMemDir(QString(), root, true, &dirsLeft, dirsRight.get(), 0),
                           "merge order: \"d\" does not come before \"a-new\"");
 }

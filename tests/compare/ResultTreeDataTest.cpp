@@ -136,13 +136,13 @@ TEST(NodeCollectors, NodesByImageAndRowsInPreOrder) {
     AddEntry(node->Data->Left().Files.List(), MakeEntry(node->Text + QStringLiteral(".txt"), 1, 0));
   }
   std::vector<TTreeNode*> nodes;
-  engine.CollectNodesByStatus(root, 0x2, nodes);
+  engine.Scan.CollectNodesByStatus(root, 0x2, nodes);
   EXPECT_EQ(nodes, (std::vector<TTreeNode*>{a, c}));
   nodes.clear();
-  engine.CollectNodesByStatus(root, 0x1FFFFFFF, nodes);
+  engine.Scan.CollectNodesByStatus(root, 0x1FFFFFFF, nodes);
   EXPECT_EQ(nodes, (std::vector<TTreeNode*>{root, a, b, c}));
   TCompareRows rows;
-  engine.CollectDescendantCompareData(root, rows);
+  engine.Scan.CollectDescendantCompareData(root, rows);
   QStringList names;
   for (const std::unique_ptr<CompareData>& row : rows) names << row->Name;
   EXPECT_EQ(names, (QStringList{QStringLiteral("/a/a.txt"), QStringLiteral("/a/b/b.txt"), QStringLiteral("/c/c.txt")}));

@@ -104,7 +104,8 @@ TEST_F(Scan, StatusBitsCarriedUpTheTree) {
     EXPECT_EQ(node->ImageIndex, image) << path;
     EXPECT_EQ(node->SelectedIndex, image) << path;
   }
-  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QStringLiteral("/x/y/z"), nullptr, true, nullptr), dsClean | dsLeftNewer);
+  EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QStringLiteral("/x/y/z"), nullptr, true, nullptr),
+            dsClean | dsLeftNewer);
   EXPECT_TRUE(E.Commands[TCommand::ViewNextChange1].Enabled);
 }
 
@@ -128,17 +129,18 @@ TEST_F(Scan, ASideThatCannotBeListedIsNeverOneSided) {
     TTreeNode* node = NodeAt(E, QString::fromLatin1(path));
     ASSERT_TRUE(node) << path;
     EXPECT_EQ(NodePresenceStatus(node), dsNotListable) << path;
-    EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString::fromLatin1(path), node, true, nullptr), dsNotListable) << path;
+    EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString::fromLatin1(path), node, true, nullptr), dsNotListable)
+        << path;
     EXPECT_TRUE(node->Data->Left().Files.NotListable()) << path;
   }
   EXPECT_TRUE(log.Has(QStringLiteral("WARNING : Cannot list the left side of: / sub")));
   EXPECT_TRUE(log.Has(QStringLiteral("WARNING : Cannot list the left side of: /sub/ inner")));
   // No selection by status picks anything beneath it as one-sided.
   std::vector<TTreeNode*> oneSided;
-  E.CollectNodesByStatus(E.Result.TreeView1.Items.GetFirstNode(), 0x2 | 0x10, oneSided);
+  E.Scan.CollectNodesByStatus(E.Result.TreeView1.Items.GetFirstNode(), 0x2 | 0x10, oneSided);
   EXPECT_TRUE(oneSided.empty());
   TCompareRows rows;
-  E.CollectDescendantCompareData(E.Result.TreeView1.Items.GetFirstNode(), rows);
+  E.Scan.CollectDescendantCompareData(E.Result.TreeView1.Items.GetFirstNode(), rows);
   EXPECT_TRUE(rows.empty());
 }
 
@@ -244,9 +246,9 @@ TEST_F(Scan, AScanCalledBeforeTheSidesHaveFileSpacesListsNothing) {
   for (const bool multiThreaded : {false, true}) {
     E.RestartScanDlg.CheckBoxMultiThreaded.Checked = multiThreaded;
     if (multiThreaded) {
-      E.CompareTreesMultiThreaded();
+      E.Scan.CompareTreesMultiThreaded();
     } else {
-      E.CompareTreesSingleThreaded();
+      E.Scan.CompareTreesSingleThreaded();
     }
     EXPECT_EQ(E.Result.TreeView1.Items.Count(), 0) << multiThreaded;
     EXPECT_EQ(E.gBusyState, bsIdle);

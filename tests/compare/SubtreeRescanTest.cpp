@@ -97,7 +97,7 @@ TEST_F(Rescan, ARefreshedSubtreeShowsTheNodesOwnFreshStatus) {
   TTreeNode* d1 = Node(QStringLiteral("/d1"));
   ASSERT_EQ(d1->ImageIndex, csClean);
   ASSERT_TRUE(Right->AddFile(QStringLiteral("d1/later.txt"), "l"));
-  E.RefreshSubtree(d1, 5);
+  E.Scan.RefreshSubtree(d1, 5);
   EXPECT_EQ(d1->ImageIndex, csSomethingDifferent);
   EXPECT_EQ(E.Result.TreeView1.Items.GetFirstNode()->ImageIndex, csSomethingDifferent);
 }
@@ -107,7 +107,7 @@ TEST_F(Rescan, ARescanWithoutListsKeepsWhatIsThereAndDropsWhatIsNot) {
   TTreeNode* sub = Node(QStringLiteral("/d2/sub"));
   sub->Data->Left().Files.MakeAbsent();
   sub->Data->Right().Files.MakeAbsent();
-  E.RescanSubtree(Node(QStringLiteral("/d2")), 0, false, nullptr, nullptr);
+  E.Scan.RescanSubtree(Node(QStringLiteral("/d2")), 0, false, nullptr, nullptr);
   EXPECT_EQ(Node(QStringLiteral("/d2/sub")), nullptr);
   EXPECT_NE(Node(QStringLiteral("/d2")), nullptr);
   EXPECT_EQ(E.Result.TreeView1.Items.Count(), 7);
@@ -115,8 +115,8 @@ TEST_F(Rescan, ARescanWithoutListsKeepsWhatIsThereAndDropsWhatIsNot) {
 
 TEST_F(Rescan, HasSelectedAncestor) {
   E.Result.TreeView1.Selected = Node(QStringLiteral("/d3"));
-  EXPECT_FALSE(E.HasSelectedAncestor(E.Result.TreeView1.Items.GetFirstNode()));  // no parent
-  EXPECT_FALSE(E.HasSelectedAncestor(Node(QStringLiteral("/d3"))));
-  EXPECT_TRUE(E.HasSelectedAncestor(Node(QStringLiteral("/d3/keep/gone"))));
-  EXPECT_FALSE(E.HasSelectedAncestor(Node(QStringLiteral("/d2/sub"))));
+  EXPECT_FALSE(E.Scan.HasSelectedAncestor(E.Result.TreeView1.Items.GetFirstNode()));  // no parent
+  EXPECT_FALSE(E.Scan.HasSelectedAncestor(Node(QStringLiteral("/d3"))));
+  EXPECT_TRUE(E.Scan.HasSelectedAncestor(Node(QStringLiteral("/d3/keep/gone"))));
+  EXPECT_FALSE(E.Scan.HasSelectedAncestor(Node(QStringLiteral("/d2/sub"))));
 }

@@ -191,9 +191,11 @@ TEST(FileMD5, DigestsProgressAndFailures) {
   };
   TTestEngine engine;
   engine.gLastStatusText = QStringLiteral("before");
-  EXPECT_EQ(engine.Classifier.FileMD5(write(QStringLiteral("empty"), {}), 0), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+  EXPECT_EQ(engine.Classifier.FileMD5(write(QStringLiteral("empty"), {}), 0),
+            QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
   EXPECT_EQ(engine.gLastStatusText, QStringLiteral("before"));  // no progress for no bytes
-  EXPECT_EQ(engine.Classifier.FileMD5(write(QStringLiteral("abc"), "abc"), 3), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+  EXPECT_EQ(engine.Classifier.FileMD5(write(QStringLiteral("abc"), "abc"), 3),
+            QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
   EXPECT_EQ(engine.Classifier.FileMD5(dir.filePath(QStringLiteral("missing")), 3), QString());
   EXPECT_EQ(engine.Classifier.FileMD5(dir.path(), 0), QString());  // opens, but every read fails
 

@@ -65,7 +65,7 @@ class TreeBuild : public testing::Test {
     return out;
   }
   QString Build() {
-    E.AddCollectedNodesToTreeView();
+    E.Scan.AddCollectedNodesToTreeView();
     EXPECT_TRUE(E.Side(true).Collected.empty() && E.Side(false).Collected.empty());
     return Shape();
   }
@@ -178,8 +178,8 @@ TEST_F(TreeBuild, TheSecondStageComparesTheBuiltTree) {
   Add(ptLeft, QStringLiteral("/a"), Listed, QStringLiteral("same"));
   Add(ptRight, QStringLiteral("/a"), Listed, QStringLiteral("same"));
   Add(ptRight, QStringLiteral("/b"), Listed, QStringLiteral("new"));
-  E.AddCollectedNodesToTreeView();
-  E.CompareTreesSingleThreaded();  // "Multi-threaded" is ticked and the tree filled: the second stage
+  E.Scan.AddCollectedNodesToTreeView();
+  E.Scan.CompareTreesSingleThreaded();  // "Multi-threaded" is ticked and the tree filled: the second stage
   EXPECT_EQ(DumpTree(E), QStringLiteral("Root 6\n"
                                         "  a 5\n"
                                         "    same: Clean\n"
@@ -191,6 +191,6 @@ TEST_F(TreeBuild, RecordsOutOfPathOrderFailTheBuild) {
   Roots();
   Add(ptLeft, QStringLiteral("/b"), Listed);
   Add(ptLeft, QStringLiteral("/a"), Listed);
-  EXPECT_NONFATAL_FAILURE(E.CollectedListToTreeView(E.Side(true).Collected),
+  EXPECT_NONFATAL_FAILURE(E.Scan.CollectedListToTreeView(E.Side(true).Collected),
                           "tree build order: \"/b\" does not come before \"/a\"");
 }

@@ -11,7 +11,7 @@ TEST_F(SyncTest, RemovalTakesChildrenBeforeParents) {
   File(*Left, QStringLiteral("x.txt"));
   Scan();
   std::vector<TTreeNode*> list;
-  E.CollectNodesByStatus(Node(QString()), 0x10, list);
+  E.Scan.CollectNodesByStatus(Node(QString()), 0x10, list);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(E.FileCommands.RemoveDirectories(list, {}, ptRight), QString());
   EXPECT_EQ(*E.Operations, QStringList({"rmdir mem://right/a/b/c", "rmdir mem://right/a/b", "rmdir mem://right/a"}));
@@ -28,7 +28,7 @@ TEST_F(SyncTest, DirectoriesThatMustStayAreKeptWithTheirAncestors) {
   SetFilterText(E.CurrentOptionsRecord->DirectoryFilters, QStringLiteral("tmp"));
   Scan();
   std::vector<TTreeNode*> list;
-  E.CollectNodesByStatus(Node(QString()), 0x10, list);
+  E.Scan.CollectNodesByStatus(Node(QString()), 0x10, list);
   QSet<QString> remaining;
   // Right-only files are backed up (status 4 in the backup mask).
   E.FileCommands.ExtractRemainingDirs(list, remaining, ptRight, 0x10);
