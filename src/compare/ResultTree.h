@@ -1,8 +1,9 @@
 #pragma once
 // The result tree as the file commands and the settings routines change it: the tree itself,
 // the entry lists after a finished operation, the queued changes, the refresh and rescan of a
-// subtree, the classification of a pair. The engine implements it (same contracts as its own
-// members of these names, and as TSideOperations::RefreshNameToWin32FindData); GUI thread only.
+// subtree, the classification of a pair. The engine implements it (same contracts as the members
+// of these names of the engine, of its rooms Scan, Classifier and Listings, and of
+// TSideOperations::RefreshNameToWin32FindData); GUI thread only.
 
 #include "compare/EngineControls.h"
 #include "compare/ResultTreeData.h"
