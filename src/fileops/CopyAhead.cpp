@@ -75,9 +75,11 @@ bool TCopyAhead::Result(std::size_t Index, std::int64_t& Size, const std::functi
     const TState state = FStates.at(Job);
     return state == TState::Copied || state == TState::Failed || (state == TState::Waiting && StoppedHere());
   };
-  // Woken once for a batch of results, not for each: the job ResultBatch - 1 beyond this one.
+  // A result not there yet is waited for with the rest of its batch, so that the results after
+  // it are there too: woken once for a batch, not for each.
   const std::size_t batchEnd = std::min(Index + ResultBatch, FJobs.size()) - 1;
-  while (!ended(Index) || !(FHeld || FStopped || ended(batchEnd))) {
+  const bool waited = !ended(Index);
+  while (waited && !(ended(Index) && (FHeld || FStopped || ended(batchEnd)))) {
     FAwaited = ended(batchEnd) ? Index : batchEnd;
     if (FEnded.wait_for(lock, std::chrono::milliseconds(WaitSliceMs)) != std::cv_status::timeout) continue;
     lock.unlock();
