@@ -121,12 +121,12 @@ int CreateForvikTempFile(int Dir, const QByteArray& FolderPrefix, QByteArray& Na
   return -1;
 }
 
-int CreateUnnamedFile(int Dir) {
+int CreateUnnamedFile(int Dir, mode_t Mode) {
   if (!CanLinkUnnamedFiles()) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return openat(Dir, ".", O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0600);
+  return openat(Dir, ".", O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, Mode);
 }
 
 bool LinkUnnamedFile(int Fd, int Dir, const char* Name) {

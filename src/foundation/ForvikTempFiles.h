@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <sys/types.h>
 
 // True for exactly the names NewForvikTempName makes.
 bool IsForvikTempName(const char* Name);
@@ -27,10 +28,10 @@ QByteArray NewForvikTempName();
 // set when no file can be made.
 int CreateForvikTempFile(int Dir, const QByteArray& FolderPrefix, QByteArray& Name);
 
-// A new file without a name (mode 0600, write only, close-on-exec) in the folder open as Dir: it
-// goes with its last descriptor unless it is linked under a name. -1 (errno set) where the file
-// system or the system offers none.
-int CreateUnnamedFile(int Dir);
+// A new file without a name (Mode less the umask, write only, close-on-exec) in the folder open as
+// Dir: it goes with its last descriptor unless it is linked under a name. -1 (errno set) where the
+// file system or the system offers none.
+int CreateUnnamedFile(int Dir, mode_t Mode = 0600);
 // Gives the unnamed file Fd the name Name in the folder open as Dir, never replacing one (errno
 // EEXIST).
 bool LinkUnnamedFile(int Fd, int Dir, const char* Name);

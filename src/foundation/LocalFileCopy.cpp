@@ -1,5 +1,6 @@
 #include "foundation/LocalFileCopy.h"
 
+#include "foundation/CreationModes.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/FileOwnership.h"
 #include "foundation/FileSpace.h"
@@ -141,11 +142,13 @@ class TChunkedCopy {
   }
 
   // A new target is written to a file without a name where the file system offers one, which
-  // no kill can leave behind; a target to replace, to a temporary file beside it.
+  // no kill can leave behind, made with the target's mode; a target to replace, to a temporary
+  // file beside it.
   bool CreateTemp() {
     PrepareCopyIntoFolder(FTarget);
     if (FTargetMissing) {
-      FTemp = CreateUnnamedFile(FTarget.Dir());
+      FTemp = CreateUnnamedFile(FTarget.Dir(), TargetMode());
+      FMadeWithMode = FTemp >= 0;
       if (FTemp >= 0) return true;
     }
     FTemp = CreateForvikTempFile(FTarget.Dir(), QByteArray(), FTempName);
@@ -256,9 +259,8 @@ class TChunkedCopy {
   // (WrittenFileSystems.h); the link or the rename makes the whole file appear at once.
   bool Finish() {
     const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FLastWriteTime)};
-    mode_t mode = FReplacing ? FReplacedStat.st_mode & 0777 : NewFileMode(FSourceStat.st_mode & 0777);
-    mode = (FAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
-    const bool moded = FReplacing ? TakeOwnerAndMode(FTemp, FReplacedStat, mode) : fchmod(FTemp, mode) == 0;
+    const mode_t mode = TargetMode();
+    const bool moded = FReplacing ? TakeOwnerAndMode(FTemp, FReplacedStat, mode) : SetNewFileMode(mode);
     if (!moded || futimens(FTemp, times) != 0) return false;
     if (FTarget.Device() != 0) NoteWrittenFileSystem(FTemp, FTarget.Device());
     else NoteWrittenFileSystem(FTemp);
@@ -281,6 +283,26 @@ class TChunkedCopy {
                             : renameat(FTarget.Dir(), FTempName.constData(), FTarget.Dir(), FTarget.Name()) == 0;
     if (placed) FTempName.clear();
     return placed;
+  }
+
+  // The replaced file's permission bits, or for a new file the source's less the umask; then the
+  // write bits as the attributes ask.
+  mode_t TargetMode() const {
+    const mode_t mode = FReplacing ? FReplacedStat.st_mode & 0777 : NewFileMode(FSourceStat.st_mode & 0777);
+    return (FAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+  }
+
+  // A file made with Mode keeps it where its folder was seen to give it (CreationModes.h); the
+  // first such file of a folder is looked at, any other set.
+  bool SetNewFileMode(mode_t Mode) {
+    const TFolderIdentity& folder = FTarget.Identity();
+    if (FMadeWithMode && CreationGivesMode(folder, Mode)) return true;
+    struct stat made{};
+    if (FMadeWithMode && folder.Device != 0 && fstat(FTemp, &made) == 0 && (made.st_mode & 07777) == Mode) {
+      NoteCreationGaveMode(folder, Mode);
+      return true;
+    }
+    return fchmod(FTemp, Mode) == 0;
   }
 
   // The file just linked under the target's name, closed: a write error reported only now takes
@@ -306,6 +328,7 @@ class TChunkedCopy {
   int FTemp = -1;
   QByteArray FTempName;
   bool FTargetMissing = false;
+  bool FMadeWithMode = false;  // FTemp was made with TargetMode()
   bool FReplacing = false;
   struct stat FReplacedStat{};
   bool FInKernel = false;

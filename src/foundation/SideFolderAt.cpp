@@ -100,7 +100,7 @@ void TSideFolderAt::Take(int Fd, TFolderKey Key, const TFolderIdentity& Identity
   FDir = Fd;
   FOwned = Owned;
   FFolderKey = Key;
-  FDevice = Identity.Device;
+  FIdentity = Identity;
 }
 
 bool TSideFolderAt::OpenParentAsNamed(const QByteArray& Path) {

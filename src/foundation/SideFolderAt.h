@@ -37,8 +37,9 @@ class TSideFolderAt {
   TFolderKey FolderKey() const { return FFolderKey; }
   // Notes the identity of the folder now under Name() (one just made or renamed there).
   void NoteFolderMade() const;
-  // The device of the folder Dir() is, 0 when unknown.
-  dev_t Device() const { return FDevice; }
+  // The device and inode of the folder Dir() is, device 0 when unknown.
+  const TFolderIdentity& Identity() const { return FIdentity; }
+  dev_t Device() const { return FIdentity.Device; }
 
  private:
   bool OpenBelow(const QByteArray& Root, const std::vector<QByteArrayView>& Names);
@@ -50,7 +51,7 @@ class TSideFolderAt {
   bool FOwned = false;
   QByteArray FName;
   TFolderKey FFolderKey;  // the key of the folder Dir() is
-  dev_t FDevice = 0;
+  TFolderIdentity FIdentity;
 };
 
 // The words a refusal of TSideFolderAt::Open gives for errno: "changed since the scan" for

@@ -1,6 +1,7 @@
 #include "support/LocalTreeFixture.h"
 #include "ScopedEnv.h"
 #include "foundation/FileSpaceWin.h"
+#include "foundation/FolderHandles.h"
 #include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalDirReader.h"
 #include "foundation/LocalFileCopy.h"
@@ -18,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -489,6 +491,52 @@ TEST_F(LocalFileCopyTest, AReplacedFileKeepsItsModeOwnerAndGroupAndANewFileTakes
       EXPECT_EQ(st.st_uid, geteuid());
     }
     chmod(target.constData(), 0644);
+  }
+}
+
+// Files made one after another in a folder, where the folder's default ACL may give a new file
+// less than it is made with: each gets the mode a copy promises all the same.
+TEST_F(LocalFileCopyTest, NewFilesTakeTheirModeAlsoWhereTheFolderGivesLess) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  ASSERT_TRUE(WriteBytes(Dir / "source", "contents"));
+  ASSERT_EQ(chmod((Dir / "source").constData(), 0664), 0);
+  // A default ACL that leaves a new file its owner's bits alone: the folder gives 0600 at most.
+  const auto entry = [](std::uint16_t Tag, std::uint16_t Perm) {
+    const struct {
+      std::uint16_t Tag, Perm;
+      std::uint32_t Id;
+    } e{Tag, Perm, 0xffffffffu};
+    return QByteArray(reinterpret_cast<const char*>(&e), sizeof e);
+  };
+  const QByteArray ownerOnly = QByteArray("\x02\0\0\0", 4) + entry(0x01, 7) + entry(0x04, 0) + entry(0x20, 0);
+  ASSERT_EQ(mkdir((Dir / "plain").constData(), 0755), 0);
+  ASSERT_EQ(mkdir((Dir / "narrow").constData(), 0755), 0);
+  if (setxattr((Dir / "narrow").constData(), "system.posix_acl_default", ownerOnly.constData(), ownerOnly.size(), 0) != 0)
+    GTEST_SKIP() << "no ACLs here";
+  const struct {
+    const char* Folder;
+    DWORD Attributes;
+    mode_t Mode;
+  } cases[] = {
+      {"plain", FILE_ATTRIBUTE_ARCHIVE, 0664 & ~mask},
+      {"plain", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 0444 & ~mask},
+      {"narrow", FILE_ATTRIBUTE_ARCHIVE, 0664 & ~mask},
+      {"narrow", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 0444 & ~mask},
+  };
+  const TFolderHandleScope folders;
+  for (const auto& c : cases) {
+    for (const char* name : {"/first", "/second", "/third"}) {
+      const QByteArray target = Dir / (QByteArray(c.Folder) + name + QByteArray::number(c.Attributes));
+      SCOPED_TRACE(target.toStdString());
+      std::int64_t size = 8;
+      ASSERT_TRUE(CopyLocalFile(nullptr, Dir / "source", target, true, SampleTime(9), size, c.Attributes, nullptr,
+                                {Dir.Path(), Dir.Path()}));
+      struct stat st{};
+      ASSERT_EQ(stat(target.constData(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.Mode);
+      EXPECT_EQ(ReadBytes(target), "contents");
+    }
   }
 }
 
