@@ -29,7 +29,7 @@ TCopyAhead::~TCopyAhead() {
 }
 
 void TCopyAhead::Work() {
-  const TFolderHandleScope folders;  // each folder is opened once per worker
+  const TFolderHandleScope folders(FFolders);  // each folder is opened once for all the workers
   std::unique_lock lock(FGuard);
   while (!StoppedHere() && FNext < FJobs.size()) {
     if (FHeld || FNext >= FTaken + MaxAhead) {

@@ -15,8 +15,9 @@
 // - While held (a pause), no further job starts; the running ones end their file.
 // - Before a worker starts, every target folder has had the first-copy step (PrepareCopyInto)
 //   on the calling thread.
-// - Each worker keeps the handles of the folders it copies in (FolderHandles.h).
+// - The workers share the handles of the folders they copy in (FolderHandles.h).
 
+#include "foundation/FolderHandles.h"
 #include "foundation/WinTypes.h"
 
 #include <QByteArray>
@@ -63,6 +64,8 @@ class TCopyAhead {
   // A result that has to be waited for is taken with the next ones of its batch, or after a
   // slice at most: the taker and the workers wake each other once per batch.
   static constexpr std::size_t ResultBatch = 16;
+  // The folder handles the workers keep together: a few folders of each side per worker.
+  static constexpr std::size_t FolderHandles = 64;
 
  private:
   enum class TState : std::uint8_t { Waiting, Running, Copied, Failed };
@@ -83,5 +86,6 @@ class TCopyAhead {
   std::condition_variable FRoom;   // results were taken (a batch), the hold changed, or the stop
   std::size_t FAwaited = SIZE_MAX;  // the job the taker waits on
   int FWorkersWaiting = 0;
+  TFolderHandles FFolders{FolderHandles};
   std::vector<std::thread> FThreads;
 };

@@ -1,64 +1,69 @@
 #include "foundation/FolderHandles.h"
 
 #include <algorithm>
-#include <memory>
 #include <unistd.h>
 
 namespace {
 
-// The handles of the outermost scope on the thread; a scope within it keeps using them.
-thread_local std::unique_ptr<TFolderHandles> tHandles;
-thread_local int tScopes = 0;
+thread_local TFolderHandles* tHandles = nullptr;
 
 }  // namespace
 
-TFolderHandleScope::TFolderHandleScope(std::size_t Capacity) {
-  if (tScopes++ == 0) tHandles = std::make_unique<TFolderHandles>(Capacity);
+TFolderHandleScope::TFolderHandleScope(std::size_t Capacity) : FOuter(tHandles) {
+  if (tHandles) return;  // a scope within another keeps using its handles
+  FOwn = std::make_unique<TFolderHandles>(Capacity);
+  tHandles = FOwn.get();
 }
 
-TFolderHandleScope::~TFolderHandleScope() {
-  if (--tScopes == 0) tHandles.reset();
-}
+TFolderHandleScope::TFolderHandleScope(TFolderHandles& Shared) : FOuter(tHandles) { tHandles = &Shared; }
 
-TFolderHandles* ThreadFolderHandles() { return tHandles.get(); }
+TFolderHandleScope::~TFolderHandleScope() { tHandles = FOuter; }
 
-TFolderHandles::~TFolderHandles() { CloseAll(); }
+TFolderHandles* ThreadFolderHandles() { return tHandles; }
 
-int TFolderHandles::Find(TFolderKey Key, TFolderIdentity& Identity) {
-  const std::uint64_t forgotten = ListedFoldersForgotten();
-  if (forgotten != FForgotten) {
-    CloseAll();
-    FForgotten = forgotten;
-    return -1;
-  }
+TFolderHandle::~TFolderHandle() { close(Fd); }
+
+TFolderHandlePtr TFolderHandles::Find(TFolderKey Key) {
+  const std::lock_guard lock(FGuard);
+  DropAllIfForgotten();
   const auto kept = std::find_if(FKept.begin(), FKept.end(), [&](const TKept& k) { return k.Key == Key.Value(); });
-  if (kept == FKept.end()) return -1;
+  if (kept == FKept.end()) return nullptr;
   const std::optional<TFolderIdentity> listed = ListedFolderIdentity(Key);
-  if (listed && *listed != kept->Identity) {
-    Close(std::size_t(kept - FKept.begin()));
-    return -1;
+  if (listed && *listed != kept->Handle->Identity) {
+    Drop(std::size_t(kept - FKept.begin()));
+    return nullptr;
   }
   kept->LastUse = ++FClock;
-  Identity = kept->Identity;
-  return kept->Fd;
+  return kept->Handle;
 }
 
-void TFolderHandles::Keep(TFolderKey Key, int Fd, const TFolderIdentity& Identity) {
+TFolderHandlePtr TFolderHandles::Keep(TFolderKey Key, int Fd, const TFolderIdentity& Identity) {
+  auto handle = std::make_shared<const TFolderHandle>(Fd, Identity);
+  const std::lock_guard lock(FGuard);
+  DropAllIfForgotten();
+  const auto kept = std::find_if(FKept.begin(), FKept.end(), [&](const TKept& k) { return k.Key == Key.Value(); });
+  if (kept != FKept.end() && kept->Handle->Identity == Identity) {
+    kept->LastUse = ++FClock;
+    return kept->Handle;
+  }
+  if (kept != FKept.end()) Drop(std::size_t(kept - FKept.begin()));
   if (FKept.size() >= FCapacity) {
     const auto oldest = std::min_element(FKept.begin(), FKept.end(),
                                          [](const TKept& a, const TKept& b) { return a.LastUse < b.LastUse; });
-    Close(std::size_t(oldest - FKept.begin()));
+    Drop(std::size_t(oldest - FKept.begin()));
   }
-  FKept.push_back({Key.Value(), Fd, Identity, ++FClock});
+  FKept.push_back({Key.Value(), handle, ++FClock});
+  return handle;
 }
 
-void TFolderHandles::CloseAll() {
-  for (const TKept& kept : FKept) close(kept.Fd);
+void TFolderHandles::DropAllIfForgotten() {
+  const std::uint64_t forgotten = ListedFoldersForgotten();
+  if (forgotten == FForgotten) return;
   FKept.clear();
+  FForgotten = forgotten;
 }
 
-void TFolderHandles::Close(std::size_t Index) {
-  close(FKept[Index].Fd);
-  FKept[Index] = FKept.back();
+void TFolderHandles::Drop(std::size_t Index) {
+  FKept[Index] = std::move(FKept.back());
   FKept.pop_back();
 }

@@ -1,58 +1,84 @@
 #pragma once
-// Folder handles kept for the changes one thread makes while a TFolderHandleScope lives on it
-// (a synchronization's run, a worker's copies): a folder below a side's root is opened from its
-// parent's handle once, checked once against the identity it was listed with (ListedFolders.h),
-// and its handle serves every later change in it (SideFolderAt.h). No path is walked again per
-// file, and a folder put in a kept one's place since cannot redirect a change: every change is
-// made relative to the handle of the folder that was checked.
+// Folder handles kept for the changes made while a TFolderHandleScope lives on a thread (a
+// synchronization's run, the workers of a copy ahead): a folder below a side's root is opened
+// from its parent's handle once, checked once against the identity it was listed with
+// (ListedFolders.h), and its handle serves every later change in it (SideFolderAt.h). No path is
+// walked again per file, and a folder put in a kept one's place since cannot redirect a change:
+// every change is made relative to the handle of the folder that was checked.
 // - A kept handle whose folder has been listed, made or renamed since with another identity is
-//   closed and its folder opened anew; once Forvik removed or renamed any folder, every kept
+//   let go and its folder opened anew; once Forvik removed or renamed any folder, every kept
 //   handle goes (a handle of a folder gone is never used for one of the same name).
-// - At most Capacity handles per thread, the least recently used closed first.
+// - At most Capacity handles are kept, the least recently used let go first. A handle let go stays
+//   open while a change still uses it.
+// - The handles of a scope are its thread's, or those of one TFolderHandles shared by several
+//   threads (each folder then opened once for all of them).
 // - Without a scope on the thread nothing is kept: every change opens its folders anew.
 
 #include "foundation/ListedFolders.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
+
+class TFolderHandles;
 
 class TFolderHandleScope {
  public:
+  // Handles of this thread's own (those of a scope already on it, if any).
   explicit TFolderHandleScope(std::size_t Capacity = 32);
+  // The handles Shared, for as long as the scope lives.
+  explicit TFolderHandleScope(TFolderHandles& Shared);
   ~TFolderHandleScope();
   TFolderHandleScope(const TFolderHandleScope&) = delete;
   TFolderHandleScope& operator=(const TFolderHandleScope&) = delete;
+
+ private:
+  TFolderHandles* FOuter;
+  std::unique_ptr<TFolderHandles> FOwn;
 };
 
-// The handles of the scope that lives on this thread.
+// A folder's open handle with its identity; closed once neither the handles nor a change hold it.
+struct TFolderHandle {
+  TFolderHandle(int Fd, const TFolderIdentity& Identity) : Fd(Fd), Identity(Identity) {}
+  ~TFolderHandle();
+  TFolderHandle(const TFolderHandle&) = delete;
+  TFolderHandle& operator=(const TFolderHandle&) = delete;
+  const int Fd;
+  const TFolderIdentity Identity;
+};
+using TFolderHandlePtr = std::shared_ptr<const TFolderHandle>;
+
+// Handles for one thread or shared by several: any thread.
 class TFolderHandles {
  public:
   explicit TFolderHandles(std::size_t Capacity) : FCapacity(Capacity) {}
-  ~TFolderHandles();
   TFolderHandles(const TFolderHandles&) = delete;
   TFolderHandles& operator=(const TFolderHandles&) = delete;
 
-  // The kept handle of the folder Key with its identity, or -1.
-  int Find(TFolderKey Key, TFolderIdentity& Identity);
-  // Keeps Fd (now owned here) as the handle of the folder Key that has Identity.
-  void Keep(TFolderKey Key, int Fd, const TFolderIdentity& Identity);
+  // The kept handle of the folder Key, or none.
+  TFolderHandlePtr Find(TFolderKey Key);
+  // Keeps Fd (now owned here) as the handle of the folder Key that has Identity; the handle kept
+  // for it (one another thread kept first for the same folder, Fd then closed).
+  TFolderHandlePtr Keep(TFolderKey Key, int Fd, const TFolderIdentity& Identity);
 
  private:
   struct TKept {
     std::uint64_t Key;
-    int Fd;
-    TFolderIdentity Identity;
+    TFolderHandlePtr Handle;
     std::uint64_t LastUse;
   };
-  void CloseAll();
-  void Close(std::size_t Index);
+  // Lets every handle go once a folder was forgotten since they were checked; with FGuard held.
+  void DropAllIfForgotten();
+  void Drop(std::size_t Index);
 
+  std::mutex FGuard;
   std::size_t FCapacity;
   std::vector<TKept> FKept;
   std::uint64_t FClock = 0;
   std::uint64_t FForgotten = 0;  // ListedFoldersForgotten() when the handles were checked
 };
 
-// The handles kept on this thread, or nullptr without a scope.
+// The handles of the scope that lives on this thread, or nullptr without a scope.
 TFolderHandles* ThreadFolderHandles();

@@ -78,9 +78,10 @@ bool TSideFolderAt::OpenBelow(const QByteArray& Root, const std::vector<QByteArr
   }
   // The deepest folder kept, then the levels below it; without kept handles, from the root.
   std::size_t done = kept ? keys.size() : 0;
-  int dir = -1;
-  TFolderIdentity identity;
-  while (done > 0 && (dir = kept->Find(keys[done - 1], identity)) < 0) --done;
+  TFolderHandlePtr held;
+  while (done > 0 && !(held = kept->Find(keys[done - 1]))) --done;
+  int dir = held ? held->Fd : -1;
+  TFolderIdentity identity = held ? held->Identity : TFolderIdentity{};
   for (; done < keys.size(); ++done) {
     const int next = done == 0 ? OpenLongPath(Root, O_PATH | O_DIRECTORY) : OpenLevel(dir, Names[done - 1].toByteArray());
     if (!kept && dir >= 0) CloseKeepingErrno(dir);
@@ -90,9 +91,13 @@ bool TSideFolderAt::OpenBelow(const QByteArray& Root, const std::vector<QByteArr
       return false;
     }
     dir = next;
-    if (kept) kept->Keep(keys[done], dir, identity);
+    if (kept) {
+      held = kept->Keep(keys[done], next, identity);
+      dir = held->Fd;
+    }
   }
   Take(dir, keys.back(), identity, !kept);
+  FHeld = std::move(held);
   return true;
 }
 

@@ -13,6 +13,7 @@
 //   walk begins at the deepest folder kept.
 // Paths are local bytes of any length. Any thread.
 
+#include "foundation/FolderHandles.h"
 #include "foundation/ListedFolders.h"
 
 #include <QByteArray>
@@ -44,11 +45,12 @@ class TSideFolderAt {
  private:
   bool OpenBelow(const QByteArray& Root, const std::vector<QByteArrayView>& Names);
   bool OpenParentAsNamed(const QByteArray& Path);
-  // Dir() is Fd, the folder Key with Identity (Device 0: unknown); owned unless kept on the thread.
+  // Dir() is Fd, the folder Key with Identity (Device 0: unknown); owned unless kept (FHeld).
   void Take(int Fd, TFolderKey Key, const TFolderIdentity& Identity, bool Owned);
 
   int FDir = -1;
   bool FOwned = false;
+  TFolderHandlePtr FHeld;  // the kept handle Dir() is, held while this lives
   QByteArray FName;
   TFolderKey FFolderKey;  // the key of the folder Dir() is
   TFolderIdentity FIdentity;

@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <functional>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,4 +154,35 @@ TEST_F(FolderHandlesTest, HandlesAreBoundedAndGoWithTheScope) {
   for (int i = 0; i < 12; ++i)
     EXPECT_EQ(NamesIn(Side + "/many/f" + QByteArray::number(i) + "/deeper"),
               (std::vector<QByteArray>{"copy0.txt", "copy1.txt"}));
+}
+
+// Handles shared by several threads: a folder one thread checked and kept serves another
+// thread's copies, and a folder swapped for a link since still cannot redirect them.
+TEST_F(FolderHandlesTest, HandlesSharedByThreadsKeepEveryCopyInTheFolderThatWasChecked) {
+  TFolderHandles shared(8);
+  const auto copyOnAThread = [&](const QByteArray& Target) {
+    bool copied = false;
+    std::thread([&] {
+      const TFolderHandleScope scope(shared);
+      copied = CopyTo(Target);
+    }).join();
+    return copied;
+  };
+  ASSERT_TRUE(copyOnAThread("/sub/first.txt"));
+  ASSERT_EQ(rename((Side + "/sub").constData(), (Side + "/sub.moved").constData()), 0);
+  ASSERT_EQ(symlink(Outside.constData(), (Side + "/sub").constData()), 0);
+  EXPECT_TRUE(copyOnAThread("/sub/second.txt"));
+  EXPECT_EQ(NamesIn(Side + "/sub.moved"), (std::vector<QByteArray>{"first.txt", "kept.txt", "second.txt"}));
+  EXPECT_EQ(NamesIn(Outside), std::vector<QByteArray>{"kept.txt"});
+}
+
+// A change that reaches two folders deeper than the handles kept: the first folder's handle,
+// let go while the second is opened, stays the first folder's until the change is made.
+TEST_F(FolderHandlesTest, AHandleLetGoWhileAChangeUsesItStaysItsFolders) {
+  ASSERT_TRUE(WriteBytes(Side + "/a/b/moved.txt", "moved"));
+  MakeDirs(Side + "/c/d");
+  const TFolderHandleScope scope(2);
+  ASSERT_TRUE(MoveLocalNoReplace(Side + "/a/b/moved.txt", Side + "/c/d/moved.txt", Side));
+  EXPECT_TRUE(NamesIn(Side + "/a/b").empty());
+  EXPECT_EQ(ReadBytes(Side + "/c/d/moved.txt"), "moved");
 }
