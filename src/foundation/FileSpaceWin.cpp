@@ -9,6 +9,7 @@
 #include "foundation/MountTable.h"
 #include "foundation/RecycleBin.h"
 #include "foundation/SideFolderAt.h"
+#include "foundation/WrittenFileSystems.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -109,6 +110,7 @@ bool TFileSpaceWin::CreateEmptyDirectory(const QString& FullPathName, const QStr
   if (!place || !OpenFolderOf(at, place, FullPathName) || mkdirat(at.Dir(), at.Name(), 0777) != 0)
     return SystemFailure();
   at.NoteFolderMade();
+  NoteFolderMadeByCommand(at.Key().Value());
   return true;
 }
 

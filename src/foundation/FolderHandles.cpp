@@ -23,6 +23,17 @@ TFolderHandles* ThreadFolderHandles() { return tHandles; }
 
 TFolderHandle::~TFolderHandle() { close(Fd); }
 
+bool TFolderHandle::GivesMode(mode_t Mode) const {
+  return std::any_of(FModesGiven.begin(), FModesGiven.end(), [&](const auto& Given) { return Given == Mode + 1u; });
+}
+
+void TFolderHandle::NoteGivesMode(mode_t Mode) const {
+  for (auto& given : FModesGiven) {
+    std::uint32_t none = 0;
+    if (given.compare_exchange_strong(none, Mode + 1u) || none == Mode + 1u) return;
+  }
+}
+
 TFolderHandlePtr TFolderHandles::Find(TFolderKey Key) {
   const std::lock_guard lock(FGuard);
   DropAllIfForgotten();

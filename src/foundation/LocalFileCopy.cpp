@@ -1,6 +1,5 @@
 #include "foundation/LocalFileCopy.h"
 
-#include "foundation/CreationModes.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/FileOwnership.h"
 #include "foundation/FileSpace.h"
@@ -292,14 +291,14 @@ class TChunkedCopy {
     return (FAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
   }
 
-  // A file made with Mode keeps it where its folder was seen to give it (CreationModes.h); the
-  // first such file of a folder is looked at, any other set.
+  // A file made with Mode keeps it where its kept folder was seen to give it (FolderHandles.h):
+  // the first such file there is looked at; any other file is given its mode.
   bool SetNewFileMode(mode_t Mode) {
-    const TFolderIdentity& folder = FTarget.Identity();
-    if (FMadeWithMode && CreationGivesMode(folder, Mode)) return true;
+    const TFolderHandle* folder = FMadeWithMode ? FTarget.Kept() : nullptr;
+    if (folder && folder->GivesMode(Mode)) return true;
     struct stat made{};
-    if (FMadeWithMode && folder.Device != 0 && fstat(FTemp, &made) == 0 && (made.st_mode & 07777) == Mode) {
-      NoteCreationGaveMode(folder, Mode);
+    if (folder && fstat(FTemp, &made) == 0 && (made.st_mode & 07777) == Mode) {
+      folder->NoteGivesMode(Mode);
       return true;
     }
     return fchmod(FTemp, Mode) == 0;
@@ -347,8 +346,13 @@ bool CopyAsItIs(const QByteArray& From, const QByteArray& To, const struct stat&
 }  // namespace
 
 void PrepareCopyInto(const QByteArray& Root, const QByteArray& Target) {
+  // The key of Target's folder as TSideFolderAt gives it, below Root or not: a folder done is not
+  // opened.
+  const qsizetype slash = Target.lastIndexOf('/');
+  const TFolderKey folder = TFolderKey::Of(slash < 0 ? QByteArrayView(".") : QByteArrayView(Target).first(slash));
+  if (!FirstCopyIntoFolder(folder.Value())) return;
   TSideFolderAt target;
-  if (target.Open(Root, Target)) PrepareCopyIntoFolder(target);
+  if (target.Open(Root, Target)) RemoveLeftoverTempFilesAt(target.Dir());
 }
 
 bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,

@@ -105,7 +105,7 @@ void TSideFolderAt::Take(int Fd, TFolderKey Key, const TFolderIdentity& Identity
   FDir = Fd;
   FOwned = Owned;
   FFolderKey = Key;
-  FIdentity = Identity;
+  FDevice = Identity.Device;
 }
 
 bool TSideFolderAt::OpenParentAsNamed(const QByteArray& Path) {

@@ -38,9 +38,10 @@ class TSideFolderAt {
   TFolderKey FolderKey() const { return FFolderKey; }
   // Notes the identity of the folder now under Name() (one just made or renamed there).
   void NoteFolderMade() const;
-  // The device and inode of the folder Dir() is, device 0 when unknown.
-  const TFolderIdentity& Identity() const { return FIdentity; }
-  dev_t Device() const { return FIdentity.Device; }
+  // The device of the folder Dir() is, 0 when unknown.
+  dev_t Device() const { return FDevice; }
+  // The kept handle Dir() is (FolderHandles.h), or nullptr.
+  const TFolderHandle* Kept() const { return FHeld.get(); }
 
  private:
   bool OpenBelow(const QByteArray& Root, const std::vector<QByteArrayView>& Names);
@@ -53,7 +54,7 @@ class TSideFolderAt {
   TFolderHandlePtr FHeld;  // the kept handle Dir() is, held while this lives
   QByteArray FName;
   TFolderKey FFolderKey;  // the key of the folder Dir() is
-  TFolderIdentity FIdentity;
+  dev_t FDevice = 0;
 };
 
 // The words a refusal of TSideFolderAt::Open gives for errno: "changed since the scan" for

@@ -58,6 +58,12 @@ int WrittenFileSystemCount() {
   return int(writes.FileSystems.size());
 }
 
+void NoteFolderMadeByCommand(std::uint64_t Folder) {
+  TCommandWrites& writes = Writes();
+  std::lock_guard guard(writes.Guard);
+  writes.Folders.insert(Folder);
+}
+
 bool FirstCopyIntoFolder(std::uint64_t Folder) {
   TCommandWrites& writes = Writes();
   std::lock_guard guard(writes.Guard);

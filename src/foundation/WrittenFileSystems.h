@@ -26,3 +26,6 @@ int WrittenFileSystemCount();
 // SyncWrittenFileSystems: the copy then removes the leftover temporary files there
 // (ForvikTempFiles.h), once per folder and command.
 bool FirstCopyIntoFolder(std::uint64_t Folder);
+// Notes a folder the command made itself, empty: no copy removes leftovers there (FirstCopyIntoFolder
+// is false for it).
+void NoteFolderMadeByCommand(std::uint64_t Folder);
