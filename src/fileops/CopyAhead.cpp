@@ -5,7 +5,6 @@
 #include "foundation/LocalFileCopy.h"
 #include "foundation/StopSignal.h"
 
-#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -13,13 +12,6 @@
 
 TCopyAhead::TCopyAhead(std::vector<TCopyJob> Jobs, int Threads)
     : FJobs(std::move(Jobs)), FStates(FJobs.size(), TState::Waiting) {
-  QSet<QByteArray> folders;
-  for (const TCopyJob& job : FJobs) {
-    const QByteArray folder = job.Target.left(job.Target.lastIndexOf('/'));
-    if (folders.contains(folder)) continue;
-    folders.insert(folder);
-    PrepareCopyInto(job.TargetRoot, job.Target);
-  }
   for (int i = 0; i < Threads && std::size_t(i) < FJobs.size(); ++i) FThreads.emplace_back([this] { Work(); });
 }
 

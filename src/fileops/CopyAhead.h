@@ -13,8 +13,8 @@
 // - A stop signal (StopSignal.h) stops them as Stop does, without the calling thread: the running
 //   copies give up at their next block, and no job starts after it.
 // - While held (a pause), no further job starts; the running ones end their file.
-// - Before a worker starts, every target folder has had the first-copy step (PrepareCopyInto)
-//   on the calling thread.
+// - The first copy into a folder removes the leftovers there (LocalFileCopy.h) on its worker,
+//   beside the other workers' copies.
 // - The workers share the handles of the folders they copy in (FolderHandles.h).
 
 #include "foundation/FolderHandles.h"

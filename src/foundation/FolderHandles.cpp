@@ -1,11 +1,15 @@
 #include "foundation/FolderHandles.h"
 
 #include <algorithm>
+#include <limits>
 #include <unistd.h>
 
 namespace {
 
 thread_local TFolderHandles* tHandles = nullptr;
+
+// A kept handle's identity is compared again at its first use.
+constexpr std::uint64_t NotChecked = std::numeric_limits<std::uint64_t>::max();
 
 }  // namespace
 
@@ -39,10 +43,14 @@ TFolderHandlePtr TFolderHandles::Find(TFolderKey Key) {
   DropAllIfForgotten();
   const auto kept = std::find_if(FKept.begin(), FKept.end(), [&](const TKept& k) { return k.Key == Key.Value(); });
   if (kept == FKept.end()) return nullptr;
-  const std::optional<TFolderIdentity> listed = ListedFolderIdentity(Key);
-  if (listed && *listed != kept->Handle->Identity) {
-    Drop(std::size_t(kept - FKept.begin()));
-    return nullptr;
+  const std::uint64_t changes = ListedFolderChanges();
+  if (kept->Checked != changes) {
+    const std::optional<TFolderIdentity> listed = ListedFolderIdentity(Key);
+    if (listed && *listed != kept->Handle->Identity) {
+      Drop(std::size_t(kept - FKept.begin()));
+      return nullptr;
+    }
+    kept->Checked = changes;
   }
   kept->LastUse = ++FClock;
   return kept->Handle;
@@ -63,7 +71,7 @@ TFolderHandlePtr TFolderHandles::Keep(TFolderKey Key, int Fd, const TFolderIdent
                                          [](const TKept& a, const TKept& b) { return a.LastUse < b.LastUse; });
     Drop(std::size_t(oldest - FKept.begin()));
   }
-  FKept.push_back({Key.Value(), handle, ++FClock});
+  FKept.push_back({Key.Value(), handle, ++FClock, NotChecked});
   return handle;
 }
 

@@ -80,6 +80,7 @@ class TFolderHandles {
     std::uint64_t Key;
     TFolderHandlePtr Handle;
     std::uint64_t LastUse;
+    std::uint64_t Checked;  // ListedFolderChanges() when the identity was last compared
   };
   // Lets every handle go once a folder was forgotten since they were checked; with FGuard held.
   void DropAllIfForgotten();

@@ -51,17 +51,21 @@ std::atomic<bool> gLinkByHandle{true};
 
 QByteArray ProcFdPath(int Fd) { return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(Fd); }
 
-// The temporary names in the folder open as Dir.
+// The temporary names in the folder open (for reading) as Dir, which is closed.
 std::vector<QByteArray> TempNamesIn(int Dir) {
   std::vector<QByteArray> names;
-  DIR* stream = fdopendir(Dir);
-  if (!stream) {
-    close(Dir);
-    return names;
+  thread_local std::vector<char> buffer(32 * 1024);  // one per thread, not per folder
+  for (;;) {
+    const ssize_t n = getdents64(Dir, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t offset = 0; offset < n;) {
+      const auto* d = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+      offset += d->d_reclen;
+      if (IsForvikTempName(d->d_name)) names.emplace_back(d->d_name);
+    }
   }
-  while (const dirent* d = readdir(stream))
-    if (IsForvikTempName(d->d_name)) names.emplace_back(d->d_name);
-  closedir(stream);
+  close(Dir);
   return names;
 }
 

@@ -23,6 +23,7 @@ struct TFolderShard {
 struct TFolderTable {
   std::array<TFolderShard, ShardCount> Shards;
   std::atomic<std::uint64_t> Forgotten{0};
+  std::atomic<std::uint64_t> Changes{0};
 };
 
 TFolderTable& Table() {
@@ -56,7 +57,10 @@ void TFolderKey::Append(QByteArrayView Name) {
 void NoteListedFolder(TFolderKey Key, const TFolderIdentity& Identity) {
   TFolderShard& shard = ShardOf(Key);
   const std::lock_guard lock(shard.Guard);
-  shard.Identities[Key.Value()] = Identity;
+  const auto [noted, added] = shard.Identities.try_emplace(Key.Value(), Identity);
+  if (!added && noted->second == Identity) return;
+  noted->second = Identity;
+  ++Table().Changes;
 }
 
 void ForgetListedFolder(TFolderKey Key) {
@@ -65,6 +69,7 @@ void ForgetListedFolder(TFolderKey Key) {
     const std::lock_guard lock(shard.Guard);
     shard.Identities.erase(Key.Value());
   }
+  ++Table().Changes;
   ++Table().Forgotten;
 }
 
@@ -77,3 +82,5 @@ std::optional<TFolderIdentity> ListedFolderIdentity(TFolderKey Key) {
 }
 
 std::uint64_t ListedFoldersForgotten() { return Table().Forgotten.load(); }
+
+std::uint64_t ListedFolderChanges() { return Table().Changes.load(); }

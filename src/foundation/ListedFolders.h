@@ -34,3 +34,6 @@ void ForgetListedFolder(TFolderKey Key);
 std::optional<TFolderIdentity> ListedFolderIdentity(TFolderKey Key);
 // How many times a folder was forgotten (removed or renamed) so far.
 std::uint64_t ListedFoldersForgotten();
+// How many times a folder's identity was noted anew or forgotten so far: while it stays, every
+// identity looked up stays as it was.
+std::uint64_t ListedFolderChanges();

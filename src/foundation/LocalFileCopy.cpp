@@ -345,16 +345,6 @@ bool CopyAsItIs(const QByteArray& From, const QByteArray& To, const struct stat&
 
 }  // namespace
 
-void PrepareCopyInto(const QByteArray& Root, const QByteArray& Target) {
-  // The key of Target's folder as TSideFolderAt gives it, below Root or not: a folder done is not
-  // opened.
-  const qsizetype slash = Target.lastIndexOf('/');
-  const TFolderKey folder = TFolderKey::Of(slash < 0 ? QByteArrayView(".") : QByteArrayView(Target).first(slash));
-  if (!FirstCopyIntoFolder(folder.Value())) return;
-  TSideFolderAt target;
-  if (target.Open(Root, Target)) RemoveLeftoverTempFilesAt(target.Dir());
-}
-
 bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
                    const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes,
                    const std::atomic<bool>* Stopped, const TLocalRoots& Roots) {

@@ -4,7 +4,8 @@
 //   into place only once all of it is written with its time, owner and mode. A failed, stopped
 //   or interrupted copy removes the temporary file, so a target keeps its old contents or gets
 //   all of the new ones; a process killed outright can leave the temporary file behind, never a
-//   truncated target, and the first copy of a command into a folder removes such leftovers.
+//   truncated target, and the first copy of a command into a folder removes such leftovers (a
+//   folder the command made itself has none).
 //   A new target is written, where the file system offers it, to a file without a name that is
 //   linked under the target's name once whole: a kill leaves nothing behind.
 // - No flush per file: each copy notes its file system, which the command flushes once at its
@@ -57,11 +58,6 @@ struct TLocalRoots {
 bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
                    const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes,
                    const std::atomic<bool>* Stopped = nullptr, const TLocalRoots& Roots = {});
-
-// The first copy of a command into Target's folder (below Root) removes there the leftovers of
-// killed copies that no running Forvik holds; later ones do nothing. Copies on several threads
-// take this step ahead, on one thread, for every folder they write to.
-void PrepareCopyInto(const QByteArray& Root, const QByteArray& Target);
 
 // Renames From to To (both below Root, SideFolderAt.h), never replacing an existing To. A file on
 // another file system is copied (keeping its time and mode) and then deleted; when the source
