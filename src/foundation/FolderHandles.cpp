@@ -11,6 +11,19 @@ thread_local TFolderHandles* tHandles = nullptr;
 // A kept handle's identity is compared again at its first use.
 constexpr std::uint64_t NotChecked = std::numeric_limits<std::uint64_t>::max();
 
+// The handles this thread found last (a side's source and target folder), taken again without
+// the handles' lock while no folder identity changed since and the handle is still open.
+struct TRecent {
+  const TFolderHandles* Owner = nullptr;
+  std::uint64_t Key = 0;
+  std::uint64_t Changes = 0;
+  std::weak_ptr<const TFolderHandle> Handle;
+};
+thread_local std::array<TRecent, 2> tRecent;
+thread_local std::size_t tRecentNext = 0;
+
+void ForgetRecent() { tRecent = {}; }
+
 }  // namespace
 
 TFolderHandleScope::TFolderHandleScope(std::size_t Capacity) : FOuter(tHandles) {
@@ -21,7 +34,10 @@ TFolderHandleScope::TFolderHandleScope(std::size_t Capacity) : FOuter(tHandles) 
 
 TFolderHandleScope::TFolderHandleScope(TFolderHandles& Shared) : FOuter(tHandles) { tHandles = &Shared; }
 
-TFolderHandleScope::~TFolderHandleScope() { tHandles = FOuter; }
+TFolderHandleScope::~TFolderHandleScope() {
+  ForgetRecent();
+  tHandles = FOuter;
+}
 
 TFolderHandles* ThreadFolderHandles() { return tHandles; }
 
@@ -39,6 +55,17 @@ void TFolderHandle::NoteGivesMode(mode_t Mode) const {
 }
 
 TFolderHandlePtr TFolderHandles::Find(TFolderKey Key) {
+  // Forgetting a folder counts as a change too.
+  const std::uint64_t changes = ListedFolderChanges();
+  for (const TRecent& recent : tRecent)
+    if (recent.Owner == this && recent.Key == Key.Value() && recent.Changes == changes)
+      if (TFolderHandlePtr open = recent.Handle.lock()) return open;
+  TFolderHandlePtr found = FindKept(Key);
+  if (found) tRecent[tRecentNext++ % tRecent.size()] = {this, Key.Value(), changes, found};
+  return found;
+}
+
+TFolderHandlePtr TFolderHandles::FindKept(TFolderKey Key) {
   const std::lock_guard lock(FGuard);
   DropAllIfForgotten();
   const auto kept = std::find_if(FKept.begin(), FKept.end(), [&](const TKept& k) { return k.Key == Key.Value(); });

@@ -82,6 +82,7 @@ class TFolderHandles {
     std::uint64_t LastUse;
     std::uint64_t Checked;  // ListedFolderChanges() when the identity was last compared
   };
+  TFolderHandlePtr FindKept(TFolderKey Key);
   // Lets every handle go once a folder was forgotten since they were checked; with FGuard held.
   void DropAllIfForgotten();
   void Drop(std::size_t Index);

@@ -186,3 +186,40 @@ TEST_F(FolderHandlesTest, AHandleLetGoWhileAChangeUsesItStaysItsFolders) {
   EXPECT_TRUE(NamesIn(Side + "/a/b").empty());
   EXPECT_EQ(ReadBytes(Side + "/c/d/moved.txt"), "moved");
 }
+
+// A folder's handle found again and again for a run of copies: once another folder is listed
+// under the name, or Forvik renamed the folder away, the next copy no longer goes into it.
+TEST_F(FolderHandlesTest, AHandleInUseForARunOfCopiesIsLetGoOnceTheFolderChanges) {
+  TFileSpaceWin space;
+  const QString root = DecodeFileName(Side);
+  const QString sub = DecodeFileName(Side + "/sub");
+  const struct {
+    const char* What;
+    std::function<bool()> Change;
+  } changes[] = {
+      {"replaced by someone else and listed again",
+       [&] {
+         const bool moved = rename((Side + "/sub").constData(), (Side + "/sub.moved").constData()) == 0;
+         MakeDirs(Side + "/sub");
+         ListFolder("/sub");
+         return moved;
+       }},
+      {"renamed away by Forvik",
+       [&] {
+         const FILETIME time = SampleTime();
+         return space.RenameFileOrDir(sub, root, sub + QStringLiteral(".moved"), {0, time, time, FILE_ATTRIBUTE_DIRECTORY});
+       }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.What);
+    RemoveTree(Side + "/sub.moved");
+    RemoveTree(Side + "/sub");
+    ASSERT_TRUE(WriteBytes(Side + "/sub/kept.txt", "kept"));
+    ListFolder("/sub");
+    const TFolderHandleScope scope;
+    for (const char* name : {"/sub/first.txt", "/sub/second.txt", "/sub/third.txt"}) ASSERT_TRUE(CopyTo(name));
+    ASSERT_TRUE(change.Change());
+    CopyTo("/sub/last.txt");
+    EXPECT_FALSE(Exists(Side + "/sub.moved/last.txt"));
+  }
+}
