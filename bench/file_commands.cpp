@@ -107,14 +107,14 @@ void RunCase(const TCase& Case, int Rows) {
     std::printf("%-28s no pair in the tree\n", Case.Name);
     return;
   }
-  E.BuildViewForDirectory(&E, E.Result.TreeView1.Selected);
-  E.ListView1.SelectAll();
-  const int selected = E.ListView1.SelCount();
+  E.View.BuildViewForDirectory(&E, E.Result.TreeView1.Selected);
+  E.View.ListView1.SelectAll();
+  const int selected = E.View.ListView1.SelCount();
   const Clock::time_point start = Clock::now();
   Case.Command(E);
   const double seconds = Seconds(start);
   std::printf("%-28s %7d rows  %7.3f s  rows kept %d  files kept left %d right %d\n", Case.Name, selected, seconds,
-              E.ListView1.ItemCount(), E.FilesLeft(true), E.FilesLeft(false));
+              E.View.ListView1.ItemCount(), E.FilesLeft(true), E.FilesLeft(false));
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   const double before = StatusBytes("VmRSS");
   start = Clock::now();
   engine.Result.TreeView1.Selected = root;
-  engine.BuildViewForDirectory(&engine.Result.TreeView1, root);
+  engine.View.BuildViewForDirectory(&engine.Result.TreeView1, root);
   const double buildSeconds = Since(start);
   const double rows = double(engine.Result.ListViewItems.size());
   const double rowBytes = StatusBytes("VmRSS") - before;
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
       ResetPeak();
       const double resident = StatusBytes("VmRSS");
       start = Clock::now();
-      engine.SortListViewItems();
+      engine.View.SortListViewItems();
       const double seconds = Since(start);
       const double peak = std::max(0.0, StatusBytes("VmHWM") - resident) / rows;
       worst = std::max(worst, seconds);
@@ -127,20 +127,21 @@ int main(int argc, char** argv) {
   }
   std::printf("slowest sort: %.3f s; highest peak: %.0f bytes per row\n", worst, worstPeak);
 
-  engine.SetListItemCount(int(engine.Result.ListViewItems.size()));
-  engine.ListView1.SelectAll();
+  engine.View.SetListItemCount(int(engine.Result.ListViewItems.size()));
+  engine.View.ListView1.SelectAll();
   start = Clock::now();
-  engine.UpdateStatusBar();
+  engine.SelectionCommands.UpdateStatusBar();
   std::printf("status counts and command states (all selected): %.3f s: %s / %s / %s\n", Since(start),
               qPrintable(engine.StatusBar1.Panels[1].Text), qPrintable(engine.StatusBar1.Panels[2].Text),
               qPrintable(engine.StatusBar1.Panels[3].Text));
   ResetPeak();
   const double selectedResident = StatusBytes("VmRSS");
   start = Clock::now();
-  const TSavedListSelection saved = engine.SaveListViewSelection();
-  engine.BuildViewForDirectory(&engine.Result.TreeView1, root);
-  engine.RestoreListViewSelection(saved);
+  const TSavedListSelection saved = engine.View.SaveListViewSelection();
+  engine.View.BuildViewForDirectory(&engine.Result.TreeView1, root);
+  engine.View.RestoreListViewSelection(saved);
   std::printf("every row selected, rebuilt and restored: %.2f s, %d selected, peak %.0f bytes per row above the rows\n",
-              Since(start), engine.ListView1.SelCount(), std::max(0.0, StatusBytes("VmHWM") - selectedResident) / rows);
+              Since(start), engine.View.ListView1.SelCount(),
+              std::max(0.0, StatusBytes("VmHWM") - selectedResident) / rows);
   return 0;
 }

@@ -2,8 +2,8 @@
 // (the widest text of the node shown, measured by the window, plus 15 pixels), and the memory of
 // each logical column's width (gColumnWidths), also of a column that is hidden.
 
-#include "compare/ForvikEngine.h"
 #include "compare/ResultListTexts.h"
+#include "compare/ResultView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@ constexpr int DesignStatusColumnTextWidth = 9;  // the status column becomes 24 
 
 }  // namespace
 
-int TForvikEngine::ListViewDividerDblClick(int VisualColumn, int ColWidth) const {
+int TResultView::ListViewDividerDblClick(int VisualColumn, int ColWidth) const {
   const TCompareDataWidth& w = gMaxColumnWidth;
   const int WidthMargin = int(std::lround(DesignWidthMargin * DesignPixelScale));
   const int StatusColumnTextWidth = int(std::lround(DesignStatusColumnTextWidth * DesignPixelScale));
@@ -41,16 +41,16 @@ int TForvikEngine::ListViewDividerDblClick(int VisualColumn, int ColWidth) const
   }
 }
 
-std::vector<int> TForvikEngine::WidestColumnWidths() const {
+std::vector<int> TResultView::WidestColumnWidths() const {
   std::vector<int> widths;
   for (int visual = 0; visual < ListView1.ColumnCount; ++visual) widths.push_back(ListViewDividerDblClick(visual, 0));
   return widths;
 }
 
-void TForvikEngine::ListViewEndColumnResize(const std::vector<int>& VisualWidths) {
+void TResultView::ListViewEndColumnResize(const std::vector<int>& VisualWidths) {
   const std::size_t columns = std::min(VisualWidths.size(), std::size_t(ListView1.ColumnCount));
   for (std::size_t i = 0; i < columns; ++i) {
     const std::size_t logical = ListView1.ColumnCount == 8 || i == 0 ? i : i + 1;
-    if (logical < gColumnWidths.size()) gColumnWidths[logical] = VisualWidths[i];
+    if (logical < ViewSettings.gColumnWidths.size()) ViewSettings.gColumnWidths[logical] = VisualWidths[i];
   }
 }

@@ -2,7 +2,7 @@
 // toolbar buttons with their hints, the file list's pop-up commands and the Revkeep lines. The
 // rules are applied in a fixed order: some read what an earlier rule (or the previous run) left.
 
-#include "compare/ForvikEngine.h"
+#include "compare/SelectionCommandStates.h"
 #include "compare/SidePaths.h"
 #include "foundation/Exceptions.h"
 #include "foundation/MessageBoxes.h"
@@ -19,7 +19,7 @@ QString Count(int N) { return QString::number(N); }
 
 }  // namespace
 
-TListStatusCounts TForvikEngine::CountListRows() const {
+TListStatusCounts TSelectionCommandStates::CountListRows() const {
   TListStatusCounts counts;
   const int rows = std::min(ListView1.ItemCount(), int(Result.ListViewItems.size()));
   for (int i = 0; i < rows; ++i) {
@@ -31,9 +31,9 @@ TListStatusCounts TForvikEngine::CountListRows() const {
   return counts;
 }
 
-void TForvikEngine::UpdateStatusBar() {
+void TSelectionCommandStates::UpdateStatusBar() {
   TListStatusCounts counts = CountListRows();
-  if (!gbShowNormal) {
+  if (!Show.gbShowNormal) {
     counts.Rest[5] += Result.giSameCount;
     counts.Rest[15] += Result.giMaskedCount;
   }
@@ -92,7 +92,7 @@ void TForvikEngine::UpdateStatusBar() {
 
   // From here on masked selections count with their unmasked status while identical rows show.
   std::array<int, 17> s = raw;
-  if (gbShowNormal)
+  if (Show.gbShowNormal)
     for (int k = 1; k <= 6; ++k) s[std::size_t(k)] += raw[std::size_t(k + 10)];
 
   // The explore buttons also need their command: as the previous run left the list's item.
@@ -102,7 +102,7 @@ void TForvikEngine::UpdateStatusBar() {
       Commands[TCommand::TBExploreLeft].Enabled && (m.ListViewExploreLeft1.Enabled || t.TreeViewExploreLeft.Enabled);
   Commands[TCommand::TBExploreRight].Enabled =
       Commands[TCommand::TBExploreRight].Enabled && (m.ListViewExploreRight1.Enabled || t.TreeViewExploreRight.Enabled);
-  ShowToolbarButtons();
+  FWindow.ShowToolbarButtons();
 
   // The file list's pop-up commands.
   const bool oneSided = s[1] + rest[1] > 0 || s[4] + rest[4] > 0;
@@ -111,7 +111,7 @@ void TForvikEngine::UpdateStatusBar() {
   const bool selOne = s[1] > 0 || s[4] > 0;
   const bool selNewer = s[2] > 0 || s[3] > 0;
   const bool selTwo = selNewer || s[5] > 0 || s[6] > 0;
-  const bool hasTool = !gsRevkeepProg.isEmpty();
+  const bool hasTool = !Programs.gsRevkeepProg.isEmpty();
 
   m.CopyToOtherDirectory1.Enabled = oneSided && !(sel && selTwo);
   const bool copyRecent = newer && !(sel && (s[5] > 0 || selOne || s[6] > 0));
@@ -166,7 +166,7 @@ void TForvikEngine::UpdateStatusBar() {
   }
 
   // The Select submenu: statuses the list has unselected rows of, and whose show filter is on.
-  if (gbShowNormal) {
+  if (Show.gbShowNormal) {
     m.SelectLeftOnly1.Enabled = rest[1] + rest[11] > 0;
     m.SelectLeftNewer1.Enabled = rest[2] + rest[12] > 0;
     m.SelectIdentical1.Enabled = rest[5] + rest[15] > 0;
@@ -179,21 +179,21 @@ void TForvikEngine::UpdateStatusBar() {
     m.SelectRightOnly1.Enabled = rest[4] > 0;
     m.SelectRightNewer1.Enabled = rest[3] > 0;
   }
-  if (!gbShowLeftOnly) m.SelectLeftOnly1.Enabled = false;
-  if (!gbShowLeftNewer) m.SelectLeftNewer1.Enabled = false;
-  if (!gbShowRightNewer) m.SelectRightNewer1.Enabled = false;
-  if (!gbShowRightOnly) m.SelectRightOnly1.Enabled = false;
+  if (!Show.gbShowLeftOnly) m.SelectLeftOnly1.Enabled = false;
+  if (!Show.gbShowLeftNewer) m.SelectLeftNewer1.Enabled = false;
+  if (!Show.gbShowRightNewer) m.SelectRightNewer1.Enabled = false;
+  if (!Show.gbShowRightOnly) m.SelectRightOnly1.Enabled = false;
   m.SelectAll1.Enabled = true;
-  ShowStatusBarPanels();
-  ListCommandsChanged();
-  if (!revkeepFailure.isEmpty()) MessageBox(revkeepFailure, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
+  FWindow.ShowStatusBarPanels();
+  FHooks.ListCommandsChanged();
+  if (!revkeepFailure.isEmpty()) FWindow.MessageBox(revkeepFailure, QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
 }
 
 // The last history line of the first selected row's file on each side, looked up once per row.
 // A tool that cannot be asked leaves its box empty; the first failure's text comes back, to be
 // shown once the refresh is done.
-QString TForvikEngine::UpdateRevkeepLines(const std::array<int, 17>& Sel, bool HasTool, const QString& LeftDir,
-                                          const QString& RightDir) {
+QString TSelectionCommandStates::UpdateRevkeepLines(const std::array<int, 17>& Sel, bool HasTool,
+                                                    const QString& LeftDir, const QString& RightDir) {
   const int first = ListView1.NextSelected();
   const CompareData* row = first >= 0 && std::size_t(first) < Result.ListViewItems.size()
                                ? Result.ListViewItems[std::size_t(first)]
@@ -204,7 +204,7 @@ QString TForvikEngine::UpdateRevkeepLines(const std::array<int, 17>& Sel, bool H
   const auto update = [&](TListBoxState& Box, bool SideSelected, const TSide& Of, const QString& Dir) {
     if (SideSelected && fresh && HasTool && Of.Abilities().ProgramsOpenPaths && MatchesMaskList(row->Name, RevkeepMasks)) {
       try {
-        ShowLastRevkeepLine(JoinPath(Dir, row->Name), Box.Items);
+        FHooks.ShowLastRevkeepLine(JoinPath(Dir, row->Name), Box.Items);
       } catch (const Exception& e) {
         Box.Items.clear();
         if (failure.isEmpty()) failure = e.Message;

@@ -3,6 +3,7 @@
 
 #include "compare/FileCommandHost.h"
 #include "compare/ForvikEngine.h"
+#include "foundation/DesktopFileManager.h"
 
 class TEngineCommandHost final : public TFileCommandHost,
                                  public TShownPair,
@@ -43,18 +44,22 @@ class TEngineCommandHost final : public TFileCommandHost,
   void EnterBusyState(TBusyState State) override { FEngine.EnterBusyState(State); }
   void LeaveBusyState() override { FEngine.LeaveBusyState(); }
 
-  TListViewState& ListView1() override { return FEngine.ListView1; }
+  TListViewState& ListView1() override { return FEngine.View.ListView1; }
   std::vector<CompareData*>& ListViewItems() override { return FEngine.Result.ListViewItems; }
-  TFileListPopupState& PopupMenu1() override { return FEngine.PopupMenu1; }
+  TFileListPopupState& PopupMenu1() override { return FEngine.SelectionCommands.PopupMenu1; }
   std::vector<TTreeNode*> TreeViewSelections() const override { return FEngine.TreeViewSelections(); }
-  bool IsEffectivelyLeftOnly(const TTreeNode* Node) const override { return FEngine.IsEffectivelyLeftOnly(Node); }
-  bool IsEffectivelyRightOnly(const TTreeNode* Node) const override { return FEngine.IsEffectivelyRightOnly(Node); }
+  bool IsEffectivelyLeftOnly(const TTreeNode* Node) const override {
+    return FEngine.SelectionCommands.IsEffectivelyLeftOnly(Node);
+  }
+  bool IsEffectivelyRightOnly(const TTreeNode* Node) const override {
+    return FEngine.SelectionCommands.IsEffectivelyRightOnly(Node);
+  }
   void SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode) override {
-    FEngine.SelectFilesByStatus(Mask, Mode);
+    FEngine.View.SelectFilesByStatus(Mask, Mode);
   }
   void RebuildFileList(bool KeepView) override { FEngine.RebuildFileList(KeepView); }
   void RebuildFileListKeepingView(const void* Sender, bool FocusFirstItem) override {
-    FEngine.RebuildFileListKeepingView(Sender, FocusFirstItem);
+    FEngine.View.RebuildFileListKeepingView(Sender, FocusFirstItem);
   }
 
   void RefreshNameToWin32FindData(bool bFromLeft, const QString& Source, const QString& Target, TActionPurpose Purpose,
@@ -98,7 +103,7 @@ class TEngineCommandHost final : public TFileCommandHost,
   void ProcessPendingMessages() override { FEngine.ProcessPendingMessages(); }
   void SetCursor(TCursor Cursor) override { FEngine.SetCursor(Cursor); }
   void ShowMainProgress() override { FEngine.ShowMainProgress(); }
-  void ListSelectionChanged() override { FEngine.ListSelectionChanged(); }
+  void ListSelectionChanged() override { FEngine.View.ListSelectionChanged(); }
   void TreeSelectionChanged() override { FEngine.TreeSelectionChanged(); }
   void TreeNodeImageChanged(TTreeNode* Node) override { FEngine.TreeNodeImageChanged(Node); }
   void DeselectTreeNode(TTreeNode* Node) override { FEngine.DeselectTreeNode(Node); }
@@ -131,3 +136,5 @@ TFileCommandHost& TForvikEngine::CommandHost() {
 void TForvikEngine::ShowLastRevkeepLine(const QString& FileName, QStringList& Lines) {
   if (FFileCommands) FFileCommands->ShowLastRevkeepLine(FileName, Lines);
 }
+
+bool TForvikEngine::ShowItemsInFileManager(const QStringList& Items) { return ShowItemsOnDesktop(Items); }

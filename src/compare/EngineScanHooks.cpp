@@ -56,13 +56,13 @@ int TEngineScanHooks::MessageBox(const QString& Text, const QString& Caption, st
   return FEngine.MessageBox(Text, Caption, Flags);
 }
 void TEngineScanHooks::Log(const QString& Message) const { FEngine.Log(Message); }
-void TEngineScanHooks::TrackWidestRowTexts(const CompareData* Row) { FEngine.TrackWidestRowTexts(Row); }
+void TEngineScanHooks::TrackWidestRowTexts(const CompareData* Row) { FEngine.View.TrackWidestRowTexts(Row); }
 void TEngineScanHooks::MeasureWidestTexts() { FEngine.MeasureWidestTexts(); }
 void TEngineScanHooks::TreeBeginUpdate() { FEngine.TreeBeginUpdate(); }
 void TEngineScanHooks::TreeEndUpdate() { FEngine.TreeEndUpdate(); }
 void TEngineScanHooks::TreeSelectionChanged() { FEngine.TreeSelectionChanged(); }
 void TEngineScanHooks::FocusTreeView() { FEngine.FocusTreeView(); }
-void TEngineScanHooks::UpdateTreePopupMenu() { FEngine.UpdateTreePopupMenu(); }
+void TEngineScanHooks::UpdateTreePopupMenu() { FEngine.SelectionCommands.UpdateTreePopupMenu(); }
 bool TEngineScanHooks::SetNodeImageFromStatus(TTreeNode* Node, DirectoryStatus Status) {
   return FEngine.SetNodeImageFromStatus(Node, Status);
 }

@@ -22,6 +22,7 @@
 #include "compare/CommandLineSwitch.h"
 #include "compare/CommandStateTable.h"
 #include "compare/EngineControls.h"
+#include "compare/EngineViewServices.h"
 #include "compare/ExternalProgramState.h"
 #include "compare/FileCommandDialogs.h"
 #include "compare/FileCommandHost.h"
@@ -36,7 +37,7 @@
 #include "compare/RestartScanDlgState.h"
 #include "compare/ResultModel.h"
 #include "compare/ResultTreeData.h"
-#include "compare/ResultViewState.h"
+#include "compare/ResultView.h"
 #include "compare/ScanDriver.h"
 #include "compare/ScanHooks.h"
 #include "compare/ScanMode.h"
@@ -99,6 +100,7 @@ class TForvikEngine : public TOptionsInForce,
                       protected TSettingsWindowHooks,
                       protected TSideOperationsHooks,
                       protected TSnapshotHooks,
+                      protected TResultViewHooks,
                       private TCommandLineRunHooks {
   // Declared first, so that the sides outlive everything that works on their spaces.
   std::array<TSide, 2> FSides{TSide(true), TSide(false)};
@@ -258,145 +260,15 @@ class TForvikEngine : public TOptionsInForce,
   // The engine as the settings routines see it, made on first use.
   TSettingsHost& SettingsHost();
 
-  // ---- Result list rows (ResultListRows.cpp, ResultListSort.cpp, ColumnWidths.cpp)
-  // The file list (ListView1) shows ListViewItems, the rows of the selected pair, through the
-  // window's model: texts are made per shown cell (ListItemText), nothing is copied per row.
-  TListViewState ListView1;
-  TCompareDataWidth gMaxColumnWidth;
-  // The window's font against the design's Tahoma 8: the sizing margins grow with it.
-  double DesignPixelScale = 1.0;
-  TControlState BothDirLabel;  // "." + the path of the node shown
-  // The items of "Arrange F&iles", in logical column order (byStatus1 ... byAttributeRight1).
-  std::array<TMenuItemState, 8> ArrangeIcons1;
-  // Rebuilds the rows for Node, sorted (null: no rows, list disabled), and restarts Timer1
-  // (Commands.UpdateDue). Sender &Result.TreeView1 (a change of the tree's selection) leaves node
-  // images alone; any other Sender brings the node's and its ancestors' images up to date. Does
-  // nothing while list work is running (ListWorkRunning).
-  void BuildViewForDirectory(const void* Sender, TTreeNode* Node);
-  // Item Index's text in a logical column (options in force) and its status image; empty and -1
-  // outside the items.
-  QString ListItemText(int Index, int LogicalColumn) const;
-  int ListItemImage(int Index) const;
-  // Type-ahead: the first row from StartIndex whose name begins with FindString, ASCII case
-  // ignored, then with Wrap from row 0; -1 when none.
-  int ListView1DataFind(const QString& FindString, int StartIndex, bool Wrap) const;
-  // ListView1.ColumnCount after "File attributes" (the attribute columns' widths kept in
-  // gColumnWidths when they go), ArrangeIcons1 after the sort column; then ListColumnsChanged.
-  void UpdateListColumns();
-  // The visual column that shows the sort arrow; -1 for none (also for a hidden sort column).
-  int HeaderSortArrowColumn() const;
-  // The order of two rows: gSortColumn first, then the name; negated when descending.
-  int CompareListRows(const CompareData* Row1, const CompareData* Row2) const;
-  // ListViewItems in CompareListRows order; rows equal under it keep their order.
-  void SortListViewItems();
-  // A click on a column header (visual index) or on item ItemIndex (0 to 7) of ArrangeIcons1:
-  // the sort changes, the rows are sorted and the list shows them without a selection.
-  void ListView1ColumnClick(int VisualColumn);
-  void byStatus1Click(int ItemIndex);
-  // ListView1's item count; no item selected or focused afterwards; then ListItemCountChanged.
-  void SetListItemCount(int Count);
-  // Widths from the widest texts (gMaxColumnWidth, measured by the window) plus 15: of one visual
-  // column for a divider double click (other columns: ColWidth + 15), and of every visual column
-  // (Ctrl + keypad plus). ListViewEndColumnResize keeps the list's widths (by visual column) in
-  // gColumnWidths.
-  int ListViewDividerDblClick(int VisualColumn, int ColWidth) const;
-  std::vector<int> WidestColumnWidths() const;
-  void ListViewEndColumnResize(const std::vector<int>& VisualWidths);
-
-  // ---- List selection and show filters (ListSelection.cpp, ShowFilters.cpp)
-  // Held while the rows are rebuilt or selected by a search, which may process messages: a
-  // rebuild or search asked for meanwhile does nothing, and the tree refuses the user's changes.
-  class TListWorkGuard {
-   public:
-    explicit TListWorkGuard(TForvikEngine& Engine) : FEngine(Engine) { ++FEngine.FListWorkDepth; }
-    ~TListWorkGuard() { --FEngine.FListWorkDepth; }
-    TListWorkGuard(const TListWorkGuard&) = delete;
-    TListWorkGuard& operator=(const TListWorkGuard&) = delete;
-
-   private:
-    TForvikEngine& FEngine;
-  };
-  bool ListWorkRunning() const { return FListWorkDepth > 0; }
-  // The selected rows' names and the focused row's, and their selection again after a rebuild
-  // (by exact name; when none is left, the first selected row's old index if above 0).
-  TSavedListSelection SaveListViewSelection() const;
-  void RestoreListViewSelection(const TSavedListSelection& List);
-  // smAddByStatus adds the rows of Mask's statuses to the selection. The other TSelectionMode
-  // values search the whole tree for the same file elsewhere (name, and the criteria of
-  // gCompareMode) and select (smOnly...) or deselect (smDeselect...) the rows of Mask's statuses
-  // that have one; the status text names an example or says that none was found. Nothing for an
-  // empty list.
-  void SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode);
-  void SelectAll1Click();
-  void SelectLeftOnly1Click();
-  void SelectLeftNewer1Click();
-  void SelectIdentical1Click();
-  void SelectRightNewer1Click();
-  void SelectRightOnly1Click();
-  // The files a drag of the selected rows hands out, in row order (none for rows of status 16
-  // and for remote or archive sides).
-  QStringList ListViewDragFiles() const;
-  // A show-filter button: ShowFlag is one of gbShowLeftOnly, gbShowLeftNewer, gbShowNormal,
-  // gbShowRightNewer, gbShowRightOnly (others are ignored); the list is rebuilt keeping its view.
-  void TBShowNormalClick(bool* ShowFlag);
-  // "H&ide Old Files" after CheckBoxHideOldFiles.Checked changed.
-  void CheckBoxHideOldFilesClick();
-  // The list's selection changed (Timer1 restarts); Timer1's tick.
-  void ListView1Change();
-  // The engine changed ListView1's selection or focused item: the list shows it, and the counts
-  // and command states follow as after the user's own change.
-  void ListSelectionChanged();
-  void Timer1Timer();
-
-  // ---- Command states and status counts (CommandStates.cpp, TreePopupMenu.cpp)
-  TFileListPopupState PopupMenu1;
-  TTreePopupState PopupMenu2;
-  TToolButtonHints ToolButtonHints;
-  TListBoxState RevkeepLeftFileListBox;
-  TListBoxState RevkeepRightFileListBox;
-  const CompareData* gLastRevkeepRow = nullptr;  // compared, never followed; null after a rebuild
-  TListStatusCounts CountListRows() const;
-  // Counts into StatusBar1.Panels[1..3], toolbar flags and hints, PopupMenu1 and the Revkeep
-  // boxes; then ShowStatusBarPanels, ShowToolbarButtons and ListCommandsChanged.
-  void UpdateStatusBar();
-  // A node with children whose other side has no files and whose children are all one-sided
-  // to this side.
-  bool IsEffectivelyLeftOnly(const TTreeNode* Node) const;
-  bool IsEffectivelyRightOnly(const TTreeNode* Node) const;
-
-  // ---- Tree navigation (TreeNavigation.cpp)
-  // Whether the user may change the selection, expand or collapse: only while idle (and, for
-  // the selection, while no list work runs). The program's own changes do not ask.
-  bool TreeView1Changing(const TTreeNode* Node) const;
-  bool TreeView1Expanding(const TTreeNode* Node) const;
-  bool TreeView1Collapsing(const TTreeNode* Node) const;
-  // Shows Node's files (after the tree's selection changed, Sender &Result.TreeView1).
-  void TreeView1Change(const void* Sender, TTreeNode* Node);
-  // After Node was expanded or collapsed: it becomes selected when nothing is.
-  void TreeView1Expanded(TTreeNode* Node);
-  // Before the tree's pop-up menu opens on Node: an unselected node becomes TreeView1.Selected
-  // (not during a file operation).
-  void TreeView1ContextPopup(TTreeNode* Node);
-
-  // The local paths of the folders the last scan could not list, topmost only, sorted.
-  QStringList NotListableFolders() const;
-
-  // ---- View, log and help commands (NextChange.cpp, ViewCommands.cpp)
-  // The help page: the first existing "Forvik.html" of the places LocateHelpFile looked in (the
-  // current folder's "Help" folder, the current folder, the same two of the program's folder),
-  // else the bare name.
-  QString HelpFile = QStringLiteral("Forvik.html");
-  QStringList HelpFileSearched;
-  void LocateHelpFile(const QString& CurrentDir, const QString& ProgramDir);
-  // F8: selects the next directory in tree order (round from the top) whose own files are not all
-  // identical, or the first node.
-  void ViewNextChange1Click();
-  void OptionsViewsettingsfile1Click();
-  // Opens the help page; says where it looked when there is none.
-  void HelpTopics1Click();
-  void StatusPanelDblClick();
-  // The file manager's properties of the first selected row's left and right files.
-  void Properties1Click();
+  // ---- The result view: the file list's rows, sort, columns and selection, the show filters,
+  //      tree navigation, the view, log and help commands; and the command states and counts
+  //      that follow the list's selection and the tree's
+  TResultView View{
+      {Result, Commands, SelectionCommands, FSides, *this, *this, *this, *this, *this, *this, StatusTexts, *this},
+      *this,
+      FViewServices};
+  TSelectionCommandStates SelectionCommands{
+      {View.ListView1, Result, Commands, StatusBar1, FSides, *this, *this}, *this, *this};
 
  protected:
   // ---- The hooks the window overrides: its services (WindowServices.h), its parts of the file
@@ -404,58 +276,26 @@ class TForvikEngine : public TOptionsInForce,
   //      and the side operations' and snapshots' (SideOperations.h, Snapshots.h). Here the
   //      message box is the one of MessageBoxes.h, which never waits without a display.
   int MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) override;
-  // PopupMenu2's states from the selected nodes; then TreePopupMenuChanged.
-  virtual void UpdateTreePopupMenu();
-  // The file list's column-width bookkeeping for a row made for it, and the measure after a pair.
-  virtual void TrackWidestRowTexts(const CompareData* Row);
   // Asks the application to end once the current call returns.
   void TerminateApplication() override { FApplicationTerminateRequested = true; }
   // Writes an unattended run's problem line to standard error and the log.
   void ReportUnattendedProblem(const QString& Line) override;
 
-  // ---- Routines of the file list that the refresh command calls (ShowFilters.cpp, ViewCommands.cpp).
-  // The file list of the selected node built anew (node images brought up to date); with
-  // KeepView at the same top row and with the same rows selected.
-  virtual void RebuildFileList(bool KeepView);
-  // The queued changes written to the log (while logging is on).
-  virtual void DebugDumpModifications1Click();
+  // The file list of the selected node built anew (TResultView::RebuildFileList), as the refresh
+  // command and the hosts ask for it.
+  virtual void RebuildFileList(bool KeepView) { View.RebuildFileList(KeepView); }
 
-  // ---- Hooks of the result view; the window overrides them.
-  // A rebuild of the list's rows is bracketed by these (one repaint).
-  virtual void ListItemsBeginUpdate() {}
-  virtual void ListItemsEndUpdate() {}
-  // ListView1's item count was set (Enabled may have changed; nothing is selected or focused).
-  virtual void ListItemCountChanged() {}
-  // ListView1's selection or focused item is to be shown (ListSelectionChanged).
-  virtual void ShowListSelection() {}
-  // ListView1.ColumnCount, ArrangeIcons1 or the sort arrow changed. A changed column count
-  // means the columns are made anew: the attribute columns at their gColumnWidths, the others at
-  // their initial widths (ListColumnSpecs).
-  virtual void ListColumnsChanged() {}
-  // The current width of a visual column of the list; negative when unknown.
-  virtual int ListColumnWidth(int /*VisualColumn*/) const { return -1; }
-  // The list's top visible item (0 when none), and scrolling item Index (a valid one) to the top.
-  virtual int GetListViewTopIndex() const { return 0; }
-  virtual void ScrollItemToTop(int /*Index*/) {}
-  // UpdateStatusBar changed PopupMenu1, ToolButtonHints or the Revkeep boxes.
-  virtual void ListCommandsChanged() {}
-  virtual void TreePopupMenuChanged() {}
-  // A show flag changed: the five show-filter buttons are to show it.
-  virtual void ShowFilterFlagsChanged() {}
-  // The tree's selected nodes in the order they were selected (here the selected node alone).
-  virtual std::vector<TTreeNode*> TreeViewSelections() const;
-  // The newest note of FileName from the Revkeep tool into Lines, through the attached file
-  // commands (none without them). Raises Exception when the tool cannot be started.
-  virtual void ShowLastRevkeepLine(const QString& FileName, QStringList& Lines);
+  // ---- The result view's hooks with the engine's own answers (the window overrides them): the
+  // selected node alone; the Revkeep note through the attached file commands (none without
+  // them); the desktop's properties window.
+  std::vector<TTreeNode*> TreeViewSelections() const override;
+  void ShowLastRevkeepLine(const QString& FileName, QStringList& Lines) override;
+  bool ShowItemProperties(const QStringList& Files) override;
   // The Revkeep note dialog, shown modally with the state of RevkeepForm; its result. Without a
   // window: Cancel.
   virtual TModalResult ShowRevkeepForm() { return mrCancel; }
-  // The desktop's properties window of Files; false when the desktop offers none.
-  virtual bool ShowItemProperties(const QStringList& Files);
   // The desktop's file manager showing Items selected in their folders; false when none answers.
   virtual bool ShowItemsInFileManager(const QStringList& Items);
-  // The FTP transcript window, shown without making it modal.
-  virtual void ShowFtpDetailsDlg() {}
   // FtpDetailsDlg's sides changed: the window lays itself out again.
   virtual void FtpDetailsDlgChanged() {}
 
@@ -478,6 +318,7 @@ class TForvikEngine : public TOptionsInForce,
   void DropQueuedChanges() override;
   friend class TEngineSettingsHost;
   friend class TEngineScanHooks;
+  friend class TEngineViewServices;
   void ApplyFtpServerSettings(const QString& Host, bool IsLeft);
   void WriteSummaryDirectories(QByteArray& Out);
 
@@ -487,6 +328,7 @@ class TForvikEngine : public TOptionsInForce,
   std::unique_ptr<TSettingsHost> FSettingsHost;
   TSettingsHooks* FSettings = nullptr;
   int FAppliedColorScheme = -1;
+  TEngineViewServices FViewServices{*this};
 
   // What a side's spaces are made with: the options' trash and proxy, the side's FTP server
   // settings, its transcript memo.
@@ -508,12 +350,6 @@ class TForvikEngine : public TOptionsInForce,
   void ClearComparison() override;
   void LoadRecentSnapshotNames() override;
 
-  // Result view.
-  int FListWorkDepth = 0;
-  void RebuildFileListKeepingView(const void* Sender, bool FocusFirstItem);
-  QString UpdateRevkeepLines(const std::array<int, 17>& Sel, bool HasTool, const QString& LeftDir,
-                             const QString& RightDir);
-  bool NodeShowsChange(TTreeNode* Node);
 
  public:
   // The scan, its walks and rescans, fetch threads and digest pool; declared last, so that its

@@ -2,7 +2,8 @@
 // a search of the whole tree for the same file elsewhere (the Shift and Ctrl variants of the
 // copy and delete buttons); and the files a drag of the selected rows hands out.
 
-#include "compare/ForvikEngine.h"
+#include "compare/FileCommandHost.h"
+#include "compare/ResultView.h"
 #include "compare/SidePaths.h"
 #include "compare/TimeRules.h"
 #include "foundation/NodePaths.h"
@@ -41,9 +42,9 @@ const TSearchMode SearchModes[smOnlyDoubleRight + 1] = {
 // Every show filter on while it lives (a digest that fails may raise): the rows of every status.
 class TAllRowsShown {
  public:
-  explicit TAllRowsShown(TForvikEngine& Engine)
-      : FFlags{&Engine.gbShowNormal, &Engine.gbShowLeftOnly, &Engine.gbShowLeftNewer, &Engine.gbShowRightOnly,
-               &Engine.gbShowRightNewer} {
+  explicit TAllRowsShown(TShowFlags& Flags)
+      : FFlags{&Flags.gbShowNormal, &Flags.gbShowLeftOnly, &Flags.gbShowLeftNewer, &Flags.gbShowRightOnly,
+               &Flags.gbShowRightNewer} {
     for (std::size_t i = 0; i < FFlags.size(); ++i) FSaved[i] = std::exchange(*FFlags[i], true);
   }
   ~TAllRowsShown() {
@@ -62,7 +63,7 @@ QString DirectoryPart(const QString& Path) { return Path.left(std::max<qsizetype
 
 }  // namespace
 
-TSavedListSelection TForvikEngine::SaveListViewSelection() const {
+TSavedListSelection TResultView::SaveListViewSelection() const {
   TSavedListSelection list;
   const int rows = std::min(ListView1.ItemCount(), int(Result.ListViewItems.size()));
   const int first = ListView1.NextSelected();
@@ -78,7 +79,7 @@ TSavedListSelection TForvikEngine::SaveListViewSelection() const {
 
 // Each saved name is looked up among all rows (the first row of that exact name), so a row whose
 // place moved up in the new order, or a focused row above the selected ones, is found too.
-void TForvikEngine::RestoreListViewSelection(const TSavedListSelection& List) {
+void TResultView::RestoreListViewSelection(const TSavedListSelection& List) {
   const int rows = std::min(ListView1.ItemCount(), int(Result.ListViewItems.size()));
   if (rows == 0 || List.empty()) return;
   QHash<QString, int> found;
@@ -106,11 +107,11 @@ void TForvikEngine::RestoreListViewSelection(const TSavedListSelection& List) {
   ListSelectionChanged();
 }
 
-void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode) {
+void TResultView::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode) {
   const int rows = std::min(ListView1.ItemCount(), int(Result.ListViewItems.size()));
   if (rows == 0 || Mode > smOnlyDoubleRight || ListWorkRunning()) return;
   // Digests process messages: neither the tree nor the rows may change meanwhile.
-  const TTreeBusyGuard busy(*this);
+  const TTreeBusyHold busy(FEngine);
   const TListWorkGuard work(*this);
   const TSearchMode& mode = SearchModes[Mode];
   const QString nodePath = NodePath(Result.TreeView1.Selected, u'/');
@@ -127,10 +128,10 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
     for (int i = 0; i < rows; ++i)
       if (takesPart(Result.ListViewItems[std::size_t(i)]))
         byName.insert(AsciiUpperCase(Result.ListViewItems[std::size_t(i)]->Name), {});
-    const TAllRowsShown allShown(*this);
+    const TAllRowsShown allShown(Show);
     const auto collect = [&](const auto& Self, TTreeNode* Node) -> void {
       TCompareRows pairRows;
-      Classifier.CompareFilesInDirectory(NodePath(Node, u'/'), Node, false, &pairRows);
+      FEngine.CompareFilesInDirectory(NodePath(Node, u'/'), Node, false, &pairRows);
       for (std::unique_ptr<CompareData>& row : pairRows) {
         const auto it = byName.find(AsciiUpperCase(FileNamePart(row->Name)));
         if (it == byName.end()) continue;
@@ -141,20 +142,20 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
     };
     for (TTreeNode* top = Result.TreeView1.Items.GetFirstNode(); top && !byName.isEmpty(); top = top->getNextSibling())
       collect(collect, top);
-    SetStatusText(QStringLiteral("Searching files..."));
-    StatusPanelText->Repaint();
+    StatusTexts.SetStatusText(QStringLiteral("Searching files..."));
+    StatusLine.StatusPanelText->Repaint();
   }
 
   const QString& searchedRoot = Side(mode.SearchLeft).Root;
   const QString& comparedRoot = Side(mode.CompareLeft).Root;
   TFileSpace* searchedSpace = Side(mode.SearchLeft).Space();
   TFileSpace* comparedSpace = Side(mode.CompareLeft).Space();
-  const bool ignoreDst = CurrentOptionsRecord->IgnoreDaylightSavingDifferences;
+  const bool ignoreDst = Options.CurrentOptionsRecord->IgnoreDaylightSavingDifferences;
   // A missing digest is made once and kept in the row; a side that gives none is unreadable.
   const auto digest = [&](TRowSide& Side, bool IsLeft, TFileSpace* Space, const QString& Path) {
     if (!Side.ContentsReadable || !Side.MD5.isEmpty()) return;
     if (Space)
-      Classifier.FileMD5OnSpace(Side.MD5, Space, Path, {Side.Size, Side.Creation, Side.Time, Side.Attrib}, IsLeft);
+      FEngine.FileMD5OnSpace(Side.MD5, Space, Path, {Side.Size, Side.Creation, Side.Time, Side.Attrib}, IsLeft);
     Side.ContentsReadable = !Side.MD5.isEmpty();
   };
   const auto matches = [&](CompareData& Collected, CompareData& Row) {
@@ -162,10 +163,10 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
     TRowSide& r = Row.Side(mode.CompareLeft);
     if (e.Size < 0) return false;
     if (mode.OtherDirectoryOnly && DirectoryPart(Collected.Name) == nodePath) return false;
-    if ((gCompareMode & coSize) && e.Size != r.Size) return false;
-    if ((gCompareMode & coAttribute) && e.Attrib != r.Attrib) return false;
-    if ((gCompareMode & coTimeStamp) && TimeStampsDiffer(e.Time, r.Time, ignoreDst)) return false;
-    if (gCompareMode & coContent) {
+    if ((Options.gCompareMode & coSize) && e.Size != r.Size) return false;
+    if ((Options.gCompareMode & coAttribute) && e.Attrib != r.Attrib) return false;
+    if ((Options.gCompareMode & coTimeStamp) && TimeStampsDiffer(e.Time, r.Time, ignoreDst)) return false;
+    if (Options.gCompareMode & coContent) {
       if (e.Size != r.Size) return false;
       digest(e, mode.SearchLeft, searchedSpace, SidePath(searchedRoot, Collected.Name));
       digest(r, mode.CompareLeft, comparedSpace, SidePath(comparedRoot, nodePath + u'/' + Row.Name));
@@ -191,18 +192,18 @@ void TForvikEngine::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode)
   }
   ListSelectionChanged();
   collected.clear();
-  SetStatusText(message);
+  StatusTexts.SetStatusText(message);
 }
 
-void TForvikEngine::SelectAll1Click() { SelectFilesByStatus(dsEveryStatus, smAddByStatus); }
-void TForvikEngine::SelectLeftOnly1Click() { SelectFilesByStatus(WithMaskedForms(dsLeftOnly), smAddByStatus); }
-void TForvikEngine::SelectLeftNewer1Click() { SelectFilesByStatus(WithMaskedForms(dsLeftNewer), smAddByStatus); }
-void TForvikEngine::SelectIdentical1Click() { SelectFilesByStatus(WithMaskedForms(dsClean), smAddByStatus); }
-void TForvikEngine::SelectRightNewer1Click() { SelectFilesByStatus(WithMaskedForms(dsRightNewer), smAddByStatus); }
-void TForvikEngine::SelectRightOnly1Click() { SelectFilesByStatus(WithMaskedForms(dsRightOnly), smAddByStatus); }
+void TResultView::SelectAll1Click() { SelectFilesByStatus(dsEveryStatus, smAddByStatus); }
+void TResultView::SelectLeftOnly1Click() { SelectFilesByStatus(WithMaskedForms(dsLeftOnly), smAddByStatus); }
+void TResultView::SelectLeftNewer1Click() { SelectFilesByStatus(WithMaskedForms(dsLeftNewer), smAddByStatus); }
+void TResultView::SelectIdentical1Click() { SelectFilesByStatus(WithMaskedForms(dsClean), smAddByStatus); }
+void TResultView::SelectRightNewer1Click() { SelectFilesByStatus(WithMaskedForms(dsRightNewer), smAddByStatus); }
+void TResultView::SelectRightOnly1Click() { SelectFilesByStatus(WithMaskedForms(dsRightOnly), smAddByStatus); }
 
 // A remote or archive side has no file a drop target could take: its rows hand out nothing.
-QStringList TForvikEngine::ListViewDragFiles() const {
+QStringList TResultView::ListViewDragFiles() const {
   QStringList files;
   const QString path = NodePath(Result.TreeView1.Selected, u'/');
   const int rows = std::min(ListView1.ItemCount(), int(Result.ListViewItems.size()));

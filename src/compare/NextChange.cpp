@@ -2,7 +2,7 @@
 // the top, whose own files are not all identical. Each directory's status is computed afresh
 // (status only, no rows), so the file list is built only for the directory found.
 
-#include "compare/ForvikEngine.h"
+#include "compare/ResultView.h"
 #include "foundation/NodePaths.h"
 
 namespace {
@@ -20,21 +20,21 @@ bool HasEntries(const TSortStringList* List) { return List && List->Count() > 0;
 
 }  // namespace
 
-bool TForvikEngine::NodeShowsChange(TTreeNode* Node) {
+bool TResultView::NodeShowsChange(TTreeNode* Node) {
   if (Node->ImageIndex == csClean) return false;
   const TBothDirInfo* info = Node->Data;
   const bool entries = info && (HasEntries(info->Left().Files.List()) || HasEntries(info->Right().Files.List()));
   if (!entries && Node->Count() > 0) return false;
-  return Classifier.CompareFilesInDirectory(NodePath(Node, u'/'), Node, true, nullptr) != dsClean;
+  return FEngine.CompareFilesInDirectory(NodePath(Node, u'/'), Node, true, nullptr) != dsClean;
 }
 
 // Searching each node's subtree depth first before going on in tree order finds what one pass
 // in tree order finds (a node's subtree comes right after it), so each node is tested once.
-void TForvikEngine::ViewNextChange1Click() {
+void TResultView::ViewNextChange1Click() {
   TTreeNode* first = Result.TreeView1.Items.GetFirstNode();
   if (!first) return;
-  const TTreeBusyGuard busy(*this);  // content digests process messages
-  SetCursor(TCursor::crHourGlass);
+  const TTreeBusyHold busy(FEngine);  // content digests process messages
+  FWindow.SetCursor(TCursor::crHourGlass);
   TTreeNode* selected = Result.TreeView1.Selected;
   TTreeNode* found = nullptr;
   TTreeNode* node = selected ? NextInTreeOrder(selected) : first;
@@ -52,6 +52,6 @@ void TForvikEngine::ViewNextChange1Click() {
     node = NextInTreeOrder(node);
   }
   Result.TreeView1.Selected = found ? found : first;
-  TreeSelectionChanged();
-  SetCursor(TCursor::crDefault);
+  FWindow.TreeSelectionChanged();
+  FWindow.SetCursor(TCursor::crDefault);
 }

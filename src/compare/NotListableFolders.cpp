@@ -1,7 +1,7 @@
 // The folders of the result tree that could not be listed, each named once: a folder beneath one
 // that could not be listed on the same side is not named again.
 
-#include "compare/ForvikEngine.h"
+#include "compare/ResultView.h"
 #include "foundation/NodePaths.h"
 
 namespace {
@@ -12,7 +12,7 @@ bool NotListableOn(const TTreeNode* Node, bool IsLeft) {
 
 }  // namespace
 
-QStringList TForvikEngine::NotListableFolders() const {
+QStringList TResultView::NotListableFolders() const {
   QStringList folders;
   std::vector<const TTreeNode*> pending;
   for (const TTreeNode* node = Result.TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling())

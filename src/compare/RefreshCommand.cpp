@@ -57,8 +57,7 @@ void TForvikEngine::ViewRefresh1Click(const void* Sender) {
   };
   const auto queued = [](const TSide& side) { return side.Modifications.Count() > 0; };
   const bool hit = std::ranges::any_of(Sides(), touches);
-  if (gWriteLogFile && std::ranges::any_of(Sides(), queued))
-    DebugDumpModifications1Click();
+  if (gWriteLogFile && std::ranges::any_of(Sides(), queued)) View.DebugDumpModifications1Click();
   // Compared by path: the shown node may have gone with the rescan above.
   const auto showsShownNode = [&] {
     return Result.TreeView1.Selected && NodePath(Result.TreeView1.Selected, u'/') == shownPath;

@@ -1,8 +1,8 @@
 // The rows of the file list: the rebuild for one tree node, the texts the window asks for per
 // shown cell, the widest texts per column, the type-ahead search and the column set.
 
-#include "compare/ForvikEngine.h"
 #include "compare/ResultListTexts.h"
+#include "compare/ResultView.h"
 #include "compare/TimeRules.h"
 #include "foundation/EntryMetadata.h"
 #include "foundation/NodePaths.h"
@@ -64,16 +64,16 @@ bool StartsWithIgnoringAsciiCase(const QString& Name, const QString& UpperPrefix
 
 }  // namespace
 
-void TForvikEngine::BuildViewForDirectory(const void* Sender, TTreeNode* Node) {
+void TResultView::BuildViewForDirectory(const void* Sender, TTreeNode* Node) {
   // A digest of the classification processes messages: a second rebuild from there would free
   // the rows the first is still filling.
   if (ListWorkRunning()) return;
   const TListWorkGuard work(*this);
   const QString path = NodePath(Node, u'/');
   const QString text = QStringLiteral("Building view for directory ") + path;
-  SetStatusTextThrottled(text);
-  ShowProgressInTrayTip(text);
-  Log(text);
+  StatusTexts.SetStatusTextThrottled(text);
+  StatusTexts.ShowProgressInTrayTip(text);
+  FWindow.Log(text);
   UpdateListColumns();
 
   // A null node shows nothing: no rows and no hidden-row counts of the node shown before.
@@ -82,44 +82,45 @@ void TForvikEngine::BuildViewForDirectory(const void* Sender, TTreeNode* Node) {
       Result.giRightOnlyCount = Result.giRightNewerCount = 0;
   Result.DisposeListViewItems();
   gMaxColumnWidth = TCompareDataWidth();
-  gLastRevkeepRow = nullptr;
+  SelectionCommands.RowsRebuilt();
   if (Node) {
     BothDirLabel.Caption = u'.' + path;
-    const bool statusLog = gbCreateStatusLog;
-    gbCreateStatusLog = false;
+    const bool statusLog = Switches.gbCreateStatusLog;
+    Switches.gbCreateStatusLog = false;
     const DirectoryStatus status =
-        NodePresenceStatus(Node) | Classifier.CompareFilesInDirectory(path, Node, false, nullptr);
-    gbCreateStatusLog = statusLog;
-    if (Sender != &Result.TreeView1) SetNodeSelectedImageFromStatus(Node, status);
+        NodePresenceStatus(Node) | FEngine.CompareFilesInDirectory(path, Node, false, nullptr);
+    Switches.gbCreateStatusLog = statusLog;
+    if (Sender != &Result.TreeView1) FEngine.SetNodeSelectedImageFromStatus(Node, status);
     SortListViewItems();
   }
   ListView1.Enabled = Node != nullptr;
   SetListItemCount(int(Result.ListViewItems.size()));
-  if (Node && Sender != &Result.TreeView1) Scan.AdjustIconsBottomUp(path, Node);
-  ShowFolderCountPanel();
-  SetStatusText(QStringLiteral("Ready"));
-  ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  if (Node && Sender != &Result.TreeView1) FEngine.AdjustIconsBottomUp(path, Node);
+  StatusTexts.ShowFolderCountPanel();
+  StatusTexts.SetStatusText(QStringLiteral("Ready"));
+  StatusTexts.ShowProgressInTrayTip(QStringLiteral("Forvik"));
   Commands.UpdateDue = true;
-  ShowLabels();
+  FWindow.ShowLabels();
 }
 
-void TForvikEngine::SetListItemCount(int Count) {
+void TResultView::SetListItemCount(int Count) {
   ListView1.SetItemCount(Count);
-  ListItemCountChanged();
+  FHooks.ListItemCountChanged();
 }
 
-QString TForvikEngine::ListItemText(int Index, int LogicalColumn) const {
+QString TResultView::ListItemText(int Index, int LogicalColumn) const {
   if (Index < 0 || Index >= ListView1.ItemCount() || std::size_t(Index) >= Result.ListViewItems.size()) return {};
   return ListCellText(*Result.ListViewItems[std::size_t(Index)], LogicalColumn,
-                      CurrentOptionsRecord->UseMetricPrefixForFileSizes, CurrentOptionsRecord->DateFormatYYYYMMDD);
+                      Options.CurrentOptionsRecord->UseMetricPrefixForFileSizes,
+                      Options.CurrentOptionsRecord->DateFormatYYYYMMDD);
 }
 
-int TForvikEngine::ListItemImage(int Index) const {
+int TResultView::ListItemImage(int Index) const {
   if (Index < 0 || Index >= ListView1.ItemCount() || std::size_t(Index) >= Result.ListViewItems.size()) return -1;
   return Result.ListViewItems[std::size_t(Index)]->ImageIndex;
 }
 
-void TForvikEngine::TrackWidestRowTexts(const CompareData* Row) {
+void TResultView::TrackWidestRowTexts(const CompareData* Row) {
   TCompareDataWidth& widest = gMaxColumnWidth;
   // Texts are made only when they are longer than the one kept: most rows make none.
   for (const auto& [attributes, kept] : {std::pair{Row->Left().Attrib, &widest.AttribLeft},
@@ -128,7 +129,7 @@ void TForvikEngine::TrackWidestRowTexts(const CompareData* Row) {
       *kept = AttributeLetters(attributes & CopiedAttributeMask);
   }
   // Sizes are measured as the cells show them ("4.5  KB" when scaled).
-  const bool scaled = CurrentOptionsRecord->UseMetricPrefixForFileSizes;
+  const bool scaled = Options.CurrentOptionsRecord->UseMetricPrefixForFileSizes;
   for (const auto& [size, kept] :
        {std::pair{Row->Left().Size, &widest.SizeLeft}, std::pair{Row->Right().Size, &widest.SizeRight}}) {
     if (size < 0) continue;
@@ -143,14 +144,14 @@ void TForvikEngine::TrackWidestRowTexts(const CompareData* Row) {
   for (const auto& [time, kept] :
        {std::pair{Row->Left().Time, &widest.TimeLeft}, std::pair{Row->Right().Time, &widest.TimeRight}}) {
     if (time.ticks() == 0) continue;
-    if (CurrentOptionsRecord->DateFormatYYYYMMDD)
+    if (Options.CurrentOptionsRecord->DateFormatYYYYMMDD)
       *kept = QStringLiteral("YYYYMMDD hh:nn:ss");
     else if (LocalDateTimeTextLength(time) > kept->size())
       *kept = FileTimeToLocalDateTimeStr(time);
   }
 }
 
-int TForvikEngine::ListView1DataFind(const QString& FindString, int StartIndex, bool Wrap) const {
+int TResultView::ListView1DataFind(const QString& FindString, int StartIndex, bool Wrap) const {
   const QString prefix = AsciiUpperCase(FindString);
   const int count = int(Result.ListViewItems.size());
   const auto search = [&](int From) {
@@ -162,14 +163,15 @@ int TForvikEngine::ListView1DataFind(const QString& FindString, int StartIndex, 
   return found < 0 && Wrap ? search(0) : found;
 }
 
-void TForvikEngine::UpdateListColumns() {
-  const bool attributes = OptionsFileattributes1.Checked;
+void TResultView::UpdateListColumns() {
+  const bool attributes = ViewSettings.OptionsFileattributes1.Checked;
   if (attributes && ListView1.ColumnCount == 6) {
     ListView1.ColumnCount = 8;
   } else if (!attributes && ListView1.ColumnCount == 8) {
     for (const int column : {int(lcAttribRight), int(lcAttribLeft)}) {
-      const int width = ListColumnWidth(column);
-      if (width >= 0 && std::size_t(column) < gColumnWidths.size()) gColumnWidths[std::size_t(column)] = width;
+      const int width = FHooks.ListColumnWidth(column);
+      if (width >= 0 && std::size_t(column) < ViewSettings.gColumnWidths.size())
+        ViewSettings.gColumnWidths[std::size_t(column)] = width;
     }
     ListView1.ColumnCount = 6;
   }
@@ -177,8 +179,11 @@ void TForvikEngine::UpdateListColumns() {
   ArrangeIcons1[lcAttribLeft].Visible = attributes;
   ArrangeIcons1[lcAttribRight].Visible = attributes;
   // A stored sort column outside the eight checks nothing (and sorts by name).
-  if (gSortColumn >= 0 && gSortColumn < ListColumnCount) ArrangeIcons1[std::size_t(gSortColumn)].Checked = true;
-  ListColumnsChanged();
+  if (ViewSettings.gSortColumn >= 0 && ViewSettings.gSortColumn < ListColumnCount)
+    ArrangeIcons1[std::size_t(ViewSettings.gSortColumn)].Checked = true;
+  FHooks.ListColumnsChanged();
 }
 
-int TForvikEngine::HeaderSortArrowColumn() const { return VisualListColumn(gSortColumn, ListView1.ColumnCount == 8); }
+int TResultView::HeaderSortArrowColumn() const {
+  return VisualListColumn(ViewSettings.gSortColumn, ListView1.ColumnCount == 8);
+}

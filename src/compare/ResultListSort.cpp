@@ -4,8 +4,8 @@
 // in place), so a million rows sort without touching the rows' other data and mostly without
 // reading the names; rows equal in both passes keep the order the classification gave them.
 
-#include "compare/ForvikEngine.h"
 #include "compare/ResultListTexts.h"
+#include "compare/ResultView.h"
 #include "foundation/EntryMetadata.h"
 #include "foundation/NameCompare.h"
 
@@ -135,22 +135,23 @@ qsizetype FillSortEntries(const std::vector<CompareData*>& Rows, int Column, qsi
 
 }  // namespace
 
-int TForvikEngine::CompareListRows(const CompareData* Row1, const CompareData* Row2) const {
+int TResultView::CompareListRows(const CompareData* Row1, const CompareData* Row2) const {
   // Column 4's first pass is the name itself (its keys are all equal), so one name pass serves both.
-  int c = CompareKeys(FirstPassKey(*Row1, gSortColumn), FirstPassKey(*Row2, gSortColumn));
+  int c = CompareKeys(FirstPassKey(*Row1, ViewSettings.gSortColumn), FirstPassKey(*Row2, ViewSettings.gSortColumn));
   if (c == 0) c = Sign(QStringView(Row1->NameUpperCase).compare(QStringView(Row2->NameUpperCase), Qt::CaseSensitive));
-  return gSortAscending ? c : -c;
+  return ViewSettings.gSortAscending ? c : -c;
 }
 
-void TForvikEngine::SortListViewItems() {
+void TResultView::SortListViewItems() {
   const std::size_t count = Result.ListViewItems.size();
   std::vector<TSortEntry> entries;
   // One pass over the rows reads each name once; a name the guess missed costs a second pass.
   const qsizetype guess = SampledPrefixLength(Result.ListViewItems);
-  if (const qsizetype shared = FillSortEntries(Result.ListViewItems, gSortColumn, guess, entries); shared < guess)
-    FillSortEntries(Result.ListViewItems, gSortColumn, shared, entries);
+  if (const qsizetype shared = FillSortEntries(Result.ListViewItems, ViewSettings.gSortColumn, guess, entries);
+      shared < guess)
+    FillSortEntries(Result.ListViewItems, ViewSettings.gSortColumn, shared, entries);
   // Both passes negated when descending; the original place breaks the remaining ties.
-  const int direction = gSortAscending ? 1 : -1;
+  const int direction = ViewSettings.gSortAscending ? 1 : -1;
   std::sort(entries.begin(), entries.end(), [direction](const TSortEntry& a, const TSortEntry& b) {
     int c = CompareKeys(a.Key, b.Key);
     if (c == 0) c = CompareKeys(a.NameChunk1, b.NameChunk1);
@@ -165,23 +166,23 @@ void TForvikEngine::SortListViewItems() {
   Result.ListViewItems.swap(sorted);
 }
 
-void TForvikEngine::ListView1ColumnClick(int VisualColumn) {
+void TResultView::ListView1ColumnClick(int VisualColumn) {
   const int column = LogicalListColumn(VisualColumn, ListView1.ColumnCount == 8);
-  if (column == gSortColumn) {
-    gSortAscending = !gSortAscending;
+  if (column == ViewSettings.gSortColumn) {
+    ViewSettings.gSortAscending = !ViewSettings.gSortAscending;
   } else {
-    gSortColumn = column;
+    ViewSettings.gSortColumn = column;
     // Time columns start with the newest first.
     const bool known = column >= 0 && column < ListColumnCount;
-    gSortAscending = !(known && AsciiUpperCase(QLatin1String(ListColumnSpecs[std::size_t(column)].Caption))
-                                    .contains(QLatin1String("MODIFIED")));
+    ViewSettings.gSortAscending = !(known && AsciiUpperCase(QLatin1String(ListColumnSpecs[std::size_t(column)].Caption))
+                                                 .contains(QLatin1String("MODIFIED")));
   }
   UpdateListColumns();
   SortListViewItems();
   SetListItemCount(int(Result.ListViewItems.size()));
 }
 
-void TForvikEngine::byStatus1Click(int ItemIndex) {
+void TResultView::byStatus1Click(int ItemIndex) {
   const int a = ListView1.ColumnCount == 8 ? 1 : 0;
   int visual = 0;
   if (ItemIndex == 1)

@@ -83,7 +83,7 @@ void TForvikEngine::ShowScanOutcome() {
     SetStatusText(QStringLiteral("Scan stopped before it finished: nothing is compared"));
     return;
   }
-  if (const qsizetype unlisted = NotListableFolders().size())
+  if (const qsizetype unlisted = View.NotListableFolders().size())
     SetStatusText(QStringLiteral("Ready, but %1 folder(s) could not be listed: they show \"?\" in the tree").arg(unlisted));
 }
 

@@ -2,71 +2,73 @@
 // keep the top row and the selection; and the one-shot Timer1 that turns a selection change into
 // command states.
 
-#include "compare/ForvikEngine.h"
+#include "compare/ResultView.h"
 #include "foundation/MessageBoxes.h"
 
 #include <algorithm>
 
-void TForvikEngine::RebuildFileList(bool KeepView) {
+void TResultView::RebuildFileList(bool KeepView) {
   if (!KeepView) {
-    ListItemsBeginUpdate();
+    FHooks.ListItemsBeginUpdate();
     BuildViewForDirectory(this, Result.TreeView1.Selected);
-    ListItemsEndUpdate();
+    FHooks.ListItemsEndUpdate();
     return;
   }
   RebuildFileListKeepingView(this, false);
 }
 
-void TForvikEngine::RebuildFileListKeepingView(const void* Sender, bool FocusFirstItem) {
-  const int top = GetListViewTopIndex();
+void TResultView::RebuildFileListKeepingView(const void* Sender, bool FocusFirstItem) {
+  const int top = FHooks.GetListViewTopIndex();
   const TSavedListSelection saved = SaveListViewSelection();
-  ListItemsBeginUpdate();
+  FHooks.ListItemsBeginUpdate();
   BuildViewForDirectory(Sender, Result.TreeView1.Selected);
   if (FocusFirstItem && ListView1.ItemCount() > 0) ListView1.ItemFocused = 0;
-  ListItemsEndUpdate();
-  if (top >= 0 && top < ListView1.ItemCount()) ScrollItemToTop(top);
+  FHooks.ListItemsEndUpdate();
+  if (top >= 0 && top < ListView1.ItemCount()) FHooks.ScrollItemToTop(top);
   RestoreListViewSelection(saved);
 }
 
-void TForvikEngine::TBShowNormalClick(bool* ShowFlag) {
-  bool* const flags[] = {&gbShowLeftOnly, &gbShowLeftNewer, &gbShowNormal, &gbShowRightNewer, &gbShowRightOnly};
+void TResultView::TBShowNormalClick(bool* ShowFlag) {
+  bool* const flags[] = {&Show.gbShowLeftOnly, &Show.gbShowLeftNewer, &Show.gbShowNormal, &Show.gbShowRightNewer,
+                         &Show.gbShowRightOnly};
   if (std::find(std::begin(flags), std::end(flags), ShowFlag) == std::end(flags)) return;
   *ShowFlag = !*ShowFlag;
   if (std::none_of(std::begin(flags), std::end(flags), [](const bool* f) { return *f; }))
-    MessageBox(QStringLiteral("This will hide all files!"), QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+    FWindow.MessageBox(QStringLiteral("This will hide all files!"), QStringLiteral("Forvik"),
+                       MB_OK | MB_ICONINFORMATION);
   RebuildFileListKeepingView(&Result.TreeView1, true);
-  ShowFilterFlagsChanged();
+  FHooks.ShowFilterFlagsChanged();
 }
 
-void TForvikEngine::CheckBoxHideOldFilesClick() {
-  if (CheckBoxHideOldFiles.Checked == gbHideOldFiles) return;
-  gbHideOldFiles = CheckBoxHideOldFiles.Checked;
+void TResultView::CheckBoxHideOldFilesClick() {
+  if (ViewSettings.CheckBoxHideOldFiles.Checked == ViewSettings.gbHideOldFiles) return;
+  ViewSettings.gbHideOldFiles = ViewSettings.CheckBoxHideOldFiles.Checked;
   TTreeNode* root = Result.TreeView1.Items.GetFirstNode();
   if (!root) return;
-  if (MessageBox(QStringLiteral("The changed setting affects the directory overview. Restart the scan?"),
-                 QStringLiteral("Forvik"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+  if (FWindow.MessageBox(QStringLiteral("The changed setting affects the directory overview. Restart the scan?"),
+                         QStringLiteral("Forvik"), MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
-  SetCursor(TCursor::crHourGlass);
-  Scan.RescanSubtree(root, 2, false, nullptr, nullptr);
-  RebuildFileListKeepingView(&CheckBoxHideOldFiles, false);
+  FWindow.SetCursor(TCursor::crHourGlass);
+  FEngine.RefreshSubtree(root, 2);
+  RebuildFileListKeepingView(&ViewSettings.CheckBoxHideOldFiles, false);
   if (ListView1.ItemCount() > 0 && ListView1.SelCount() == 0) {
     ListView1.ItemFocused = 0;
     ListSelectionChanged();
   }
-  ShowFolderCountPanel();
-  SetStatusText(QStringLiteral("Ready"));
-  ShowProgressInTrayTip(QStringLiteral("Forvik"));
-  SetCursor(TCursor::crDefault);
+  StatusTexts.ShowFolderCountPanel();
+  StatusTexts.SetStatusText(QStringLiteral("Ready"));
+  StatusTexts.ShowProgressInTrayTip(QStringLiteral("Forvik"));
+  FWindow.SetCursor(TCursor::crDefault);
 }
 
-void TForvikEngine::ListView1Change() { Commands.UpdateDue = true; }
+void TResultView::ListView1Change() { Commands.UpdateDue = true; }
 
-void TForvikEngine::ListSelectionChanged() {
-  ShowListSelection();
+void TResultView::ListSelectionChanged() {
+  FHooks.ShowListSelection();
   ListView1Change();
 }
 
-void TForvikEngine::Timer1Timer() {
+void TResultView::Timer1Timer() {
   Commands.UpdateDue = false;
-  UpdateStatusBar();
+  SelectionCommands.UpdateStatusBar();
 }

@@ -5,41 +5,43 @@
 // window (TreeSelectionChanged), which shows the node as the tree's change event does
 // (TreeView1Change).
 
-#include "compare/ForvikEngine.h"
+#include "compare/ResultView.h"
 
 #include <algorithm>
 
-bool TForvikEngine::TreeView1Changing(const TTreeNode*) const { return gBusyState == bsIdle && !ListWorkRunning(); }
+bool TResultView::TreeView1Changing(const TTreeNode*) const {
+  return FEngine.BusyState() == bsIdle && !ListWorkRunning();
+}
 
-bool TForvikEngine::TreeView1Expanding(const TTreeNode*) const { return gBusyState == bsIdle; }
+bool TResultView::TreeView1Expanding(const TTreeNode*) const { return FEngine.BusyState() == bsIdle; }
 
-bool TForvikEngine::TreeView1Collapsing(const TTreeNode*) const { return gBusyState == bsIdle; }
+bool TResultView::TreeView1Collapsing(const TTreeNode*) const { return FEngine.BusyState() == bsIdle; }
 
-void TForvikEngine::TreeView1Change(const void* Sender, TTreeNode* Node) {
-  SetCursor(TCursor::crHourGlass);
-  ListItemsBeginUpdate();
+void TResultView::TreeView1Change(const void* Sender, TTreeNode* Node) {
+  FWindow.SetCursor(TCursor::crHourGlass);
+  FHooks.ListItemsBeginUpdate();
   BuildViewForDirectory(Sender, Node);
-  ListItemsEndUpdate();
+  FHooks.ListItemsEndUpdate();
   if (ListView1.ItemCount() > 0) {
     ListView1.ItemFocused = 0;
     ListSelectionChanged();
   }
-  UpdateTreePopupMenu();
-  ShowFolderCountPanel();
-  SetStatusText(QStringLiteral("Ready"));
-  SetCursor(TCursor::crDefault);
+  SelectionCommands.UpdateTreePopupMenu();
+  StatusTexts.ShowFolderCountPanel();
+  StatusTexts.SetStatusText(QStringLiteral("Ready"));
+  FWindow.SetCursor(TCursor::crDefault);
 }
 
-void TForvikEngine::TreeView1Expanded(TTreeNode* Node) {
+void TResultView::TreeView1Expanded(TTreeNode* Node) {
   if (Result.TreeView1.Selected || !Node) return;
   Result.TreeView1.Selected = Node;
-  TreeSelectionChanged();
+  FWindow.TreeSelectionChanged();
 }
 
-void TForvikEngine::TreeView1ContextPopup(TTreeNode* Node) {
-  if (gBusyState == bsFileOperation || !Node) return;
-  const std::vector<TTreeNode*> selection = TreeViewSelections();
+void TResultView::TreeView1ContextPopup(TTreeNode* Node) {
+  if (FEngine.BusyState() == bsFileOperation || !Node) return;
+  const std::vector<TTreeNode*> selection = FHooks.TreeViewSelections();
   if (std::find(selection.begin(), selection.end(), Node) != selection.end()) return;
   Result.TreeView1.Selected = Node;
-  TreeSelectionChanged();
+  FWindow.TreeSelectionChanged();
 }

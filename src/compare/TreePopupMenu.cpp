@@ -1,7 +1,7 @@
 // The commands of the tree's pop-up menu, enabled from the selected directory nodes, and the
 // tests that let directory commands treat a directory as one-sided.
 
-#include "compare/ForvikEngine.h"
+#include "compare/SelectionCommandStates.h"
 
 namespace {
 
@@ -15,29 +15,24 @@ bool EveryChildHasImage(const TTreeNode* Node, int Image) {
 
 }  // namespace
 
-bool TForvikEngine::IsEffectivelyLeftOnly(const TTreeNode* Node) const {
+bool TSelectionCommandStates::IsEffectivelyLeftOnly(const TTreeNode* Node) const {
   return Node && Node->Count() > 0 && ListEmpty(Node->Data ? Node->Data->Right().Files.List() : nullptr) &&
          EveryChildHasImage(Node, csLeftOnly);
 }
 
-bool TForvikEngine::IsEffectivelyRightOnly(const TTreeNode* Node) const {
+bool TSelectionCommandStates::IsEffectivelyRightOnly(const TTreeNode* Node) const {
   return Node && Node->Count() > 0 && ListEmpty(Node->Data ? Node->Data->Left().Files.List() : nullptr) &&
          EveryChildHasImage(Node, csRightOnly);
 }
 
-std::vector<TTreeNode*> TForvikEngine::TreeViewSelections() const {
-  if (Result.TreeView1.Selected) return {Result.TreeView1.Selected};
-  return {};
-}
-
-void TForvikEngine::UpdateTreePopupMenu() {
+void TSelectionCommandStates::UpdateTreePopupMenu() {
   TTreePopupState& m = PopupMenu2;
   for (auto& [name, item] : m.NamedItems()) item->Enabled = true;
   const bool leftRemote = !Side(true).Abilities().ProgramsOpenPaths;
   const bool rightRemote = !Side(false).Abilities().ProgramsOpenPaths;
   bool leftOnlySelected = false;
   bool rightOnlySelected = false;
-  const std::vector<TTreeNode*> selection = TreeViewSelections();
+  const std::vector<TTreeNode*> selection = FHooks.TreeViewSelections();
   for (std::size_t i = 0; i < selection.size(); ++i) {
     const TTreeNode* node = selection[i];
     const TBothDirInfo* info = node->Data;
@@ -72,5 +67,5 @@ void TForvikEngine::UpdateTreePopupMenu() {
     if (i > 0) m.TreeViewRenamedir.Enabled = false;
     if (leftOnlySelected && rightOnlySelected) m.TreeViewCopyDir.Enabled = false;
   }
-  TreePopupMenuChanged();
+  FHooks.TreePopupMenuChanged();
 }

@@ -2,9 +2,8 @@
 // the queued directory changes that the refresh command writes while logging is on.
 
 #include "compare/EngineLog.h"
-#include "compare/ForvikEngine.h"
+#include "compare/ResultView.h"
 #include "compare/SidePaths.h"
-#include "foundation/DesktopFileManager.h"
 #include "foundation/FtpListingTime.h"
 #include "foundation/Launch.h"
 #include "foundation/MessageBoxes.h"
@@ -30,11 +29,11 @@ QString ModificationText(TTypeOfModification Type) {
 
 }  // namespace
 
-void TForvikEngine::OptionsViewsettingsfile1Click() {
-  RunProgram(GlobalOptionsRecord.Editor, QString(), {QuoteIfBlanks(SettingsFileName())}, true, false, true);
+void TResultView::OptionsViewsettingsfile1Click() {
+  RunProgram(Options.GlobalOptionsRecord.Editor, QString(), {QuoteIfBlanks(SettingsFileName())}, true, false, true);
 }
 
-void TForvikEngine::LocateHelpFile(const QString& CurrentDir, const QString& ProgramDir) {
+void TResultView::LocateHelpFile(const QString& CurrentDir, const QString& ProgramDir) {
   const QString name = QStringLiteral("Forvik.html");
   HelpFileSearched.clear();
   for (const QString& dir : {CurrentDir, ProgramDir})
@@ -44,16 +43,17 @@ void TForvikEngine::LocateHelpFile(const QString& CurrentDir, const QString& Pro
   HelpFile = found == HelpFileSearched.cend() ? name : *found;
 }
 
-void TForvikEngine::HelpTopics1Click() {
+void TResultView::HelpTopics1Click() {
   if (!HelpFileSearched.contains(HelpFile) || !QFileInfo(HelpFile).isFile()) {
-    MessageBox(QStringLiteral("No help page was found. Forvik looked for it in:\r\n") + HelpFileSearched.join(QStringLiteral("\r\n")),
-               QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+    FWindow.MessageBox(QStringLiteral("No help page was found. Forvik looked for it in:\r\n") +
+                           HelpFileSearched.join(QStringLiteral("\r\n")),
+                       QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
     return;
   }
   RunProgram(QStringLiteral("xdg-open"), QString(), {HelpFile}, true, false, true);
 }
 
-void TForvikEngine::Properties1Click() {
+void TResultView::Properties1Click() {
   const int row = ListView1.NextSelected();
   if (row < 0 || row >= int(Result.ListViewItems.size())) return;
   const CompareData* item = Result.ListViewItems[std::size_t(row)];
@@ -61,30 +61,27 @@ void TForvikEngine::Properties1Click() {
   QStringList files;
   if (item->Left().Size >= 0) files << JoinPath(SidePath(Side(true).TypedRoot, path), item->Name);
   if (item->Right().Size >= 0) files << JoinPath(SidePath(Side(false).TypedRoot, path), item->Name);
-  if (files.isEmpty() || ShowItemProperties(files)) return;
-  MessageBox(QStringLiteral("The desktop offers no properties window (no file manager answers on D-Bus) for:\r\n") +
-                 files.join(QStringLiteral("\r\n")),
-             QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
+  if (files.isEmpty() || FHooks.ShowItemProperties(files)) return;
+  FWindow.MessageBox(
+      QStringLiteral("The desktop offers no properties window (no file manager answers on D-Bus) for:\r\n") +
+          files.join(QStringLiteral("\r\n")),
+      QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
 }
 
-bool TForvikEngine::ShowItemProperties(const QStringList& Files) { return ShowItemPropertiesOnDesktop(Files); }
-
-bool TForvikEngine::ShowItemsInFileManager(const QStringList& Items) { return ShowItemsOnDesktop(Items); }
-
-void TForvikEngine::StatusPanelDblClick() {
-  if (FtpDetailsDlg.AnyMemoVisible()) ShowFtpDetailsDlg();
+void TResultView::StatusPanelDblClick() {
+  if (Dialogs.FtpDetailsDlg.AnyMemoVisible()) FHooks.ShowFtpDetailsDlg();
 }
 
-void TForvikEngine::DebugDumpModifications1Click() {
+void TResultView::DebugDumpModifications1Click() {
   const auto dump = [this](const QString& Heading, const TSortStringList& Queue) {
-    Log(Heading);
+    FWindow.Log(Heading);
     for (int i = 0; i < Queue.Count(); ++i) {
       const auto* info = static_cast<const TModificationInfo*>(Queue.Objects(i));
       if (!info) continue;
-      Log(Queue.Strings(i) + u'(' + ModificationText(info->TypeOfModification) + QStringLiteral(", ") +
-          FindDataText(info->Win32FindData) + u')');
+      FWindow.Log(Queue.Strings(i) + u'(' + ModificationText(info->TypeOfModification) + QStringLiteral(", ") +
+                  FindDataText(info->Win32FindData) + u')');
     }
-    Log(QStringLiteral("======"));
+    FWindow.Log(QStringLiteral("======"));
   };
   dump(QStringLiteral("Modifications LEFT"), Side(true).Modifications);
   dump(QStringLiteral("Modifications RIGHT"), Side(false).Modifications);

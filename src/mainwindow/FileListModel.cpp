@@ -1,13 +1,12 @@
 #include "mainwindow/FileListModel.h"
 
-#include "compare/ForvikEngine.h"
 #include "compare/ResultListTexts.h"
+#include "compare/ResultView.h"
 
 #include <QPixmap>
 #include <algorithm>
 
-TFileListModel::TFileListModel(const TForvikEngine& Engine, QObject* Parent)
-    : QAbstractTableModel(Parent), FEngine(Engine) {}
+TFileListModel::TFileListModel(const TResultView& View, QObject* Parent) : QAbstractTableModel(Parent), FView(View) {}
 
 void TFileListModel::BeginReset() {
   if (FResetDepth++ == 0) beginResetModel();
@@ -23,15 +22,15 @@ void TFileListModel::SetImages(const QList<QImage>& Images) {
   if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
 }
 
-bool TFileListModel::AttributesShown() const { return FEngine.ListView1.ColumnCount == ListColumnCount; }
+bool TFileListModel::AttributesShown() const { return FView.ListView1.ColumnCount == ListColumnCount; }
 
 int TFileListModel::rowCount(const QModelIndex& Parent) const {
   if (Parent.isValid()) return 0;
-  return std::min<int>(FEngine.ListView1.ItemCount(), int(FEngine.Result.ListViewItems.size()));
+  return FView.ShownRowCount();
 }
 
 int TFileListModel::columnCount(const QModelIndex& Parent) const {
-  return Parent.isValid() ? 0 : FEngine.ListView1.ColumnCount;
+  return Parent.isValid() ? 0 : FView.ListView1.ColumnCount;
 }
 
 QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
@@ -39,9 +38,9 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
   const int logical = LogicalListColumn(Index.column(), AttributesShown());
   switch (Role) {
     case Qt::DisplayRole:
-      return logical == lcStatus ? QVariant() : QVariant(FEngine.ListItemText(Index.row(), logical));
+      return logical == lcStatus ? QVariant() : QVariant(FView.ListItemText(Index.row(), logical));
     case Qt::DecorationRole:
-      if (logical == lcStatus) return FIcons.value(FEngine.ListItemImage(Index.row()));
+      if (logical == lcStatus) return FIcons.value(FView.ListItemImage(Index.row()));
       return {};
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Qt::AlignVCenter |

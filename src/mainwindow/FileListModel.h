@@ -1,7 +1,7 @@
 #pragma once
 // The file list (ListView1) as an owner-data Qt model over the engine's rows: row i is
 // ListViewItems[i] for i below ListView1.ItemCount(), its texts made when the view asks for a
-// cell (TForvikEngine::ListItemText), nothing copied or kept per row. Its columns are the
+// cell (TResultView::ListItemText), nothing copied or kept per row. Its columns are the
 // list's visual columns (six, or eight with the attribute columns), captions and alignment from
 // ListColumnSpecs. Rebuilds of the rows are bracketed by BeginReset and EndReset (nesting).
 
@@ -9,11 +9,11 @@
 #include <QIcon>
 #include <QList>
 
-class TForvikEngine;
+class TResultView;
 
 class TFileListModel : public QAbstractTableModel {
  public:
-  TFileListModel(const TForvikEngine& Engine, QObject* Parent);
+  TFileListModel(const TResultView& View, QObject* Parent);
 
   void BeginReset();
   void EndReset();
@@ -30,7 +30,7 @@ class TFileListModel : public QAbstractTableModel {
  private:
   bool AttributesShown() const;
 
-  const TForvikEngine& FEngine;
+  const TResultView& FView;
   QList<QIcon> FIcons;
   int FResetDepth = 0;
 };

@@ -101,12 +101,12 @@ TForvikForm::TForvikForm(const QStringList& Params, bool ShowMainForm) : ShowMai
   CommandLineParams = Params;
   // The start-scan question's "Save as Profile" button, wherever the question is asked.
   RestartScanDlg.FOnSaveProfile = [this](TObject*) { Settings.SaveSettingsAsNewProfile(); };
-  LocateHelpFile(QDir::currentPath(), QCoreApplication::applicationDirPath());
+  View.LocateHelpFile(QDir::currentPath(), QCoreApplication::applicationDirPath());
   setObjectName(QStringLiteral("ForvikForm"));
   setWindowTitle(QStringLiteral("Forvik"));
   // The desktop's font; the design's pixel sizes grow with it.
   FDesignScale = DesignScale(font());
-  DesignPixelScale = FDesignScale;
+  View.DesignPixelScale = FDesignScale;
   setMinimumSize(565, 200);
   resize(S(DesignWidth), S(DesignHeight));
 
@@ -158,7 +158,7 @@ void TForvikForm::CreateTimersAndKeys() {
   Ui.Timer1->setObjectName(QStringLiteral("Timer1"));
   Ui.Timer1->setSingleShot(true);
   Ui.Timer1->setInterval(100);
-  QObject::connect(Ui.Timer1, &QTimer::timeout, this, [this] { RunCommand([this] { Timer1Timer(); }); });
+  QObject::connect(Ui.Timer1, &QTimer::timeout, this, [this] { RunCommand([this] { View.Timer1Timer(); }); });
   // RefreshTimer: every second while the monitoring option is on, the refresh command's tick.
   Ui.RefreshTimer = new QTimer(this);
   Ui.RefreshTimer->setObjectName(QStringLiteral("RefreshTimer"));
@@ -278,7 +278,7 @@ QWidget* TForvikForm::CreateLeftColumn() {
   Ui.CheckBoxHideOldFiles->setStatusTip(hideHint);
   QObject::connect(Ui.CheckBoxHideOldFiles, &QCheckBox::clicked, this, [this](bool Checked) {
     CheckBoxHideOldFiles.Checked = Checked;
-    RunCommand([this] { CheckBoxHideOldFilesClick(); });
+    RunCommand([this] { View.CheckBoxHideOldFilesClick(); });
     Ui.CheckBoxHideOldFiles->setChecked(CheckBoxHideOldFiles.Checked);
   });
   auto* hide = new QHBoxLayout(Ui.Panel3);
@@ -287,9 +287,13 @@ QWidget* TForvikForm::CreateLeftColumn() {
   column->addWidget(Ui.Panel3);
 
   auto* tree = new TResultTreeView(Ui.Panel13);
-  tree->UserMayChange = [this] { return TreeView1Changing(Result.TreeView1.Selected); };
-  tree->UserMayExpand = [this](const QModelIndex& Index) { return TreeView1Expanding(TResultTreeModel::NodeOf(Index)); };
-  tree->UserMayCollapse = [this](const QModelIndex& Index) { return TreeView1Collapsing(TResultTreeModel::NodeOf(Index)); };
+  tree->UserMayChange = [this] { return View.TreeView1Changing(Result.TreeView1.Selected); };
+  tree->UserMayExpand = [this](const QModelIndex& Index) {
+    return View.TreeView1Expanding(TResultTreeModel::NodeOf(Index));
+  };
+  tree->UserMayCollapse = [this](const QModelIndex& Index) {
+    return View.TreeView1Collapsing(TResultTreeModel::NodeOf(Index));
+  };
   Ui.TreeView1 = tree;
   Ui.TreeView1->setObjectName(QStringLiteral("TreeView1"));
   Ui.TreeView1->setHeaderHidden(true);
@@ -345,15 +349,20 @@ QWidget* TForvikForm::CreateRightColumn() {
   });
   Ui.ToolBar3 = newBar("ToolBar3");
   Ui.TBShowLeftOnly = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowLeftOnly"), 1,
-      QStringLiteral("Show/Hide files existing on the left side only"), [this] { TBShowNormalClick(&gbShowLeftOnly); });
+                                    QStringLiteral("Show/Hide files existing on the left side only"),
+                                    [this] { View.TBShowNormalClick(&gbShowLeftOnly); });
   Ui.TBShowLeftNewer = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowLeftNewer"), 2,
-      QStringLiteral("Show/Hide files that are newer on the left side"), [this] { TBShowNormalClick(&gbShowLeftNewer); });
-  Ui.TBShowNormal = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowNormal"), 5,
-      QStringLiteral("Show/Hide normal/masked files"), [this] { TBShowNormalClick(&gbShowNormal); });
+                                     QStringLiteral("Show/Hide files that are newer on the left side"),
+                                     [this] { View.TBShowNormalClick(&gbShowLeftNewer); });
+  Ui.TBShowNormal =
+      NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowNormal"), 5, QStringLiteral("Show/Hide normal/masked files"),
+                    [this] { View.TBShowNormalClick(&gbShowNormal); });
   Ui.TBShowRightNewer = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowRightNewer"), 3,
-      QStringLiteral("Show/Hide files that are newer on the right side"), [this] { TBShowNormalClick(&gbShowRightNewer); });
+                                      QStringLiteral("Show/Hide files that are newer on the right side"),
+                                      [this] { View.TBShowNormalClick(&gbShowRightNewer); });
   Ui.TBShowRightOnly = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowRightOnly"), 4,
-      QStringLiteral("Show/Hide files existing on the right side only"), [this] { TBShowNormalClick(&gbShowRightOnly); });
+                                     QStringLiteral("Show/Hide files existing on the right side only"),
+                                     [this] { View.TBShowNormalClick(&gbShowRightOnly); });
   // ToolBar1 at the left, ToolBar3 in the middle, ToolBar2 kept at the right.
   bars->addWidget(Ui.ToolBar1);
   bars->addStretch(1);
@@ -495,7 +504,7 @@ void TForvikForm::ShowEngineControls() {
   Ui.Label2->setText(LabelText(Commands[TCommand::Label2].Caption.isEmpty() ? QStringLiteral("Scan time:")
                                                                             : Commands[TCommand::Label2].Caption));
   Ui.TreeView1->setEnabled(Result.TreeView1.Enabled);
-  Ui.BothDirLabel->setText(BothDirLabel.Caption);
+  Ui.BothDirLabel->setText(View.BothDirLabel.Caption);
   ShowMenuItems();
   for (auto [timer, enabled] :
        {std::pair{Ui.Timer1, Commands.UpdateDue}, std::pair{Ui.RefreshTimer, RefreshTimer.Enabled}}) {
@@ -552,7 +561,7 @@ void TForvikForm::FileSelectDirectories1Click() { ShowSelectDirectoriesDialog(tr
 bool TForvikForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == Ui.StatusBar1 && Event->type() == QEvent::Resize) LayOutStatusBarPanels();
   if (Event->type() == QEvent::MouseButtonDblClick && (Watched == Ui.StatusPanel || Watched == Ui.StatusPanelText)) {
-    RunCommand([this] { StatusPanelDblClick(); });
+    RunCommand([this] { View.StatusPanelDblClick(); });
     return true;
   }
   if (Event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {

@@ -127,7 +127,7 @@ bool TForvikForm::EndsWhenCommandLineWorkIsDone() const {
 int TForvikForm::CommandLineExitStatus() const {
   if (WorkLeftUndone()) return SynchronizationFailedStatus;
   if (ErrorBoxShown()) return 1;
-  const QStringList folders = NotListableFolders();
+  const QStringList folders = View.NotListableFolders();
   if (folders.isEmpty()) return 0;
   for (const QString& folder : folders) SayOnStandardError(QStringLiteral("could not list ") + folder);
   return NotListableExitStatus;

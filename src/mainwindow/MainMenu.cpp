@@ -117,14 +117,15 @@ void TForvikForm::CreateMainMenu() {
   int arrangeIndex = 0;
   for (auto [name, caption] : arrangeItems) {
     const int index = arrangeIndex++;
-    TMenuItem* item = NewItem(arrange, QLatin1String(name), QString::fromLatin1(caption),
-                              [this, index] { byStatus1Click(index); }, &ArrangeIcons1[std::size_t(index)]);
+    TMenuItem* item = NewItem(
+        arrange, QLatin1String(name), QString::fromLatin1(caption), [this, index] { View.byStatus1Click(index); },
+        &View.ArrangeIcons1[std::size_t(index)]);
     item->SetRadioItem(arrangeGroup);
   }
   sep(Ui.View1, "N9");
   Ui.ViewNextChange1 = NewItem(
-      Ui.View1, QStringLiteral("ViewNextChange1"), QStringLiteral("&Next Change"), [this] { ViewNextChange1Click(); },
-      &Commands[TCommand::ViewNextChange1]);
+      Ui.View1, QStringLiteral("ViewNextChange1"), QStringLiteral("&Next Change"),
+      [this] { View.ViewNextChange1Click(); }, &Commands[TCommand::ViewNextChange1]);
   Ui.ViewNextChange1->SetEnabled(false);
   Ui.ViewRefresh1 =
       NewItem(Ui.View1, QStringLiteral("ViewRefresh1"), QStringLiteral("&Refresh"), [this] { ViewRefresh1Click(); });
@@ -153,13 +154,13 @@ void TForvikForm::CreateMainMenu() {
   Ui.OptionsOpenlogfile1 = NewItem(Ui.Options1, QStringLiteral("OptionsOpenlogfile1"), QStringLiteral("&Open log file"),
                                    [this] { OptionsOpenlogfile1Click(); });
   NewItem(Ui.Options1, QStringLiteral("OptionsViewsettingsfile1"), QStringLiteral("View settings file"),
-          [this] { OptionsViewsettingsfile1Click(); });
+          [this] { View.OptionsViewsettingsfile1Click(); });
   for (TMenuItem* item : {Ui.OptionsMonitoringThread1, Ui.OptionsFileattributes1, Ui.OptionsMinimizetotray1,
                           Ui.OptionsWritelogfile1})
     item->SetCheckable();
 
   Ui.Help1 = NewItem(nullptr, QStringLiteral("Help1"), QStringLiteral("&Help"));
-  NewItem(Ui.Help1, QStringLiteral("HelpTopics1"), QStringLiteral("&Help Topics"), [this] { HelpTopics1Click(); });
+  NewItem(Ui.Help1, QStringLiteral("HelpTopics1"), QStringLiteral("&Help Topics"), [this] { View.HelpTopics1Click(); });
   sep(Ui.Help1, "N6");
   NewItem(Ui.Help1, QStringLiteral("HelpAbout1"), QStringLiteral("&About..."), [this] { HelpAbout1Click(); });
 }
@@ -167,16 +168,16 @@ void TForvikForm::CreateMainMenu() {
 void TForvikForm::CreatePopupMenus() {
   // Items whose states the engine sets show the engine's state; the select commands act.
   std::map<QString, TMenuItemState*> states;
-  for (auto [name, state] : PopupMenu1.NamedItems()) states[name] = state;
-  for (auto [name, state] : PopupMenu2.NamedItems()) states[name] = state;
+  for (auto [name, state] : SelectionCommands.PopupMenu1.NamedItems()) states[name] = state;
+  for (auto [name, state] : SelectionCommands.PopupMenu2.NamedItems()) states[name] = state;
   std::map<QString, std::function<void()>> handlers = {
-      {QStringLiteral("SelectAll1"), [this] { SelectAll1Click(); }},
-      {QStringLiteral("SelectLeftOnly1"), [this] { SelectLeftOnly1Click(); }},
-      {QStringLiteral("SelectLeftNewer1"), [this] { SelectLeftNewer1Click(); }},
-      {QStringLiteral("SelectIdentical1"), [this] { SelectIdentical1Click(); }},
-      {QStringLiteral("SelectRightNewer1"), [this] { SelectRightNewer1Click(); }},
-      {QStringLiteral("SelectRightOnly1"), [this] { SelectRightOnly1Click(); }},
-      {QStringLiteral("Properties1"), [this] { Properties1Click(); }},
+      {QStringLiteral("SelectAll1"), [this] { View.SelectAll1Click(); }},
+      {QStringLiteral("SelectLeftOnly1"), [this] { View.SelectLeftOnly1Click(); }},
+      {QStringLiteral("SelectLeftNewer1"), [this] { View.SelectLeftNewer1Click(); }},
+      {QStringLiteral("SelectIdentical1"), [this] { View.SelectIdentical1Click(); }},
+      {QStringLiteral("SelectRightNewer1"), [this] { View.SelectRightNewer1Click(); }},
+      {QStringLiteral("SelectRightOnly1"), [this] { View.SelectRightOnly1Click(); }},
+      {QStringLiteral("Properties1"), [this] { View.Properties1Click(); }},
       {QStringLiteral("TreeViewWindiff"), [this] { FileCommands.TreeView1WindiffClick(); }},
       {QStringLiteral("CopyToOtherDirectory1"),
        [this] { FileCommands.CopyToOtherDirectory1Click(TFileCommands::TCopyCommand::CopyToOtherDirectory1); }},
@@ -295,7 +296,8 @@ void TForvikForm::CreatePopupMenus() {
   Ui.TreeViewAdvancedSynchronizeRighttoLeft1 = advanced->Items(1);
 
   // The file list's menu opens with the command states of the current selection.
-  QObject::connect(Ui.PopupMenu1->SubMenu(), &QMenu::aboutToShow, this, [this] { RunCommand([this] { Timer1Timer(); }); });
+  QObject::connect(Ui.PopupMenu1->SubMenu(), &QMenu::aboutToShow, this,
+                   [this] { RunCommand([this] { View.Timer1Timer(); }); });
   // The pop-up menus open on a right click unless the window is busy.
   QObject::connect(Ui.ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
     if (PopupMenusAutoPopup) Ui.PopupMenu1->SubMenu()->exec(Ui.ListView1->viewport()->mapToGlobal(Pos));
@@ -303,7 +305,7 @@ void TForvikForm::CreatePopupMenus() {
   QObject::connect(Ui.TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
     if (!PopupMenusAutoPopup) return;
     TTreeNode* node = TResultTreeModel::NodeOf(Ui.TreeView1->indexAt(Pos));
-    RunCommand([this, node] { TreeView1ContextPopup(node); });
+    RunCommand([this, node] { View.TreeView1ContextPopup(node); });
     Ui.PopupMenu2->SubMenu()->exec(Ui.TreeView1->viewport()->mapToGlobal(Pos));
   });
 }

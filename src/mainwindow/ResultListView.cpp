@@ -48,19 +48,19 @@ void TForvikForm::CreateListView() {
   list->setEnabled(false);
   list->setContextMenuPolicy(Qt::CustomContextMenu);
   list->setIconSize(QSize(16, 16));
-  FListModel = std::make_unique<TFileListModel>(*this, this);
+  FListModel = std::make_unique<TFileListModel>(View, this);
   FListModel->SetImages(Ui.ImageList1);
   list->setModel(FListModel.get());
   // The widths the columns start with until the settings give theirs: the design's.
   for (std::size_t logical = 0; logical < gColumnWidths.size(); ++logical)
     gColumnWidths[logical] = DesignListColumnWidth(int(logical), gColumnWidths[logical]);
-  list->OnColumnClick = [this](int Column) { RunCommand([this, Column] { ListView1ColumnClick(Column); }); };
-  list->OnDividerDblClick = [this](int Column, int& Width) { Width = ListViewDividerDblClick(Column, Width); };
+  list->OnColumnClick = [this](int Column) { RunCommand([this, Column] { View.ListView1ColumnClick(Column); }); };
+  list->OnDividerDblClick = [this](int Column, int& Width) { Width = View.ListViewDividerDblClick(Column, Width); };
   list->OnEndColumnResize = [this](int, int) {
     std::vector<int> widths;
     for (int i = 0; i < Ui.ListView1->horizontalHeader()->count(); ++i)
       widths.push_back(Ui.ListView1->horizontalHeader()->sectionSize(i));
-    ListViewEndColumnResize(widths);
+    View.ListViewEndColumnResize(widths);
   };
   list->OnStartDrag = [this](Qt::DropActions Actions) { RunFileCommand([this, Actions] { ListViewStartDrag(Actions); }); };
   list->OnKeyDown = [this](QKeyEvent* Event) { return ListView1KeyDown(Event); };
@@ -70,7 +70,7 @@ void TForvikForm::CreateListView() {
                    [this] { ListViewSelectionEdited(); });
   QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
                    [this](const QModelIndex& Current) {
-                     if (!FMirroringListSelection) ListView1.ItemFocused = Current.isValid() ? Current.row() : -1;
+                     if (!FMirroringListSelection) View.ListView1.ItemFocused = Current.isValid() ? Current.row() : -1;
                    });
   ShowListColumns();
 }
@@ -92,7 +92,7 @@ void TForvikForm::ListItemCountChanged() {
     FListModel->EndReset();
     ShowListColumns();
   }
-  Ui.ListView1->setEnabled(ListView1.Enabled);
+  Ui.ListView1->setEnabled(View.ListView1.Enabled);
 }
 
 void TForvikForm::ShowListSelection() {
@@ -105,14 +105,14 @@ void TForvikForm::ListColumnsChanged() {
 
 void TForvikForm::ShowListColumns() {
   QHeaderView* header = Ui.ListView1->horizontalHeader();
-  if (FShownColumnCount != ListView1.ColumnCount) {
-    if (header->count() != ListView1.ColumnCount) {
+  if (FShownColumnCount != View.ListView1.ColumnCount) {
+    if (header->count() != View.ListView1.ColumnCount) {
       FListModel->BeginReset();
       FListModel->EndReset();
     }
     // Columns made anew: the attribute columns at their remembered widths, the others at their
     // initial widths (the remembered ones when the list is first made, as the settings left them).
-    const bool attributes = ListView1.ColumnCount == ListColumnCount;
+    const bool attributes = View.ListView1.ColumnCount == ListColumnCount;
     const bool first = FShownColumnCount == 0;
     for (int visual = 0; visual < header->count(); ++visual) {
       const int logical = LogicalListColumn(visual, attributes);
@@ -121,9 +121,9 @@ void TForvikForm::ShowListColumns() {
       const bool useRemembered = columnInfo.InitialWidth < 0 || (first && remembered > 0);
       header->resizeSection(visual, useRemembered ? remembered : DesignListColumnWidth(logical, columnInfo.InitialWidth));
     }
-    FShownColumnCount = ListView1.ColumnCount;
+    FShownColumnCount = View.ListView1.ColumnCount;
   }
-  static_cast<TKesSortListView*>(Ui.ListView1)->SetSortArrow(HeaderSortArrowColumn(), gSortAscending);
+  static_cast<TKesSortListView*>(Ui.ListView1)->SetSortArrow(View.HeaderSortArrowColumn(), gSortAscending);
   GiveNameColumnTheFreeWidth();
   ShowMenuItems();
 }
@@ -135,12 +135,12 @@ int TForvikForm::DesignListColumnWidth(int Logical, int DesignWidth) const {
 
 void TForvikForm::GiveNameColumnTheFreeWidth() {
   QHeaderView* header = Ui.ListView1->horizontalHeader();
-  const bool attributes = ListView1.ColumnCount == ListColumnCount;
+  const bool attributes = View.ListView1.ColumnCount == ListColumnCount;
   const int name = VisualListColumn(lcName, attributes);
   if (name < 0 || name >= header->count()) return;
   const int free = Ui.ListView1->viewport()->width() - header->length();
   const int width = header->sectionSize(name);
-  const int needed = ListViewDividerDblClick(name, width);
+  const int needed = View.ListViewDividerDblClick(name, width);
   if (free <= 0 || needed <= width) return;
   header->resizeSection(name, std::min(needed, width + free));
 }
@@ -149,15 +149,15 @@ void TForvikForm::MirrorListSelection() {
   FMirroringListSelection = true;
   QItemSelection selection;
   const int last = FListModel->columnCount() - 1;
-  for (int first = ListView1.NextSelected(); first >= 0;) {
+  for (int first = View.ListView1.NextSelected(); first >= 0;) {
     int end = first;
-    while (ListView1.Selected(end + 1)) ++end;
+    while (View.ListView1.Selected(end + 1)) ++end;
     selection.select(FListModel->index(first, 0), FListModel->index(end, last));
-    first = ListView1.NextSelected(end);
+    first = View.ListView1.NextSelected(end);
   }
   QItemSelectionModel* model = Ui.ListView1->selectionModel();
   model->select(selection, QItemSelectionModel::ClearAndSelect);
-  const int focused = ListView1.ItemFocused;
+  const int focused = View.ListView1.ItemFocused;
   model->setCurrentIndex(focused >= 0 && focused < FListModel->rowCount() ? FListModel->index(focused, 0) : QModelIndex(),
                          QItemSelectionModel::NoUpdate);
   FMirroringListSelection = false;
@@ -166,10 +166,10 @@ void TForvikForm::MirrorListSelection() {
 void TForvikForm::ListViewSelectionEdited() {
   if (FMirroringListSelection || FListModel->Resetting()) return;
   // The user's selection into the engine's flags, range by range (a select-all is one range).
-  ListView1.ClearSelection();
+  View.ListView1.ClearSelection();
   for (const QItemSelectionRange& range : Ui.ListView1->selectionModel()->selection())
-    for (int row = range.top(); row <= range.bottom(); ++row) ListView1.SetSelected(row, true);
-  RunCommand([this] { ListView1Change(); });
+    for (int row = range.top(); row <= range.bottom(); ++row) View.ListView1.SetSelected(row, true);
+  RunCommand([this] { View.ListView1Change(); });
 }
 
 int TForvikForm::ListColumnWidth(int VisualColumn) const {
@@ -183,7 +183,7 @@ void TForvikForm::ScrollItemToTop(int Index) { Ui.ListView1->ScrollItemToTop(Ind
 
 void TForvikForm::MeasureWidestTexts() {
   const QFontMetrics metrics = Ui.ListView1->fontMetrics();
-  TCompareDataWidth& w = gMaxColumnWidth;
+  TCompareDataWidth& w = View.gMaxColumnWidth;
   w.AttribLeftWidth = metrics.horizontalAdvance(w.AttribLeft);
   w.SizeLeftWidth = metrics.horizontalAdvance(w.SizeLeft);
   w.TimeLeftWidth = metrics.horizontalAdvance(w.TimeLeft);
@@ -198,20 +198,20 @@ void TForvikForm::MeasureWidestTexts() {
 void TForvikForm::ListCommandsChanged() {
   ShowMenuItems();
   const std::pair<QToolButton*, const QString*> hints[] = {
-      {Ui.TBCopyNewerLeftToRight, &ToolButtonHints.TBCopyNewerLeftToRight},
-      {Ui.TBCopyLeftToRight, &ToolButtonHints.TBCopyLeftToRight},
-      {Ui.TBDeleteLeft, &ToolButtonHints.TBDeleteLeft},
-      {Ui.TBDeleteRight, &ToolButtonHints.TBDeleteRight},
-      {Ui.TBCopyRightToLeft, &ToolButtonHints.TBCopyRightToLeft},
-      {Ui.TBCopyNewerRightToLeft, &ToolButtonHints.TBCopyNewerRightToLeft},
-      {Ui.TBExploreLeft, &ToolButtonHints.TBExploreLeft},
-      {Ui.TBExploreRight, &ToolButtonHints.TBExploreRight}};
+      {Ui.TBCopyNewerLeftToRight, &SelectionCommands.ToolButtonHints.TBCopyNewerLeftToRight},
+      {Ui.TBCopyLeftToRight, &SelectionCommands.ToolButtonHints.TBCopyLeftToRight},
+      {Ui.TBDeleteLeft, &SelectionCommands.ToolButtonHints.TBDeleteLeft},
+      {Ui.TBDeleteRight, &SelectionCommands.ToolButtonHints.TBDeleteRight},
+      {Ui.TBCopyRightToLeft, &SelectionCommands.ToolButtonHints.TBCopyRightToLeft},
+      {Ui.TBCopyNewerRightToLeft, &SelectionCommands.ToolButtonHints.TBCopyNewerRightToLeft},
+      {Ui.TBExploreLeft, &SelectionCommands.ToolButtonHints.TBExploreLeft},
+      {Ui.TBExploreRight, &SelectionCommands.ToolButtonHints.TBExploreRight}};
   for (auto [button, hint] : hints) {
     button->setToolTip(*hint);
     button->setStatusTip(*hint);
   }
-  for (auto [box, state] : {std::pair{Ui.RevkeepLeftFileListBox, &RevkeepLeftFileListBox},
-                            std::pair{Ui.RevkeepRightFileListBox, &RevkeepRightFileListBox}}) {
+  for (auto [box, state] : {std::pair{Ui.RevkeepLeftFileListBox, &SelectionCommands.RevkeepLeftFileListBox},
+                            std::pair{Ui.RevkeepRightFileListBox, &SelectionCommands.RevkeepRightFileListBox}}) {
     box->clear();
     box->addItems(state->Items);
     box->setVisible(state->Visible);
@@ -227,7 +227,7 @@ void TForvikForm::ShowFilterFlagsChanged() { ShowToolButtonImages(); }
 bool TForvikForm::ListView1KeyDown(QKeyEvent* Event) {
   const bool ctrl = Event->modifiers() & Qt::ControlModifier;
   if (ctrl && Event->key() == Qt::Key_Plus && (Event->modifiers() & Qt::KeypadModifier)) {
-    const std::vector<int> widths = WidestColumnWidths();
+    const std::vector<int> widths = View.WidestColumnWidths();
     for (int i = 0; i < int(widths.size()); ++i) Ui.ListView1->horizontalHeader()->resizeSection(i, widths[std::size_t(i)]);
     Ui.ListView1->DoEndColumnResize(-1, -1);
     return true;
@@ -253,7 +253,7 @@ bool TForvikForm::ListView1KeyDown(QKeyEvent* Event) {
 // ---- Drag-out
 
 void TForvikForm::ListViewStartDrag(Qt::DropActions) {
-  const QStringList files = ListViewDragFiles();
+  const QStringList files = View.ListViewDragFiles();
   if (files.isEmpty()) return;
   QList<QUrl> urls;
   for (const QString& file : files) urls.append(QUrl::fromLocalFile(file));
@@ -261,8 +261,8 @@ void TForvikForm::ListViewStartDrag(Qt::DropActions) {
   data->setUrls(urls);
   auto* drag = new QDrag(Ui.ListView1);
   drag->setMimeData(data);
-  const int row = ListView1.NextSelected();
-  drag->setPixmap(QPixmap::fromImage(Ui.ImageList1.value(ListItemImage(row))));
+  const int row = View.ListView1.NextSelected();
+  drag->setPixmap(QPixmap::fromImage(Ui.ImageList1.value(View.ListItemImage(row))));
   const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
   const TDragResult result = action == Qt::CopyAction   ? drDropCopy
                              : action == Qt::MoveAction ? drDropMove
@@ -279,21 +279,21 @@ void TForvikForm::ConnectTreeView() {
   // A click makes the node current before it selects it: the tree's commands follow the
   // selection once it stands.
   QObject::connect(Ui.TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (!FProgramTreeChange) RunCommand([this] { UpdateTreePopupMenu(); });
+    if (!FProgramTreeChange) RunCommand([this] { SelectionCommands.UpdateTreePopupMenu(); });
   });
   QObject::connect(Ui.TreeView1, &QTreeView::expanded, this, [this](const QModelIndex& Index) {
     TTreeNode* node = TResultTreeModel::NodeOf(Index);
     node->Expanded = true;
     if (FProgramTreeChange) return;
     ShowRootExpansion(node, true);
-    RunCommand([this, node] { TreeView1Expanded(node); });
+    RunCommand([this, node] { View.TreeView1Expanded(node); });
   });
   QObject::connect(Ui.TreeView1, &QTreeView::collapsed, this, [this](const QModelIndex& Index) {
     TTreeNode* node = TResultTreeModel::NodeOf(Index);
     node->Expanded = false;
     if (FProgramTreeChange) return;
     ShowRootExpansion(node, false);
-    RunCommand([this, node] { TreeView1Expanded(node); });
+    RunCommand([this, node] { View.TreeView1Expanded(node); });
   });
 }
 
@@ -301,7 +301,7 @@ void TForvikForm::TreeCurrentChanged(const QModelIndex& Current) {
   if (FProgramTreeChange) return;
   TTreeNode* node = TResultTreeModel::NodeOf(Current);
   if (!node || node == Result.TreeView1.Selected) return;
-  if (!TreeView1Changing(node)) {
+  if (!View.TreeView1Changing(node)) {
     // Refused: the view goes back to the engine's node.
     FProgramTreeChange = true;
     Ui.TreeView1->setCurrentIndex(FTreeModel->IndexOf(Result.TreeView1.Selected));
@@ -309,7 +309,7 @@ void TForvikForm::TreeCurrentChanged(const QModelIndex& Current) {
     return;
   }
   Result.TreeView1.Selected = node;
-  RunCommand([this, node] { TreeView1Change(&Result.TreeView1, node); });
+  RunCommand([this, node] { View.TreeView1Change(&Result.TreeView1, node); });
 }
 
 void TForvikForm::TreeSelectionChanged() {
@@ -324,7 +324,7 @@ void TForvikForm::TreeSelectionChanged() {
   Ui.TreeView1->setCurrentIndex(index);
   if (index.isValid()) Ui.TreeView1->scrollTo(index);
   FProgramTreeChange = false;
-  TreeView1Change(&Result.TreeView1, Result.TreeView1.Selected);
+  View.TreeView1Change(&Result.TreeView1, Result.TreeView1.Selected);
   ShowEngineControls();
 }
 
@@ -355,7 +355,7 @@ void TForvikForm::UpdateDirLabels() {
     label->setText(MinimizeName(*path, width, [&metrics](const QString& Text) { return metrics.horizontalAdvance(Text); }));
     label->setToolTip(*path);
   }
-  Ui.BothDirLabel->setText(BothDirLabel.Caption);
+  Ui.BothDirLabel->setText(View.BothDirLabel.Caption);
 }
 
 void TForvikForm::UpdateWindowCaption() {

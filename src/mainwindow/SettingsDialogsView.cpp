@@ -36,7 +36,7 @@ class TDoubleClickFilter : public QObject {
 }  // namespace
 
 void TForvikForm::ConnectSettingsDialogs() {
-  auto* filter = new TDoubleClickFilter(this, [this] { RunCommand([this] { StatusPanelDblClick(); }); });
+  auto* filter = new TDoubleClickFilter(this, [this] { RunCommand([this] { View.StatusPanelDblClick(); }); });
   Ui.StatusPanel->installEventFilter(filter);
   Ui.StatusPanelText->installEventFilter(filter);
 }

@@ -24,7 +24,7 @@ void TForvikForm::ViewSettingsApplied() {
   }
   // The stored sort order and column widths.
   FShownColumnCount = 0;
-  UpdateListColumns();
+  View.UpdateListColumns();
   ShowEngineControls();
 }
 
@@ -43,7 +43,7 @@ void TForvikForm::ShowToolButtonImages() {
 void TForvikForm::CollectViewSettings() {
   std::vector<int> widths;
   for (int i = 0; i < FShownColumnCount; ++i) widths.push_back(ListColumnWidth(i));
-  if (!widths.empty()) ListViewEndColumnResize(widths);
+  if (!widths.empty()) View.ListViewEndColumnResize(widths);
   // A window that was never shown keeps the width its layout would give the panel: the stored or
   // the design width, within the panel's bounds.
   const int laidOut = std::clamp(Panel13Width > 0 ? Panel13Width : S(DesignPanel13Width), Ui.Panel13->minimumWidth(),

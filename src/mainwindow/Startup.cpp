@@ -114,7 +114,7 @@ void TForvikForm::StartupSteps() {
   LogStartupStamp(QStringLiteral("Controls initialized at "));
   gSortColumn = -1;  // gColumnWidths holds the eight logical columns from the start
   LogStartupStamp(QStringLiteral("ListView controls ready for use at "));
-  BothDirLabel.Caption.clear();
+  View.BothDirLabel.Caption.clear();
   LogStartupStamp(QStringLiteral("ForvikForm ready for use at "));
 
   KeepUnreadableSettingsAside();

@@ -20,7 +20,7 @@ void TForvikForm::tbFullCollapseClick() {
   TTreeNode* root = Result.TreeView1.Items.GetFirstNode();
   if (!root) return;
   // The user's expansion, asked for as the tree's arrows are: refused, the press is undone.
-  if (Ui.tbFullCollapse->isChecked() ? !TreeView1Expanding(root) : !TreeView1Collapsing(root)) {
+  if (Ui.tbFullCollapse->isChecked() ? !View.TreeView1Expanding(root) : !View.TreeView1Collapsing(root)) {
     Ui.tbFullCollapse->setChecked(!Ui.tbFullCollapse->isChecked());
     return;
   }
@@ -52,7 +52,7 @@ void TForvikForm::ListView1TypeAhead(const QString& Text) {
   // A first letter moves on from the focused row; more letters may keep it.
   const QModelIndex current = Ui.ListView1->currentIndex();
   const int start = current.isValid() ? current.row() + (Text.size() == 1 ? 1 : 0) : 0;
-  const int found = ListView1DataFind(Text, start, true);
+  const int found = View.ListView1DataFind(Text, start, true);
   if (found < 0) return;
   const QModelIndex index = FListModel->index(found, current.isValid() ? current.column() : 0);
   Ui.ListView1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

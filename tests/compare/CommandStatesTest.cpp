@@ -20,9 +20,9 @@ class CommandStates : public ResultView {
     return {E.StatusBar1.Panels[1].Text, E.StatusBar1.Panels[2].Text, E.StatusBar1.Panels[3].Text};
   }
   const TMenuItemState& Item(const QString& Name) {
-    for (const auto& [name, item] : E.PopupMenu1.NamedItems())
+    for (const auto& [name, item] : E.SelectionCommands.PopupMenu1.NamedItems())
       if (name == Name) return *item;
-    for (const auto& [name, item] : E.PopupMenu2.NamedItems())
+    for (const auto& [name, item] : E.SelectionCommands.PopupMenu2.NamedItems())
       if (name == Name) return *item;
     ADD_FAILURE() << "no item " << Name.toStdString();
     static const TMenuItemState none;
@@ -51,11 +51,11 @@ TEST_F(CommandStates, StatusBarCountsExactlyAsWritten) {
   Same(Root, QStringLiteral("s1"));
   Same(Root, QStringLiteral("s2"));
   Show(Root);
-  E.UpdateStatusBar();
+  E.SelectionCommands.UpdateStatusBar();
   EXPECT_EQ(Panels(), QStringList({"Left Only: 3, Left Newer: 0", "Same/Filtered: 2", "Right Only: 0, Right Newer 0"}));
   // With a selection only the selected rows count.
   Select({"l2", "s1"});
-  E.UpdateStatusBar();
+  E.SelectionCommands.UpdateStatusBar();
   EXPECT_EQ(Panels(), QStringList({"Left Only: 1, Left Newer: 0", "Same/Filtered: 1", "Right Only: 0, Right Newer 0"}));
 }
 
@@ -72,14 +72,14 @@ TEST_F(CommandStates, HiddenMaskedAndDifferentRowsInTheCounts) {
   E.gbShowLeftOnly = E.gbShowLeftNewer = E.gbShowRightOnly = E.gbShowRightNewer = false;
   Show(Root);
   Select({"d1"});  // hidden counts stand whatever is selected
-  E.UpdateStatusBar();
+  E.SelectionCommands.UpdateStatusBar();
   EXPECT_EQ(Panels(), QStringList({"Left Only (Hidden): 2, Left Newer (Hidden): 1", "Same/Filtered: 0 (Diff: 1)",
                                    "Right Only (Hidden): 1, Right Newer (Hidden) 1"}));
   // Without identical rows shown, the identical and masked rows the filter keeps out count as unselected.
   E.gbShowLeftOnly = E.gbShowLeftNewer = E.gbShowRightOnly = E.gbShowRightNewer = true;
   E.gbShowNormal = false;
   Show(Root);
-  E.UpdateStatusBar();
+  E.SelectionCommands.UpdateStatusBar();
   EXPECT_EQ(Panels(), QStringList({"Left Only: 2, Left Newer: 1", "Same/Filtered: 2 (Diff: 1)", "Right Only: 1, Right Newer 1"}));
 }
 
@@ -165,7 +165,7 @@ TEST_P(CommandTable, PopupCommands) {
   c.Rows(*this);
   Show(Root);
   Select(c.Selected);
-  E.UpdateStatusBar();
+  E.SelectionCommands.UpdateStatusBar();
   ExpectItems(c.Expected, c.What);
 }
 
@@ -177,37 +177,37 @@ TEST_F(CommandStates, ToolbarFlagsStickUntilTheNextRebuild) {
   LeftNewer(Root, QStringLiteral("n"));
   Same(sub, QStringLiteral("s"));
   Show(Root);
-  E.UpdateStatusBar();
+  E.SelectionCommands.UpdateStatusBar();
   EXPECT_TRUE(E.Commands[TCommand::TBCopyLeftToRight].Enabled);
   EXPECT_TRUE(E.Commands[TCommand::TBDeleteLeft].Enabled);
   EXPECT_TRUE(E.Commands[TCommand::TBCopyNewerLeftToRight].Enabled);
   EXPECT_FALSE(E.Commands[TCommand::TBCopyRightToLeft].Enabled);
   EXPECT_TRUE(E.Commands[TCommand::TBShowLeftOnly].Enabled);
-  EXPECT_EQ(E.ToolButtonHints.TBCopyLeftToRight, u"Copy new files from /L to /R");
-  EXPECT_EQ(E.ToolButtonHints.TBDeleteLeft, u"Delete files only in /L");
-  EXPECT_EQ(E.ToolButtonHints.TBCopyNewerLeftToRight, u"Copy more recent files from /L to /R");
-  EXPECT_EQ(E.ToolButtonHints.TBExploreLeft, u"/L");
+  EXPECT_EQ(E.SelectionCommands.ToolButtonHints.TBCopyLeftToRight, u"Copy new files from /L to /R");
+  EXPECT_EQ(E.SelectionCommands.ToolButtonHints.TBDeleteLeft, u"Delete files only in /L");
+  EXPECT_EQ(E.SelectionCommands.ToolButtonHints.TBCopyNewerLeftToRight, u"Copy more recent files from /L to /R");
+  EXPECT_EQ(E.SelectionCommands.ToolButtonHints.TBExploreLeft, u"/L");
   Select({"n"});  // a selection does not clear what the rows allow
-  E.UpdateStatusBar();
+  E.SelectionCommands.UpdateStatusBar();
   EXPECT_TRUE(E.Commands[TCommand::TBCopyLeftToRight].Enabled);
   Show(sub);
-  E.UpdateStatusBar();
+  E.SelectionCommands.UpdateStatusBar();
   EXPECT_FALSE(E.Commands[TCommand::TBCopyLeftToRight].Enabled);
   EXPECT_FALSE(E.Commands[TCommand::TBDeleteLeft].Enabled);
   EXPECT_FALSE(E.Commands[TCommand::TBCopyNewerLeftToRight].Enabled);
-  EXPECT_TRUE(E.ToolButtonHints.TBDeleteLeft.isEmpty());
-  EXPECT_EQ(E.ToolButtonHints.TBExploreRight, u"/R/sub");
+  EXPECT_TRUE(E.SelectionCommands.ToolButtonHints.TBDeleteLeft.isEmpty());
+  EXPECT_EQ(E.SelectionCommands.ToolButtonHints.TBExploreRight, u"/R/sub");
 }
 
 TEST_F(CommandStates, ExploreButtonsFollowTheirCommands) {
   Same(Root, QStringLiteral("s"));
   Show(Root);
-  E.UpdateTreePopupMenu();
-  E.UpdateStatusBar();
+  E.SelectionCommands.UpdateTreePopupMenu();
+  E.SelectionCommands.UpdateStatusBar();
   EXPECT_TRUE(E.Commands[TCommand::TBExploreLeft].Enabled);  // the tree's explore command is on
   Declare(true, {.Kind = TFileSpaceKind::Ftp});
-  E.UpdateTreePopupMenu();
-  E.UpdateStatusBar();  // the list's command as the previous run left it: off, nothing selected
+  E.SelectionCommands.UpdateTreePopupMenu();
+  E.SelectionCommands.UpdateStatusBar();  // the list's command as the previous run left it: off, nothing selected
   EXPECT_FALSE(E.Commands[TCommand::TBExploreLeft].Enabled);
   EXPECT_TRUE(E.Commands[TCommand::TBExploreRight].Enabled);
 }
@@ -216,9 +216,9 @@ TEST_F(CommandStates, TheTimerTurnsASelectionChangeIntoStates) {
   File(Root, true, QStringLiteral("a"), 1);
   Show(Root);
   E.Commands.UpdateDue = false;
-  E.ListView1Change();
+  E.View.ListView1Change();
   EXPECT_TRUE(E.Commands.UpdateDue);
-  E.Timer1Timer();
+  E.View.Timer1Timer();
   EXPECT_FALSE(E.Commands.UpdateDue);
   EXPECT_EQ(E.StatusBar1.Panels[1].Text, u"Left Only: 1, Left Newer: 0");
 }
@@ -226,9 +226,9 @@ TEST_F(CommandStates, TheTimerTurnsASelectionChangeIntoStates) {
 TEST_F(CommandStates, CopyOldestCaptionNamesToday) {
   SetClockOverrideForTests(std::int64_t(1592222400));  // 2020-06-15 12:00 UTC
   Show(Root);
-  E.UpdateStatusBar();
+  E.SelectionCommands.UpdateStatusBar();
   SetClockOverrideForTests(std::int64_t(0));
-  EXPECT_EQ(E.PopupMenu1.CopyToToday1.Caption, u"Copy olde&st to ./Obsolete/2020-06-15");
+  EXPECT_EQ(E.SelectionCommands.PopupMenu1.CopyToToday1.Caption, u"Copy olde&st to ./Obsolete/2020-06-15");
 }
 
 TEST_F(CommandStates, RevkeepLinesOncePerRowAndOnlyForLocalSources) {
@@ -238,23 +238,23 @@ TEST_F(CommandStates, RevkeepLinesOncePerRowAndOnlyForLocalSources) {
   E.RevkeepLines[QStringLiteral("/R/x.cpp")] = QStringList({"r 1.2 last"});
   Show(Root);
   Select({"x.cpp"});
-  E.UpdateStatusBar();
+  E.SelectionCommands.UpdateStatusBar();
   EXPECT_EQ(E.RevkeepLookups, QStringList({"/R/x.cpp", "/L/x.cpp"}));
-  EXPECT_TRUE(E.RevkeepRightFileListBox.Visible);
-  EXPECT_FALSE(E.RevkeepLeftFileListBox.Visible);  // no lines for the left file
-  EXPECT_TRUE(E.PopupMenu1.AddToRevkeep1.Visible);
-  E.UpdateStatusBar();  // the same row again: not looked up again
+  EXPECT_TRUE(E.SelectionCommands.RevkeepRightFileListBox.Visible);
+  EXPECT_FALSE(E.SelectionCommands.RevkeepLeftFileListBox.Visible);  // no lines for the left file
+  EXPECT_TRUE(E.SelectionCommands.PopupMenu1.AddToRevkeep1.Visible);
+  E.SelectionCommands.UpdateStatusBar();  // the same row again: not looked up again
   EXPECT_EQ(E.RevkeepLookups.size(), 2);
-  E.ListView1.ClearSelection();
+  E.View.ListView1.ClearSelection();
   Select({"y.txt"});  // not a source file: the boxes are emptied
-  E.UpdateStatusBar();
+  E.SelectionCommands.UpdateStatusBar();
   EXPECT_EQ(E.RevkeepLookups.size(), 2);
-  EXPECT_FALSE(E.RevkeepRightFileListBox.Visible);
+  EXPECT_FALSE(E.SelectionCommands.RevkeepRightFileListBox.Visible);
   // A rebuild forgets the row looked up last.
   Show(Root);
   Select({"x.cpp"});
   Declare(false, {.Kind = TFileSpaceKind::Sftp});
-  E.UpdateStatusBar();
+  E.SelectionCommands.UpdateStatusBar();
   EXPECT_EQ(E.RevkeepLookups.size(), 3);  // the left file only
 }
 
@@ -264,7 +264,7 @@ class TreeCommands : public CommandStates {
   void Selected(const std::vector<TTreeNode*>& Nodes) {
     E.UseSelections = true;
     E.Selections = Nodes;
-    E.UpdateTreePopupMenu();
+    E.SelectionCommands.UpdateTreePopupMenu();
   }
 };
 
@@ -288,7 +288,8 @@ TEST_F(TreeCommands, ByTheSelectedNodes) {
   Selected({mixed});
   ExpectItems({"-TreeViewRenamedir", "-TreeViewCopyDir", "TreeViewWindiff"}, "different");
   Selected({});
-  for (const auto& [name, item] : E.PopupMenu2.NamedItems()) EXPECT_TRUE(item->Enabled) << name.toStdString();
+  for (const auto& [name, item] : E.SelectionCommands.PopupMenu2.NamedItems())
+    EXPECT_TRUE(item->Enabled) << name.toStdString();
 }
 
 TEST_F(TreeCommands, ARemoteRootTurnsExploreAndCompareOff) {
@@ -306,16 +307,17 @@ TEST_F(TreeCommands, EffectivelyOneSidedDirectories) {
   parent->ImageIndex = csSomethingDifferent;
   AddPair(parent, QStringLiteral("a"), true, false);
   AddPair(parent, QStringLiteral("b"), true, false);
-  EXPECT_TRUE(E.IsEffectivelyLeftOnly(parent));
-  EXPECT_FALSE(E.IsEffectivelyRightOnly(parent));
+  EXPECT_TRUE(E.SelectionCommands.IsEffectivelyLeftOnly(parent));
+  EXPECT_FALSE(E.SelectionCommands.IsEffectivelyRightOnly(parent));
   Selected({parent});
   // It keeps new and delete on both sides; compare is off, copy stays on.
   ExpectItems({"TreeViewNewDirLeft", "TreeViewNewDirRight", "TreeViewDeleteDirLeft", "TreeViewDeleteDirRight",
                "-TreeViewWindiff", "TreeViewCopyDir"},
               "effectively left only");
   File(parent, false, QStringLiteral("f"), 1);
-  EXPECT_FALSE(E.IsEffectivelyLeftOnly(parent));
-  EXPECT_FALSE(E.IsEffectivelyLeftOnly(AddPair(Root, QStringLiteral("leaf"), true, false)));  // no children
+  EXPECT_FALSE(E.SelectionCommands.IsEffectivelyLeftOnly(parent));
+  EXPECT_FALSE(
+      E.SelectionCommands.IsEffectivelyLeftOnly(AddPair(Root, QStringLiteral("leaf"), true, false)));  // no children
 }
 
 }  // namespace

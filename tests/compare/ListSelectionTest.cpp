@@ -32,7 +32,8 @@ class ListSelection : public ResultView {
     Show(Root);
   }
   QString FocusedName() const {
-    return E.ListView1.ItemFocused < 0 ? QString() : E.Result.ListViewItems[std::size_t(E.ListView1.ItemFocused)]->Name;
+    return E.View.ListView1.ItemFocused < 0 ? QString()
+                                            : E.Result.ListViewItems[std::size_t(E.View.ListView1.ItemFocused)]->Name;
   }
 };
 
@@ -40,8 +41,8 @@ TEST_F(ListSelection, RestoredByNameAfterARebuild) {
   for (const char* name : {"a", "b", "c", "d", "e"}) File(Root, true, QLatin1String(name), 1);
   Show(Root);
   Select({"b", "d"});
-  E.ListView1.ItemFocused = RowOf(QStringLiteral("d"));
-  const TSavedListSelection saved = E.SaveListViewSelection();
+  E.View.ListView1.ItemFocused = RowOf(QStringLiteral("d"));
+  const TSavedListSelection saved = E.View.SaveListViewSelection();
   ASSERT_EQ(saved.size(), 4u);
   EXPECT_EQ(saved[0].Name, u"b");
   EXPECT_EQ(saved[0].Object, 1);
@@ -52,7 +53,7 @@ TEST_F(ListSelection, RestoredByNameAfterARebuild) {
   Root->Data->Left().Files->Delete(index);
   File(Root, true, QStringLiteral("c2"), 1);
   Show(Root);
-  E.RestoreListViewSelection(saved);
+  E.View.RestoreListViewSelection(saved);
   EXPECT_EQ(SelectedNames(), QStringList({"d"}));
   EXPECT_EQ(FocusedName(), u"d");
 }
@@ -61,10 +62,10 @@ TEST_F(ListSelection, AFocusAboveTheSelectionIsRestoredToo) {
   for (const char* name : {"a", "b", "c"}) File(Root, true, QLatin1String(name), 1);
   Show(Root);
   Select({"b", "c"});
-  E.ListView1.ItemFocused = RowOf(QStringLiteral("a"));
-  const TSavedListSelection saved = E.SaveListViewSelection();
+  E.View.ListView1.ItemFocused = RowOf(QStringLiteral("a"));
+  const TSavedListSelection saved = E.View.SaveListViewSelection();
   Show(Root);
-  E.RestoreListViewSelection(saved);
+  E.View.RestoreListViewSelection(saved);
   EXPECT_EQ(SelectedNames(), QStringList({"b", "c"}));
   EXPECT_EQ(FocusedName(), u"a");
 }
@@ -82,15 +83,15 @@ TEST_F(ListSelection, AVanishedSelectionKeepsTheCursorNearby) {
     for (int i = 0; i < 6; ++i) File(Root, true, QStringLiteral("n%1").arg(i), 1);
     while (Root->Data->Left().Files->Count() > rows) Root->Data->Left().Files->Delete(Root->Data->Left().Files->Count() - 1);
     Show(Root);
-    E.RestoreListViewSelection(saved);
+    E.View.RestoreListViewSelection(saved);
     EXPECT_EQ(SelectedNames().join(u' '), QLatin1String(expected)) << rows << ' ' << first;
     EXPECT_EQ(FocusedName(), QLatin1String(expected)) << rows << ' ' << first;
     Root->Data->Left().Files->Clear();
   }
   // An empty list restores nothing.
   Show(Root);
-  E.RestoreListViewSelection({{QStringLiteral("x"), 2}});
-  EXPECT_EQ(E.ListView1.SelCount(), 0);
+  E.View.RestoreListViewSelection({{QStringLiteral("x"), 2}});
+  EXPECT_EQ(E.View.ListView1.SelCount(), 0);
 }
 
 TEST_F(ListSelection, ARefreshKeepsTopRowAndSelection) {
@@ -108,7 +109,7 @@ TEST_F(ListSelection, ARefreshKeepsTopRowAndSelection) {
   E.TopIndex = 3;
   E.ScrolledTo = -1;
   E.RebuildFileList(true);
-  EXPECT_EQ(E.ListView1.SelCount(), 0);
+  EXPECT_EQ(E.View.ListView1.SelCount(), 0);
   EXPECT_EQ(E.ScrolledTo, -1);  // no row 3 to scroll to
   EXPECT_EQ(Names(), QStringList({"z"}));
 }
@@ -117,21 +118,21 @@ TEST_F(ListSelection, ByStatusAddsToTheSelection) {
   AllStatuses();
   Select({"ro", "rom"});
   E.SetStatusText(QStringLiteral("before"));
-  E.SelectLeftOnly1Click();
+  E.View.SelectLeftOnly1Click();
   EXPECT_EQ(SelectedNames(), QStringList({"lo", "lom", "ro", "rom"}));
   EXPECT_EQ(E.gLastStatusText, QString());  // mode 0 clears the status text
-  const std::pair<void (TForvikEngine::*)(), const char*> cases[] = {
-      {&TForvikEngine::SelectLeftOnly1Click, "lo lom"},
-      {&TForvikEngine::SelectLeftNewer1Click, "ln"},
-      {&TForvikEngine::SelectIdentical1Click, "same samem"},
-      {&TForvikEngine::SelectRightNewer1Click, "rn"},
-      {&TForvikEngine::SelectRightOnly1Click, "ro rom"},
-      {&TForvikEngine::SelectAll1Click, "diff diffm ln lo lom rn ro rom same samem"},
+  const std::pair<void (TResultView::*)(), const char*> cases[] = {
+      {&TResultView::SelectLeftOnly1Click, "lo lom"},
+      {&TResultView::SelectLeftNewer1Click, "ln"},
+      {&TResultView::SelectIdentical1Click, "same samem"},
+      {&TResultView::SelectRightNewer1Click, "rn"},
+      {&TResultView::SelectRightOnly1Click, "ro rom"},
+      {&TResultView::SelectAll1Click, "diff diffm ln lo lom rn ro rom same samem"},
   };
   for (const auto& [click, expected] : cases) {
-    E.ListView1.ClearSelection();
+    E.View.ListView1.ClearSelection();
     E.Commands.UpdateDue = false;
-    (E.*click)();
+    (E.View.*click)();
     EXPECT_EQ(SelectedNames().join(u' '), QLatin1String(expected));
     EXPECT_TRUE(E.Commands.UpdateDue) << expected << ": the counts and command states follow";
   }
@@ -140,7 +141,7 @@ TEST_F(ListSelection, ByStatusAddsToTheSelection) {
 TEST_F(ListSelection, AnEmptyListSelectsNothingAndSaysNothing) {
   Show(Root);
   E.SetStatusText(QStringLiteral("before"));
-  for (std::uint8_t mode = 0; mode <= 6; ++mode) E.SelectFilesByStatus(0x1FFFF, mode);
+  for (std::uint8_t mode = 0; mode <= 6; ++mode) E.View.SelectFilesByStatus(0x1FFFF, mode);
   EXPECT_EQ(E.gLastStatusText, u"before");
 }
 
@@ -163,16 +164,16 @@ TEST_F(ElsewhereSearch, ShiftOnDeleteLeftSelectsFilesThatExistElsewhereRight) {
   File(Other, false, QStringLiteral("A.TXT"), 10);
   File(Other, false, QStringLiteral("b.txt"), 10, 3600);  // another time: no match
   ShowShown();
-  E.SelectFilesByStatus(0x802, 2);
+  E.View.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(SelectedNames(), QStringList({"a.txt"}));
   EXPECT_EQ(E.gLastStatusText, u"Only selected file(s) found elsewhere right, e.g. in: /R/other");
   // Only sizes count: both match, the text names the last row's match.
   E.gCompareMode = coSize;
-  E.SelectFilesByStatus(0x802, 2);
+  E.View.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(SelectedNames(), QStringList({"a.txt", "b.txt"}));
   Other->Data->Right().Files->Clear();
-  E.SelectFilesByStatus(0x802, 2);
-  EXPECT_EQ(E.ListView1.SelCount(), 0);
+  E.View.SelectFilesByStatus(0x802, 2);
+  EXPECT_EQ(E.View.ListView1.SelCount(), 0);
   EXPECT_EQ(E.gLastStatusText, u"No file(s) elsewhere right found to select - NOTHING TO DO");
 }
 
@@ -193,8 +194,8 @@ TEST_F(ElsewhereSearch, ModeTextsAndTheirSides) {
       {0x4010, 6, "", "No double file(s) right found to select - NOTHING TO DO"},
   };
   for (const auto& [mask, mode, selected, text] : cases) {
-    E.ListView1.ClearSelection();
-    E.SelectFilesByStatus(mask, mode);
+    E.View.ListView1.ClearSelection();
+    E.View.SelectFilesByStatus(mask, mode);
     EXPECT_EQ(SelectedNames().join(u' '), QLatin1String(selected)) << int(mode);
     EXPECT_EQ(E.gLastStatusText, QLatin1String(text)) << int(mode);
   }
@@ -204,10 +205,10 @@ TEST_F(ElsewhereSearch, DoublesAreLookedForInOtherDirectoriesOnly) {
   File(Shown, true, QStringLiteral("d.txt"), 7);
   File(Shown, true, QStringLiteral("D.TXT"), 7);  // same directory: never a double
   ShowShown();
-  E.SelectFilesByStatus(0x802, 5);
-  EXPECT_EQ(E.ListView1.SelCount(), 0);
+  E.View.SelectFilesByStatus(0x802, 5);
+  EXPECT_EQ(E.View.ListView1.SelCount(), 0);
   File(Other, true, QStringLiteral("d.txt"), 7);
-  E.SelectFilesByStatus(0x802, 5);
+  E.View.SelectFilesByStatus(0x802, 5);
   EXPECT_EQ(SelectedNames(), QStringList({"D.TXT", "d.txt"}));
   EXPECT_EQ(E.gLastStatusText, u"Only selected double file(s) left, e.g. in: /L/other");
 }
@@ -219,7 +220,7 @@ TEST_F(ElsewhereSearch, AttributesAndContentsAsCriteria) {
   File(Other, false, QStringLiteral("b"), 4);
   ShowShown();
   E.gCompareMode = coAttribute;
-  E.SelectFilesByStatus(0x802, 2);
+  E.View.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(SelectedNames(), QStringList({"b"}));  // every attribute bit counts here
   // Content: different sizes never match, whatever the digests; equal bytes do.
   TMemoryFileInfo info;
@@ -231,7 +232,7 @@ TEST_F(ElsewhereSearch, AttributesAndContentsAsCriteria) {
   ASSERT_TRUE(E.LeftTree->AddFile(QStringLiteral("shown/b"), "abc", info));
   ASSERT_TRUE(E.RightTree->AddFile(QStringLiteral("other/b"), "abcd", info));
   E.gCompareMode = coContent;
-  E.SelectFilesByStatus(0x802, 2);
+  E.View.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(SelectedNames(), QStringList({"a"}));
   const CompareData* a = E.Result.ListViewItems[std::size_t(RowOf(QStringLiteral("a")))];
   EXPECT_EQ(a->Left().MD5, u"900150983cd24fb0d6963f7d28e17f72");  // kept in the row
@@ -248,8 +249,8 @@ TEST_F(ElsewhereSearch, AnUnreadableFileNeverMatchesAndIsNotTriedAgain) {
   // The left file is not in the left tree: its digest cannot be made.
   ShowShown();
   E.gCompareMode = coContent;
-  E.SelectFilesByStatus(0x802, 2);
-  EXPECT_EQ(E.ListView1.SelCount(), 0);
+  E.View.SelectFilesByStatus(0x802, 2);
+  EXPECT_EQ(E.View.ListView1.SelCount(), 0);
   EXPECT_FALSE(E.Result.ListViewItems[0]->Left().ContentsReadable);
 }
 
@@ -263,28 +264,28 @@ TEST_F(ListSelection, DragHandsOutTheFileOfEachRowsSide) {
   Declare(true, LocalFolder);
   Declare(false, LocalFolder);
   Show(sub);
-  E.ListView1.SelectAll();
-  EXPECT_EQ(E.ListViewDragFiles(), QStringList({"mem://left/sub/l", "mem://right/sub/r", "mem://left/sub/s"}));
+  E.View.ListView1.SelectAll();
+  EXPECT_EQ(E.View.ListViewDragFiles(), QStringList({"mem://left/sub/l", "mem://right/sub/r", "mem://left/sub/s"}));
   // A remote side has no file a drop target could take.
   Declare(true, {.Kind = TFileSpaceKind::Ftp});
-  EXPECT_EQ(E.ListViewDragFiles(), QStringList({"mem://right/sub/r"}));
+  EXPECT_EQ(E.View.ListViewDragFiles(), QStringList({"mem://right/sub/r"}));
 }
 
 TEST_F(ListSelection, ShowFiltersRebuildKeepingTheSelection) {
   AllStatuses();
   Select({"diff", "lo"});
-  E.TBShowNormalClick(&E.gbShowLeftOnly);
+  E.View.TBShowNormalClick(&E.gbShowLeftOnly);
   EXPECT_FALSE(E.gbShowLeftOnly);
   EXPECT_EQ(SelectedNames(), QStringList({"diff"}));
   EXPECT_EQ(RowOf(QStringLiteral("lo")), -1);
-  for (bool* flag : {&E.gbShowLeftNewer, &E.gbShowRightNewer, &E.gbShowRightOnly}) E.TBShowNormalClick(flag);
+  for (bool* flag : {&E.gbShowLeftNewer, &E.gbShowRightNewer, &E.gbShowRightOnly}) E.View.TBShowNormalClick(flag);
   E.ExpectBox(QStringLiteral("This will hide all files!"));
-  E.TBShowNormalClick(&E.gbShowNormal);
+  E.View.TBShowNormalClick(&E.gbShowNormal);
   // What no filter hides stays: the rows of status 6.
   EXPECT_EQ(Names(), QStringList({"diff"}));
   EXPECT_EQ(SelectedNames(), QStringList({"diff"}));
   const bool before = E.gbShowNormal;
-  E.TBShowNormalClick(nullptr);  // not a show flag: nothing
+  E.View.TBShowNormalClick(nullptr);  // not a show flag: nothing
   EXPECT_EQ(E.gbShowNormal, before);
 }
 
@@ -292,10 +293,10 @@ TEST_F(ListSelection, HidingOldFilesAsksBeforeItRescans) {
   File(Root, true, QStringLiteral("a"), 1);
   Show(Root);
   E.CheckBoxHideOldFiles.Checked = false;
-  E.CheckBoxHideOldFilesClick();  // unchanged: nothing, no box
+  E.View.CheckBoxHideOldFilesClick();  // unchanged: nothing, no box
   E.CheckBoxHideOldFiles.Checked = true;
   E.ExpectBox(QStringLiteral("Restart the scan?"), IDNO);
-  E.CheckBoxHideOldFilesClick();
+  E.View.CheckBoxHideOldFilesClick();
   EXPECT_TRUE(E.gbHideOldFiles);
   EXPECT_EQ(Names(), QStringList({"a"}));
 }

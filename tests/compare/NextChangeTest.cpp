@@ -35,7 +35,7 @@ class NextChange : public ResultView {
   }
   QString F8From(TTreeNode* Selected) {
     E.Result.TreeView1.Selected = Selected;
-    E.ViewNextChange1Click();
+    E.View.ViewNextChange1Click();
     return E.Result.TreeView1.Selected ? E.Result.TreeView1.Selected->Text : QString();
   }
   // c and c1 go, with their data.
@@ -79,27 +79,27 @@ TEST_F(NextChange, WithoutDifferencesTheFirstNodeIsSelected) {
 
 TEST(NextChangeEmpty, AnEmptyTreeSelectsNothing) {
   TTestEngine E;
-  E.ViewNextChange1Click();
+  E.View.ViewNextChange1Click();
   EXPECT_EQ(E.Result.TreeView1.Selected, nullptr);
 }
 
 TEST_F(NextChange, TheUserWaitsWhileBusyTheProgramDoesNot) {
-  EXPECT_TRUE(E.TreeView1Changing(B));
+  EXPECT_TRUE(E.View.TreeView1Changing(B));
   for (const TBusyState state : {bsScanning, bsFileOperation, bsStopRequested, bsInterrupting, bsPaused}) {
     E.gBusyState = state;
-    EXPECT_FALSE(E.TreeView1Changing(B)) << int(state);
-    EXPECT_FALSE(E.TreeView1Expanding(B)) << int(state);
-    EXPECT_FALSE(E.TreeView1Collapsing(B)) << int(state);
+    EXPECT_FALSE(E.View.TreeView1Changing(B)) << int(state);
+    EXPECT_FALSE(E.View.TreeView1Expanding(B)) << int(state);
+    EXPECT_FALSE(E.View.TreeView1Collapsing(B)) << int(state);
   }
   // The program's own change goes through: F8 is the walk of a command.
   E.gBusyState = bsScanning;
   EXPECT_EQ(F8From(nullptr), u"b");
   E.gBusyState = bsIdle;
-  EXPECT_TRUE(E.TreeView1Expanding(B));
+  EXPECT_TRUE(E.View.TreeView1Expanding(B));
   // While list work is processing messages, the selection waits too.
   {
-    const TForvikEngine::TListWorkGuard work(E);
-    EXPECT_FALSE(E.TreeView1Changing(B));
+    const TResultView::TListWorkGuard work(E.View);
+    EXPECT_FALSE(E.View.TreeView1Changing(B));
     Show(B);  // a rebuild asked for meanwhile does nothing
     EXPECT_TRUE(E.Result.ListViewItems.empty());
   }
@@ -109,25 +109,25 @@ TEST_F(NextChange, TheUserWaitsWhileBusyTheProgramDoesNot) {
 
 TEST_F(NextChange, TheTreeShowsANodeAndReselectsForItsMenu) {
   E.Result.TreeView1.Selected = A;
-  E.TreeView1Change(&E.Result.TreeView1, B);
-  EXPECT_EQ(E.ListView1.ItemFocused, 0);
+  E.View.TreeView1Change(&E.Result.TreeView1, B);
+  EXPECT_EQ(E.View.ListView1.ItemFocused, 0);
   EXPECT_EQ(E.gLastStatusText, u"Ready");
   // The pop-up menu on an unselected node selects it, except during a file operation.
   E.gBusyState = bsFileOperation;
-  E.TreeView1ContextPopup(D);
+  E.View.TreeView1ContextPopup(D);
   EXPECT_EQ(E.Result.TreeView1.Selected, A);
   E.gBusyState = bsIdle;
-  E.TreeView1ContextPopup(D);
+  E.View.TreeView1ContextPopup(D);
   EXPECT_EQ(E.Result.TreeView1.Selected, D);
   // A node of the selection keeps it as it is.
   E.UseSelections = true;
   E.Selections = {A, D};
-  E.TreeView1ContextPopup(A);
+  E.View.TreeView1ContextPopup(A);
   EXPECT_EQ(E.Result.TreeView1.Selected, D);
   E.UseSelections = false;
   // Expanding with nothing selected selects the node.
   E.Result.TreeView1.Selected = nullptr;
-  E.TreeView1Expanded(C);
+  E.View.TreeView1Expanded(C);
   EXPECT_EQ(E.Result.TreeView1.Selected, C);
 }
 
@@ -149,10 +149,10 @@ TEST(ModificationsDump, LogLinesOfBothQueues) {
   queue(E.Side(false).Modifications, QStringLiteral("/r/sub"), TOM_Removed, true);
   queue(E.Side(false).Modifications, QStringLiteral("/r/x.txt"), TOM_Rewritten, false);
   gWriteLogFile = false;
-  E.DebugDumpModifications1Click();  // logging off: nothing
+  E.View.DebugDumpModifications1Click();  // logging off: nothing
   EXPECT_TRUE(LogLines(dir.path()).isEmpty());
   gWriteLogFile = true;
-  E.DebugDumpModifications1Click();
+  E.View.DebugDumpModifications1Click();
   gWriteLogFile = false;
   QStringList texts;
   for (const QString& line : LogLines(dir.path())) texts << line.mid(14);  // after "hh:nn:ss.zzz: "

@@ -14,12 +14,12 @@ TEST_F(ListRows, ANullNodeEmptiesAndDisablesTheList) {
   File(Root, true, QStringLiteral("a"), 1);
   E.gbShowLeftOnly = false;
   Show(Root);
-  EXPECT_TRUE(E.ListView1.Enabled);
+  EXPECT_TRUE(E.View.ListView1.Enabled);
   EXPECT_EQ(E.Result.giLeftOnlyCount, 1);
   E.Commands.UpdateDue = false;
   Show(nullptr);
-  EXPECT_FALSE(E.ListView1.Enabled);
-  EXPECT_EQ(E.ListView1.ItemCount(), 0);
+  EXPECT_FALSE(E.View.ListView1.Enabled);
+  EXPECT_EQ(E.View.ListView1.ItemCount(), 0);
   EXPECT_TRUE(E.Result.ListViewItems.empty());
   EXPECT_EQ(E.Result.giLeftOnlyCount, 0);  // no hidden rows of the node shown before
   EXPECT_EQ(E.gLastStatusText, u"Ready");
@@ -42,12 +42,12 @@ TEST_F(ListRows, RowsCountersAndLabelOfANode) {
   EXPECT_EQ(E.Result.giLeftOnlyCount, 2);
   EXPECT_EQ(E.Result.giSameCount, 1);
   EXPECT_FALSE(E.Commands[TCommand::TBDeleteLeft].Enabled);  // every rebuild clears the toolbar flags
-  EXPECT_EQ(E.BothDirLabel.Caption, u"./sub");
-  EXPECT_EQ(E.ListView1.ItemCount(), 2);
-  EXPECT_EQ(E.ListView1.SelCount(), 0);
-  EXPECT_EQ(E.ListView1.ItemFocused, -1);
+  EXPECT_EQ(E.View.BothDirLabel.Caption, u"./sub");
+  EXPECT_EQ(E.View.ListView1.ItemCount(), 2);
+  EXPECT_EQ(E.View.ListView1.SelCount(), 0);
+  EXPECT_EQ(E.View.ListView1.ItemFocused, -1);
   Show(Root);
-  EXPECT_EQ(E.BothDirLabel.Caption, u".");
+  EXPECT_EQ(E.View.BothDirLabel.Caption, u".");
   EXPECT_EQ(E.Result.giLeftOnlyCount, 0);
   EXPECT_EQ(E.Result.giSameCount, 0);
 }
@@ -58,9 +58,9 @@ TEST_F(ListRows, APairWithoutFilesHasNoRows) {
   for (TTreeNode* node : {empty, leftOnly}) {
     Show(node);
     EXPECT_TRUE(E.Result.ListViewItems.empty());
-    EXPECT_TRUE(E.ListView1.Enabled);
-    EXPECT_EQ(E.ListItemText(0, lcName), QString());
-    EXPECT_EQ(E.ListItemImage(0), -1);
+    EXPECT_TRUE(E.View.ListView1.Enabled);
+    EXPECT_EQ(E.View.ListItemText(0, lcName), QString());
+    EXPECT_EQ(E.View.ListItemImage(0), -1);
   }
 }
 
@@ -70,7 +70,7 @@ TEST_F(ListRows, TheTreeLeavesNodeImagesAloneOtherCallersUpdateThem) {
   Show(Root);
   EXPECT_EQ(Root->ImageIndex, csClean);
   EXPECT_EQ(Root->SelectedIndex, csClean);
-  E.BuildViewForDirectory(&E.CheckBoxHideOldFiles, Root);
+  E.View.BuildViewForDirectory(&E.CheckBoxHideOldFiles, Root);
   EXPECT_NE(Root->SelectedIndex, csClean);
   EXPECT_NE(Root->ImageIndex, csClean);
 }
@@ -80,13 +80,13 @@ TEST_F(ListRows, CellsOfTheShownRows) {
   E.CurrentOptionsRecord->DateFormatYYYYMMDD = true;
   File(Root, false, QStringLiteral("r.txt"), 2048, 0, 0x21);
   Show(Root);
-  EXPECT_EQ(E.ListItemImage(0), csRightOnly);
-  EXPECT_EQ(E.ListItemText(0, lcSizeLeft), QString());
-  EXPECT_EQ(E.ListItemText(0, lcSizeRight), u"2.0  KB");
-  EXPECT_EQ(E.ListItemText(0, lcModifiedRight), FileTimeToLocalText(TestTime(0)));
-  EXPECT_EQ(E.ListItemText(0, lcAttribRight), u"RA");
-  EXPECT_EQ(E.ListItemText(1, lcName), QString());
-  EXPECT_EQ(E.ListItemText(-1, lcName), QString());
+  EXPECT_EQ(E.View.ListItemImage(0), csRightOnly);
+  EXPECT_EQ(E.View.ListItemText(0, lcSizeLeft), QString());
+  EXPECT_EQ(E.View.ListItemText(0, lcSizeRight), u"2.0  KB");
+  EXPECT_EQ(E.View.ListItemText(0, lcModifiedRight), FileTimeToLocalText(TestTime(0)));
+  EXPECT_EQ(E.View.ListItemText(0, lcAttribRight), u"RA");
+  EXPECT_EQ(E.View.ListItemText(1, lcName), QString());
+  EXPECT_EQ(E.View.ListItemText(-1, lcName), QString());
 }
 
 TEST_F(ListRows, WidestTextsPerColumn) {
@@ -96,7 +96,7 @@ TEST_F(ListRows, WidestTextsPerColumn) {
   // Sizes are measured as the cells show them; an absent side shows nothing.
   E.CurrentOptionsRecord->UseMetricPrefixForFileSizes = false;
   Show(Root);
-  const TCompareDataWidth& w = E.gMaxColumnWidth;
+  const TCompareDataWidth& w = E.View.gMaxColumnWidth;
   EXPECT_EQ(w.SizeLeft, u"123456");
   EXPECT_EQ(w.SizeRight, u"5");
   E.CurrentOptionsRecord->UseMetricPrefixForFileSizes = true;
@@ -126,12 +126,12 @@ TEST_F(ListRows, TheWidestLocalTimeIsFoundAcrossManyTimes) {
   for (int hour = 0; hour < 24 * 40; hour += 7) {
     for (int second = 0; second < 900; second += 97) {
       row.Left().Time = TestTime(hour * 3600.0 + second);
-      E.TrackWidestRowTexts(&row);
+      E.View.TrackWidestRowTexts(&row);
       const QString text = FileTimeToLocalDateTimeStr(row.Left().Time);
       if (text.size() > widest.size()) widest = text;
     }
   }
-  EXPECT_EQ(E.gMaxColumnWidth.TimeLeft.size(), widest.size());
+  EXPECT_EQ(E.View.gMaxColumnWidth.TimeLeft.size(), widest.size());
 }
 
 TEST_F(ListRows, NamesOfTheLongestLength) {
@@ -141,10 +141,10 @@ TEST_F(ListRows, NamesOfTheLongestLength) {
   File(Root, true, ascii, 1);
   Same(Root, euros);
   Show(Root);
-  ASSERT_EQ(E.ListView1.ItemCount(), 2);
-  EXPECT_EQ(E.gMaxColumnWidth.Name, ascii);
-  EXPECT_EQ(E.ListItemText(E.ListView1DataFind(QStringLiteral("XX"), 0, false), lcName), ascii);
-  EXPECT_EQ(E.ListItemText(RowOf(euros), lcName), euros);
+  ASSERT_EQ(E.View.ListView1.ItemCount(), 2);
+  EXPECT_EQ(E.View.gMaxColumnWidth.Name, ascii);
+  EXPECT_EQ(E.View.ListItemText(E.View.ListView1DataFind(QStringLiteral("XX"), 0, false), lcName), ascii);
+  EXPECT_EQ(E.View.ListItemText(RowOf(euros), lcName), euros);
 }
 
 TEST_F(ListRows, TypeAheadIgnoresAsciiCaseAndWrapsOnRequest) {
@@ -159,7 +159,8 @@ TEST_F(ListRows, TypeAheadIgnoresAsciiCaseAndWrapsOnRequest) {
       {"", 2, false, 2},
   };
   for (const auto& [text, start, wrap, expected] : cases)
-    EXPECT_EQ(E.ListView1DataFind(QLatin1String(text), start, wrap), expected) << text << ' ' << start << ' ' << wrap;
+    EXPECT_EQ(E.View.ListView1DataFind(QLatin1String(text), start, wrap), expected)
+        << text << ' ' << start << ' ' << wrap;
 }
 
 TEST_F(ListRows, AStoredSortColumnOutsideTheColumnsChecksNothing) {
@@ -169,7 +170,7 @@ TEST_F(ListRows, AStoredSortColumnOutsideTheColumnsChecksNothing) {
   File(Root, true, QStringLiteral("a"), 1);
   Show(Root);
   EXPECT_EQ(Names(), QStringList({"a", "b"}));
-  for (const TMenuItemState& item : E.ArrangeIcons1) EXPECT_FALSE(item.Checked);
+  for (const TMenuItemState& item : E.View.ArrangeIcons1) EXPECT_FALSE(item.Checked);
 }
 
 }  // namespace

@@ -30,12 +30,12 @@ class ListSort : public ResultView {
     E.Result.ListViewItems = {Row("b", csLeftOnly, 5, 100, 0x20, -1, 0, 0), Row("A", csClean, 10, 0, 0x21, 10, 0, 0x20),
                               Row("c", csRightOnly, -1, 0, 0, 7, 50, 0x2),
                               Row("a", csLeftNewer, 3, 200, 0x20, 3, 0, 0x20)};
-    E.SetListItemCount(4);
+    E.View.SetListItemCount(4);
   }
   QString Sorted(int Column, bool Ascending) {
     E.gSortColumn = Column;
     E.gSortAscending = Ascending;
-    E.SortListViewItems();
+    E.View.SortListViewItems();
     return Names().join(u' ');
   }
 };
@@ -97,7 +97,7 @@ TEST_F(ListSort, TheFastSortAgreesWithTheComparer) {
       for (const bool ascending : {true, false}) {
         Sorted(column, ascending);
         for (std::size_t i = 1; i < E.Result.ListViewItems.size(); ++i)
-          ASSERT_LE(E.CompareListRows(E.Result.ListViewItems[i - 1], E.Result.ListViewItems[i]), 0)
+          ASSERT_LE(E.View.CompareListRows(E.Result.ListViewItems[i - 1], E.Result.ListViewItems[i]), 0)
               << column << ' ' << ascending << ' ' << i;
       }
     }
@@ -126,12 +126,12 @@ class ColumnClicks : public ResultView {
   }
   void Attributes(bool Shown) {
     E.OptionsFileattributes1.Checked = Shown;
-    E.UpdateListColumns();
+    E.View.UpdateListColumns();
   }
   int CheckedArrangeItem() const {
     int checked = -1;
     for (int i = 0; i < 8; ++i)
-      if (E.ArrangeIcons1[std::size_t(i)].Checked) {
+      if (E.View.ArrangeIcons1[std::size_t(i)].Checked) {
         EXPECT_EQ(checked, -1) << "two checked items";
         checked = i;
       }
@@ -145,55 +145,55 @@ TEST_F(ColumnClicks, WithoutAStoredSortNamesComeDescendingAndNothingIsChecked) {
   EXPECT_FALSE(E.gSortAscending);
   EXPECT_EQ(Names(), QStringList({"c", "b", "a", "A"}));
   EXPECT_EQ(CheckedArrangeItem(), -1);
-  EXPECT_EQ(E.HeaderSortArrowColumn(), -1);
+  EXPECT_EQ(E.View.HeaderSortArrowColumn(), -1);
 }
 
 TEST_F(ColumnClicks, NameTwiceAndModifiedNewestFirst) {
   Attributes(true);
   Show(Root);
-  E.ListView1ColumnClick(4);
+  E.View.ListView1ColumnClick(4);
   EXPECT_EQ(Names(), QStringList({"A", "a", "b", "c"}));
   EXPECT_TRUE(E.gSortAscending);
-  E.ListView1ColumnClick(4);
+  E.View.ListView1ColumnClick(4);
   EXPECT_EQ(Names(), QStringList({"c", "b", "a", "A"}));
-  E.ListView1ColumnClick(3);  // "Modified Left": newest first
+  E.View.ListView1ColumnClick(3);  // "Modified Left": newest first
   EXPECT_EQ(E.gSortColumn, lcModifiedLeft);
   EXPECT_FALSE(E.gSortAscending);
   EXPECT_EQ(Names().first(), u"a");
-  E.ListView1ColumnClick(3);
+  E.View.ListView1ColumnClick(3);
   EXPECT_TRUE(E.gSortAscending);
   EXPECT_EQ(Names().first(), u"c");
   EXPECT_EQ(CheckedArrangeItem(), lcModifiedLeft);
-  EXPECT_EQ(E.HeaderSortArrowColumn(), 3);
+  EXPECT_EQ(E.View.HeaderSortArrowColumn(), 3);
 }
 
 TEST_F(ColumnClicks, AClickDropsTheSelection) {
   Show(Root);
   Select({"a", "b"});
   const int resets = E.ItemCountChanges;
-  E.ListView1ColumnClick(0);
-  EXPECT_EQ(E.ListView1.SelCount(), 0);
-  EXPECT_EQ(E.ListView1.ItemCount(), 4);
+  E.View.ListView1ColumnClick(0);
+  EXPECT_EQ(E.View.ListView1.SelCount(), 0);
+  EXPECT_EQ(E.View.ListView1.ItemCount(), 4);
   EXPECT_EQ(E.ItemCountChanges, resets + 1);
 }
 
 TEST_F(ColumnClicks, WithoutAttributeColumnsVisualIndexesShift) {
   Attributes(false);
   Show(Root);
-  E.ListView1ColumnClick(1);  // "Size Left"
+  E.View.ListView1ColumnClick(1);  // "Size Left"
   EXPECT_EQ(E.gSortColumn, lcSizeLeft);
   EXPECT_TRUE(E.gSortAscending);
-  EXPECT_EQ(E.HeaderSortArrowColumn(), 1);
+  EXPECT_EQ(E.View.HeaderSortArrowColumn(), 1);
   EXPECT_EQ(Names(), QStringList({"c", "b", "A", "a"}));  // A and a both 10 bytes: by name
   // The hidden "Attrib Right" as sort column: no arrow, its hidden item checked.
   E.gSortColumn = lcAttribRight;
-  E.UpdateListColumns();
-  EXPECT_EQ(E.HeaderSortArrowColumn(), -1);
+  E.View.UpdateListColumns();
+  EXPECT_EQ(E.View.HeaderSortArrowColumn(), -1);
   EXPECT_EQ(CheckedArrangeItem(), lcAttribRight);
-  EXPECT_FALSE(E.ArrangeIcons1[lcAttribRight].Visible);
+  EXPECT_FALSE(E.View.ArrangeIcons1[lcAttribRight].Visible);
   // A hidden "Attrib Left" puts no arrow on the status column either.
   E.gSortColumn = lcAttribLeft;
-  EXPECT_EQ(E.HeaderSortArrowColumn(), -1);
+  EXPECT_EQ(E.View.HeaderSortArrowColumn(), -1);
 }
 
 TEST_F(ColumnClicks, ArrangeItemsMapToColumns) {
@@ -202,56 +202,56 @@ TEST_F(ColumnClicks, ArrangeItemsMapToColumns) {
     Show(Root);
     for (int item = 0; item < 8; ++item) {
       E.gSortColumn = -1;
-      E.byStatus1Click(item);
+      E.View.byStatus1Click(item);
       // byAttributeLeft1 always clicks visual column 1, which is "Size Left" without attributes.
       const int expected = !shown && item == lcAttribLeft ? lcSizeLeft : item;
       EXPECT_EQ(E.gSortColumn, expected) << shown << ' ' << item;
     }
     // Choosing the current sort column's item reverses the order.
     const bool ascending = E.gSortAscending;
-    E.byStatus1Click(lcAttribRight);
+    E.View.byStatus1Click(lcAttribRight);
     EXPECT_EQ(E.gSortAscending, !ascending);
     E.gSortColumn = lcSizeRight;
-    E.byStatus1Click(99);  // any other item: column 0
+    E.View.byStatus1Click(99);  // any other item: column 0
     EXPECT_EQ(E.gSortColumn, lcStatus);
   }
 }
 
 TEST_F(ColumnClicks, AttributeColumnsKeepTheirWidthsWhenTheyGoAndCome) {
   Attributes(true);
-  EXPECT_EQ(E.ListView1.ColumnCount, 8);
+  EXPECT_EQ(E.View.ListView1.ColumnCount, 8);
   E.ColumnWidths = {{1, 44}, {7, 55}, {4, 300}};
   const int changes = E.ColumnChanges;
   Attributes(false);
-  EXPECT_EQ(E.ListView1.ColumnCount, 6);
+  EXPECT_EQ(E.View.ListView1.ColumnCount, 6);
   EXPECT_EQ(E.gColumnWidths[lcAttribLeft], 44);
   EXPECT_EQ(E.gColumnWidths[lcAttribRight], 55);
   EXPECT_EQ(E.gColumnWidths[lcName], 100);  // only the attribute columns' widths are taken
   EXPECT_EQ(E.ColumnChanges, changes + 1);
   Attributes(true);
-  EXPECT_TRUE(E.ArrangeIcons1[lcAttribLeft].Visible);
+  EXPECT_TRUE(E.View.ArrangeIcons1[lcAttribLeft].Visible);
   // A resize with six columns stores visual column 1 as logical 2.
   Attributes(false);
-  E.ListViewEndColumnResize({24, 90, 150, 200, 150, 80, 999});
+  E.View.ListViewEndColumnResize({24, 90, 150, 200, 150, 80, 999});
   EXPECT_EQ(E.gColumnWidths, (std::vector<int>{24, 44, 90, 150, 200, 150, 80, 55}));
   Attributes(true);
-  E.ListViewEndColumnResize({20, 61, 70, 140, 100, 140, 70, 62});
+  E.View.ListViewEndColumnResize({20, 61, 70, 140, 100, 140, 70, 62});
   EXPECT_EQ(E.gColumnWidths, (std::vector<int>{20, 61, 70, 140, 100, 140, 70, 62}));
 }
 
 TEST_F(ColumnClicks, WidestTextWidthsSizeTheColumns) {
-  E.gMaxColumnWidth.NameWidth = 120;
-  E.gMaxColumnWidth.SizeLeftWidth = 30;
-  E.gMaxColumnWidth.AttribRightWidth = 12;
+  E.View.gMaxColumnWidth.NameWidth = 120;
+  E.View.gMaxColumnWidth.SizeLeftWidth = 30;
+  E.View.gMaxColumnWidth.AttribRightWidth = 12;
   Attributes(false);
-  EXPECT_EQ(E.ListViewDividerDblClick(0, 50), 24);
-  EXPECT_EQ(E.ListViewDividerDblClick(1, 50), 45);   // "Size Left"
-  EXPECT_EQ(E.ListViewDividerDblClick(3, 50), 135);  // "Name"
-  EXPECT_EQ(E.ListViewDividerDblClick(9, 50), 65);   // no such column: only + 15
-  EXPECT_EQ(E.WidestColumnWidths(), (std::vector<int>{24, 45, 15, 135, 15, 15}));
+  EXPECT_EQ(E.View.ListViewDividerDblClick(0, 50), 24);
+  EXPECT_EQ(E.View.ListViewDividerDblClick(1, 50), 45);   // "Size Left"
+  EXPECT_EQ(E.View.ListViewDividerDblClick(3, 50), 135);  // "Name"
+  EXPECT_EQ(E.View.ListViewDividerDblClick(9, 50), 65);   // no such column: only + 15
+  EXPECT_EQ(E.View.WidestColumnWidths(), (std::vector<int>{24, 45, 15, 135, 15, 15}));
   Attributes(true);
-  EXPECT_EQ(E.ListViewDividerDblClick(7, 50), 27);
-  EXPECT_EQ(E.WidestColumnWidths().size(), 8u);
+  EXPECT_EQ(E.View.ListViewDividerDblClick(7, 50), 27);
+  EXPECT_EQ(E.View.WidestColumnWidths().size(), 8u);
 }
 
 }  // namespace

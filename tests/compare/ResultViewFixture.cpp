@@ -53,7 +53,7 @@ void ResultView::Different(TTreeNode* Node, const QString& Name) {
 
 void ResultView::Show(TTreeNode* Node) {
   E.Result.TreeView1.Selected = Node;
-  E.BuildViewForDirectory(&E.Result.TreeView1, Node);
+  E.View.BuildViewForDirectory(&E.Result.TreeView1, Node);
 }
 
 QStringList ResultView::Names() const {
@@ -68,13 +68,13 @@ void ResultView::Select(const QStringList& Names) {
   for (const QString& name : Names) {
     const int row = RowOf(name);
     ASSERT_GE(row, 0) << name.toStdString();
-    E.ListView1.SetSelected(row, true);
+    E.View.ListView1.SetSelected(row, true);
   }
 }
 
 QStringList ResultView::SelectedNames() const {
   QStringList names;
-  for (int i = E.ListView1.NextSelected(); i >= 0; i = E.ListView1.NextSelected(i))
+  for (int i = E.View.ListView1.NextSelected(); i >= 0; i = E.View.ListView1.NextSelected(i))
     names << E.Result.ListViewItems[std::size_t(i)]->Name;
   return names;
 }

@@ -12,10 +12,7 @@
 
 class TViewEngine : public TTestEngine {
  public:
-  using TForvikEngine::DebugDumpModifications1Click;
   using TForvikEngine::RebuildFileList;
-  using TForvikEngine::TrackWidestRowTexts;
-  using TForvikEngine::UpdateTreePopupMenu;
 
   int ItemCountChanges = 0;
   int SelectionChanges = 0;

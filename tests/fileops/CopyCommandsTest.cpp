@@ -106,7 +106,7 @@ TEST_F(CopyCommands, AShiftClickOnACopyButtonOnlySelects) {
   E.ShiftHeld = true;
   E.FileCommands.CopyToOtherDirectory1Click(C::TBCopyLeftToRight);
   EXPECT_TRUE(E.Operations->isEmpty());
-  EXPECT_EQ(E.ListView1.SelCount(), 1);
+  EXPECT_EQ(E.View.ListView1.SelCount(), 1);
 }
 
 TEST(SetProgressRange, ATotalAboveTheGaugesRangeScalesBothSides) {

@@ -51,7 +51,7 @@ class DeleteCommands : public SyncTest {
   }
   QStringList SelectedNames() const {
     QStringList names;
-    for (int i = E.ListView1.NextSelected(); i >= 0; i = E.ListView1.NextSelected(i))
+    for (int i = E.View.ListView1.NextSelected(); i >= 0; i = E.View.ListView1.NextSelected(i))
       names << E.Result.ListViewItems[std::size_t(i)]->Name;
     return names;
   }
@@ -218,7 +218,7 @@ TEST_F(DeleteCommands, ASecondCommandDuringADeleteChangesNothing) {
   E.OnOperation = [&](const QString&, const QString&) {
     if (nested) return;
     nested = true;
-    E.ListView1.SelectAll();
+    E.View.ListView1.SelectAll();
     refused = !E.StartFileCommand([&] { E.FileCommands.Delete1Click(D::Delete1); });
     E.ViewRefresh1Click();
   };
@@ -237,8 +237,8 @@ class LocalDelete : public LocalSidesTest {
   void ScanAndSelectAll() {
     Scan();
     E.Result.TreeView1.Selected = E.Result.TreeView1.Items.GetFirstNode();
-    E.BuildViewForDirectory(this, E.Result.TreeView1.Selected);
-    E.ListView1.SelectAll();
+    E.View.BuildViewForDirectory(this, E.Result.TreeView1.Selected);
+    E.View.ListView1.SelectAll();
   }
 };
 
@@ -257,7 +257,7 @@ TEST_F(LocalDelete, ReadOnlyFilesAreRefusedUntilTargetAttributesAreIgnored) {
   for (const QString& name : names) EXPECT_TRUE(QFile::exists(L + u'/' + name)) << name.toStdString();
   EXPECT_EQ(E.Result.ListViewItems.size(), 3u);
   E.CurrentOptionsRecord->IgnoreTargetAttributes = true;
-  E.ListView1.SelectAll();
+  E.View.ListView1.SelectAll();
   E.FileCommands.Delete1Click(D::Delete1);
   for (const QString& name : names) EXPECT_FALSE(QFile::exists(L + u'/' + name)) << name.toStdString();
   EXPECT_TRUE(E.Result.ListViewItems.empty());
@@ -283,8 +283,8 @@ TEST_F(LocalDelete, ATrashThatFailsGivesAListedFailureAndKeepsTheFile) {
   PutFile(L + "/keep.txt", "keep");
   engine.ButtonStartScanClick();
   engine.Result.TreeView1.Selected = engine.Result.TreeView1.Items.GetFirstNode();
-  engine.BuildViewForDirectory(this, engine.Result.TreeView1.Selected);
-  engine.ListView1.SelectAll();
+  engine.View.BuildViewForDirectory(this, engine.Result.TreeView1.Selected);
+  engine.View.ListView1.SelectAll();
   for (TFaultySpace* space : engine.LeftSpaces) space->Arm(TFaultOp::Delete);
   engine.FailureListAnswers = {mrCancel};
   engine.FileCommands.Delete1Click(D::Delete1);
@@ -308,9 +308,9 @@ TEST(DeleteToTrash, TheFileGoesIntoTheTrashOrIsListedWhenNoTrashTakesIt) {
                 E.ButtonStartScanClick();
                 E.Result.TreeView1.Selected = E.Result.TreeView1.Items.GetFirstNode();
                 const auto selectDoomed = [&E] {
-                  E.BuildViewForDirectory(&E, E.Result.TreeView1.Selected);
+                  E.View.BuildViewForDirectory(&E, E.Result.TreeView1.Selected);
                   for (std::size_t i = 0; i < E.Result.ListViewItems.size(); ++i)
-                    E.ListView1.SetSelected(int(i), E.Result.ListViewItems[i]->Name == u"gone for now.txt");
+                    E.View.ListView1.SetSelected(int(i), E.Result.ListViewItems[i]->Name == u"gone for now.txt");
                 };
                 // Turned on after the scan made the sides' spaces.
                 E.CurrentOptionsRecord->SendDeletedFilesToRecycleBin = true;

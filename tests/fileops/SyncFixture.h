@@ -201,13 +201,14 @@ class SyncTest : public testing::Test {
   void Show(const QString& Path = QString()) {
     Select(Path);
     E.gbShowNormal = true;
-    E.BuildViewForDirectory(this, E.Result.TreeView1.Selected);
+    E.View.BuildViewForDirectory(this, E.Result.TreeView1.Selected);
   }
   // Only the rows of these names selected (every row for none).
   void SelectRows(const QStringList& Names) {
-    E.ListView1.ClearSelection();
+    E.View.ListView1.ClearSelection();
     for (std::size_t i = 0; i < E.Result.ListViewItems.size(); ++i)
-      if (Names.isEmpty() || Names.contains(E.Result.ListViewItems[i]->Name)) E.ListView1.SetSelected(int(i), true);
+      if (Names.isEmpty() || Names.contains(E.Result.ListViewItems[i]->Name))
+        E.View.ListView1.SetSelected(int(i), true);
   }
   // The contents of a file of a memory side ("<none>" when it is missing).
   static QByteArray Contents(const std::shared_ptr<TMemoryTree>& Tree, const QString& Path) {

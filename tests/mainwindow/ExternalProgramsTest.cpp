@@ -161,7 +161,7 @@ class ExternalProgramsTest : public TWindowTest {
 
   int RowOf(const QString& Name) const {
     for (int row = 0; row < Form.Ui.ListView1->model()->rowCount(); ++row)
-      if (Form.ListItemText(row, lcName) == Name) return row;
+      if (Form.View.ListItemText(row, lcName) == Name) return row;
     return -1;
   }
   void Select(const QStringList& Names) {
@@ -321,7 +321,7 @@ TEST_F(ExternalProgramsTest, ExploreWithTheDefaultFileManagerAndAnother) {
 
 TEST_F(ExternalProgramsTest, TheTreesComparisonCommandComparesTheTwoFolders) {
   Form.Ui.TreeView1->setFocus();
-  Form.TreeView1ContextPopup(Form.Result.TreeView1.Selected);  // what the right click does before the menu opens
+  Form.View.TreeView1ContextPopup(Form.Result.TreeView1.Selected);  // what the right click does before the menu opens
   Trigger("TreeViewWindiff");
   const std::vector<QStringList> calls = Calls(1);
   ASSERT_EQ(calls.size(), 1u);

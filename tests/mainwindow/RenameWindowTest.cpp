@@ -87,10 +87,10 @@ class RenameWindowTest : public TWindowTest {
     return index;
   }
   void SelectRows(const QStringList& Names) {
-    Form.ListView1.ClearSelection();
+    Form.View.ListView1.ClearSelection();
     for (std::size_t i = 0; i < Form.Result.ListViewItems.size(); ++i)
-      if (Names.contains(Form.Result.ListViewItems[i]->Name)) Form.ListView1.SetSelected(int(i), true);
-    Form.RunCommand([this] { Form.UpdateStatusBar(); });
+      if (Names.contains(Form.Result.ListViewItems[i]->Name)) Form.View.ListView1.SetSelected(int(i), true);
+    Form.RunCommand([this] { Form.SelectionCommands.UpdateStatusBar(); });
   }
   // Each row of the file list as "name status", the status being the one whose picture its
   // status cell shows (0 for none).

@@ -108,7 +108,7 @@ TEST_F(ResultViewTest, TheListShowsTheEngineRowsWithoutCopyingAndSortsByHeaderCl
   EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Status"));
   EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Name"));
   // A cell's text is the engine's, made when asked.
-  EXPECT_EQ(model->index(0, 3).data().toString(), Form.ListItemText(0, lcName));
+  EXPECT_EQ(model->index(0, 3).data().toString(), Form.View.ListItemText(0, lcName));
   EXPECT_FALSE(model->index(0, 0).data(Qt::DecorationRole).isNull());
 
   QHeaderView* header = Form.Ui.ListView1->horizontalHeader();
@@ -126,7 +126,7 @@ TEST_F(ResultViewTest, TheListShowsTheEngineRowsWithoutCopyingAndSortsByHeaderCl
   // A double click on the status column's divider sizes it by the widest text (9) plus 15, both
   // grown with the font, and the widths are remembered.
   Q_EMIT header->sectionHandleDoubleClicked(0);
-  const int statusWidth = ScaledPixels(9, Form.DesignPixelScale) + ScaledPixels(15, Form.DesignPixelScale);
+  const int statusWidth = ScaledPixels(9, Form.View.DesignPixelScale) + ScaledPixels(15, Form.View.DesignPixelScale);
   EXPECT_EQ(header->sectionSize(0), statusWidth);
   EXPECT_EQ(Form.gColumnWidths[0], statusWidth);
 
@@ -141,7 +141,7 @@ TEST_F(ResultViewTest, TheListShowsTheEngineRowsWithoutCopyingAndSortsByHeaderCl
 TEST_F(ResultViewTest, TheNameColumnTakesTheFreeWidthWhileItsNamesAreCut) {
   QHeaderView* header = Form.Ui.ListView1->horizontalHeader();
   const int name = 3;
-  const int needed = Form.ListViewDividerDblClick(name, 0);
+  const int needed = Form.View.ListViewDividerDblClick(name, 0);
   struct TCase {
     const char* Name;
     int NameWidth;  // set by the user before the list grows
@@ -162,28 +162,28 @@ TEST_F(ResultViewTest, TheNameColumnTakesTheFreeWidthWhileItsNamesAreCut) {
 
 TEST_F(ResultViewTest, TheSelectionIsMirroredAndKeptAcrossARebuild) {
   TKesSortListView* list = Form.Ui.ListView1;
-  Form.RunCommand([this] { Form.ListView1ColumnClick(3); });  // by name: a, b, c
+  Form.RunCommand([this] { Form.View.ListView1ColumnClick(3); });  // by name: a, b, c
   list->selectionModel()->select(list->model()->index(2, 0),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  EXPECT_EQ(Form.ListView1.SelCount(), 1);
-  EXPECT_TRUE(Form.ListView1.Selected(2));
+  EXPECT_EQ(Form.View.ListView1.SelCount(), 1);
+  EXPECT_TRUE(Form.View.ListView1.Selected(2));
   // The engine's selection by status shows in the view.
-  Form.RunCommand([this] { Form.SelectIdentical1Click(); });
-  EXPECT_EQ(list->selectionModel()->selectedRows().size(), Form.ListView1.SelCount());
+  Form.RunCommand([this] { Form.View.SelectIdentical1Click(); });
+  EXPECT_EQ(list->selectionModel()->selectedRows().size(), Form.View.ListView1.SelCount());
   Form.Ui.OptionsFileattributes1->Action()->trigger();  // the list is rebuilt keeping its view
   QStringList selected;
   for (const QModelIndex& index : list->selectionModel()->selectedRows())
     selected << Names().value(index.row());
   selected.sort();
   EXPECT_EQ(selected, QStringList({"b-same.txt", "c-left.txt"}));
-  EXPECT_EQ(Form.ListView1.SelCount(), 2);
+  EXPECT_EQ(Form.View.ListView1.SelCount(), 2);
 }
 
 TEST_F(ResultViewTest, CtrlASelectsEveryRowOfTheList) {
   TKesSortListView* list = Form.Ui.ListView1;
   list->setFocus();
   PressKey(list, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(Form.ListView1.SelCount(), 3);
+  EXPECT_EQ(Form.View.ListView1.SelCount(), 3);
   EXPECT_EQ(list->selectionModel()->selectedRows().size(), 3);
 }
 
@@ -218,7 +218,7 @@ TEST_F(ResultViewTest, TheTreeRefusesTheUsersSelectionWhileBusyButTakesTheProgra
   EXPECT_EQ(Form.Result.TreeView1.Selected, root);
   EXPECT_EQ(TResultTreeModel::NodeOf(Form.Ui.TreeView1->currentIndex()), root);
   // The program's own change (F8's walk) goes through while busy.
-  Form.RunCommand([this] { Form.ViewNextChange1Click(); });
+  Form.RunCommand([this] { Form.View.ViewNextChange1Click(); });
   EXPECT_EQ(Form.Result.TreeView1.Selected, sub);
   EXPECT_EQ(TResultTreeModel::NodeOf(Form.Ui.TreeView1->currentIndex()), sub);
   Form.gBusyState = bsIdle;
@@ -242,7 +242,7 @@ TEST_F(ResultViewTest, TheTreeExpandsAndCollapsesForTheUserOnlyWhenIdle) {
   // F8 while busy selects the node beneath the collapsed root, which opens to show it.
   tree->collapse(rootIndex);
   Form.gBusyState = bsFileOperation;
-  Form.RunCommand([this] { Form.ViewNextChange1Click(); });
+  Form.RunCommand([this] { Form.View.ViewNextChange1Click(); });
   Form.gBusyState = bsIdle;
   ASSERT_EQ(Form.Result.TreeView1.Selected, sub);
   EXPECT_TRUE(tree->isExpanded(rootIndex));

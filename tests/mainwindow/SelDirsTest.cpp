@@ -168,7 +168,7 @@ TEST_F(SelDirsTest, TheFtpTabComposesTheLocationAndOkTakesItsFields) {
   EXPECT_EQ(form.Side(true).Password, "p");
   EXPECT_EQ(form.Side(true).Port, 2121);
   // The transcript window: the host over a visible left memo with its state line.
-  form.StatusPanelDblClick();
+  form.View.StatusPanelDblClick();
   TFtpDetailsDlg* details = form.FtpDetailsDlgWindow();
   ASSERT_TRUE(details->isVisible());
   EXPECT_EQ(details->LeftLabel->text(), "h");

@@ -83,10 +83,10 @@ class SyncWindowTest : public TWindowTest {
   }
   // Selects the file-list rows of these names only.
   void SelectRows(const QStringList& Names) {
-    Form.ListView1.ClearSelection();
+    Form.View.ListView1.ClearSelection();
     for (std::size_t i = 0; i < Form.Result.ListViewItems.size(); ++i)
-      if (Names.contains(Form.Result.ListViewItems[i]->Name)) Form.ListView1.SetSelected(int(i), true);
-    Form.RunCommand([this] { Form.UpdateStatusBar(); });  // the commands' states follow the selection
+      if (Names.contains(Form.Result.ListViewItems[i]->Name)) Form.View.ListView1.SetSelected(int(i), true);
+    Form.RunCommand([this] { Form.SelectionCommands.UpdateStatusBar(); });  // the commands' states follow the selection
   }
   QByteArray Read(const QString& Path) {
     QFile f(Path);
@@ -331,7 +331,7 @@ TEST_F(SyncWindowTest, TheCopyButtonCopiesTheSelectedLeftOnlyRowsAndShiftOnlySel
   SelectRows({QStringLiteral("left-only.txt")});
   Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
   // With Shift held nothing is copied: the left-only rows are selected instead.
-  Form.ListView1.ClearSelection();
+  Form.View.ListView1.ClearSelection();
   QWindow* window = Form.windowHandle();
   qt_handleKeyEvent(window, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
   QApplication::processEvents();
@@ -340,7 +340,7 @@ TEST_F(SyncWindowTest, TheCopyButtonCopiesTheSelectedLeftOnlyRowsAndShiftOnlySel
   qt_handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
   QApplication::processEvents();
   EXPECT_EQ(Read(R + "/left-only.txt"), "<none>");
-  EXPECT_EQ(Form.ListView1.SelCount(), 2);  // both left-only files
+  EXPECT_EQ(Form.View.ListView1.SelCount(), 2);  // both left-only files
   SelectRows({QStringLiteral("left-only.txt")});
   Form.Ui.TBCopyLeftToRight->setEnabled(true);
   Form.Ui.TBCopyLeftToRight->click();
@@ -676,10 +676,10 @@ TEST_F(SyncWindowTest, CtrlOnTheRightDeleteButtonSelectsAndAPlainClickDeletes) {
   qt_handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
   QApplication::processEvents();
   EXPECT_TRUE(QFile::exists(R + "/right-only.txt"));
-  ASSERT_EQ(Form.ListView1.SelCount(), 1);
-  EXPECT_EQ(Form.Result.ListViewItems[std::size_t(Form.ListView1.NextSelected())]->Name,
+  ASSERT_EQ(Form.View.ListView1.SelCount(), 1);
+  EXPECT_EQ(Form.Result.ListViewItems[std::size_t(Form.View.ListView1.NextSelected())]->Name,
             QStringLiteral("right-only.txt"));
-  Form.RunCommand([this] { Form.UpdateStatusBar(); });
+  Form.RunCommand([this] { Form.SelectionCommands.UpdateStatusBar(); });
   ASSERT_TRUE(Form.Ui.TBDeleteRight->isEnabled());
   Form.Ui.TBDeleteRight->click();
   EXPECT_FALSE(QFile::exists(R + "/right-only.txt"));

@@ -272,7 +272,7 @@ TEST_F(ViewCommandsTest, MovingTheSplitterResizesTheScanTimePanel) {
 
 TEST_F(ViewCommandsTest, TypingInTheListFindsNamesWhateverColumnHasTheFocus) {
   Form.Ui.TBShowNormal->click();
-  Form.RunCommand([this] { Form.ListView1ColumnClick(VisualListColumn(lcName, false)); });
+  Form.RunCommand([this] { Form.View.ListView1ColumnClick(VisualListColumn(lcName, false)); });
   TKesSortListView* list = Form.Ui.ListView1;
   list->setFocus();
   list->setCurrentIndex(list->model()->index(0, 1));  // the size column
@@ -283,7 +283,7 @@ TEST_F(ViewCommandsTest, TypingInTheListFindsNamesWhateverColumnHasTheFocus) {
   QApplication::setKeyboardInputInterval(3600 * 1000);
   TypeText(list, QStringLiteral("sa"));
   EXPECT_EQ(list->currentIndex().sibling(list->currentIndex().row(), name).data().toString(), QStringLiteral("same-a.txt"));
-  EXPECT_EQ(Form.ListView1.SelCount(), 1);
+  EXPECT_EQ(Form.View.ListView1.SelCount(), 1);
   QApplication::setKeyboardInputInterval(0);
   QElapsedTimer pause;
   pause.start();
@@ -347,7 +347,7 @@ TEST_F(ViewCommandsTest, PropertiesAskTheDesktopForBothFilesOrSayThereIsNone) {
   const QStringList names = [this] {
     QStringList all;
     const QAbstractItemModel* model = Form.Ui.ListView1->model();
-    for (int row = 0; row < model->rowCount(); ++row) all << Form.ListItemText(row, lcName);
+    for (int row = 0; row < model->rowCount(); ++row) all << Form.View.ListItemText(row, lcName);
     return all;
   }();
   const int row = names.indexOf(QStringLiteral("same-a.txt"));
@@ -381,8 +381,8 @@ TEST(HelpPage, ShowsEveryLocationFormAndEverySwitch) {
 }
 
 TEST_F(ViewCommandsTest, HelpTopicsSaysWhereItLookedWhenThereIsNoHelpPage) {
-  Form.LocateHelpFile(Folder(QStringLiteral("cwd")).chopped(1), Folder(QStringLiteral("program")).chopped(1));
-  EXPECT_EQ(Form.HelpFile, QStringLiteral("Forvik.html"));
+  Form.View.LocateHelpFile(Folder(QStringLiteral("cwd")).chopped(1), Folder(QStringLiteral("program")).chopped(1));
+  EXPECT_EQ(Form.View.HelpFile, QStringLiteral("Forvik.html"));
   {
     TScriptedBoxes boxes;
     boxes.Expect(Dir.path() + QStringLiteral("/program/Forvik.html"));
@@ -392,11 +392,11 @@ TEST_F(ViewCommandsTest, HelpTopicsSaysWhereItLookedWhenThereIsNoHelpPage) {
   Folder(QStringLiteral("program/Help"));
   Folder(QStringLiteral("cwd/Help"));
   WriteFile(Dir.path() + QStringLiteral("/program/Forvik.html"), "p", T0);
-  Form.LocateHelpFile(Dir.path() + QStringLiteral("/cwd"), Dir.path() + QStringLiteral("/program"));
-  EXPECT_EQ(Form.HelpFile, Dir.path() + QStringLiteral("/program/Forvik.html"));
+  Form.View.LocateHelpFile(Dir.path() + QStringLiteral("/cwd"), Dir.path() + QStringLiteral("/program"));
+  EXPECT_EQ(Form.View.HelpFile, Dir.path() + QStringLiteral("/program/Forvik.html"));
   WriteFile(Dir.path() + QStringLiteral("/cwd/Help/Forvik.html"), "c", T0);
-  Form.LocateHelpFile(Dir.path() + QStringLiteral("/cwd"), Dir.path() + QStringLiteral("/program"));
-  EXPECT_EQ(Form.HelpFile, Dir.path() + QStringLiteral("/cwd/Help/Forvik.html"));
+  Form.View.LocateHelpFile(Dir.path() + QStringLiteral("/cwd"), Dir.path() + QStringLiteral("/program"));
+  EXPECT_EQ(Form.View.HelpFile, Dir.path() + QStringLiteral("/cwd/Help/Forvik.html"));
 }
 
 // The page beside the program shows every status icon the tree and the list use, the "?" of a

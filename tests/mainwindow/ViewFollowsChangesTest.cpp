@@ -250,7 +250,7 @@ class SelectionCountsTest : public ViewFollowsChangesTest {
   }
   QStringList SelectedNames() const {
     QStringList names;
-    for (int i = Form.ListView1.NextSelected(); i >= 0; i = Form.ListView1.NextSelected(i))
+    for (int i = Form.View.ListView1.NextSelected(); i >= 0; i = Form.View.ListView1.NextSelected(i))
       names << Form.Result.ListViewItems[std::size_t(i)]->Name;
     names.sort();
     return names;
@@ -281,7 +281,7 @@ TEST_F(SelectionCountsTest, SelectByStatusFromTheListMenuUpdatesCountsAndCommand
   QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, Form.Ui.ListView1->viewport()->mapToGlobal(at));
   QApplication::sendEvent(Form.Ui.ListView1->viewport(), &rightClick);
   SettleTimer();
-  ASSERT_EQ(Form.ListView1.SelCount(), 6);
+  ASSERT_EQ(Form.View.ListView1.SelCount(), 6);
   EXPECT_EQ(Panel(1), QStringLiteral("Left Only: 4, Left Newer: 0"));
   EXPECT_EQ(Panel(3), QStringLiteral("Right Only: 2, Right Newer 0"));
   EXPECT_EQ(OneSidedCommands(), (std::vector<bool>{true, false, false, true, true}));
