@@ -12,6 +12,8 @@
 // - The result tree and its data belong to Result (ResultModel.h); listing a directory, classifying
 //   a pair and the walks that keep the tree up to date belong to Listings, Classifier and Scan
 //   (ListingCollector.h, PairClassifier.h, ScanDriver.h).
+// - The file list, its selection and the view commands belong to View (ResultView.h); the command
+//   states and counts that follow the selection to SelectionCommands (SelectionCommandStates.h).
 // - A side that exists but cannot be listed is never taken as absent: its pair is marked not
 //   listable (dsNotListable, image 28) over the whole subtree, and its names get no status.
 // - Item 0 of a side's FileSpace serves the GUI thread; until CreateFileSpaces has made a side's
