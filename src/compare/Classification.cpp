@@ -64,6 +64,8 @@ struct TPairClassifier::TPairMerge {
 
   // Rows (and the counters of hidden ones) of the file list itself.
   bool ForFileList() const { return !OutList && !Visitor; }
+  // A kind of name the show flag Shown lets through: every kind for a visitor.
+  bool Shows(bool Shown) const { return Shown || Visitor; }
 
   int CompareKeys(const QString& A, const QString& B) const { return CompareMergeKeys(A, B, Classifier.FNameCompare); }
 
@@ -230,13 +232,13 @@ void TPairClassifier::ClassifyOneSided(TPairMerge& Merge, const TClWin32FindData
     Merge.Emit(Status, indexes[0], indexes[1], Key, Key, entries[0], entries[1]);
   };
   if (Entry->IsMasked()) {
-    if (FShow.gbShowNormal && !statusOnly)
+    if (Merge.Shows(FShow.gbShowNormal) && !statusOnly)
       makeRow(only + MaskedOffset);
     else if (!statusOnly)
       ++FResult.giMaskedCount;
     return;
   }
-  if (!statusOnly && (IsLeft ? FShow.gbShowLeftOnly : FShow.gbShowRightOnly))
+  if (!statusOnly && Merge.Shows(IsLeft ? FShow.gbShowLeftOnly : FShow.gbShowRightOnly))
     makeRow(only);
   else if (!statusOnly)
     ++(IsLeft ? FResult.giLeftOnlyCount : FResult.giRightOnlyCount);
@@ -295,7 +297,7 @@ void TPairClassifier::ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightIn
                                    const QString& RightKey, TClWin32FindData* A, TClWin32FindData* B) {
   const bool statusOnly = Merge.StatusOnly;
   const bool differ = EntriesDiffer(Merge, A, B);
-  if (!differ && !(FShow.gbShowNormal && !statusOnly)) {
+  if (!differ && !(Merge.Shows(FShow.gbShowNormal) && !statusOnly)) {
     if (Merge.ForFileList()) {
       Merge.Status |= dsClean;
       if (!statusOnly) ++FResult.giSameCount;
@@ -303,7 +305,7 @@ void TPairClassifier::ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightIn
     return;
   }
   const bool bothMasked = A->IsMasked() && B->IsMasked();
-  if (!FShow.gbShowNormal && bothMasked) {
+  if (!Merge.Shows(FShow.gbShowNormal) && bothMasked) {
     if (!statusOnly && Merge.ForFileList()) ++FResult.giMaskedCount;
     return;
   }
@@ -331,11 +333,11 @@ void TPairClassifier::ClassifyPair(TPairMerge& Merge, int LeftIndex, int RightIn
     Merge.Status |= bit;
   if (statusOnly) return;
   // A newer pair whose kind is hidden is counted instead of shown.
-  if ((status == csLeftNewer || status == csLeftNewerMasked) && !FShow.gbShowLeftNewer) {
+  if ((status == csLeftNewer || status == csLeftNewerMasked) && !Merge.Shows(FShow.gbShowLeftNewer)) {
     ++FResult.giLeftNewerCount;
     return;
   }
-  if ((status == csRightNewer || status == csRightNewerMasked) && !FShow.gbShowRightNewer) {
+  if ((status == csRightNewer || status == csRightNewerMasked) && !Merge.Shows(FShow.gbShowRightNewer)) {
     ++FResult.giRightNewerCount;
     return;
   }

@@ -322,7 +322,7 @@ class TForvikEngine : public TOptionsInForce,
   friend class TEngineScanHooks;
   friend class TEngineViewServices;
   void ApplyFtpServerSettings(const QString& Host, bool IsLeft);
-  void WriteSummaryDirectories(QByteArray& Out);
+  std::unique_ptr<TSummaryRows> SummaryRowsOfTree();
 
   TTextPanel FDefaultStatusPanel;
   std::unique_ptr<TFileCommandHost> FCommandHost;

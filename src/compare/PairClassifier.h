@@ -60,8 +60,8 @@ class TPairClassifier {
   // ---- Classification (Classification.cpp)
   DirectoryStatus CompareFilesInDirectory(const QString& Path, TTreeNode* Node, bool StatusOnly, TCompareRows* OutList);
   // Each name of the pair in merge order with the status its row would carry, handed to Visit
-  // instead of a row (the entry of a side without the name is null); the show flags decide as
-  // they decide for rows. Nothing is made per name.
+  // instead of a row (the entry of a side without the name is null); every name, whatever the
+  // show flags. Nothing is made per name.
   using TNameStatusVisitor =
       std::function<void(const TClWin32FindData* Left, const TClWin32FindData* Right, TCompareStatus Status)>;
   DirectoryStatus VisitNameStatuses(const QString& Path, TTreeNode* Node, const TNameStatusVisitor& Visit);

@@ -1,6 +1,7 @@
 #include "compare/ScanDriver.h"
 
 #include "compare/FetchLaunchers.h"
+#include "compare/SummaryRows.h"
 
 TScanDriver::TScanDriver(std::array<TSide, 2>& Sides, TResultModel& Result, const TOptionsInForce& Options,
                          TViewSettings& View, TStatusLine& Status, const TRestartScanDlgState& RestartScanDlg,

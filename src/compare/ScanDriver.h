@@ -39,6 +39,7 @@
 class TFetchLaunchers;
 class TListingCollector;
 class TPairClassifier;
+class TSummaryRows;
 
 using TTreeNodeCompare = int (*)(const TTreeNode* Node1, const TTreeNode* Node2);
 
@@ -82,6 +83,10 @@ class TScanDriver {
   std::unique_ptr<TDigestPool> FDigestPool;
   // Digests queued across folders ahead of a walk of whole trees (TDigestReadAheadRun).
   std::unique_ptr<TDigestReadAhead> FDigestReadAhead;
+
+  // The file summary's rows that the last scan's walk made, while the scan is to end in a
+  // summary; the summary takes them.
+  std::unique_ptr<TSummaryRows> FWalkSummaryRows;
 
   // Every side has the file spaces of its location.
   bool FileSpacesReady() const;
@@ -159,6 +164,11 @@ class TScanDriver {
                               TClWin32FindData* RightEntry, bool UseDirLists, TSortStringList* ChildDirsLeft,
                               TSortStringList* ChildDirsRight, std::uint8_t Mode);
   void SortChildNodes(TTreeNode* Node);
+  // The pair's status from its classification, status only unless the scan's walk makes the
+  // summary's rows: then from its names' rows, which go to them. The two differ only in a pair
+  // equal and masked on both sides, which makes the status clean only in the first; a pair on
+  // both sides has that bit from its presence.
+  DirectoryStatus ClassifyWalkedPair(const QString& Path, TTreeNode* Node);
   void RemoveUnmarkedNodes(TTreeNode* Node);
   void ServeFetchLaunchers(int MaxWaitMs);
   void FetchLauncherReady();
@@ -177,6 +187,7 @@ class TScanDriver {
   const TTreeNodeCompare& FTreeNodeCompare;
   TListingCollector& FListings;
   TPairClassifier& FClassifier;
+  TSummaryRows* FRowsOfWalk = nullptr;  // FWalkSummaryRows while the scan's walk runs
   std::atomic<bool>& FHaltNow;
   TScanHooks& FHooks;
 };

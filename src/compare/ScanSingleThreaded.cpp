@@ -5,6 +5,7 @@
 #include "compare/ListingCollector.h"
 #include "compare/PairClassifier.h"
 #include "compare/ScanDriver.h"
+#include "compare/SummaryRows.h"
 #include "foundation/Exceptions.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NameFilters.h"
@@ -38,6 +39,7 @@ void TScanDriver::CompareTreesSingleThreaded() {
     FHooks.MessageBox(QString::fromLocal8Bit(e.what()), QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
   }
   // Every way out, early ones included, gives the tree its handlers back and ends the timing.
+  FRowsOfWalk = nullptr;
   FHooks.SetCursor(TCursor::crDefault);
   FResult.TreeView1.ChangeHandlersAttached = true;
   gScanStartTaken = false;
@@ -115,7 +117,13 @@ void TScanDriver::ScanDriverSteps() {
   for (TSide& side : FSides)
     side.ServerListingStyle = side.FileSpace[0] ? side.FileSpace[0]->ServerListingStyle(side.Root) : QString();
 
+  FWalkSummaryRows.reset();
+  if (FSwitches.gbCreateStatusLog)
+    FWalkSummaryRows = std::make_unique<TSummaryRows>(FResult, Side(true).TypedRoot, Side(false).TypedRoot,
+                                                      qsizetype(FResult.TreeView1.Items.Count()));
+  FRowsOfWalk = FWalkSummaryRows.get();
   const DirectoryStatus status = ProcessMemDir(QString(), root, !secondStage, dirsLeft.get(), dirsRight.get(), 0);
+  FRowsOfWalk = nullptr;
   readAhead.reset();
   digests.reset();
   FHooks.SetMainProgress(0);

@@ -7,6 +7,7 @@
 #include "compare/PairClassifier.h"
 #include "compare/ScanDriver.h"
 #include "compare/SidePaths.h"
+#include "compare/SummaryRows.h"
 #include "foundation/EntryList.h"
 #include "foundation/NodePaths.h"
 
@@ -86,7 +87,7 @@ DirectoryStatus TScanDriver::ProcessMemDir(const QString& Path, TTreeNode* Node,
   }
 
   if (FDigestReadAhead) FDigestReadAhead->Reached(Path);
-  DirectoryStatus status = NodePresenceStatus(Node) | FClassifier.CompareFilesInDirectory(Path, Node, true, nullptr);
+  DirectoryStatus status = NodePresenceStatus(Node) | ClassifyWalkedPair(Path, Node);
   // A side that could not be listed lists no subdirectories: that is no reason for one-sided bits.
   const bool leftKnown = !Node->Data->Left().Files.NotListable();
   const bool rightKnown = !Node->Data->Right().Files.NotListable();
@@ -119,6 +120,17 @@ DirectoryStatus TScanDriver::ProcessMemDir(const QString& Path, TTreeNode* Node,
     if (c <= 0) ++q;
     if (c >= 0) ++r;
   }
+  return status;
+}
+
+DirectoryStatus TScanDriver::ClassifyWalkedPair(const QString& Path, TTreeNode* Node) {
+  if (!FRowsOfWalk) return FClassifier.CompareFilesInDirectory(Path, Node, true, nullptr);
+  FRowsOfWalk->OpenDirectory(Node);
+  const DirectoryStatus status = FClassifier.VisitNameStatuses(
+      Path, Node, [this](const TClWin32FindData* Left, const TClWin32FindData* Right, TCompareStatus Status) {
+        FRowsOfWalk->AddRow(Left, Right, Status);
+      });
+  FRowsOfWalk->CloseDirectory(Node);
   return status;
 }
 

@@ -1,9 +1,11 @@
 // The summary file over in-memory sides: its lines, its totals, and a file that cannot be written.
 
 #include "TestEngine.h"
+#include "foundation/NodePaths.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,38 @@ class Summary : public testing::Test {
   QString Totals() {
     const QString text = QString::fromUtf8(ReadFileBytes(E.gsStatusLogFileName));
     return text.mid(text.indexOf(QStringLiteral("Files:")));
+  }
+
+  // Trees with every kind of row and directory, shown or hidden, masked or not.
+  void EveryKind() {
+    for (int i = 0; i < 3; ++i) Both(QStringLiteral("same%1").arg(i));
+    File(*Left, QStringLiteral("one/two/l1"));
+    File(*Right, QStringLiteral("r/r1"));
+    File(*Left, QStringLiteral("newer"), 100);
+    File(*Right, QStringLiteral("newer"), 0);
+    File(*Left, QStringLiteral("older"), 0);
+    File(*Right, QStringLiteral("older"), 100);
+    File(*Left, QStringLiteral("masked"), 100, true);
+    File(*Right, QStringLiteral("masked"), 0, true);
+    File(*Left, QStringLiteral("masked-only"), 0, true);
+    // A directory whose only pair is equal and masked on both sides.
+    File(*Left, QStringLiteral("hidden/equal"), 0, true);
+    File(*Right, QStringLiteral("hidden/equal"), 0, true);
+    ASSERT_TRUE(Left->AddDirectory(QStringLiteral("empty")));
+    Both(QStringLiteral("locked/x"));
+    ASSERT_TRUE(Left->SetListingFails(QStringLiteral("locked")));
+    SetFilterText(E.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+    E.gbShowNormal = E.gbShowLeftOnly = E.gbShowRightNewer = false;
+  }
+  // Every node's path with its icons, in tree order.
+  QStringList Icons() {
+    QStringList icons;
+    std::function<void(const TTreeNode*)> add = [&](const TTreeNode* Node) {
+      icons << NodePath(Node, u'/') + QStringLiteral(" %1 %2").arg(Node->ImageIndex).arg(Node->SelectedIndex);
+      for (int i = 0; i < Node->Count(); ++i) add(Node->Item(i));
+    };
+    if (const TTreeNode* root = E.Result.TreeView1.Items.GetFirstNode()) add(root);
+    return icons;
   }
 
   QTemporaryDir Dir;
@@ -142,4 +176,22 @@ TEST_F(Summary, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
   EXPECT_TRUE(E.Synchronizations.empty());  // the failed end of the scan acts on nothing
   EXPECT_TRUE(E.gbShowNormal);
   EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
+}
+
+// The scan's walk gives the summary its rows: they are those a summary made from the finished
+// tree gives, and the tree's icons are those of a scan without a summary.
+TEST_F(Summary, TheWalksRowsAreThoseOfTheFinishedTreeAndLeaveTheIconsAsTheyAre) {
+  EveryKind();
+  E.gbCreateStatusLog = false;
+  E.ButtonStartScanClick();
+  const QStringList iconsWithout = Icons();
+  E.gbCreateStatusLog = true;
+  E.ButtonStartScanClick();
+  const QByteArray fromWalk = ReadFileBytes(E.gsStatusLogFileName);
+  EXPECT_EQ(Icons(), iconsWithout);
+  EXPECT_TRUE(fromWalk.contains("\"/hidden/equal.bak\",Clean Masked\r\n"));
+  EXPECT_TRUE(fromWalk.contains("\"/masked.bak\",Left Newer Masked\r\n"));
+  E.WriteFileSummary();
+  EXPECT_EQ(ReadFileBytes(E.gsStatusLogFileName), fromWalk);
+  EXPECT_FALSE(E.gbShowNormal || E.gbShowLeftOnly || E.gbShowRightNewer);
 }
