@@ -2,7 +2,6 @@
 
 #include "compare/EngineLog.h"
 #include "foundation/MessageBoxes.h"
-#include "foundation/UrlPaths.h"
 
 TForvikEngine::TForvikEngine() {
   StatusPanelText = &FDefaultStatusPanel;
@@ -15,18 +14,6 @@ TForvikEngine::TForvikEngine() {
 TForvikEngine::~TForvikEngine() {
   Result.TreeView1.Items.OnChange = nullptr;  // the window that followed the tree is gone by now
   Result.ClearTree();
-}
-
-int CompareNamesFtp(const QString& a, const QString& b) {
-  return EntryNameCompare()(SanitizeFileName(a), SanitizeFileName(b));
-}
-
-int CompareTreeNodes(const TTreeNode* Node1, const TTreeNode* Node2) {
-  return EntryNameCompare()(NameKey(Node1->Text), NameKey(Node2->Text));
-}
-
-int CompareTreeNodesFtp(const TTreeNode* Node1, const TTreeNode* Node2) {
-  return CompareNamesFtp(Node1->Text, Node2->Text);
 }
 
 bool TForvikEngine::ComparesSanitizedNames() const { return PairsSanitizedNames(Side(true), Side(false)); }

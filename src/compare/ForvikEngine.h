@@ -30,12 +30,10 @@
 #include "compare/FileCommandHost.h"
 #include "compare/FileCommandTally.h"
 #include "compare/FileCommandWindowHooks.h"
-#include "compare/FtpDetailsDlgState.h"
 #include "compare/ListingCollector.h"
+#include "compare/NameComparers.h"
 #include "compare/OptionsInForce.h"
-#include "compare/OptionsRecord.h"
 #include "compare/PairClassifier.h"
-#include "compare/ProfileRow.h"
 #include "compare/RestartScanDlgState.h"
 #include "compare/ResultModel.h"
 #include "compare/ResultTreeData.h"
@@ -49,15 +47,12 @@
 #include "compare/Side.h"
 #include "compare/SideOperations.h"
 #include "compare/Snapshots.h"
-#include "compare/SnapshotConverterStates.h"
 #include "compare/StatusLine.h"
 #include "compare/StatusTexts.h"
 #include "compare/StoredDialogStates.h"
 #include "compare/ViewSettings.h"
 #include "compare/WindowServices.h"
 #include "foundation/DirectoryMonitor.h"
-#include "foundation/EntryMasks.h"
-#include "foundation/FetchThread.h"
 #include "foundation/FileSpace.h"
 #include "foundation/Location.h"
 #include "foundation/NameCompare.h"
@@ -75,12 +70,6 @@
 
 // What the receiver of a drag out of the file list did with it.
 enum TDragResult : std::uint8_t { drDropCopy, drDropMove, drDropLink, drCancel, drOutMemory, drAsync, drUnknown };
-
-// Name comparer of FTP comparisons: SanitizeFileName on both names, then the entry lists' rule.
-int CompareNamesFtp(const QString& a, const QString& b);
-
-int CompareTreeNodes(const TTreeNode* Node1, const TTreeNode* Node2);
-int CompareTreeNodesFtp(const TTreeNode* Node1, const TTreeNode* Node2);
 
 // The engine's value parts (one base each, reached by their fields' names): the options in force,
 // the show flags and the view settings, the status line, the command line's switches, the file
@@ -351,7 +340,6 @@ class TForvikEngine : public TOptionsInForce,
   void CollectCleanDirectories(TTreeNode* Root, std::vector<TTreeNode*>& Nodes) override;
   void ClearComparison() override;
   void LoadRecentSnapshotNames() override;
-
 
  public:
   // The scan, its walks and rescans, fetch threads and digest pool; declared last, so that its
