@@ -29,6 +29,19 @@ TLocalPlace PlaceOf(const QString& Path, const QString& RootDir) {
   return {RootDir.isEmpty() ? QByteArray() : LocalPathBytes(RootDir, RootDir), LocalPathBytes(Path, RootDir)};
 }
 
+QByteArrayView WithoutTrailingSlashes(const QByteArray& Path) {
+  qsizetype end = Path.size();
+  while (end > 1 && Path[end - 1] == '/') --end;
+  return QByteArrayView(Path).first(end);
+}
+
+// The side root itself (or a path without one), or a folder below it.
+TFolderPlace FolderPlaceOf(const TLocalPlace& Place) {
+  return Place.Root->isEmpty() || WithoutTrailingSlashes(*Place.Root) == WithoutTrailingSlashes(*Place.Path)
+             ? TFolderPlace::Root
+             : TFolderPlace::BelowRoot;
+}
+
 
 // A failed operation: its cause is the system's error, noted for the step's failure line.
 bool SystemFailure() {
@@ -83,8 +96,10 @@ TFileSpaceAbilities TFileSpaceWin::Abilities() const {
 
 bool TFileSpaceWin::ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool /*bUseCache*/,
                                        TWholeListing& Listing) {
-  const std::optional<QByteArray> path = LocalPathBytes(Dir, RootDir);
-  if (!path || !ReadLocalDirectory(*path, Listing.Entries, [this](const QString& Line) { Log(Line); })) return false;
+  const TLocalPlace place = PlaceOf(Dir, RootDir);
+  if (!place ||
+      !ReadLocalDirectory(*place.Path, FolderPlaceOf(place), Listing.Entries, [this](const QString& Line) { Log(Line); }))
+    return false;
   for (WIN32_FIND_DATAW& entry : Listing.Entries) NameTheNameless(entry);
   return true;
 }

@@ -118,8 +118,10 @@ struct TFd {
   }
 };
 
-bool ReadDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries, const TDirLog& Log, bool Listing) {
-  const TFd dir{OpenLongPath(Dir, O_RDONLY | O_DIRECTORY)};
+bool ReadDirectory(const QByteArray& Dir, TFolderPlace Place, std::vector<WIN32_FIND_DATAW>& Entries, const TDirLog& Log,
+                   bool Listing) {
+  const int noLink = Place == TFolderPlace::BelowRoot ? O_NOFOLLOW : 0;
+  const TFd dir{OpenLongPath(Dir, O_RDONLY | O_DIRECTORY | noLink)};
   if (dir.Value < 0) return false;
   if (Listing) {
     struct stat st{};
@@ -158,12 +160,13 @@ bool ReadDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries
 
 }  // namespace
 
-bool ReadLocalDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries, const TDirLog& Log) {
-  return ReadDirectory(Dir, Entries, Log, true);
+bool ReadLocalDirectory(const QByteArray& Dir, TFolderPlace Place, std::vector<WIN32_FIND_DATAW>& Entries,
+                        const TDirLog& Log) {
+  return ReadDirectory(Dir, Place, Entries, Log, true);
 }
 
 bool ReadLocalDirectoryAhead(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries) {
-  return ReadDirectory(Dir, Entries, [](const QString&) {}, false);
+  return ReadDirectory(Dir, TFolderPlace::Root, Entries, [](const QString&) {}, false);
 }
 
 bool ReadLocalEntry(const QByteArray& Path, WIN32_FIND_DATAW& Entry, const TDirLog& Log) {

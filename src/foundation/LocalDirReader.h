@@ -16,8 +16,10 @@
 // A directory is read whole, "." and ".." first (bare directory entries, DirectoryEntry, as every
 // walk of a listing skips them) and then the entries in the file system's order;
 // the read fails as a whole (false, errno set) when the directory cannot be opened or read or an
-// entry cannot be examined. A folder read notes its identity (ListedFolders.h). Entries that
-// vanish meanwhile are simply not listed. Paths of any length (LocalPathAt.h). Any thread.
+// entry cannot be examined. A folder below its side's root is never read through a link in its
+// place: one swapped for a link after its parent was listed fails to read (ELOOP); a root may be
+// a link. A folder read notes its identity (ListedFolders.h). Entries that vanish meanwhile are
+// simply not listed. Paths of any length (LocalPathAt.h). Any thread.
 
 #include "foundation/WinTypes.h"
 
@@ -27,7 +29,10 @@
 
 using TDirLog = std::function<void(const QString& Line)>;
 
-bool ReadLocalDirectory(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries, const TDirLog& Log);
+enum class TFolderPlace : bool { Root, BelowRoot };
+
+bool ReadLocalDirectory(const QByteArray& Dir, TFolderPlace Place, std::vector<WIN32_FIND_DATAW>& Entries,
+                        const TDirLog& Log);
 // The same entries for a look ahead that leaves no trace: no identity noted, no log line, no hook.
 bool ReadLocalDirectoryAhead(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries);
 // The entry that Path names (its last name as cFileName); false when there is none to list.

@@ -220,6 +220,28 @@ TEST_F(FileSpaceWinTest, UnreadableFolderExistsButCannotBeListed) {
   }
 }
 
+// A folder swapped for a link after its parent was listed is not listed through the link (the
+// scan then marks it not listable); a side root given as a link is listed through it.
+TEST_F(FileSpaceWinTest, OnlyTheRootIsListedThroughALink) {
+  ASSERT_TRUE(WriteBytes(Dir / "elsewhere/inside", "x"));
+  ASSERT_EQ(symlink((Dir / "elsewhere").constData(), (Dir / "swapped").constData()), 0);
+  bool listed = true;
+  EXPECT_TRUE(List(At("swapped"), &listed).empty());
+  EXPECT_FALSE(listed);
+  EXPECT_TRUE(Space.DirectoryExists(At("swapped"), Root()));
+
+  const QString linkedRoot = At("swapped");
+  WIN32_FIND_DATAW data;
+  QString md5;
+  const TFindHandle handle = Space.FileNameFindFirst(linkedRoot + QStringLiteral("/*.*"), linkedRoot, data, md5, false);
+  ASSERT_NE(handle, INVALID_FIND_HANDLE);
+  std::vector<QString> names;
+  do names.push_back(data.cFileName);
+  while (Space.FileNameFindNext(handle, data, md5));
+  Space.FileNameFindClose(handle);
+  EXPECT_NE(std::find(names.begin(), names.end(), QStringLiteral("inside")), names.end());
+}
+
 TEST_F(FileSpaceWinTest, EntriesThatVanishDuringAListingAreLeftOut) {
   for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(WriteBytes(Dir / name, name));
   const QByteArray doomed = Dir / "b";

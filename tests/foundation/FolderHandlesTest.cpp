@@ -38,7 +38,8 @@ class FolderHandlesTest : public testing::Test {
   }
   void ListFolder(const QByteArray& Below) {
     std::vector<WIN32_FIND_DATAW> entries;
-    ASSERT_TRUE(ReadLocalDirectory(Side + Below, entries, [](const QString&) {}));
+    ASSERT_TRUE(ReadLocalDirectory(Side + Below, Below.isEmpty() ? TFolderPlace::Root : TFolderPlace::BelowRoot, entries,
+                                   [](const QString&) {}));
   }
   // A copy of source.txt to Target below the side, as a synchronization makes it.
   bool CopyTo(const QByteArray& Target) {

@@ -381,7 +381,7 @@ TEST_F(LocalFileCopyTest, CopyKilledMidwayLeavesNothingUnderTheRealName) {
     ExpectOnly(targetExists ? std::vector<QByteArray>{"source", "target"} : std::vector<QByteArray>{"source"}, true);
     EXPECT_EQ(NamesIn(Dir.Path()).size(), targetExists ? 3u : 1u);
     std::vector<WIN32_FIND_DATAW> listed;
-    ASSERT_TRUE(ReadLocalDirectory(Dir.Path(), listed, [](const QString&) {}));
+    ASSERT_TRUE(ReadLocalDirectory(Dir.Path(), TFolderPlace::Root, listed, [](const QString&) {}));
     EXPECT_EQ(listed.size(), targetExists ? 4u : 3u) << "., .., source and the target";
 
     // The next command's first copy into the folder removes it.
