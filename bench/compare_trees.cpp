@@ -67,11 +67,11 @@ struct TScanResult {
 
 TScanResult Scan(TBenchEngine& Engine, const QString& Left, const QString& Right, TCompareSet Mode, bool Rows,
                  bool MultiThreaded = false) {
-  Engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = MultiThreaded;
+  Engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = MultiThreaded;
   Engine.Side(true).TypedRoot = Left;
   Engine.Side(false).TypedRoot = Right;
   Engine.UpdateNodeNames();
-  Engine.gCompareMode = Mode;
+  Engine.Options.gCompareMode = Mode;
   TScanResult result;
   const auto start = Clock::now();
   Engine.ButtonStartScanClick();

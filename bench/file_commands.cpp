@@ -61,7 +61,7 @@ class TBenchEngine : public TForvikEngine {
   TModalResult ShowConfirmationForm() override { return mrOk; }
   TModalResult ShowNotCopiedForm() override { return mrCancel; }
   TModalResult ShowNewDirForm() override {
-    NewDirForm.Text = EntryText;
+    FileCommandDialogs.NewDirForm.Text = EntryText;
     return mrOk;
   }
 };
@@ -98,9 +98,9 @@ void RunCase(const TCase& Case, int Rows) {
   E.Side(true).TypedRoot = E.Left->Root();
   E.Side(false).TypedRoot = E.Right->Root();
   E.UpdateNodeNames();
-  E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
-  E.CurrentOptionsRecord->ShowConfirmationDialog = true;
-  E.gbShowNormal = true;
+  E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+  E.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
+  E.ShowFlags.gbShowNormal = true;
   E.ButtonStartScanClick();
   E.Result.TreeView1.Selected = FindNodeByPath(E.Result.TreeView1.Items, QStringLiteral("/pair"), false, nullptr);
   if (!E.Result.TreeView1.Selected) {

@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
   double worstPeak = 0;
   for (int column = -1; column < ListColumnCount; ++column) {
     for (const bool ascending : {true, false}) {
-      engine.gSortColumn = column;
-      engine.gSortAscending = ascending;
+      engine.ViewSettings.gSortColumn = column;
+      engine.ViewSettings.gSortAscending = ascending;
       ResetPeak();
       const double resident = StatusBytes("VmRSS");
       start = Clock::now();

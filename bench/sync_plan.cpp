@@ -46,7 +46,7 @@ class TPlanEngine : public TForvikEngine {
   TModalResult ShowConfirmationForm() override {
     PlanSeconds = Seconds(Start);
     PlanInUse = HeapInUse();
-    Operations = FileChangeConfirmationFormNew.ItemCount();
+    Operations = FileCommandDialogs.FileChangeConfirmationFormNew.ItemCount();
     const Clock::time_point lines = Clock::now();
     std::size_t chars = 0;
     for (int i = 0; i < 1000 && i < Operations; ++i) chars += std::size_t(FileCommands.ConfirmationLineText(i).size());
@@ -69,12 +69,12 @@ int main(int argc, char** argv) {
   E.Side(true).TypedRoot = E.Left->Root();
   E.Side(false).TypedRoot = E.Right->Root();
   E.UpdateNodeNames();
-  E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+  E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   t = Clock::now();
   E.ButtonStartScanClick();
   std::printf("scanned: %.2f s, %d tree nodes\n", Seconds(t), E.Result.TreeView1.Items.Count());
   E.Result.TreeView1.Selected = E.Result.TreeView1.Items.GetFirstNode();
-  E.CurrentOptionsRecord->ShowConfirmationDialog = true;
+  E.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
 
   const struct {
     const char* What;

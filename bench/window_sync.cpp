@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   }
   const double scanSeconds = double(total.elapsed()) / 1000.0;
   form.RunCommand([&] { form.FileCommands.SelectTreeNode(root); });
-  form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   int failed = 0;
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] { AnswerDialogs(failed); });
@@ -88,9 +88,10 @@ int main(int argc, char** argv) {
   form.Ui.tbFullSyncToRight->click();
   const double syncSeconds = double(sync.elapsed()) / 1000.0;
   answer.stop();
-  std::printf("window: comparison %.2f s, synchronization %.2f s; copied %u, deleted %u, directories %u+%u, failed %d\n",
-              scanSeconds, syncSeconds, form.giFilesCopied, form.giFilesDeleted, form.giDirsCreated,
-              form.giDirsDeleted, failed);
+  std::printf(
+      "window: comparison %.2f s, synchronization %.2f s; copied %u, deleted %u, directories %u+%u, failed %d\n",
+      scanSeconds, syncSeconds, form.Tally.giFilesCopied, form.Tally.giFilesDeleted, form.Tally.giDirsCreated,
+      form.Tally.giDirsDeleted, failed);
   std::fflush(nullptr);
   std::_Exit(failed > 0 ? 1 : 0);
 }

@@ -8,12 +8,12 @@
 void TForvikEngine::SynchronizeWithoutConfirmation(TWhere SourceSide, DirectoryStatus DelCritFiles,
                                                    DirectoryStatus CopyCritFiles, DirectoryStatus DelCritDirs,
                                                    DirectoryStatus CreateCritDirs, bool Backup) {
-  const bool confirm = CurrentOptionsRecord->ShowConfirmationDialog;
-  CurrentOptionsRecord->ShowConfirmationDialog = false;
+  const bool confirm = Options.CurrentOptionsRecord->ShowConfirmationDialog;
+  Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   struct TRestore {
     TForvikEngine& Engine;
     bool Confirm;
-    ~TRestore() { Engine.CurrentOptionsRecord->ShowConfirmationDialog = Confirm; }
+    ~TRestore() { Engine.Options.CurrentOptionsRecord->ShowConfirmationDialog = Confirm; }
   } restore{*this, confirm};
   RunCommandLineSynchronization(SourceSide, DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs, Backup);
 }

@@ -22,13 +22,13 @@ class TEngineCommandHost final : public TFileCommandHost,
 
   TSide& Side(bool IsLeft) override { return FEngine.Side(IsLeft); }
   const TSide& Side(bool IsLeft) const override { return FEngine.Side(IsLeft); }
-  const TOptionsInForce& Options() const override { return FEngine; }
-  TShowFlags& ShowFlags() override { return FEngine; }
-  const TCommandLineSwitches& CommandLine() const override { return FEngine; }
-  TFileCommandDialogs& Dialogs() override { return FEngine; }
-  TFileCommandTally& Tally() override { return FEngine; }
-  TExternalProgramState& ExternalPrograms() override { return FEngine; }
-  TStatusLine& StatusLine() override { return FEngine; }
+  const TOptionsInForce& Options() const override { return FEngine.Options; }
+  TShowFlags& ShowFlags() override { return FEngine.ShowFlags; }
+  const TCommandLineSwitches& CommandLine() const override { return FEngine.CommandLine; }
+  TFileCommandDialogs& Dialogs() override { return FEngine.FileCommandDialogs; }
+  TFileCommandTally& Tally() override { return FEngine.Tally; }
+  TExternalProgramState& ExternalPrograms() override { return FEngine.ExternalPrograms; }
+  TStatusLine& StatusLine() override { return FEngine.StatusLine; }
   TShownPair& ShownPair() override { return *this; }
   TResultTree& ResultTree() override { return *this; }
   TSideFileOperations& SideFiles() override { return FEngine.SideFiles; }
@@ -113,7 +113,7 @@ class TEngineCommandHost final : public TFileCommandHost,
   TModalResult ShowConfirmationForm() override { return FEngine.ShowConfirmationForm(); }
   TModalResult ShowNotCopiedForm() override { return FEngine.ShowNotCopiedForm(); }
   // The retry closed the failure list (no ticked entry is left).
-  void CloseNotCopiedForm() override { FEngine.NotCopiedForm.Visible = false; }
+  void CloseNotCopiedForm() override { FEngine.FileCommandDialogs.NotCopiedForm.Visible = false; }
   TModalResult ShowNewDirForm() override { return FEngine.ShowNewDirForm(); }
   TModalResult ShowRevkeepForm() override { return FEngine.ShowRevkeepForm(); }
   bool ShowItemsInFileManager(const QStringList& Items) override { return FEngine.ShowItemsInFileManager(Items); }

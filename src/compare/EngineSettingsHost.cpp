@@ -14,13 +14,13 @@ class TEngineSettingsHost final : public TSettingsHost, public TSettingsWindow {
   void CreateFileSpaces(const QString& RootName, bool IsLeft) override { FEngine.CreateFileSpaces(RootName, IsLeft); }
   void ApplyLocationCredentials() override { FEngine.ApplyLocationCredentials(); }
   void UpdateNodeNames() override { FEngine.UpdateNodeNames(); }
-  TOptionsInForce& Options() override { return FEngine; }
-  TShowFlags& ShowFlags() override { return FEngine; }
-  TViewSettings& ViewSettings() override { return FEngine; }
-  TStatusLine& StatusLine() override { return FEngine; }
-  TCommandLineSwitches& CommandLine() override { return FEngine; }
-  TFileCommandDialogs& FileCommandDialogs() override { return FEngine; }
-  TStoredDialogStates& StoredDialogs() override { return FEngine; }
+  TOptionsInForce& Options() override { return FEngine.Options; }
+  TShowFlags& ShowFlags() override { return FEngine.ShowFlags; }
+  TViewSettings& ViewSettings() override { return FEngine.ViewSettings; }
+  TStatusLine& StatusLine() override { return FEngine.StatusLine; }
+  TCommandLineSwitches& CommandLine() override { return FEngine.CommandLine; }
+  TFileCommandDialogs& FileCommandDialogs() override { return FEngine.FileCommandDialogs; }
+  TStoredDialogStates& StoredDialogs() override { return FEngine.StoredDialogs; }
   void ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const override {
     FEngine.ReadCompareMode(CompareSet, MultiThreaded);
   }

@@ -20,15 +20,16 @@ void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
   const TLocation location = ParseLocation(RootName);
   // Remote and archive spaces keep their copies in the per-run work folder below the scratch folder.
   if (location.Kind != TFileSpaceKind::Local && GetWorkTempDirectory().isEmpty())
-    SetWorkTempDirectory(CurrentOptionsRecord->ScratchFolder);
+    SetWorkTempDirectory(Options.CurrentOptionsRecord->ScratchFolder);
   for (auto& space : Side(IsLeft).FileSpace) {
     space.reset();
     space = NewFileSpace(location, IsLeft);
-    space->SetStatusPanel(StatusPanelText);
+    space->SetStatusPanel(StatusLine.StatusPanelText);
     space->SetProgressBar([this](int Delta) { FileSpaceProgress(Delta); });
     space->SetLoggingProc(FileSpaceLog);
     // The transcript window's memo, once the window exists.
-    if (TMemo* memo = IsLeft ? FtpDetailsDlg.LeftTranscript : FtpDetailsDlg.RightTranscript) space->SetMemo(memo);
+    if (TMemo* memo = IsLeft ? StoredDialogs.FtpDetailsDlg.LeftTranscript : StoredDialogs.FtpDetailsDlg.RightTranscript)
+      space->SetMemo(memo);
   }
   // The scan that follows pairs names by the rule of the spaces it lists.
   ChooseNameComparers();
@@ -42,12 +43,12 @@ std::unique_ptr<TFileSpace> TForvikEngine::NewFileSpace(const TLocation& Locatio
 TSpaceSettings TForvikEngine::SpaceSettings(bool IsLeft) {
   std::unique_ptr<TMemo>& transcript = Side(IsLeft).Transcript;
   if (!transcript)
-    transcript =
-        std::make_unique<TTranscriptMemo>(IsLeft ? FtpDetailsDlg.LeftDisplayMemo : FtpDetailsDlg.RightDisplayMemo);
+    transcript = std::make_unique<TTranscriptMemo>(IsLeft ? StoredDialogs.FtpDetailsDlg.LeftDisplayMemo
+                                                          : StoredDialogs.FtpDetailsDlg.RightDisplayMemo);
   TSpaceSettings settings;
-  settings.Local.SendDeletesToTrash = CurrentOptionsRecord->SendDeletedFilesToRecycleBin;
+  settings.Local.SendDeletesToTrash = Options.CurrentOptionsRecord->SendDeletedFilesToRecycleBin;
   settings.Ftp = Side(IsLeft).Ftp;
-  settings.Proxy = CurrentOptionsRecord->Proxy;
+  settings.Proxy = Options.CurrentOptionsRecord->Proxy;
   settings.DavTranscript = transcript.get();
   return settings;
 }
@@ -56,9 +57,11 @@ void TForvikEngine::ApplyLocationCredentials() {
   bool anyMemoVisible = false;
   for (const bool isLeft : {true, false}) {
     QString& working = Side(isLeft).Root;
-    TControlState& label = isLeft ? FtpDetailsDlg.LeftLabel : FtpDetailsDlg.RightLabel;
-    TMemoState& memo = isLeft ? FtpDetailsDlg.LeftDisplayMemo : FtpDetailsDlg.RightDisplayMemo;
-    TControlState& stateLabel = isLeft ? FtpDetailsDlg.StateLabelLeft : FtpDetailsDlg.StateLabelRight;
+    TControlState& label = isLeft ? StoredDialogs.FtpDetailsDlg.LeftLabel : StoredDialogs.FtpDetailsDlg.RightLabel;
+    TMemoState& memo =
+        isLeft ? StoredDialogs.FtpDetailsDlg.LeftDisplayMemo : StoredDialogs.FtpDetailsDlg.RightDisplayMemo;
+    TControlState& stateLabel =
+        isLeft ? StoredDialogs.FtpDetailsDlg.StateLabelLeft : StoredDialogs.FtpDetailsDlg.StateLabelRight;
     // "\" separates folders in a remote location as typed.
     const TLocation location = ParseLocation(ReplaceSeparators(CharSetOf("\\"), QStringLiteral("/"), working));
     if (!IsServerKind(location.Kind)) {
@@ -97,8 +100,8 @@ void TForvikEngine::ApplyLocationCredentials() {
           locale.toString(QTime::currentTime(), QLocale::LongFormat));
     }
   }
-  StatusPanelShowHint = anyMemoVisible;
-  StatusPanelHint = anyMemoVisible ? QStringLiteral("Double click for details") : QString();
+  StatusLine.StatusPanelShowHint = anyMemoVisible;
+  StatusLine.StatusPanelHint = anyMemoVisible ? QStringLiteral("Double click for details") : QString();
 }
 
 // The stored per-server settings; a settings file that cannot be read leaves the defaults.

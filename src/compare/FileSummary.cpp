@@ -38,7 +38,7 @@ void TForvikEngine::WriteFileSummary() {
   AppendSummaryLine(out, TotalLine("Left Only:  ", Result.giTotalsDirsLeftOnly));
   AppendSummaryLine(out, TotalLine("Same:       ", Result.giTotalsDirsSame));
   AppendSummaryLine(out, TotalLine("Right Only: ", Result.giTotalsDirsRightOnly));
-  ReplaceFileWith(gsStatusLogFileName, out);
+  ReplaceFileWith(CommandLine.gsStatusLogFileName, out);
 }
 
 // The walk's rows when it met every node of the tree in the tree's order, else rows made here.

@@ -4,10 +4,10 @@
 #include "foundation/MessageBoxes.h"
 
 TForvikEngine::TForvikEngine() {
-  StatusPanelText = &FDefaultStatusPanel;
+  StatusLine.StatusPanelText = &FDefaultStatusPanel;
   // Until settings are loaded, the options have their defaults (every name passes the filters).
-  ApplyOptionDefaults(GlobalOptionsRecord);
-  ApplyOptionDefaults(ProfileOptionsRecord);
+  ApplyOptionDefaults(Options.GlobalOptionsRecord);
+  ApplyOptionDefaults(Options.ProfileOptionsRecord);
   CreateDirectoryMonitors();
 }
 

@@ -71,22 +71,9 @@
 // What the receiver of a drag out of the file list did with it.
 enum TDragResult : std::uint8_t { drDropCopy, drDropMove, drDropLink, drCancel, drOutMemory, drAsync, drUnknown };
 
-// The engine's value parts (one base each, reached by their fields' names): the options in force,
-// the show flags and the view settings, the status line, the command line's switches, the file
-// commands' dialogs, tally and external programs, and the dialogs the settings file carries. The
-// hosts hand them to the file commands and the settings routines whole. The protected bases are
-// the hooks the window overrides: its services, the file commands' and the settings routines'
-// parts of it, and the hooks of the side operations and snapshots.
-class TForvikEngine : public TOptionsInForce,
-                      public TShowFlags,
-                      public TViewSettings,
-                      public TStatusLine,
-                      public TCommandLineSwitches,
-                      public TFileCommandDialogs,
-                      public TFileCommandTally,
-                      public TExternalProgramState,
-                      public TStoredDialogStates,
-                      protected TWindowServices,
+// The protected bases are the hooks the window overrides: its services, the file commands' and
+// the settings routines' parts of it, and the hooks of the side operations and snapshots.
+class TForvikEngine : protected TWindowServices,
                       protected TFileCommandWindowHooks,
                       protected TSettingsWindowHooks,
                       protected TSideOperationsHooks,
@@ -109,6 +96,17 @@ class TForvikEngine : public TOptionsInForce,
   std::array<TSide, 2>& Sides() { return FSides; }
   const std::array<TSide, 2>& Sides() const { return FSides; }
 
+  // ---- Value parts, which the hosts hand whole to the file commands and the settings routines
+  TOptionsInForce Options;
+  TShowFlags ShowFlags;
+  TViewSettings ViewSettings;
+  TStatusLine StatusLine;
+  TCommandLineSwitches CommandLine;
+  TFileCommandDialogs FileCommandDialogs;
+  TFileCommandTally Tally;
+  TExternalProgramState ExternalPrograms;
+  TStoredDialogStates StoredDialogs;
+
   // ---- Options and criteria
   TCompareFunc gNameCompare = EntryNameCompare();
   TTreeNodeCompare FTreeNodeCompare = CompareTreeNodes;
@@ -117,7 +115,7 @@ class TForvikEngine : public TOptionsInForce,
   TResultModel Result;
 
   // ---- What an unattended run does after its scan
-  TCommandLineRun CommandLineRun{*this, *this, *this};
+  TCommandLineRun CommandLineRun{*this, CommandLine, Tally};
   bool FApplicationTerminateRequested = false;
 
   // ---- Busy state and scan progress
@@ -131,7 +129,7 @@ class TForvikEngine : public TOptionsInForce,
   TCommandStates Commands;
 
   // ---- Status texts and progress (StatusTexts.h), as the engine's own routines call them
-  TStatusTexts StatusTexts{*this, FSides, *this, *this, StatusBar1, Result};
+  TStatusTexts StatusTexts{*this, FSides, StatusLine, ViewSettings, StatusBar1, Result};
   void SetStatusText(const QString& Text) { StatusTexts.SetStatusText(Text); }
   void SetStatusTextThrottled(const QString& Text) { StatusTexts.SetStatusTextThrottled(Text); }
   void SetMainProgress(int Value) { StatusTexts.SetMainProgress(Value); }
@@ -142,8 +140,9 @@ class TForvikEngine : public TOptionsInForce,
   void Log(const QString& Message) const override;
 
   // ---- File operations on the two sides (SideOperations.h) and snapshots (Snapshots.h)
-  TSideOperations SideFiles{FSides, Result, *this, *this, *this, StatusTexts, *this, *this};
-  TSnapshots Snapshots{FSides, Result, *this, *this, *this, gNameCompare, *this, StatusTexts, *this, *this};
+  TSideOperations SideFiles{FSides, Result, Options, Tally, StatusLine, StatusTexts, *this, *this};
+  TSnapshots Snapshots{FSides,       Result,     Options,     ShowFlags, StoredDialogs,
+                       gNameCompare, StatusLine, StatusTexts, *this,     *this};
 
   // ---- Result tree data (ForvikEngine.cpp)
   // Sets both image indexes from Status; enables ViewNextChange1 unless the image is 5. True
@@ -158,8 +157,8 @@ class TForvikEngine : public TOptionsInForce,
   const std::unique_ptr<TScanHooks> FScanHooks = NewScanHooks();
 
  public:
-  TListingCollector Listings{FSides, *this, *this, *FScanHooks};
-  TPairClassifier Classifier{FSides, Result, *this, *this, gNameCompare, FHaltNow, Scan, Listings, *FScanHooks};
+  TListingCollector Listings{FSides, Options, ViewSettings, *FScanHooks};
+  TPairClassifier Classifier{FSides, Result, Options, ShowFlags, gNameCompare, FHaltNow, Scan, Listings, *FScanHooks};
 
   // ---- Scan start (ScanStart.cpp, FileSpaces.cpp, ForvikEngine.cpp)
   void ButtonStartScanClick();
@@ -254,12 +253,12 @@ class TForvikEngine : public TOptionsInForce,
   // ---- The result view: the file list's rows, sort, columns and selection, the show filters,
   //      tree navigation, the view, log and help commands; and the command states and counts
   //      that follow the list's selection and the tree's
-  TResultView View{
-      {Result, Commands, SelectionCommands, FSides, *this, *this, *this, *this, *this, *this, StatusTexts, *this},
-      *this,
-      FViewServices};
+  TResultView View{{Result, Commands, SelectionCommands, FSides, Options, ShowFlags, ViewSettings, CommandLine,
+                    StoredDialogs, StatusLine, StatusTexts, *this},
+                   *this,
+                   FViewServices};
   TSelectionCommandStates SelectionCommands{
-      {View.ListView1, Result, Commands, StatusBar1, FSides, *this, *this}, *this, *this};
+      {View.ListView1, Result, Commands, StatusBar1, FSides, ShowFlags, ExternalPrograms}, *this, *this};
 
  protected:
   // ---- The hooks the window overrides: its services (WindowServices.h), its parts of the file
@@ -344,7 +343,8 @@ class TForvikEngine : public TOptionsInForce,
  public:
   // The scan, its walks and rescans, fetch threads and digest pool; declared last, so that its
   // threads end before anything they may reach goes.
-  TScanDriver Scan{FSides,           Result,   *this,      *this,          *this,
-                   RestartScanDlg,   Commands, *this,      CommandLineRun, gNameCompare,
-                   FTreeNodeCompare, Listings, Classifier, FHaltNow,       *FScanHooks};
+  TScanDriver Scan{
+      FSides,     Result,      Options,        ViewSettings, StatusLine,       StoredDialogs.RestartScanDlg,
+      Commands,   CommandLine, CommandLineRun, gNameCompare, FTreeNodeCompare, Listings,
+      Classifier, FHaltNow,    *FScanHooks};
 };

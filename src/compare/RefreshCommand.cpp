@@ -22,8 +22,8 @@ bool TouchesFolder(const TSortStringList& Queue, const QString& Root, const QStr
 }  // namespace
 
 void TForvikEngine::OptionsMonitoringThread1Click() {
-  OptionsMonitoringThread1.Checked = !OptionsMonitoringThread1.Checked;
-  RefreshTimer.Enabled = OptionsMonitoringThread1.Checked;
+  ViewSettings.OptionsMonitoringThread1.Checked = !ViewSettings.OptionsMonitoringThread1.Checked;
+  ViewSettings.RefreshTimer.Enabled = ViewSettings.OptionsMonitoringThread1.Checked;
 }
 
 void TForvikEngine::ViewRefresh1Click(const void* Sender) {
@@ -33,20 +33,20 @@ void TForvikEngine::ViewRefresh1Click(const void* Sender) {
   const TTreeBusyGuard busy(*this);
   Scan.gListingsRetrieved = 0;
   Log(QStringLiteral("ViewRefresh1Click() entered"));
-  RefreshTimer.Enabled = false;
+  ViewSettings.RefreshTimer.Enabled = false;
   TTreeNode* shown = Result.TreeView1.Selected ? Result.TreeView1.Selected : Result.TreeView1.Items.GetFirstNode();
   const QString shownPath = NodePath(shown, u'/');
   const auto unwatched = [](const TSide& side) { return !side.Monitor.Enabled() || !side.Abilities().Watchable; };
-  const bool fullRefresh = !OptionsMonitoringThread1.Checked || std::ranges::any_of(Sides(), unwatched);
-  if (fullRefresh && Sender != &RefreshTimer) {
+  const bool fullRefresh = !ViewSettings.OptionsMonitoringThread1.Checked || std::ranges::any_of(Sides(), unwatched);
+  if (fullRefresh && Sender != &ViewSettings.RefreshTimer) {
     const std::unique_ptr<TSortStringList> dirsLeft(TListingCollector::NewSubDirList());
     const std::unique_ptr<TSortStringList> dirsRight(TListingCollector::NewSubDirList());
     Scan.RefreshNode(Result.TreeView1.Selected, 5, dirsLeft.get(), dirsRight.get());
     if (Result.TreeView1.Selected) Scan.RescanSubtreeWithDirLists(shown, 0, dirsLeft.get(), dirsRight.get());
     RebuildFileList(true);
-    RefreshTimer.Enabled = OptionsMonitoringThread1.Checked;
+    ViewSettings.RefreshTimer.Enabled = ViewSettings.OptionsMonitoringThread1.Checked;
     Log(QStringLiteral("ViewRefresh1Click() exited-1"));
-    if (!OptionsMonitoringThread1.Checked) {
+    if (!ViewSettings.OptionsMonitoringThread1.Checked) {
       SetMainProgress(0);
       return;
     }
@@ -65,7 +65,7 @@ void TForvikEngine::ViewRefresh1Click(const void* Sender) {
   const bool rebuild = hit && showsShownNode();
   ApplyModifications();
   if (rebuild && showsShownNode()) RebuildFileList(true);
-  RefreshTimer.Enabled = OptionsMonitoringThread1.Checked;
+  ViewSettings.RefreshTimer.Enabled = ViewSettings.OptionsMonitoringThread1.Checked;
   Log(QStringLiteral("ViewRefresh1Click() exited-2"));
   SetStatusText(QStringLiteral("Ready"));
 }

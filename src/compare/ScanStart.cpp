@@ -50,26 +50,27 @@ void TForvikEngine::CompareTreesMoreOptions1Click() {
 }
 
 bool TForvikEngine::ShowCompareOptionsDialog() {
-  RestartScanDlg.PrepareFor(TRestartScanUse::StartScan);
+  StoredDialogs.RestartScanDlg.PrepareFor(TRestartScanUse::StartScan);
   const bool yes = ShowRestartScanDlg() == mrYes;
   bool multiThreaded = false;
-  ReadCompareMode(gCompareMode, multiThreaded);
-  CompareTreesDefault1.Caption = ScanModeDisplayText(gCompareMode, multiThreaded);
-  RestartScanDlg.CheckBoxMultiThreaded.Checked = multiThreaded;
+  ReadCompareMode(Options.gCompareMode, multiThreaded);
+  ViewSettings.CompareTreesDefault1.Caption = ScanModeDisplayText(Options.gCompareMode, multiThreaded);
+  StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = multiThreaded;
   return yes;
 }
 
 void TForvikEngine::ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const {
-  ::ReadCompareMode(RestartScanDlg, CompareSet, MultiThreaded);
+  ::ReadCompareMode(StoredDialogs.RestartScanDlg, CompareSet, MultiThreaded);
 }
 
 void TForvikEngine::RunScanOfCheckedMode() {
   Scan.FScanStopped = false;
-  if (RestartScanDlg.CheckBoxMultiThreaded.Enabled && RestartScanDlg.CheckBoxMultiThreaded.Checked) {
+  if (StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Enabled &&
+      StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked) {
     Scan.CompareTreesMultiThreaded();
   } else {
-    hhProgressBar1.Min = 0;
-    hhProgressBar1.Max = 100;
+    StatusLine.hhProgressBar1.Min = 0;
+    StatusLine.hhProgressBar1.Max = 100;
     EnterBusyState(bsScanning);
     Scan.CompareTreesSingleThreaded();
     LeaveBusyState();
@@ -125,15 +126,16 @@ void TForvikEngine::ClearResults(bool ClearTree) {
     TreeEndUpdate();
     const bool sizesOnDisk = std::ranges::all_of(
         Sides(), [](const TSide& side) { return side.Space() && side.Abilities().SizeOnDiskKnown; });
-    CurrentOptionsRecord->FilterZeroSizeOnDisk = sizesOnDisk && GlobalFilterZeroSizeOnDisk;
+    Options.CurrentOptionsRecord->FilterZeroSizeOnDisk = sizesOnDisk && Options.GlobalFilterZeroSizeOnDisk;
   }
   const bool namesMaker = Side(true).Root.toUpper().contains(QLatin1String("ZENDREL")) ||
                           Side(false).Root.toUpper().contains(QLatin1String("ZENDREL"));
-  if (namesMaker && gsRevkeepProg.isEmpty())
-    FindFileOnDrives({QStringLiteral("\\Zendrel\\Util\\Revkeep\\Revkeep.exe")}, gsRevkeepProg, false, u'C', u'Z',
-                     DriveRoots.isEmpty() ? FixedDriveRoots() : DriveRoots);
-  if (!namesMaker) gsRevkeepProg.clear();
-  ShowRevkeepInitials(!gsRevkeepProg.isEmpty());
+  if (namesMaker && ExternalPrograms.gsRevkeepProg.isEmpty())
+    FindFileOnDrives({QStringLiteral("\\Zendrel\\Util\\Revkeep\\Revkeep.exe")}, ExternalPrograms.gsRevkeepProg, false,
+                     u'C', u'Z',
+                     ExternalPrograms.DriveRoots.isEmpty() ? FixedDriveRoots() : ExternalPrograms.DriveRoots);
+  if (!namesMaker) ExternalPrograms.gsRevkeepProg.clear();
+  ShowRevkeepInitials(!ExternalPrograms.gsRevkeepProg.isEmpty());
 
   for (TStatusPanelState& panel : StatusBar1.Panels) panel.Text.clear();
   ShowStatusBarPanels();
@@ -141,8 +143,8 @@ void TForvikEngine::ClearResults(bool ClearTree) {
   Commands.DisableToolbarButtons();
 
   ChooseNameComparers();
-  if (CurrentOptionsRecord->ColorScheme != FAppliedColorScheme) {
-    FAppliedColorScheme = CurrentOptionsRecord->ColorScheme;
+  if (Options.CurrentOptionsRecord->ColorScheme != FAppliedColorScheme) {
+    FAppliedColorScheme = Options.CurrentOptionsRecord->ColorScheme;
     ApplyColorScheme();
   }
 }
@@ -170,7 +172,7 @@ void TForvikEngine::ResetAfterHalt() {
   Scan.FScanStopped = true;
   ClearResults(true);
   Commands[TCommand::CompareTrees1].Caption = QStringLiteral("&Compare Trees");
-  CompareTreesDefault1.Visible = true;
+  ViewSettings.CompareTreesDefault1.Visible = true;
   Commands[TCommand::CompareTreesMoreOptions1].Visible = true;
   FHaltNow = false;
 }

@@ -28,17 +28,17 @@ TNotCopiedForm* TForvikForm::FailureListForm() {
 TModalResult TForvikForm::ShowSyncOptionsForm(bool) {
   if (!FForms.SyncOptionsForm) FForms.SyncOptionsForm = new TSyncOptionsForm(this);
   TSyncOptionsForm* form = FForms.SyncOptionsForm;
-  form->Load(SyncOptionsForm);
+  form->Load(FileCommandDialogs.SyncOptionsForm);
   const int result = form->exec();
-  form->Store(SyncOptionsForm);
+  form->Store(FileCommandDialogs.SyncOptionsForm);
   return result == QDialog::Accepted ? mrOk : mrCancel;
 }
 
 TModalResult TForvikForm::ShowConfirmationForm() {
   TFileChangeConfirmationFormNew* form = ConfirmationForm();
-  const TFileChangeConfirmationState& state = FileChangeConfirmationFormNew;
+  const TFileChangeConfirmationState& state = FileCommandDialogs.FileChangeConfirmationFormNew;
   form->SetLines(state.Caption, state.ColumnCaptions, state.ItemCount(), [this](int Row, int Column) -> QString {
-    const TFileChangeConfirmationState& s = FileChangeConfirmationFormNew;
+    const TFileChangeConfirmationState& s = FileCommandDialogs.FileChangeConfirmationFormNew;
     if (s.OwnerData) return Column == 0 ? FileCommands.ConfirmationLineText(Row) : QString();
     if (Row < 0 || std::size_t(Row) >= s.Items.size()) return {};
     return Column == 0 ? s.Items[std::size_t(Row)].Caption : s.Items[std::size_t(Row)].SubItem;
@@ -55,11 +55,11 @@ TModalResult TForvikForm::ShowConfirmationForm() {
 TModalResult TForvikForm::ShowNotCopiedForm() {
   if (isMinimized()) showNormal();
   TNotCopiedForm* form = FailureListForm();
-  form->Load(NotCopiedForm);
-  NotCopiedForm.Visible = true;
+  form->Load(FileCommandDialogs.NotCopiedForm);
+  FileCommandDialogs.NotCopiedForm.Visible = true;
   const int result = form->exec();
-  NotCopiedForm.Visible = false;
-  form->StoreTicks(NotCopiedForm);
+  FileCommandDialogs.NotCopiedForm.Visible = false;
+  form->StoreTicks(FileCommandDialogs.NotCopiedForm);
   return result == QDialog::Accepted ? mrOk : mrCancel;
 }
 
@@ -78,8 +78,8 @@ void TForvikForm::SetClipboardText(const QString& Text) { QGuiApplication::clipb
 TModalResult TForvikForm::ShowRevkeepForm() {
   TRevkeepForm* form = FForms.RevkeepForm;
   if (!form) return mrCancel;
-  form->Load(RevkeepForm);
+  form->Load(FileCommandDialogs.RevkeepForm);
   if (ExecModal(form) != QDialog::Accepted) return mrCancel;
-  form->Store(RevkeepForm);
+  form->Store(FileCommandDialogs.RevkeepForm);
   return mrOk;
 }

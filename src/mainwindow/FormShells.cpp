@@ -12,9 +12,10 @@ TEntryForms CreateEntryForms() {
 
 TOwnedForms CreateOwnedForms(QWidget* Owner, TForvikEngine& Engine, TOptionsFormState& OptionsForm) {
   TOwnedForms forms{};
-  forms.BinaryToAsciiConvertersFrm = new TBinaryToAsciiConvertersFrm(Owner, Engine.BinaryToAsciiConvertersFrm);
-  forms.RestartScanDlg = new TRestartScanDlg(Owner, Engine.RestartScanDlg);
-  forms.FtpDetailsDlg = new TFtpDetailsDlg(Owner, Engine.FtpDetailsDlg);
+  forms.BinaryToAsciiConvertersFrm =
+      new TBinaryToAsciiConvertersFrm(Owner, Engine.FileCommandDialogs.BinaryToAsciiConvertersFrm);
+  forms.RestartScanDlg = new TRestartScanDlg(Owner, Engine.StoredDialogs.RestartScanDlg);
+  forms.FtpDetailsDlg = new TFtpDetailsDlg(Owner, Engine.StoredDialogs.FtpDetailsDlg);
   forms.OptionsForm = new TOptionsForm(Owner, OptionsForm);
   forms.RevkeepForm = new TRevkeepForm(Owner);
   forms.SyncOptionsForm = new TSyncOptionsForm(Owner);

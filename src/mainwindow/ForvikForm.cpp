@@ -98,9 +98,9 @@ void TWidgetPanel::SetCaption(const QString& Value) { FLabel->setText(Value); }
 void TWidgetPanel::Repaint() { FLabel->repaint(); }
 
 TForvikForm::TForvikForm(const QStringList& Params, bool ShowMainForm) : ShowMainForm(ShowMainForm) {
-  CommandLineParams = Params;
+  CommandLine.CommandLineParams = Params;
   // The start-scan question's "Save as Profile" button, wherever the question is asked.
-  RestartScanDlg.FOnSaveProfile = [this](TObject*) { Settings.SaveSettingsAsNewProfile(); };
+  StoredDialogs.RestartScanDlg.FOnSaveProfile = [this](TObject*) { Settings.SaveSettingsAsNewProfile(); };
   View.LocateHelpFile(QDir::currentPath(), QCoreApplication::applicationDirPath());
   setObjectName(QStringLiteral("ForvikForm"));
   setWindowTitle(QStringLiteral("Forvik"));
@@ -116,7 +116,7 @@ TForvikForm::TForvikForm(const QStringList& Params, bool ShowMainForm) : ShowMai
   CreateTrayIcon();
   CreateTimersAndKeys();
   FStatusPanel = std::make_unique<TWidgetPanel>(Ui.StatusPanelText);
-  StatusPanelText = FStatusPanel.get();
+  StatusLine.StatusPanelText = FStatusPanel.get();
   setWindowIcon(QIcon(QPixmap::fromImage(Ui.MainIcon)));
 
   SetMainProgress(0);
@@ -138,7 +138,7 @@ TForvikForm::~TForvikForm() {
   Ui.ListView1->setModel(nullptr);
   FTreeModel.reset();
   FListModel.reset();
-  StatusPanelText = nullptr;
+  StatusLine.StatusPanelText = nullptr;
 }
 
 int TForvikForm::S(int DesignPixels) const { return ScaledPixels(DesignPixels, FDesignScale); }
@@ -164,7 +164,7 @@ void TForvikForm::CreateTimersAndKeys() {
   Ui.RefreshTimer->setObjectName(QStringLiteral("RefreshTimer"));
   Ui.RefreshTimer->setInterval(1000);
   QObject::connect(Ui.RefreshTimer, &QTimer::timeout, this,
-                   [this] { RunCommand([this] { ViewRefresh1Click(&RefreshTimer); }); });
+                   [this] { RunCommand([this] { ViewRefresh1Click(&ViewSettings.RefreshTimer); }); });
 
   Ui.CancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   Ui.CancelKey->setObjectName(QStringLiteral("CancelKey"));
@@ -277,9 +277,9 @@ QWidget* TForvikForm::CreateLeftColumn() {
   Ui.CheckBoxHideOldFiles->setToolTip(hideHint);
   Ui.CheckBoxHideOldFiles->setStatusTip(hideHint);
   QObject::connect(Ui.CheckBoxHideOldFiles, &QCheckBox::clicked, this, [this](bool Checked) {
-    CheckBoxHideOldFiles.Checked = Checked;
+    ViewSettings.CheckBoxHideOldFiles.Checked = Checked;
     RunCommand([this] { View.CheckBoxHideOldFilesClick(); });
-    Ui.CheckBoxHideOldFiles->setChecked(CheckBoxHideOldFiles.Checked);
+    Ui.CheckBoxHideOldFiles->setChecked(ViewSettings.CheckBoxHideOldFiles.Checked);
   });
   auto* hide = new QHBoxLayout(Ui.Panel3);
   hide->setContentsMargins(4, 0, 0, 0);
@@ -350,19 +350,19 @@ QWidget* TForvikForm::CreateRightColumn() {
   Ui.ToolBar3 = newBar("ToolBar3");
   Ui.TBShowLeftOnly = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowLeftOnly"), 1,
                                     QStringLiteral("Show/Hide files existing on the left side only"),
-                                    [this] { View.TBShowNormalClick(&gbShowLeftOnly); });
+                                    [this] { View.TBShowNormalClick(&ShowFlags.gbShowLeftOnly); });
   Ui.TBShowLeftNewer = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowLeftNewer"), 2,
                                      QStringLiteral("Show/Hide files that are newer on the left side"),
-                                     [this] { View.TBShowNormalClick(&gbShowLeftNewer); });
+                                     [this] { View.TBShowNormalClick(&ShowFlags.gbShowLeftNewer); });
   Ui.TBShowNormal =
       NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowNormal"), 5, QStringLiteral("Show/Hide normal/masked files"),
-                    [this] { View.TBShowNormalClick(&gbShowNormal); });
+                    [this] { View.TBShowNormalClick(&ShowFlags.gbShowNormal); });
   Ui.TBShowRightNewer = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowRightNewer"), 3,
                                       QStringLiteral("Show/Hide files that are newer on the right side"),
-                                      [this] { View.TBShowNormalClick(&gbShowRightNewer); });
+                                      [this] { View.TBShowNormalClick(&ShowFlags.gbShowRightNewer); });
   Ui.TBShowRightOnly = NewToolButton(Ui.ToolBar3, QStringLiteral("TBShowRightOnly"), 4,
                                      QStringLiteral("Show/Hide files existing on the right side only"),
-                                     [this] { View.TBShowNormalClick(&gbShowRightOnly); });
+                                     [this] { View.TBShowNormalClick(&ShowFlags.gbShowRightOnly); });
   // ToolBar1 at the left, ToolBar3 in the middle, ToolBar2 kept at the right.
   bars->addWidget(Ui.ToolBar1);
   bars->addStretch(1);
@@ -493,7 +493,7 @@ void TForvikForm::ShowEngineControls() {
   };
   Ui.ButtonStartScan->setText(Commands[TCommand::ButtonStartScan].Caption);
   show(Ui.ButtonStartScan, Commands[TCommand::ButtonStartScan]);
-  Ui.StatusPanel->setToolTip(StatusPanelShowHint ? StatusPanelHint : QString());
+  Ui.StatusPanel->setToolTip(StatusLine.StatusPanelShowHint ? StatusLine.StatusPanelHint : QString());
   show(Ui.PauseBitBtn, Commands[TCommand::PauseBitBtn]);
   show(Ui.PlayBitBtn, Commands[TCommand::PlayBitBtn]);
   show(Ui.tbFullSyncToRight, Commands[TCommand::tbFullSyncToRight]);
@@ -507,7 +507,7 @@ void TForvikForm::ShowEngineControls() {
   Ui.BothDirLabel->setText(View.BothDirLabel.Caption);
   ShowMenuItems();
   for (auto [timer, enabled] :
-       {std::pair{Ui.Timer1, Commands.UpdateDue}, std::pair{Ui.RefreshTimer, RefreshTimer.Enabled}}) {
+       {std::pair{Ui.Timer1, Commands.UpdateDue}, std::pair{Ui.RefreshTimer, ViewSettings.RefreshTimer.Enabled}}) {
     if (enabled && !timer->isActive()) timer->start();
     if (!enabled) timer->stop();
   }

@@ -208,7 +208,7 @@ class TForvikForm : public QMainWindow, public TForvikEngine {
   // SIGINT, SIGTERM or SIGHUP in a run without a display: Stop, then the end with the failure status.
   void StopBySignal();
   // Something the run was to do was left undone: a synchronization problem, or a signal's stop.
-  bool WorkLeftUndone() const { return CommandLineRun.gbStoppedBySignal || !gSynchronizationProblems.isEmpty(); }
+  bool WorkLeftUndone() const { return CommandLineRun.gbStoppedBySignal || !Tally.gSynchronizationProblems.isEmpty(); }
 
   // ---- Status, progress and tray (StatusView.cpp)
   void MinimizeToTray();

@@ -87,8 +87,9 @@ void TForvikForm::CreateMainMenu() {
 
   Ui.CompareTrees1 = NewItem(nullptr, QStringLiteral("CompareTrees1"), QStringLiteral("&Compare Trees"), {},
                              &Commands[TCommand::CompareTrees1]);
-  Ui.CompareTreesDefault1 = NewItem(Ui.CompareTrees1, QStringLiteral("CompareTreesDefault1"), QStringLiteral("Default"),
-                                    [this] { CompareTreesDefault1Click(); }, &CompareTreesDefault1);
+  Ui.CompareTreesDefault1 = NewItem(
+      Ui.CompareTrees1, QStringLiteral("CompareTreesDefault1"), QStringLiteral("Default"),
+      [this] { CompareTreesDefault1Click(); }, &ViewSettings.CompareTreesDefault1);
   Ui.CompareTreesDefault1->SetRadioItem(new QActionGroup(this));
   sep(Ui.CompareTrees1, "N10");
   Ui.CompareTreesMoreOptions1 = NewItem(
@@ -135,22 +136,23 @@ void TForvikForm::CreateMainMenu() {
   }
 
   Ui.Options1 = NewItem(nullptr, QStringLiteral("Options1"), QStringLiteral("&Options"));
-  Ui.OptionsMonitoringThread1 = NewItem(Ui.Options1, QStringLiteral("OptionsMonitoringThread1"),
-                                        QStringLiteral("&Monitoring Thread"), [this] { OptionsMonitoringThread1Click(); },
-                                        &OptionsMonitoringThread1);
-  Ui.OptionsFileattributes1 = NewItem(Ui.Options1, QStringLiteral("OptionsFileattributes1"),
-                                      QStringLiteral("&File attributes"),
-                                      [this] {
-                                        OptionsFileattributes1.Checked = !OptionsFileattributes1.Checked;
-                                        RebuildFileList(true);
-                                      },
-                                      &OptionsFileattributes1);
-  Ui.OptionsMinimizetotray1 = NewItem(Ui.Options1, QStringLiteral("OptionsMinimizetotray1"),
-                                      QStringLiteral("M&inimize to tray"), [this] { OptionsMinimizetotray1Click(); },
-                                      &OptionsMinimizetotray1);
+  Ui.OptionsMonitoringThread1 = NewItem(
+      Ui.Options1, QStringLiteral("OptionsMonitoringThread1"), QStringLiteral("&Monitoring Thread"),
+      [this] { OptionsMonitoringThread1Click(); }, &ViewSettings.OptionsMonitoringThread1);
+  Ui.OptionsFileattributes1 = NewItem(
+      Ui.Options1, QStringLiteral("OptionsFileattributes1"), QStringLiteral("&File attributes"),
+      [this] {
+        ViewSettings.OptionsFileattributes1.Checked = !ViewSettings.OptionsFileattributes1.Checked;
+        RebuildFileList(true);
+      },
+      &ViewSettings.OptionsFileattributes1);
+  Ui.OptionsMinimizetotray1 = NewItem(
+      Ui.Options1, QStringLiteral("OptionsMinimizetotray1"), QStringLiteral("M&inimize to tray"),
+      [this] { OptionsMinimizetotray1Click(); }, &ViewSettings.OptionsMinimizetotray1);
   sep(Ui.Options1, "N11");
-  Ui.OptionsWritelogfile1 = NewItem(Ui.Options1, QStringLiteral("OptionsWritelogfile1"), QStringLiteral("&Write log file"),
-                                    [this] { OptionsWritelogfile1Click(); }, &OptionsWritelogfile1);
+  Ui.OptionsWritelogfile1 = NewItem(
+      Ui.Options1, QStringLiteral("OptionsWritelogfile1"), QStringLiteral("&Write log file"),
+      [this] { OptionsWritelogfile1Click(); }, &ViewSettings.OptionsWritelogfile1);
   Ui.OptionsOpenlogfile1 = NewItem(Ui.Options1, QStringLiteral("OptionsOpenlogfile1"), QStringLiteral("&Open log file"),
                                    [this] { OptionsOpenlogfile1Click(); });
   NewItem(Ui.Options1, QStringLiteral("OptionsViewsettingsfile1"), QStringLiteral("View settings file"),

@@ -23,12 +23,12 @@ TNewDirForm* TForvikForm::NewDirEntryForm() {
 
 TModalResult TForvikForm::ShowNewDirForm() {
   TNewDirForm* form = NewDirEntryForm();
-  form->setWindowTitle(NewDirForm.Caption);
-  form->Label1->setText(NewDirForm.Label);
-  form->ebDirectoryName->setText(NewDirForm.Text);
+  form->setWindowTitle(FileCommandDialogs.NewDirForm.Caption);
+  form->Label1->setText(FileCommandDialogs.NewDirForm.Label);
+  form->ebDirectoryName->setText(FileCommandDialogs.NewDirForm.Text);
   SetCursor(TCursor::crDefault);
   const int result = ExecModal(form);
   if (result != QDialog::Accepted) return mrCancel;
-  NewDirForm.Text = form->ebDirectoryName->text();
+  FileCommandDialogs.NewDirForm.Text = form->ebDirectoryName->text();
   return mrOk;
 }

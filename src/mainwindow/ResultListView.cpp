@@ -52,8 +52,8 @@ void TForvikForm::CreateListView() {
   FListModel->SetImages(Ui.ImageList1);
   list->setModel(FListModel.get());
   // The widths the columns start with until the settings give theirs: the design's.
-  for (std::size_t logical = 0; logical < gColumnWidths.size(); ++logical)
-    gColumnWidths[logical] = DesignListColumnWidth(int(logical), gColumnWidths[logical]);
+  for (std::size_t logical = 0; logical < ViewSettings.gColumnWidths.size(); ++logical)
+    ViewSettings.gColumnWidths[logical] = DesignListColumnWidth(int(logical), ViewSettings.gColumnWidths[logical]);
   list->OnColumnClick = [this](int Column) { RunCommand([this, Column] { View.ListView1ColumnClick(Column); }); };
   list->OnDividerDblClick = [this](int Column, int& Width) { Width = View.ListViewDividerDblClick(Column, Width); };
   list->OnEndColumnResize = [this](int, int) {
@@ -117,13 +117,13 @@ void TForvikForm::ShowListColumns() {
     for (int visual = 0; visual < header->count(); ++visual) {
       const int logical = LogicalListColumn(visual, attributes);
       const TListColumnSpec& columnInfo = ListColumnSpecs[std::size_t(logical)];
-      const int remembered = gColumnWidths.at(std::size_t(logical));
+      const int remembered = ViewSettings.gColumnWidths.at(std::size_t(logical));
       const bool useRemembered = columnInfo.InitialWidth < 0 || (first && remembered > 0);
       header->resizeSection(visual, useRemembered ? remembered : DesignListColumnWidth(logical, columnInfo.InitialWidth));
     }
     FShownColumnCount = View.ListView1.ColumnCount;
   }
-  static_cast<TKesSortListView*>(Ui.ListView1)->SetSortArrow(View.HeaderSortArrowColumn(), gSortAscending);
+  static_cast<TKesSortListView*>(Ui.ListView1)->SetSortArrow(View.HeaderSortArrowColumn(), ViewSettings.gSortAscending);
   GiveNameColumnTheFreeWidth();
   ShowMenuItems();
 }
@@ -363,7 +363,7 @@ void TForvikForm::UpdateWindowCaption() {
   setWindowTitle(WindowCaption(Settings.GlobalProfileName, Side(true).Root, Side(false).Root, Side(true).TypedRoot,
                                Side(false).TypedRoot, width(),
                                [&metrics](const QString& Text) { return metrics.horizontalAdvance(Text); }));
-  const bool wanted = CurrentOptionsRecord->ShowNetworkDriveBackground;
+  const bool wanted = Options.CurrentOptionsRecord->ShowNetworkDriveBackground;
   UpdateNetworkWatermark(wanted && IsNetworkLocation(Side(true).TypedRoot),
                          wanted && IsNetworkLocation(Side(false).TypedRoot));
 }
@@ -424,7 +424,7 @@ void TForvikForm::UpdateNetworkWatermark(bool LeftIsNetwork, bool RightIsNetwork
 }
 
 void TForvikForm::ApplyColorScheme() {
-  const int scheme = CurrentOptionsRecord->ColorScheme;
+  const int scheme = Options.CurrentOptionsRecord->ColorScheme;
   for (QImage& image : Ui.ImageList1) {
     QImage result = image;
     if (FShownColorScheme != 0) RecolorBitmap(result, result, FShownColorScheme, 0);

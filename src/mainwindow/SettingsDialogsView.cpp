@@ -65,7 +65,7 @@ TSelDirs* TForvikForm::SelDirsWindow() {
     FSelDirs->FileSpaceFor = [this](const QString& Location) { return NewFileSpace(ParseLocation(Location), true); };
     Settings.SelDirs.Exists = true;
     Settings.LoadRecentNames(Settings.GlobalProfileName, true);
-    FSelDirs->Proxy = GlobalOptionsRecord.Proxy;
+    FSelDirs->Proxy = Options.GlobalOptionsRecord.Proxy;
   }
   return FSelDirs;
 }
@@ -151,7 +151,7 @@ TEditProfilesForm* TForvikForm::EditProfilesFormWindow() {
 bool TForvikForm::ShowEditProfilesForm(std::vector<TProfileRow>& Rows) { return EditProfilesFormWindow()->EditRows(Rows); }
 
 TModalResult TForvikForm::ShowSelSnapshotForm() {
-  if (!FSelSnapshotForm) FSelSnapshotForm = new TSelSnapshotForm(this, SelSnapshotForm);
+  if (!FSelSnapshotForm) FSelSnapshotForm = new TSelSnapshotForm(this, StoredDialogs.SelSnapshotForm);
   return FSelSnapshotForm->ShowModalOfState();
 }
 
@@ -161,10 +161,10 @@ void TForvikForm::ShowOptionsForm(bool bAskForSaveOnExit, bool bRescanWhenNeeded
   TOptionsForm* form = FForms.OptionsForm;
   if (!form) return;
   form->OnAdvanced = [this] { ExecModal(FForms.BinaryToAsciiConvertersFrm); };
-  const TOptionsPage profile = OptionsPageOf(ProfileOptionsRecord);
+  const TOptionsPage profile = OptionsPageOf(Options.ProfileOptionsRecord);
   TOptionsFormResult result;
-  if (!form->Edit(OptionsPageOf(GlobalOptionsRecord), bShowOptionsForProfile ? &profile : nullptr,
-                  Settings.GlobalAllowThemes, GlobalInitials, result))
+  if (!form->Edit(OptionsPageOf(Options.GlobalOptionsRecord), bShowOptionsForProfile ? &profile : nullptr,
+                  Settings.GlobalAllowThemes, Options.GlobalInitials, result))
     return;
   Settings.ApplyOptionsForm(result, bAskForSaveOnExit, bRescanWhenNeeded, bShowOptionsForProfile);
   ShowEngineControls();

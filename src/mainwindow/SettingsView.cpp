@@ -17,10 +17,11 @@
 
 void TForvikForm::ViewSettingsApplied() {
   ShowToolButtonImages();
-  Ui.CheckBoxHideOldFiles->setChecked(CheckBoxHideOldFiles.Checked);
-  if (Panel13Width > 0) {
+  Ui.CheckBoxHideOldFiles->setChecked(ViewSettings.CheckBoxHideOldFiles.Checked);
+  if (ViewSettings.Panel13Width > 0) {
     const QList<int> sizes = Ui.Splitter1->sizes();
-    Ui.Splitter1->setSizes({Panel13Width, std::max(1, sizes.value(0) + sizes.value(1) - Panel13Width)});
+    Ui.Splitter1->setSizes(
+        {ViewSettings.Panel13Width, std::max(1, sizes.value(0) + sizes.value(1) - ViewSettings.Panel13Width)});
   }
   // The stored sort order and column widths.
   FShownColumnCount = 0;
@@ -30,9 +31,11 @@ void TForvikForm::ViewSettingsApplied() {
 
 void TForvikForm::ShowToolButtonImages() {
   // A show filter that is on shows its picture 22 places further on.
-  const std::pair<const QToolButton*, bool> showFilters[] = {
-      {Ui.TBShowLeftOnly, gbShowLeftOnly},     {Ui.TBShowLeftNewer, gbShowLeftNewer}, {Ui.TBShowNormal, gbShowNormal},
-      {Ui.TBShowRightNewer, gbShowRightNewer}, {Ui.TBShowRightOnly, gbShowRightOnly}};
+  const std::pair<const QToolButton*, bool> showFilters[] = {{Ui.TBShowLeftOnly, ShowFlags.gbShowLeftOnly},
+                                                             {Ui.TBShowLeftNewer, ShowFlags.gbShowLeftNewer},
+                                                             {Ui.TBShowNormal, ShowFlags.gbShowNormal},
+                                                             {Ui.TBShowRightNewer, ShowFlags.gbShowRightNewer},
+                                                             {Ui.TBShowRightOnly, ShowFlags.gbShowRightOnly}};
   for (auto [button, image] : FToolButtonImages) {
     const auto filter = std::ranges::find(showFilters, button, &std::pair<const QToolButton*, bool>::first);
     const bool on = filter != std::end(showFilters) && filter->second;
@@ -46,9 +49,9 @@ void TForvikForm::CollectViewSettings() {
   if (!widths.empty()) View.ListViewEndColumnResize(widths);
   // A window that was never shown keeps the width its layout would give the panel: the stored or
   // the design width, within the panel's bounds.
-  const int laidOut = std::clamp(Panel13Width > 0 ? Panel13Width : S(DesignPanel13Width), Ui.Panel13->minimumWidth(),
-                                 Ui.Panel13->maximumWidth());
-  Panel13Width = Ui.Panel13->isVisible() ? Ui.Panel13->width() : laidOut;
+  const int laidOut = std::clamp(ViewSettings.Panel13Width > 0 ? ViewSettings.Panel13Width : S(DesignPanel13Width),
+                                 Ui.Panel13->minimumWidth(), Ui.Panel13->maximumWidth());
+  ViewSettings.Panel13Width = Ui.Panel13->isVisible() ? Ui.Panel13->width() : laidOut;
 }
 
 void TForvikForm::ProfilesMenuChanged() {

@@ -81,25 +81,27 @@ void TForvikForm::Startup() {
 void TForvikForm::StartupSteps() {
   // Mouse-wheel routing, COM and the visual-styles switch have no work on this platform; the
   // toolbars are placed by their layout.
-  gbShowNormal = false;
-  gbShowLeftOnly = gbShowLeftNewer = gbShowRightOnly = gbShowRightNewer = true;
-  gbHideOldFiles = false;
-  gbSynchronizeLeftToRight = gbSynchronizeRightToLeft = gbKeepRecent = gbSynchronizeTwoWay = false;
-  gbCopyLeftToRight = gbCopyRightToLeft = gbBackup = gbCreateStatusLog = false;
-  gsStatusLogFileName.clear();
+  ShowFlags.gbShowNormal = false;
+  ShowFlags.gbShowLeftOnly = ShowFlags.gbShowLeftNewer = ShowFlags.gbShowRightOnly = ShowFlags.gbShowRightNewer = true;
+  ViewSettings.gbHideOldFiles = false;
+  CommandLine.gbSynchronizeLeftToRight = CommandLine.gbSynchronizeRightToLeft = CommandLine.gbKeepRecent =
+      CommandLine.gbSynchronizeTwoWay = false;
+  CommandLine.gbCopyLeftToRight = CommandLine.gbCopyRightToLeft = CommandLine.gbBackup = CommandLine.gbCreateStatusLog =
+      false;
+  CommandLine.gsStatusLogFileName.clear();
   Result.giTotalsLeftOnly = Result.giTotalsLeftNewer = Result.giTotalsSame = Result.giTotalsRightNewer =
       Result.giTotalsRightOnly = 0;
   Settings.GlobalProfileName.clear();
   Settings.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = true;
 
-  gWriteLogFile = CommandLineSwitch(QStringLiteral("LOGSTATUS"));
+  gWriteLogFile = CommandLine.CommandLineSwitch(QStringLiteral("LOGSTATUS"));
   gBusyState = bsIdle;
   if (gWriteLogFile) Settings.DeleteOldLogFiles();
   LogFileMutex();  // the scan's mutexes come with the multithreaded scan
   LogStartupStamp(QStringLiteral("Forvik run started at "));
 
-  FTempFilesCreatedList.Clear();
-  FTempDirsCreatedList.Clear();
+  ExternalPrograms.FTempFilesCreatedList.Clear();
+  ExternalPrograms.FTempDirsCreatedList.Clear();
   Scan.gScanStartTaken = false;
   Scan.gListingsRetrieved = 0;
   LogStartupStamp(QStringLiteral("Bookkeeping lists created at "));
@@ -112,23 +114,23 @@ void TForvikForm::StartupSteps() {
   Commands.DisableToolbarButtons();
   Commands[TCommand::tbFullCollapse].Enabled = false;
   LogStartupStamp(QStringLiteral("Controls initialized at "));
-  gSortColumn = -1;  // gColumnWidths holds the eight logical columns from the start
+  ViewSettings.gSortColumn = -1;  // gColumnWidths holds the eight logical columns from the start
   LogStartupStamp(QStringLiteral("ListView controls ready for use at "));
   View.BothDirLabel.Caption.clear();
   LogStartupStamp(QStringLiteral("ForvikForm ready for use at "));
 
   KeepUnreadableSettingsAside();
   // The stored profile is read only without parameters, and before a new file is seeded.
-  const QString storedProfile = CommandLineParams.isEmpty() ? ReadStoredProfileName() : QString();
+  const QString storedProfile = CommandLine.CommandLineParams.isEmpty() ? ReadStoredProfileName() : QString();
   SeedSettingsFile();
-  CurrentOptionsRecord = &GlobalOptionsRecord;
-  Settings.LoadSettings(QString(), GlobalOptionsRecord, storedProfile.isEmpty(), true);
+  Options.CurrentOptionsRecord = &Options.GlobalOptionsRecord;
+  Settings.LoadSettings(QString(), Options.GlobalOptionsRecord, storedProfile.isEmpty(), true);
   if (!storedProfile.isEmpty()) {
     Settings.GlobalProfileName = storedProfile;
     Settings.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled = false;
-    ProfileOptionsRecord = GlobalOptionsRecord;
-    CurrentOptionsRecord = &ProfileOptionsRecord;
-    Settings.LoadSettings(storedProfile, ProfileOptionsRecord, true, true);
+    Options.ProfileOptionsRecord = Options.GlobalOptionsRecord;
+    Options.CurrentOptionsRecord = &Options.ProfileOptionsRecord;
+    Settings.LoadSettings(storedProfile, Options.ProfileOptionsRecord, true, true);
   }
   Settings.BuildProfilesMenu();
 
@@ -166,9 +168,9 @@ void TForvikForm::LogStartupStamp(const QString& Text) const {
 void TForvikForm::LogParameters() const {
   if (!gWriteLogFile) return;
   Log(QStringLiteral("Forvik ") + ProgramVersion() + QStringLiteral(" ready at ") + Stamp());
-  for (int i = 0; i < std::min<int>(5, int(CommandLineParams.size())); ++i)
-    Log(QStringLiteral("Param %1: ").arg(i + 1) + CommandLineParams[i]);
-  if (CommandLineParams.size() > 5) Log(QStringLiteral("More Params (not shown) ..."));
+  for (int i = 0; i < std::min<int>(5, int(CommandLine.CommandLineParams.size())); ++i)
+    Log(QStringLiteral("Param %1: ").arg(i + 1) + CommandLine.CommandLineParams[i]);
+  if (CommandLine.CommandLineParams.size() > 5) Log(QStringLiteral("More Params (not shown) ..."));
 }
 
 QString TForvikForm::ReadStoredProfileName() const {
@@ -222,18 +224,20 @@ void TForvikForm::KeepUnreadableSettingsAside() {
 void TForvikForm::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
-  if (OptionsMinimizetotray1.Checked || !ShowMainForm) ShowTrayIcon(false);
+  if (ViewSettings.OptionsMinimizetotray1.Checked || !ShowMainForm) ShowTrayIcon(false);
   // Settings that were never loaded must not be written over the stored ones.
   if (FStartupDone) {
     SaveWindowPos(this, SettingsFile());
     Settings.SaveSettings(Settings.GlobalProfileName);
   }
   for (TSide& side : Sides()) side.Modifications.Clear();
-  for (int i = 0; i < FTempFilesCreatedList.Count(); ++i) QFile::remove(FTempFilesCreatedList.Strings(i));
+  for (int i = 0; i < ExternalPrograms.FTempFilesCreatedList.Count(); ++i)
+    QFile::remove(ExternalPrograms.FTempFilesCreatedList.Strings(i));
   // A folder that is not empty stays.
-  for (int i = 0; i < FTempDirsCreatedList.Count(); ++i) QDir().rmdir(FTempDirsCreatedList.Strings(i));
-  FTempFilesCreatedList.Clear();
-  FTempDirsCreatedList.Clear();
+  for (int i = 0; i < ExternalPrograms.FTempDirsCreatedList.Count(); ++i)
+    QDir().rmdir(ExternalPrograms.FTempDirsCreatedList.Strings(i));
+  ExternalPrograms.FTempFilesCreatedList.Clear();
+  ExternalPrograms.FTempDirsCreatedList.Clear();
   FListModel->BeginReset();
   Result.DisposeListViewItems();
   FListModel->EndReset();

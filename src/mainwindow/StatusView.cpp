@@ -41,10 +41,11 @@ void TForvikForm::LayOutStatusBarPanels() {
 }
 
 void TForvikForm::ShowMainProgress() {
-  Ui.hhProgressBar1->setRange(hhProgressBar1.Min, hhProgressBar1.Max);
+  Ui.hhProgressBar1->setRange(StatusLine.hhProgressBar1.Min, StatusLine.hhProgressBar1.Max);
   // Kept as it is shown: within the range.
-  hhProgressBar1.Position = std::clamp(hhProgressBar1.Position, Ui.hhProgressBar1->minimum(), Ui.hhProgressBar1->maximum());
-  SetGaugeProgress(Ui.hhProgressBar1, hhProgressBar1.Position);
+  StatusLine.hhProgressBar1.Position =
+      std::clamp(StatusLine.hhProgressBar1.Position, Ui.hhProgressBar1->minimum(), Ui.hhProgressBar1->maximum());
+  SetGaugeProgress(Ui.hhProgressBar1, StatusLine.hhProgressBar1.Position);
   UpdateTaskbarProgress();
 }
 
@@ -76,13 +77,14 @@ bool TForvikForm::TrayIconShown() const { return FTrayIconShown; }
 
 void TForvikForm::MinimizeToTray() {
   // Hiding the window where no tray could bring it back would lose it: it then minimizes.
-  if ((!OptionsMinimizetotray1.Checked && ShowMainForm) || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+  if ((!ViewSettings.OptionsMinimizetotray1.Checked && ShowMainForm) || !QSystemTrayIcon::isSystemTrayAvailable())
+    return;
   ShowTrayIcon(true);
   QTimer::singleShot(0, this, [this] { hide(); });
 }
 
 void TForvikForm::RestoreFromTray() {
-  if (!OptionsMinimizetotray1.Checked && ShowMainForm) return;
+  if (!ViewSettings.OptionsMinimizetotray1.Checked && ShowMainForm) return;
   ShowTrayIcon(false);
   showNormal();
   raise();
@@ -93,11 +95,13 @@ void TForvikForm::Show1Click() { RestoreFromTray(); }
 
 void TForvikForm::Exit1Click() { close(); }
 
-void TForvikForm::OptionsMinimizetotray1Click() { OptionsMinimizetotray1.Checked = !OptionsMinimizetotray1.Checked; }
+void TForvikForm::OptionsMinimizetotray1Click() {
+  ViewSettings.OptionsMinimizetotray1.Checked = !ViewSettings.OptionsMinimizetotray1.Checked;
+}
 
 void TForvikForm::OptionsWritelogfile1Click() {
-  OptionsWritelogfile1.Checked = !OptionsWritelogfile1.Checked;
-  gWriteLogFile = OptionsWritelogfile1.Checked;
+  ViewSettings.OptionsWritelogfile1.Checked = !ViewSettings.OptionsWritelogfile1.Checked;
+  gWriteLogFile = ViewSettings.OptionsWritelogfile1.Checked;
 }
 
 void TForvikForm::OptionsOpenlogfile1Click() {

@@ -69,7 +69,7 @@ class ChangeQueue : public testing::Test {
     batch.AddObject((IsLeft ? Left : Right)->Root() + Path, Info);
     E.Side(IsLeft).Monitor.OnWatchedTreeChange(nullptr, batch);
   }
-  void Tick() { E.ViewRefresh1Click(&E.RefreshTimer); }
+  void Tick() { E.ViewRefresh1Click(&E.ViewSettings.RefreshTimer); }
   TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.Result.TreeView1.Items, Path, false, nullptr); }
   static TClWin32FindData* Entry(const TSortStringList* Files, const QString& Name) {
     int index = 0;
@@ -88,12 +88,12 @@ TEST_F(ChangeQueue, ATickWithNothingQueuedChangesNothing) {
   E.SetStatusText(QStringLiteral("something"));
   Tick();
   EXPECT_EQ(DumpTreeData(E), before);
-  EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
+  EXPECT_EQ(E.StatusLine.gLastStatusText, QStringLiteral("Ready"));
   EXPECT_EQ(E.Rebuilds, 0);
 }
 
 TEST_F(ChangeQueue, FileChangesUpdateTheEntryLists) {
-  SetFilterText(E.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+  SetFilterText(E.Options.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
   TTreeNode* d = Node(QStringLiteral("/d"));
   E.Result.TreeView1.Selected = d;
   Queue(true, QStringLiteral("/d/new.bak"), Record(TOM_Added, QStringLiteral("new.bak"), 5, 10));
@@ -204,7 +204,7 @@ TEST_F(ChangeQueue, ASideThatCouldNotBeListedStaysUnknown) {
 }
 
 TEST_F(ChangeQueue, PathsOutsideTheRootsAndExcludedDirectoriesChangeNothing) {
-  SetFilterText(E.CurrentOptionsRecord->DirectoryFilters, QStringLiteral("tmp*"));
+  SetFilterText(E.Options.CurrentOptionsRecord->DirectoryFilters, QStringLiteral("tmp*"));
   const QString before = DumpTreeData(E);
   Queue(true, QStringLiteral("/d/tmpdir"), Record(TOM_Added, QStringLiteral("tmpdir"), 0, 0, true));
   TSortStringList batch;
@@ -240,7 +240,7 @@ TEST_F(ChangeQueue, NothingIsAppliedWhileAWalkRunsAndNothingIsDropped) {
   // Enough directories that the fetch threads' progress ticks (and messages) come while they list.
   for (TMemoryTree* tree : {Left.get(), Right.get()}) ASSERT_TRUE(tree->GenerateTree(QStringLiteral("big"), 300, 600, 2));
   for (const bool multi : {false, true}) {
-    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = multi;
+    E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = multi;
     E.Commands[TCommand::Label1].Caption.clear();
     int queued = 0;
     bool refused = true;
@@ -257,7 +257,7 @@ TEST_F(ChangeQueue, NothingIsAppliedWhileAWalkRunsAndNothingIsDropped) {
                           E.Side(true).Modifications.Count());
       };
       const auto before = state();
-      E.ViewRefresh1Click(&E.RefreshTimer);
+      E.ViewRefresh1Click(&E.ViewSettings.RefreshTimer);
       E.ViewRefresh1Click();
       refused = refused && !E.StartComparison(false);
       EXPECT_EQ(state(), before);
@@ -283,9 +283,9 @@ TEST_F(ChangeQueue, F5WithoutMonitorsListsTheSelectedDirectoryAgain) {
   E.ViewRefresh1Click();
   EXPECT_TRUE(Entry(d->Data->Right().Files.List(), QStringLiteral("later.txt")));
   EXPECT_EQ(E.Rebuilds, 1);
-  EXPECT_FALSE(E.RefreshTimer.Enabled);  // "Monitoring Thread" is not ticked
+  EXPECT_FALSE(E.ViewSettings.RefreshTimer.Enabled);  // "Monitoring Thread" is not ticked
   E.OptionsMonitoringThread1Click();
-  EXPECT_TRUE(E.RefreshTimer.Enabled);
+  EXPECT_TRUE(E.ViewSettings.RefreshTimer.Enabled);
 }
 
 TEST(ChangeQueueOnDisk, AFileMadeInAWatchedTreeShowsUpOnTheNextTick) {
@@ -300,7 +300,7 @@ TEST(ChangeQueueOnDisk, AFileMadeInAWatchedTreeShowsUpOnTheNextTick) {
   engine.Side(true).TypedRoot = dir.filePath(QStringLiteral("L"));
   engine.Side(false).TypedRoot = dir.filePath(QStringLiteral("R"));
   engine.UpdateNodeNames();
-  engine.OptionsMonitoringThread1.Checked = true;
+  engine.ViewSettings.OptionsMonitoringThread1.Checked = true;
   engine.ButtonStartScanClick();  // multithreaded, with the wake-ups posted to the event loop
   ASSERT_TRUE(engine.Side(true).Monitor.Enabled());
   QFile file(dir.filePath(QStringLiteral("L/sub/new.txt")));
@@ -309,7 +309,7 @@ TEST(ChangeQueueOnDisk, AFileMadeInAWatchedTreeShowsUpOnTheNextTick) {
   file.close();
   ServeEventsUntil([&] { return engine.Side(true).Modifications.Count() > 0; });
   ASSERT_GT(engine.Side(true).Modifications.Count(), 0);
-  engine.ViewRefresh1Click(&engine.RefreshTimer);
+  engine.ViewRefresh1Click(&engine.ViewSettings.RefreshTimer);
   const TTreeNode* sub = FindNodeByPath(engine.Result.TreeView1.Items, QStringLiteral("/sub"), false, nullptr);
   ASSERT_TRUE(sub && sub->Data->Left().Files.List());
   int index = 0;

@@ -115,8 +115,8 @@ void Put(TSortStringList* List, const std::optional<TEntryShape>& Shape) {
 
 TEST_P(PairStatus, RowsAndBitsInEveryMode) {
   const TPairCase& c = GetParam();
-  E.gCompareMode = c.Mode;
-  E.CurrentOptionsRecord->IgnoreDaylightSavingDifferences = c.Dst;
+  E.Options.gCompareMode = c.Mode;
+  E.Options.CurrentOptionsRecord->IgnoreDaylightSavingDifferences = c.Dst;
   Put(Info->Left().Files.List(), c.Left);
   Put(Info->Right().Files.List(), c.Right);
 
@@ -131,7 +131,7 @@ TEST_P(PairStatus, RowsAndBitsInEveryMode) {
   // A masked row adds no bit; an equal pair without a row adds its bit whatever the masks.
   EXPECT_EQ(listed, c.Row > csMasked ? 0 : c.Bits);
 
-  E.gbShowNormal = false;
+  E.ShowFlags.gbShowNormal = false;
   EXPECT_EQ(Rows().size(), c.Hidden ? 0u : 1u);
   E.Result.giSameCount = E.Result.giMaskedCount = 0;
   EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString(), Node, false, nullptr), c.Bits) << "list mode";
@@ -191,7 +191,8 @@ TEST_F(Classification, HiddenKindsAreCountedNotShown) {
   AddEntry(Info->Right().Files.List(), MakeEntry(QStringLiteral("older"), 1, 100));
   AddEntry(Info->Left().Files.List(), MakeEntry(QStringLiteral("only-l"), 1, 0));
   AddEntry(Info->Right().Files.List(), MakeEntry(QStringLiteral("only-r"), 1, 0));
-  E.gbShowLeftNewer = E.gbShowRightNewer = E.gbShowLeftOnly = E.gbShowRightOnly = false;
+  E.ShowFlags.gbShowLeftNewer = E.ShowFlags.gbShowRightNewer = E.ShowFlags.gbShowLeftOnly =
+      E.ShowFlags.gbShowRightOnly = false;
   const DirectoryStatus all = dsLeftNewer | dsRightNewer | dsLeftOnly | dsRightOnly;
   EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString(), Node, false, nullptr), all);
   EXPECT_TRUE(E.Result.ListViewItems.empty());
@@ -256,7 +257,7 @@ class ContentCriterion : public Classification {
 };
 
 TEST_F(ContentCriterion, BytesDecideAndUnreadableFilesDiffer) {
-  E.gCompareMode = coContent | coSize | coTimeStamp;
+  E.Options.gCompareMode = coContent | coSize | coTimeStamp;
   Pair(QStringLiteral("same"), "abc", "abc");
   Pair(QStringLiteral("changed"), "abc", "abd");
   Pair(QStringLiteral("unreadable"), "abc", "abc");
@@ -282,7 +283,7 @@ TEST_F(ContentCriterion, ATreeComparedWithItselfReadsEachFileOnce) {
   // Two trees under one root name: the right side is never read, it takes the left digest.
   E.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
   UseRoots(QStringLiteral("mem://left"), QStringLiteral("mem://left"));
-  E.gCompareMode = coContent;
+  E.Options.gCompareMode = coContent;
   Pair(QStringLiteral("f"), "abc", "xyz");
   EXPECT_EQ(E.Classifier.CompareFilesInDirectory(QString(), Node, true, nullptr), dsClean);
   EXPECT_EQ(EntryAt(*Info->Right().Files.List(), 0)->FMD5, EntryAt(*Info->Left().Files.List(), 0)->FMD5);

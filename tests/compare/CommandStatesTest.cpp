@@ -13,8 +13,8 @@ class CommandStates : public ResultView {
     ResultView::SetUp();
     Declare(true, LocalFolder);
     Declare(false, LocalFolder);
-    E.gSortColumn = lcName;
-    E.gSortAscending = true;
+    E.ViewSettings.gSortColumn = lcName;
+    E.ViewSettings.gSortAscending = true;
   }
   QStringList Panels() const {
     return {E.StatusBar1.Panels[1].Text, E.StatusBar1.Panels[2].Text, E.StatusBar1.Panels[3].Text};
@@ -69,15 +69,17 @@ TEST_F(CommandStates, HiddenMaskedAndDifferentRowsInTheCounts) {
   Same(Root, QStringLiteral("s"));
   TClWin32FindData* masked = File(Root, true, QStringLiteral("m"), 1);
   masked->IsMaskedByName = true;
-  E.gbShowLeftOnly = E.gbShowLeftNewer = E.gbShowRightOnly = E.gbShowRightNewer = false;
+  E.ShowFlags.gbShowLeftOnly = E.ShowFlags.gbShowLeftNewer = E.ShowFlags.gbShowRightOnly =
+      E.ShowFlags.gbShowRightNewer = false;
   Show(Root);
   Select({"d1"});  // hidden counts stand whatever is selected
   E.SelectionCommands.UpdateStatusBar();
   EXPECT_EQ(Panels(), QStringList({"Left Only (Hidden): 2, Left Newer (Hidden): 1", "Same/Filtered: 0 (Diff: 1)",
                                    "Right Only (Hidden): 1, Right Newer (Hidden) 1"}));
   // Without identical rows shown, the identical and masked rows the filter keeps out count as unselected.
-  E.gbShowLeftOnly = E.gbShowLeftNewer = E.gbShowRightOnly = E.gbShowRightNewer = true;
-  E.gbShowNormal = false;
+  E.ShowFlags.gbShowLeftOnly = E.ShowFlags.gbShowLeftNewer = E.ShowFlags.gbShowRightOnly =
+      E.ShowFlags.gbShowRightNewer = true;
+  E.ShowFlags.gbShowNormal = false;
   Show(Root);
   E.SelectionCommands.UpdateStatusBar();
   EXPECT_EQ(Panels(), QStringList({"Left Only: 2, Left Newer: 1", "Same/Filtered: 2 (Diff: 1)", "Right Only: 1, Right Newer 1"}));
@@ -232,7 +234,7 @@ TEST_F(CommandStates, CopyOldestCaptionNamesToday) {
 }
 
 TEST_F(CommandStates, RevkeepLinesOncePerRowAndOnlyForLocalSources) {
-  E.gsRevkeepProg = QStringLiteral("/usr/bin/revkeep");
+  E.ExternalPrograms.gsRevkeepProg = QStringLiteral("/usr/bin/revkeep");
   RightNewer(Root, QStringLiteral("x.cpp"));
   RightNewer(Root, QStringLiteral("y.txt"));
   E.RevkeepLines[QStringLiteral("/R/x.cpp")] = QStringList({"r 1.2 last"});

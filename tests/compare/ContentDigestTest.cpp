@@ -54,13 +54,13 @@ class ContentOnDisk : public testing::Test {
     E.Side(true).TypedRoot = Side(true);
     E.Side(false).TypedRoot = Side(Self);
     E.UpdateNodeNames();
-    E.gCompareMode = Mode;
-    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
-    E.gbCreateStatusLog = true;
-    E.gsStatusLogFileName = Dir.filePath(QStringLiteral("summary.txt"));
+    E.Options.gCompareMode = Mode;
+    E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+    E.CommandLine.gbCreateStatusLog = true;
+    E.CommandLine.gsStatusLogFileName = Dir.filePath(QStringLiteral("summary.txt"));
     if (Self) E.ExpectBox(QStringLiteral(" with itself!"));
     E.ButtonStartScanClick();
-    const QByteArray summary = ReadFileBytes(E.gsStatusLogFileName);
+    const QByteArray summary = ReadFileBytes(E.CommandLine.gsStatusLogFileName);
     return summary.mid(summary.indexOf('\n') + 1);
   }
 
@@ -202,7 +202,7 @@ TEST_F(ContentOnDisk, AFifoOrDeviceInAListedFilesPlaceIsNeverOpened) {
       ASSERT_EQ(symlink("/dev/zero", folder + "/zero"), 0);
     }
   }
-  E.gCompareMode = coContent;
+  E.Options.gCompareMode = coContent;
   std::map<QString, TCompareStatus> statuses;
   E.Classifier.VisitNameStatuses(QStringLiteral("/sub"), nullptr,
                                  [&](const TClWin32FindData* A, const TClWin32FindData*, TCompareStatus Status) {
@@ -278,7 +278,7 @@ TEST_F(ContentOnDisk, AStopWhileThePoolReadsLeavesNoThreadAndNoDigestOfAPartRead
     for (const char* side : {"L", "R"}) Put(QLatin1String(side) + QStringLiteral("/f%1").arg(i), QByteArray(1, char(i)), size);
   Scan(coSize);  // the tree, without digests
   const int before = ThreadsOfProcess();
-  E.gCompareMode = coContent;
+  E.Options.gCompareMode = coContent;
   int poolThreads = 0;
   E.OnProcessMessages = [&] {
     if (E.FHaltNow) return;

@@ -43,8 +43,8 @@ class Faults : public testing::TestWithParam<bool> {
     Engine.Side(true).TypedRoot = Left->Root();
     Engine.Side(false).TypedRoot = Right->Root();
     Engine.UpdateNodeNames();
-    Engine.gCompareMode = Mode;
-    Engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = GetParam();
+    Engine.Options.gCompareMode = Mode;
+    Engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = GetParam();
     Engine.Scan.ForceFetchWorkSharing = GetParam();
     Engine.ButtonStartScanClick();
     EXPECT_EQ(Engine.gBusyState, bsIdle);

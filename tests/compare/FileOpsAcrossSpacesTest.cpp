@@ -387,7 +387,7 @@ TEST_F(FileOps, FtpTargetAsksAboutItsTimeZoneAndAdjustsTheLocalSource) {
   E.RightTree = ftp;
   E.UseRoots(L, ftp->Root());
   PoseAsFtp(*E.Side(false).FileSpace[0]);
-  E.CurrentOptionsRecord->AdjustLocalTimeStamp = true;
+  E.Options.CurrentOptionsRecord->AdjustLocalTimeStamp = true;
   auto upload = [&](const QString& Name, const FILETIME& Time) {
     TEntryMetadata entry{1, Time, Time, FILE_ATTRIBUTE_ARCHIVE};
     return E.SideFiles.CopyFileAcrossSpaces(L + u'/' + Name, ftp->Root() + u'/' + Name, true, true, entry, false, false);
@@ -476,14 +476,14 @@ TEST_F(FileOps, ContainsExcludedSubdirLooksOneLevelDeepAndRestoresTheFilter) {
   ASSERT_TRUE(memory->AddFile(QStringLiteral("tmpfile"), "a file, not a directory"));
   E.LeftTree = memory;
   E.UseRoots(memory->Root(), R);
-  TFilterDefinition& excluded = E.CurrentOptionsRecord->DirectoryFilters;
+  TFilterDefinition& excluded = E.Options.CurrentOptionsRecord->DirectoryFilters;
   excluded.Filter = QStringLiteral("tmp*");
   CompileFilter(excluded.Filter, excluded.Lengths);
   const TFilterDefinition saved = excluded;
   const QString m = memory->Root();
   EXPECT_FALSE(E.SideFiles.ContainsExcludedSubdir(m, false));
   EXPECT_TRUE(E.SideFiles.ContainsExcludedSubdir(m + QStringLiteral("/a"), false));
-  TFilterDefinition& included = E.CurrentOptionsRecord->DirectoryFiltersIn;
+  TFilterDefinition& included = E.Options.CurrentOptionsRecord->DirectoryFiltersIn;
   const TFilterDefinition allIncluded = included;
   included.Filter = QStringLiteral("k*");
   CompileFilter(included.Filter, included.Lengths);

@@ -20,8 +20,8 @@ class Summary : public testing::Test {
     E.Side(true).TypedRoot = Left->Root();
     E.Side(false).TypedRoot = Right->Root();
     E.UpdateNodeNames();
-    E.gbCreateStatusLog = true;
-    E.gsStatusLogFileName = Dir.filePath(QStringLiteral("summary.txt"));
+    E.CommandLine.gbCreateStatusLog = true;
+    E.CommandLine.gsStatusLogFileName = Dir.filePath(QStringLiteral("summary.txt"));
   }
   void File(TMemoryTree& Tree, const QString& Path, double Seconds = 0, bool Masked = false) {
     TMemoryFileInfo info;
@@ -34,12 +34,13 @@ class Summary : public testing::Test {
   }
   // The lines after the header, up to the totals.
   QStringList Body() {
-    QStringList lines = QString::fromUtf8(ReadFileBytes(E.gsStatusLogFileName)).split(QStringLiteral("\r\n"));
+    QStringList lines =
+        QString::fromUtf8(ReadFileBytes(E.CommandLine.gsStatusLogFileName)).split(QStringLiteral("\r\n"));
     const qsizetype overview = lines.indexOf(QStringLiteral("Overview"));
     return overview < 2 ? QStringList() : lines.mid(1, overview - 2);
   }
   QString Totals() {
-    const QString text = QString::fromUtf8(ReadFileBytes(E.gsStatusLogFileName));
+    const QString text = QString::fromUtf8(ReadFileBytes(E.CommandLine.gsStatusLogFileName));
     return text.mid(text.indexOf(QStringLiteral("Files:")));
   }
 
@@ -61,8 +62,8 @@ class Summary : public testing::Test {
     ASSERT_TRUE(Left->AddDirectory(QStringLiteral("empty")));
     Both(QStringLiteral("locked/x"));
     ASSERT_TRUE(Left->SetListingFails(QStringLiteral("locked")));
-    SetFilterText(E.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
-    E.gbShowNormal = E.gbShowLeftOnly = E.gbShowRightNewer = false;
+    SetFilterText(E.Options.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+    E.ShowFlags.gbShowNormal = E.ShowFlags.gbShowLeftOnly = E.ShowFlags.gbShowRightNewer = false;
   }
   // Every node's path with its icons, in tree order.
   QStringList Icons() {
@@ -115,9 +116,9 @@ TEST_F(Summary, EveryNameCountedOnceMaskedOnesIncluded) {
   File(*Left, QStringLiteral("masked"), 100, true);
   File(*Right, QStringLiteral("masked"), 0, true);
   File(*Left, QStringLiteral("masked-only"), 0, true);
-  SetFilterText(E.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+  SetFilterText(E.Options.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
   // The summary shows every kind whatever the view hides.
-  E.gbShowNormal = E.gbShowLeftOnly = E.gbShowRightNewer = false;
+  E.ShowFlags.gbShowNormal = E.ShowFlags.gbShowLeftOnly = E.ShowFlags.gbShowRightNewer = false;
   E.ButtonStartScanClick();
   const QStringList body = Body();
   EXPECT_TRUE(body.contains(QStringLiteral("\"/same0\",Clean")));
@@ -130,8 +131,8 @@ TEST_F(Summary, EveryNameCountedOnceMaskedOnesIncluded) {
   // the equal-time "sized"; right only: r1. Directories: root; one, two; r.
   EXPECT_EQ(Totals(), TotalsText(3, 2, 120, 2, 1, 2, 1, 1));
   EXPECT_TRUE(Totals().contains(QStringLiteral("Same:       \t                 120\r\n")));
-  EXPECT_FALSE(E.gbShowNormal || E.gbShowLeftOnly || E.gbShowRightNewer);
-  EXPECT_TRUE(E.gbShowLeftNewer && E.gbShowRightOnly);
+  EXPECT_FALSE(E.ShowFlags.gbShowNormal || E.ShowFlags.gbShowLeftOnly || E.ShowFlags.gbShowRightNewer);
+  EXPECT_TRUE(E.ShowFlags.gbShowLeftNewer && E.ShowFlags.gbShowRightOnly);
 }
 
 TEST_F(Summary, NamesKeepTheirBytesWithQuotesDoubled) {
@@ -148,7 +149,7 @@ TEST_F(Summary, NamesKeepTheirBytesWithQuotesDoubled) {
   };
   for (const auto& c : cases) File(*Left, c.Path);
   E.ButtonStartScanClick();
-  const QByteArray bytes = ReadFileBytes(E.gsStatusLogFileName);
+  const QByteArray bytes = ReadFileBytes(E.CommandLine.gsStatusLogFileName);
   for (const auto& c : cases) EXPECT_TRUE(bytes.contains(c.Line + "\r\n")) << c.Line.toStdString();
   EXPECT_TRUE(bytes.contains("\r\n\"/d\xC3\xAF\"\"r\",Left Only\r\n"));
 }
@@ -168,30 +169,30 @@ TEST_F(Summary, UnknownSidesAndEmptyDirectories) {
 
 TEST_F(Summary, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
   Both(QStringLiteral("a.txt"));
-  E.gsStatusLogFileName = Dir.filePath(QStringLiteral("missing/summary.txt"));
-  E.gbSynchronizeLeftToRight = true;
+  E.CommandLine.gsStatusLogFileName = Dir.filePath(QStringLiteral("missing/summary.txt"));
+  E.CommandLine.gbSynchronizeLeftToRight = true;
   E.ExpectBox(QStringLiteral("missing/summary.txt"));
   E.ButtonStartScanClick();
   EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
   EXPECT_TRUE(E.Synchronizations.empty());  // the failed end of the scan acts on nothing
-  EXPECT_TRUE(E.gbShowNormal);
-  EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
+  EXPECT_TRUE(E.ShowFlags.gbShowNormal);
+  EXPECT_EQ(E.StatusLine.gLastStatusText, QStringLiteral("Ready"));
 }
 
 // The scan's walk gives the summary its rows: they are those a summary made from the finished
 // tree gives, and the tree's icons are those of a scan without a summary.
 TEST_F(Summary, TheWalksRowsAreThoseOfTheFinishedTreeAndLeaveTheIconsAsTheyAre) {
   EveryKind();
-  E.gbCreateStatusLog = false;
+  E.CommandLine.gbCreateStatusLog = false;
   E.ButtonStartScanClick();
   const QStringList iconsWithout = Icons();
-  E.gbCreateStatusLog = true;
+  E.CommandLine.gbCreateStatusLog = true;
   E.ButtonStartScanClick();
-  const QByteArray fromWalk = ReadFileBytes(E.gsStatusLogFileName);
+  const QByteArray fromWalk = ReadFileBytes(E.CommandLine.gsStatusLogFileName);
   EXPECT_EQ(Icons(), iconsWithout);
   EXPECT_TRUE(fromWalk.contains("\"/hidden/equal.bak\",Clean Masked\r\n"));
   EXPECT_TRUE(fromWalk.contains("\"/masked.bak\",Left Newer Masked\r\n"));
   E.WriteFileSummary();
-  EXPECT_EQ(ReadFileBytes(E.gsStatusLogFileName), fromWalk);
-  EXPECT_FALSE(E.gbShowNormal || E.gbShowLeftOnly || E.gbShowRightNewer);
+  EXPECT_EQ(ReadFileBytes(E.CommandLine.gsStatusLogFileName), fromWalk);
+  EXPECT_FALSE(E.ShowFlags.gbShowNormal || E.ShowFlags.gbShowLeftOnly || E.ShowFlags.gbShowRightNewer);
 }

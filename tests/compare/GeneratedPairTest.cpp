@@ -55,8 +55,8 @@ class GeneratedPair : public testing::Test {
     E.Side(true).TypedRoot = Dir->filePath(QStringLiteral("L"));
     E.Side(false).TypedRoot = Dir->filePath(QStringLiteral("R"));
     E.UpdateNodeNames();
-    E.gCompareMode = Mode;
-    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = MultiThreaded;
+    E.Options.gCompareMode = Mode;
+    E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = MultiThreaded;
     E.ButtonStartScanClick();
     TCompareRows rows;
     TTreeNode* root = E.Result.TreeView1.Items.GetFirstNode();

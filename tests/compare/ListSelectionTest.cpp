@@ -9,8 +9,8 @@ class ListSelection : public ResultView {
  protected:
   void SetUp() override {
     ResultView::SetUp();
-    E.gSortColumn = lcName;
-    E.gSortAscending = true;
+    E.ViewSettings.gSortColumn = lcName;
+    E.ViewSettings.gSortAscending = true;
   }
   // One masked entry on each side given (masked by name).
   void Mask(TClWin32FindData* Entry) { Entry->IsMaskedByName = true; }
@@ -120,7 +120,7 @@ TEST_F(ListSelection, ByStatusAddsToTheSelection) {
   E.SetStatusText(QStringLiteral("before"));
   E.View.SelectLeftOnly1Click();
   EXPECT_EQ(SelectedNames(), QStringList({"lo", "lom", "ro", "rom"}));
-  EXPECT_EQ(E.gLastStatusText, QString());  // mode 0 clears the status text
+  EXPECT_EQ(E.StatusLine.gLastStatusText, QString());  // mode 0 clears the status text
   const std::pair<void (TResultView::*)(), const char*> cases[] = {
       {&TResultView::SelectLeftOnly1Click, "lo lom"},
       {&TResultView::SelectLeftNewer1Click, "ln"},
@@ -142,7 +142,7 @@ TEST_F(ListSelection, AnEmptyListSelectsNothingAndSaysNothing) {
   Show(Root);
   E.SetStatusText(QStringLiteral("before"));
   for (std::uint8_t mode = 0; mode <= 6; ++mode) E.View.SelectFilesByStatus(0x1FFFF, mode);
-  EXPECT_EQ(E.gLastStatusText, u"before");
+  EXPECT_EQ(E.StatusLine.gLastStatusText, u"before");
 }
 
 // Modes 1 to 6 search the whole tree.
@@ -166,15 +166,15 @@ TEST_F(ElsewhereSearch, ShiftOnDeleteLeftSelectsFilesThatExistElsewhereRight) {
   ShowShown();
   E.View.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(SelectedNames(), QStringList({"a.txt"}));
-  EXPECT_EQ(E.gLastStatusText, u"Only selected file(s) found elsewhere right, e.g. in: /R/other");
+  EXPECT_EQ(E.StatusLine.gLastStatusText, u"Only selected file(s) found elsewhere right, e.g. in: /R/other");
   // Only sizes count: both match, the text names the last row's match.
-  E.gCompareMode = coSize;
+  E.Options.gCompareMode = coSize;
   E.View.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(SelectedNames(), QStringList({"a.txt", "b.txt"}));
   Other->Data->Right().Files->Clear();
   E.View.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(E.View.ListView1.SelCount(), 0);
-  EXPECT_EQ(E.gLastStatusText, u"No file(s) elsewhere right found to select - NOTHING TO DO");
+  EXPECT_EQ(E.StatusLine.gLastStatusText, u"No file(s) elsewhere right found to select - NOTHING TO DO");
 }
 
 TEST_F(ElsewhereSearch, ModeTextsAndTheirSides) {
@@ -197,7 +197,7 @@ TEST_F(ElsewhereSearch, ModeTextsAndTheirSides) {
     E.View.ListView1.ClearSelection();
     E.View.SelectFilesByStatus(mask, mode);
     EXPECT_EQ(SelectedNames().join(u' '), QLatin1String(selected)) << int(mode);
-    EXPECT_EQ(E.gLastStatusText, QLatin1String(text)) << int(mode);
+    EXPECT_EQ(E.StatusLine.gLastStatusText, QLatin1String(text)) << int(mode);
   }
 }
 
@@ -210,7 +210,7 @@ TEST_F(ElsewhereSearch, DoublesAreLookedForInOtherDirectoriesOnly) {
   File(Other, true, QStringLiteral("d.txt"), 7);
   E.View.SelectFilesByStatus(0x802, 5);
   EXPECT_EQ(SelectedNames(), QStringList({"D.TXT", "d.txt"}));
-  EXPECT_EQ(E.gLastStatusText, u"Only selected double file(s) left, e.g. in: /L/other");
+  EXPECT_EQ(E.StatusLine.gLastStatusText, u"Only selected double file(s) left, e.g. in: /L/other");
 }
 
 TEST_F(ElsewhereSearch, AttributesAndContentsAsCriteria) {
@@ -219,7 +219,7 @@ TEST_F(ElsewhereSearch, AttributesAndContentsAsCriteria) {
   File(Shown, true, QStringLiteral("b"), 3);
   File(Other, false, QStringLiteral("b"), 4);
   ShowShown();
-  E.gCompareMode = coAttribute;
+  E.Options.gCompareMode = coAttribute;
   E.View.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(SelectedNames(), QStringList({"b"}));  // every attribute bit counts here
   // Content: different sizes never match, whatever the digests; equal bytes do.
@@ -231,7 +231,7 @@ TEST_F(ElsewhereSearch, AttributesAndContentsAsCriteria) {
   ASSERT_TRUE(E.RightTree->AddFile(QStringLiteral("other/a"), "abc", info));
   ASSERT_TRUE(E.LeftTree->AddFile(QStringLiteral("shown/b"), "abc", info));
   ASSERT_TRUE(E.RightTree->AddFile(QStringLiteral("other/b"), "abcd", info));
-  E.gCompareMode = coContent;
+  E.Options.gCompareMode = coContent;
   E.View.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(SelectedNames(), QStringList({"a"}));
   const CompareData* a = E.Result.ListViewItems[std::size_t(RowOf(QStringLiteral("a")))];
@@ -248,7 +248,7 @@ TEST_F(ElsewhereSearch, AnUnreadableFileNeverMatchesAndIsNotTriedAgain) {
   ASSERT_TRUE(E.RightTree->AddFile(QStringLiteral("other/u"), "abc", info));
   // The left file is not in the left tree: its digest cannot be made.
   ShowShown();
-  E.gCompareMode = coContent;
+  E.Options.gCompareMode = coContent;
   E.View.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(E.View.ListView1.SelCount(), 0);
   EXPECT_FALSE(E.Result.ListViewItems[0]->Left().ContentsReadable);
@@ -274,30 +274,31 @@ TEST_F(ListSelection, DragHandsOutTheFileOfEachRowsSide) {
 TEST_F(ListSelection, ShowFiltersRebuildKeepingTheSelection) {
   AllStatuses();
   Select({"diff", "lo"});
-  E.View.TBShowNormalClick(&E.gbShowLeftOnly);
-  EXPECT_FALSE(E.gbShowLeftOnly);
+  E.View.TBShowNormalClick(&E.ShowFlags.gbShowLeftOnly);
+  EXPECT_FALSE(E.ShowFlags.gbShowLeftOnly);
   EXPECT_EQ(SelectedNames(), QStringList({"diff"}));
   EXPECT_EQ(RowOf(QStringLiteral("lo")), -1);
-  for (bool* flag : {&E.gbShowLeftNewer, &E.gbShowRightNewer, &E.gbShowRightOnly}) E.View.TBShowNormalClick(flag);
+  for (bool* flag : {&E.ShowFlags.gbShowLeftNewer, &E.ShowFlags.gbShowRightNewer, &E.ShowFlags.gbShowRightOnly})
+    E.View.TBShowNormalClick(flag);
   E.ExpectBox(QStringLiteral("This will hide all files!"));
-  E.View.TBShowNormalClick(&E.gbShowNormal);
+  E.View.TBShowNormalClick(&E.ShowFlags.gbShowNormal);
   // What no filter hides stays: the rows of status 6.
   EXPECT_EQ(Names(), QStringList({"diff"}));
   EXPECT_EQ(SelectedNames(), QStringList({"diff"}));
-  const bool before = E.gbShowNormal;
+  const bool before = E.ShowFlags.gbShowNormal;
   E.View.TBShowNormalClick(nullptr);  // not a show flag: nothing
-  EXPECT_EQ(E.gbShowNormal, before);
+  EXPECT_EQ(E.ShowFlags.gbShowNormal, before);
 }
 
 TEST_F(ListSelection, HidingOldFilesAsksBeforeItRescans) {
   File(Root, true, QStringLiteral("a"), 1);
   Show(Root);
-  E.CheckBoxHideOldFiles.Checked = false;
+  E.ViewSettings.CheckBoxHideOldFiles.Checked = false;
   E.View.CheckBoxHideOldFilesClick();  // unchanged: nothing, no box
-  E.CheckBoxHideOldFiles.Checked = true;
+  E.ViewSettings.CheckBoxHideOldFiles.Checked = true;
   E.ExpectBox(QStringLiteral("Restart the scan?"), IDNO);
   E.View.CheckBoxHideOldFilesClick();
-  EXPECT_TRUE(E.gbHideOldFiles);
+  EXPECT_TRUE(E.ViewSettings.gbHideOldFiles);
   EXPECT_EQ(Names(), QStringList({"a"}));
 }
 

@@ -107,12 +107,12 @@ TEST_F(Collector, SkipsLinksToDirectoriesButNotHiddenSystemFiles) {
 }
 
 TEST_F(Collector, MasksByNameSizeAndAge) {
-  SetFilterText(E.CurrentOptionsRecord->FileFiltersIn, QStringLiteral("*"));
-  SetFilterText(E.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
-  SetFilterText(E.CurrentOptionsRecord->DirectoryFilters, QStringLiteral("tmp*"));
-  E.CurrentOptionsRecord->FilterZeroSizeOnDisk = true;
-  E.gbHideOldFiles = true;
-  E.CurrentOptionsRecord->OldFilesAge = 30;
+  SetFilterText(E.Options.CurrentOptionsRecord->FileFiltersIn, QStringLiteral("*"));
+  SetFilterText(E.Options.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+  SetFilterText(E.Options.CurrentOptionsRecord->DirectoryFilters, QStringLiteral("tmp*"));
+  E.Options.CurrentOptionsRecord->FilterZeroSizeOnDisk = true;
+  E.ViewSettings.gbHideOldFiles = true;
+  E.Options.CurrentOptionsRecord->OldFilesAge = 30;
   SetClockOverrideForTests(TestTime(0));
   TMemoryFileInfo old;
   old.LastWriteTime = TestTime(-31 * 86400.0);
@@ -170,7 +170,7 @@ TEST_F(Collector, ALaterDuplicateIsDroppedAndLogged) {
 }
 
 TEST_F(Collector, NextIncludedSubdirectory) {
-  SetFilterText(E.CurrentOptionsRecord->DirectoryFilters, QStringLiteral("skip*"));
+  SetFilterText(E.Options.CurrentOptionsRecord->DirectoryFilters, QStringLiteral("skip*"));
   TScriptedListing space;
   space.Entries = {Found(QStringLiteral("."), 0x10), Found(QStringLiteral("f")), Found(QStringLiteral("skipme"), 0x10),
                    Found(QStringLiteral("link"), 0x416), Found(QStringLiteral("keep"), 0x10)};

@@ -96,7 +96,7 @@ class MultiThreaded : public testing::Test {
   QString ScanDump(bool Multi, bool ForceSharing = true) {
     TTestEngine engine;
     UseTrees(engine);
-    engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = Multi;
+    engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = Multi;
     engine.Scan.ForceFetchWorkSharing = ForceSharing;
     engine.ButtonStartScanClick();
     EXPECT_EQ(engine.gBusyState, bsIdle);
@@ -111,8 +111,8 @@ class MultiThreaded : public testing::Test {
 
 TEST(MultiThreadedDefault, TheBoxIsTickedByDefault) {
   const TForvikEngine engine;
-  EXPECT_TRUE(engine.RestartScanDlg.CheckBoxMultiThreaded.Checked);
-  EXPECT_TRUE(engine.RestartScanDlg.CheckBoxMultiThreaded.Enabled);
+  EXPECT_TRUE(engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked);
+  EXPECT_TRUE(engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Enabled);
 }
 
 TEST_F(MultiThreaded, GivesTheSingleThreadedTreeWhateverTheTiming) {
@@ -208,7 +208,7 @@ TEST_F(MultiThreaded, AMissingRootStartsNoThread) {
   EXPECT_EQ(engine.Result.TreeView1.Items.Count(), 0);
   EXPECT_EQ(engine.gBusyState, bsIdle);
   EXPECT_FALSE(engine.Scan.gScanStartTaken);
-  EXPECT_EQ(engine.gLastStatusText, QStringLiteral("Ready"));
+  EXPECT_EQ(engine.StatusLine.gLastStatusText, QStringLiteral("Ready"));
 }
 
 namespace {
@@ -283,7 +283,7 @@ TEST(MultiThreadedOnDisk, GivesTheSingleThreadedTreeWithWorkSharedAcrossSides) {
     engine.Side(true).TypedRoot = dir.filePath(QStringLiteral("L"));
     engine.Side(false).TypedRoot = dir.filePath(QStringLiteral("R"));
     engine.UpdateNodeNames();
-    engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = Multi;
+    engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = Multi;
     engine.Scan.ForceFetchWorkSharing = ForceSharing;
     engine.ButtonStartScanClick();
     return DumpTreeData(engine);

@@ -111,7 +111,7 @@ TEST_F(NextChange, TheTreeShowsANodeAndReselectsForItsMenu) {
   E.Result.TreeView1.Selected = A;
   E.View.TreeView1Change(&E.Result.TreeView1, B);
   EXPECT_EQ(E.View.ListView1.ItemFocused, 0);
-  EXPECT_EQ(E.gLastStatusText, u"Ready");
+  EXPECT_EQ(E.StatusLine.gLastStatusText, u"Ready");
   // The pop-up menu on an unselected node selects it, except during a file operation.
   E.gBusyState = bsFileOperation;
   E.View.TreeView1ContextPopup(D);

@@ -46,9 +46,9 @@ TEST_F(Refresh, WithoutANodeAskForOne) {
 
 TEST_F(Refresh, ModeZeroChangesNothingAndModeOneOnlyNames) {
   ASSERT_TRUE(Left->AddFile(QStringLiteral("d/new.txt"), "n"));
-  SetFilterText(E.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
-  E.gbHideOldFiles = true;  // an age mask would now apply, but mode 1 leaves it alone
-  E.CurrentOptionsRecord->OldFilesAge = 1;
+  SetFilterText(E.Options.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+  E.ViewSettings.gbHideOldFiles = true;  // an age mask would now apply, but mode 1 leaves it alone
+  E.Options.CurrentOptionsRecord->OldFilesAge = 1;
   E.Scan.RefreshNode(D, 0, nullptr, nullptr);
   EXPECT_FALSE(LeftEntry(QStringLiteral("b.bak"))->IsMaskedByName);
   E.Scan.RefreshNode(D, 1, nullptr, nullptr);

@@ -45,7 +45,7 @@ struct TWriter {
 const TWriter Writers[] = {
     {"the file summary",
      [](TTestEngine& E, const QString& Path) {
-       E.gsStatusLogFileName = Path;
+       E.CommandLine.gsStatusLogFileName = Path;
        try {
          E.WriteFileSummary();
          return true;

@@ -12,7 +12,7 @@ using ListRows = ResultView;
 
 TEST_F(ListRows, ANullNodeEmptiesAndDisablesTheList) {
   File(Root, true, QStringLiteral("a"), 1);
-  E.gbShowLeftOnly = false;
+  E.ShowFlags.gbShowLeftOnly = false;
   Show(Root);
   EXPECT_TRUE(E.View.ListView1.Enabled);
   EXPECT_EQ(E.Result.giLeftOnlyCount, 1);
@@ -22,7 +22,7 @@ TEST_F(ListRows, ANullNodeEmptiesAndDisablesTheList) {
   EXPECT_EQ(E.View.ListView1.ItemCount(), 0);
   EXPECT_TRUE(E.Result.ListViewItems.empty());
   EXPECT_EQ(E.Result.giLeftOnlyCount, 0);  // no hidden rows of the node shown before
-  EXPECT_EQ(E.gLastStatusText, u"Ready");
+  EXPECT_EQ(E.StatusLine.gLastStatusText, u"Ready");
   EXPECT_TRUE(E.StatusBar1.Panels[0].Text.startsWith(QLatin1String("1 Folder(s) ")));
   EXPECT_TRUE(E.Commands.UpdateDue);
 }
@@ -34,8 +34,8 @@ TEST_F(ListRows, RowsCountersAndLabelOfANode) {
   File(sub, false, QStringLiteral("r"), 1);
   Same(sub, QStringLiteral("s"));
   LeftNewer(sub, QStringLiteral("n"));
-  E.gbShowLeftOnly = false;
-  E.gbShowNormal = false;
+  E.ShowFlags.gbShowLeftOnly = false;
+  E.ShowFlags.gbShowNormal = false;
   E.Commands[TCommand::TBDeleteLeft].Enabled = true;
   Show(sub);
   EXPECT_EQ(Names(), QStringList({"r", "n"}));  // descending names: no stored sort
@@ -70,14 +70,14 @@ TEST_F(ListRows, TheTreeLeavesNodeImagesAloneOtherCallersUpdateThem) {
   Show(Root);
   EXPECT_EQ(Root->ImageIndex, csClean);
   EXPECT_EQ(Root->SelectedIndex, csClean);
-  E.View.BuildViewForDirectory(&E.CheckBoxHideOldFiles, Root);
+  E.View.BuildViewForDirectory(&E.ViewSettings.CheckBoxHideOldFiles, Root);
   EXPECT_NE(Root->SelectedIndex, csClean);
   EXPECT_NE(Root->ImageIndex, csClean);
 }
 
 TEST_F(ListRows, CellsOfTheShownRows) {
-  E.CurrentOptionsRecord->UseMetricPrefixForFileSizes = true;
-  E.CurrentOptionsRecord->DateFormatYYYYMMDD = true;
+  E.Options.CurrentOptionsRecord->UseMetricPrefixForFileSizes = true;
+  E.Options.CurrentOptionsRecord->DateFormatYYYYMMDD = true;
   File(Root, false, QStringLiteral("r.txt"), 2048, 0, 0x21);
   Show(Root);
   EXPECT_EQ(E.View.ListItemImage(0), csRightOnly);
@@ -92,14 +92,14 @@ TEST_F(ListRows, CellsOfTheShownRows) {
 TEST_F(ListRows, WidestTextsPerColumn) {
   File(Root, true, QStringLiteral("short"), 123456, 0, CopiedAttributeMask | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_SPARSE_FILE);  // masked: R H S A C I
   File(Root, false, QStringLiteral("a longer name"), 5);
-  E.CurrentOptionsRecord->DateFormatYYYYMMDD = true;
+  E.Options.CurrentOptionsRecord->DateFormatYYYYMMDD = true;
   // Sizes are measured as the cells show them; an absent side shows nothing.
-  E.CurrentOptionsRecord->UseMetricPrefixForFileSizes = false;
+  E.Options.CurrentOptionsRecord->UseMetricPrefixForFileSizes = false;
   Show(Root);
   const TCompareDataWidth& w = E.View.gMaxColumnWidth;
   EXPECT_EQ(w.SizeLeft, u"123456");
   EXPECT_EQ(w.SizeRight, u"5");
-  E.CurrentOptionsRecord->UseMetricPrefixForFileSizes = true;
+  E.Options.CurrentOptionsRecord->UseMetricPrefixForFileSizes = true;
   Show(Root);
   EXPECT_EQ(w.SizeLeft, u"120.6  KB");
   EXPECT_EQ(w.SizeRight, u"5    B");
@@ -108,7 +108,7 @@ TEST_F(ListRows, WidestTextsPerColumn) {
   EXPECT_EQ(w.Name, u"a longer name");
   EXPECT_EQ(w.TimeLeft, u"YYYYMMDD hh:nn:ss");
   EXPECT_EQ(w.TimeRight, u"YYYYMMDD hh:nn:ss");
-  E.CurrentOptionsRecord->DateFormatYYYYMMDD = false;
+  E.Options.CurrentOptionsRecord->DateFormatYYYYMMDD = false;
   Show(Root);
   EXPECT_EQ(w.TimeLeft, FileTimeToLocalDateTimeStr(TestTime(0)));
   // Each rebuild starts afresh.
@@ -149,8 +149,8 @@ TEST_F(ListRows, NamesOfTheLongestLength) {
 
 TEST_F(ListRows, TypeAheadIgnoresAsciiCaseAndWrapsOnRequest) {
   for (const char* name : {"ABd", "Alpha", "abc", "beta"}) File(Root, true, QLatin1String(name), 1);
-  E.gSortColumn = lcName;
-  E.gSortAscending = true;
+  E.ViewSettings.gSortColumn = lcName;
+  E.ViewSettings.gSortAscending = true;
   Show(Root);
   ASSERT_EQ(Names(), QStringList({"ABd", "Alpha", "abc", "beta"}));
   const std::tuple<const char*, int, bool, int> cases[] = {
@@ -164,8 +164,8 @@ TEST_F(ListRows, TypeAheadIgnoresAsciiCaseAndWrapsOnRequest) {
 }
 
 TEST_F(ListRows, AStoredSortColumnOutsideTheColumnsChecksNothing) {
-  E.gSortColumn = 12;
-  E.gSortAscending = true;
+  E.ViewSettings.gSortColumn = 12;
+  E.ViewSettings.gSortAscending = true;
   File(Root, true, QStringLiteral("b"), 1);
   File(Root, true, QStringLiteral("a"), 1);
   Show(Root);

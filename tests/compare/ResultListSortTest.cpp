@@ -33,8 +33,8 @@ class ListSort : public ResultView {
     E.View.SetListItemCount(4);
   }
   QString Sorted(int Column, bool Ascending) {
-    E.gSortColumn = Column;
-    E.gSortAscending = Ascending;
+    E.ViewSettings.gSortColumn = Column;
+    E.ViewSettings.gSortAscending = Ascending;
     E.View.SortListViewItems();
     return Names().join(u' ');
   }
@@ -125,7 +125,7 @@ class ColumnClicks : public ResultView {
     LeftNewer(Root, QStringLiteral("a"));
   }
   void Attributes(bool Shown) {
-    E.OptionsFileattributes1.Checked = Shown;
+    E.ViewSettings.OptionsFileattributes1.Checked = Shown;
     E.View.UpdateListColumns();
   }
   int CheckedArrangeItem() const {
@@ -141,8 +141,8 @@ class ColumnClicks : public ResultView {
 
 TEST_F(ColumnClicks, WithoutAStoredSortNamesComeDescendingAndNothingIsChecked) {
   Show(Root);
-  EXPECT_EQ(E.gSortColumn, -1);
-  EXPECT_FALSE(E.gSortAscending);
+  EXPECT_EQ(E.ViewSettings.gSortColumn, -1);
+  EXPECT_FALSE(E.ViewSettings.gSortAscending);
   EXPECT_EQ(Names(), QStringList({"c", "b", "a", "A"}));
   EXPECT_EQ(CheckedArrangeItem(), -1);
   EXPECT_EQ(E.View.HeaderSortArrowColumn(), -1);
@@ -153,15 +153,15 @@ TEST_F(ColumnClicks, NameTwiceAndModifiedNewestFirst) {
   Show(Root);
   E.View.ListView1ColumnClick(4);
   EXPECT_EQ(Names(), QStringList({"A", "a", "b", "c"}));
-  EXPECT_TRUE(E.gSortAscending);
+  EXPECT_TRUE(E.ViewSettings.gSortAscending);
   E.View.ListView1ColumnClick(4);
   EXPECT_EQ(Names(), QStringList({"c", "b", "a", "A"}));
   E.View.ListView1ColumnClick(3);  // "Modified Left": newest first
-  EXPECT_EQ(E.gSortColumn, lcModifiedLeft);
-  EXPECT_FALSE(E.gSortAscending);
+  EXPECT_EQ(E.ViewSettings.gSortColumn, lcModifiedLeft);
+  EXPECT_FALSE(E.ViewSettings.gSortAscending);
   EXPECT_EQ(Names().first(), u"a");
   E.View.ListView1ColumnClick(3);
-  EXPECT_TRUE(E.gSortAscending);
+  EXPECT_TRUE(E.ViewSettings.gSortAscending);
   EXPECT_EQ(Names().first(), u"c");
   EXPECT_EQ(CheckedArrangeItem(), lcModifiedLeft);
   EXPECT_EQ(E.View.HeaderSortArrowColumn(), 3);
@@ -181,18 +181,18 @@ TEST_F(ColumnClicks, WithoutAttributeColumnsVisualIndexesShift) {
   Attributes(false);
   Show(Root);
   E.View.ListView1ColumnClick(1);  // "Size Left"
-  EXPECT_EQ(E.gSortColumn, lcSizeLeft);
-  EXPECT_TRUE(E.gSortAscending);
+  EXPECT_EQ(E.ViewSettings.gSortColumn, lcSizeLeft);
+  EXPECT_TRUE(E.ViewSettings.gSortAscending);
   EXPECT_EQ(E.View.HeaderSortArrowColumn(), 1);
   EXPECT_EQ(Names(), QStringList({"c", "b", "A", "a"}));  // A and a both 10 bytes: by name
   // The hidden "Attrib Right" as sort column: no arrow, its hidden item checked.
-  E.gSortColumn = lcAttribRight;
+  E.ViewSettings.gSortColumn = lcAttribRight;
   E.View.UpdateListColumns();
   EXPECT_EQ(E.View.HeaderSortArrowColumn(), -1);
   EXPECT_EQ(CheckedArrangeItem(), lcAttribRight);
   EXPECT_FALSE(E.View.ArrangeIcons1[lcAttribRight].Visible);
   // A hidden "Attrib Left" puts no arrow on the status column either.
-  E.gSortColumn = lcAttribLeft;
+  E.ViewSettings.gSortColumn = lcAttribLeft;
   EXPECT_EQ(E.View.HeaderSortArrowColumn(), -1);
 }
 
@@ -201,19 +201,19 @@ TEST_F(ColumnClicks, ArrangeItemsMapToColumns) {
     Attributes(shown);
     Show(Root);
     for (int item = 0; item < 8; ++item) {
-      E.gSortColumn = -1;
+      E.ViewSettings.gSortColumn = -1;
       E.View.byStatus1Click(item);
       // byAttributeLeft1 always clicks visual column 1, which is "Size Left" without attributes.
       const int expected = !shown && item == lcAttribLeft ? lcSizeLeft : item;
-      EXPECT_EQ(E.gSortColumn, expected) << shown << ' ' << item;
+      EXPECT_EQ(E.ViewSettings.gSortColumn, expected) << shown << ' ' << item;
     }
     // Choosing the current sort column's item reverses the order.
-    const bool ascending = E.gSortAscending;
+    const bool ascending = E.ViewSettings.gSortAscending;
     E.View.byStatus1Click(lcAttribRight);
-    EXPECT_EQ(E.gSortAscending, !ascending);
-    E.gSortColumn = lcSizeRight;
+    EXPECT_EQ(E.ViewSettings.gSortAscending, !ascending);
+    E.ViewSettings.gSortColumn = lcSizeRight;
     E.View.byStatus1Click(99);  // any other item: column 0
-    EXPECT_EQ(E.gSortColumn, lcStatus);
+    EXPECT_EQ(E.ViewSettings.gSortColumn, lcStatus);
   }
 }
 
@@ -224,19 +224,19 @@ TEST_F(ColumnClicks, AttributeColumnsKeepTheirWidthsWhenTheyGoAndCome) {
   const int changes = E.ColumnChanges;
   Attributes(false);
   EXPECT_EQ(E.View.ListView1.ColumnCount, 6);
-  EXPECT_EQ(E.gColumnWidths[lcAttribLeft], 44);
-  EXPECT_EQ(E.gColumnWidths[lcAttribRight], 55);
-  EXPECT_EQ(E.gColumnWidths[lcName], 100);  // only the attribute columns' widths are taken
+  EXPECT_EQ(E.ViewSettings.gColumnWidths[lcAttribLeft], 44);
+  EXPECT_EQ(E.ViewSettings.gColumnWidths[lcAttribRight], 55);
+  EXPECT_EQ(E.ViewSettings.gColumnWidths[lcName], 100);  // only the attribute columns' widths are taken
   EXPECT_EQ(E.ColumnChanges, changes + 1);
   Attributes(true);
   EXPECT_TRUE(E.View.ArrangeIcons1[lcAttribLeft].Visible);
   // A resize with six columns stores visual column 1 as logical 2.
   Attributes(false);
   E.View.ListViewEndColumnResize({24, 90, 150, 200, 150, 80, 999});
-  EXPECT_EQ(E.gColumnWidths, (std::vector<int>{24, 44, 90, 150, 200, 150, 80, 55}));
+  EXPECT_EQ(E.ViewSettings.gColumnWidths, (std::vector<int>{24, 44, 90, 150, 200, 150, 80, 55}));
   Attributes(true);
   E.View.ListViewEndColumnResize({20, 61, 70, 140, 100, 140, 70, 62});
-  EXPECT_EQ(E.gColumnWidths, (std::vector<int>{20, 61, 70, 140, 100, 140, 70, 62}));
+  EXPECT_EQ(E.ViewSettings.gColumnWidths, (std::vector<int>{20, 61, 70, 140, 100, 140, 70, 62}));
 }
 
 TEST_F(ColumnClicks, WidestTextWidthsSizeTheColumns) {

@@ -32,8 +32,8 @@ class OnDiskPair : public testing::Test {
     E.Side(true).TypedRoot = Dir.filePath(QStringLiteral("L"));
     E.Side(false).TypedRoot = Dir.filePath(QStringLiteral("R"));
     E.UpdateNodeNames();
-    E.gbCreateStatusLog = true;
-    E.gsStatusLogFileName = Dir.filePath(QStringLiteral("summary.txt"));
+    E.CommandLine.gbCreateStatusLog = true;
+    E.CommandLine.gsStatusLogFileName = Dir.filePath(QStringLiteral("summary.txt"));
   }
 
   void Put(const QString& Relative, const QByteArray& Data, int Seconds = 0) {
@@ -89,19 +89,19 @@ TEST_F(OnDiskPair, TreeAndSummaryByTimeStampAndSize) {
                               "Left Only:  \t                   1\r\n"
                               "Same:       \t                   2\r\n"
                               "Right Only: \t                   0\r\n";
-  EXPECT_EQ(ReadFileBytes(E.gsStatusLogFileName), expected);
+  EXPECT_EQ(ReadFileBytes(E.CommandLine.gsStatusLogFileName), expected);
   // Nothing but the summary was left beside it.
   EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("summary.txt")});
 
   // A second scan of the same run writes the totals of its own names, not a running sum.
   E.ButtonStartScanClick();
-  EXPECT_EQ(ReadFileBytes(E.gsStatusLogFileName), expected);
+  EXPECT_EQ(ReadFileBytes(E.CommandLine.gsStatusLogFileName), expected);
 }
 
 TEST_F(OnDiskPair, ContentFindsTheChangedByte) {
-  E.gCompareMode = coContent;
+  E.Options.gCompareMode = coContent;
   E.ButtonStartScanClick();
   EXPECT_TRUE(DumpTree(E).contains(QStringLiteral("\n  diff.txt: Something Different\n")));
   EXPECT_TRUE(DumpTree(E).contains(QStringLiteral("\n  new.txt: Clean\n")));  // differs by nothing but time
-  EXPECT_TRUE(ReadFileBytes(E.gsStatusLogFileName).contains("\"/diff.txt\",Something Different\r\n"));
+  EXPECT_TRUE(ReadFileBytes(E.CommandLine.gsStatusLogFileName).contains("\"/diff.txt\",Something Different\r\n"));
 }

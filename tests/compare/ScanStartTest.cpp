@@ -29,7 +29,7 @@ TEST(BusyState, EnterAndLeave) {
   EXPECT_TRUE(engine.Commands[TCommand::PauseBitBtn].Visible);
   EXPECT_FALSE(engine.Commands[TCommand::PauseBitBtn].Enabled);
   EXPECT_FALSE(engine.Commands[TCommand::PlayBitBtn].Visible);
-  EXPECT_EQ(engine.StatusPanelText->Caption(), QStringLiteral(" Ready"));
+  EXPECT_EQ(engine.StatusLine.StatusPanelText->Caption(), QStringLiteral(" Ready"));
 }
 
 TEST(StartButton, ActsByBusyState) {
@@ -92,29 +92,29 @@ TEST(StatusTexts, ThrottledTextsAreDroppedNotKept) {
   engine.SetStatusTextThrottled(QStringLiteral("first"));
   SetClockOverrideForTests(TestTime(0.1));
   engine.SetStatusTextThrottled(QStringLiteral("second"));
-  EXPECT_EQ(engine.gLastStatusText, QStringLiteral("first"));
-  EXPECT_EQ(engine.StatusPanelText->Caption(), QStringLiteral(" first"));
+  EXPECT_EQ(engine.StatusLine.gLastStatusText, QStringLiteral("first"));
+  EXPECT_EQ(engine.StatusLine.StatusPanelText->Caption(), QStringLiteral(" first"));
   engine.SetStatusText(QStringLiteral("plain"));
-  EXPECT_EQ(engine.gLastStatusText, QStringLiteral("plain"));
+  EXPECT_EQ(engine.StatusLine.gLastStatusText, QStringLiteral("plain"));
   SetClockOverrideForTests(TestTime(0.25));
   engine.SetStatusTextThrottled(QStringLiteral("third"));
-  EXPECT_EQ(engine.gLastStatusText, QStringLiteral("third"));
+  EXPECT_EQ(engine.StatusLine.gLastStatusText, QStringLiteral("third"));
   SetClockOverrideForTests(0);
   // A long-path prefix is not for display: a warning, then the text all the same.
   engine.ExpectBox(QStringLiteral("not intended to be displayed in the status bar (1)!!"));
   engine.SetStatusText(QStringLiteral("\\\\?\\C:\\x"));
-  EXPECT_EQ(engine.gLastStatusText, QStringLiteral("\\\\?\\C:\\x"));
+  EXPECT_EQ(engine.StatusLine.gLastStatusText, QStringLiteral("\\\\?\\C:\\x"));
 }
 
 TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
   TTestEngine engine;
-  engine.CurrentOptionsRecord->SendDeletedFilesToRecycleBin = true;
+  engine.Options.CurrentOptionsRecord->SendDeletedFilesToRecycleBin = true;
   engine.CreateFileSpaces(QStringLiteral("FTP://host/dir"), true);  // no prefix matches: local
   for (const auto& space : engine.Side(true).FileSpace) {
     auto* local = dynamic_cast<TFileSpaceWin*>(space.get());
     ASSERT_TRUE(local);
     EXPECT_TRUE(local->FSendDeletedFilesToRecycleBin);
-    EXPECT_EQ(space->StatusPanel(), engine.StatusPanelText);
+    EXPECT_EQ(space->StatusPanel(), engine.StatusLine.StatusPanelText);
     EXPECT_TRUE(space->ProgressBar() && space->LoggingProc());
   }
   const std::pair<const char*, const char*> built[] = {{"sftp://host/x", "SFTP File Space"},
@@ -126,7 +126,7 @@ TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
     for (const auto& space : engine.Side(false).FileSpace) {
       ASSERT_TRUE(space) << root;
       EXPECT_EQ(space->Name(), QLatin1String(name));
-      EXPECT_EQ(space->StatusPanel(), engine.StatusPanelText);
+      EXPECT_EQ(space->StatusPanel(), engine.StatusLine.StatusPanelText);
     }
   }
 }
@@ -150,8 +150,9 @@ TEST(CreateFileSpaces, WebDavSidesCarryTheLocationsCredentialsAndTranscript) {
   }
   auto* dav = static_cast<TFileSpaceDav*>(engine.Side(false).FileSpace[1].get());
   dav->UpdateStatusInfo(esStatusText, QStringLiteral("Cmd: PROPFIND Data: /dir/"));
-  EXPECT_EQ(engine.FtpDetailsDlg.RightDisplayMemo.Lines, QStringList{QStringLiteral("Cmd: PROPFIND Data: /dir/")});
-  EXPECT_TRUE(engine.FtpDetailsDlg.LeftDisplayMemo.Lines.isEmpty());
+  EXPECT_EQ(engine.StoredDialogs.FtpDetailsDlg.RightDisplayMemo.Lines,
+            QStringList{QStringLiteral("Cmd: PROPFIND Data: /dir/")});
+  EXPECT_TRUE(engine.StoredDialogs.FtpDetailsDlg.LeftDisplayMemo.Lines.isEmpty());
 }
 
 TEST(ApplyLocationCredentials, CredentialsLeaveBothRootNames) {
@@ -167,12 +168,14 @@ TEST(ApplyLocationCredentials, CredentialsLeaveBothRootNames) {
             std::tuple(QStringLiteral("me"), QStringLiteral("pw"), std::uint16_t(2222)));
   EXPECT_EQ(engine.Side(false).Root, QStringLiteral("/local/dir"));
   // SFTP shows no transcript; a local side shows nothing.
-  EXPECT_EQ(engine.FtpDetailsDlg.LeftLabel.Caption, QStringLiteral("host"));
-  EXPECT_FALSE(engine.FtpDetailsDlg.LeftDisplayMemo.Visible || engine.FtpDetailsDlg.LeftLabel.Visible);
-  EXPECT_TRUE(engine.FtpDetailsDlg.StateLabelLeft.Visible);
-  EXPECT_FALSE(engine.FtpDetailsDlg.RightDisplayMemo.Visible || engine.FtpDetailsDlg.StateLabelRight.Visible);
-  EXPECT_FALSE(engine.StatusPanelShowHint);
-  EXPECT_TRUE(engine.StatusPanelHint.isEmpty());
+  EXPECT_EQ(engine.StoredDialogs.FtpDetailsDlg.LeftLabel.Caption, QStringLiteral("host"));
+  EXPECT_FALSE(engine.StoredDialogs.FtpDetailsDlg.LeftDisplayMemo.Visible ||
+               engine.StoredDialogs.FtpDetailsDlg.LeftLabel.Visible);
+  EXPECT_TRUE(engine.StoredDialogs.FtpDetailsDlg.StateLabelLeft.Visible);
+  EXPECT_FALSE(engine.StoredDialogs.FtpDetailsDlg.RightDisplayMemo.Visible ||
+               engine.StoredDialogs.FtpDetailsDlg.StateLabelRight.Visible);
+  EXPECT_FALSE(engine.StatusLine.StatusPanelShowHint);
+  EXPECT_TRUE(engine.StatusLine.StatusPanelHint.isEmpty());
 }
 
 TEST(UpdateNodeNames, LocalRootsKeepTheirBackslashes) {
@@ -227,17 +230,19 @@ TEST(CreateFileSpaces, ASidesNewLocationBringsItsNameRule) {
 
 TEST(CompareOptionsDialog, ReadsTheModeWhateverTheAnswer) {
   TTestEngine engine;
-  engine.RestartScanDlg.CheckBoxTimeStamp.Checked = true;
-  engine.RestartScanDlg.CheckBoxSize.Checked = false;
-  engine.RestartScanDlg.CheckBoxContent.Checked = true;
-  engine.RestartScanDlg.CheckBoxContentClick();
-  engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = true;
+  engine.StoredDialogs.RestartScanDlg.CheckBoxTimeStamp.Checked = true;
+  engine.StoredDialogs.RestartScanDlg.CheckBoxSize.Checked = false;
+  engine.StoredDialogs.RestartScanDlg.CheckBoxContent.Checked = true;
+  engine.StoredDialogs.RestartScanDlg.CheckBoxContentClick();
+  engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = true;
   EXPECT_FALSE(engine.ShowCompareOptionsDialog());  // closed with No
-  EXPECT_EQ(engine.gCompareMode, TCompareSet(coTimeStamp | coContent));
-  EXPECT_EQ(engine.CompareTreesDefault1.Caption, QStringLiteral("By Time Stamp and Content"));
-  EXPECT_FALSE(engine.RestartScanDlg.CheckBoxMultiThreaded.Checked);  // disabled by content: not multithreaded
-  EXPECT_TRUE(engine.RestartScanDlg.PanelQuestion.Visible && engine.RestartScanDlg.PanelRadioGroup.Visible);
-  EXPECT_FALSE(engine.RestartScanDlg.PanelSaveSettings.Visible);
+  EXPECT_EQ(engine.Options.gCompareMode, TCompareSet(coTimeStamp | coContent));
+  EXPECT_EQ(engine.ViewSettings.CompareTreesDefault1.Caption, QStringLiteral("By Time Stamp and Content"));
+  EXPECT_FALSE(
+      engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked);  // disabled by content: not multithreaded
+  EXPECT_TRUE(engine.StoredDialogs.RestartScanDlg.PanelQuestion.Visible &&
+              engine.StoredDialogs.RestartScanDlg.PanelRadioGroup.Visible);
+  EXPECT_FALSE(engine.StoredDialogs.RestartScanDlg.PanelSaveSettings.Visible);
 }
 
 TEST(CommandLineSwitches, DashOrSlashAndNeverAnExistingPath) {
@@ -291,8 +296,8 @@ TEST(ClearResults, FiltersZeroSizeOnDiskOnlyWhereBothSidesKnowSizesOnDisk) {
     engine.UseRoots(QStringLiteral("mem://l"), QStringLiteral("mem://r"));
     dynamic_cast<TFileSpaceMemory&>(*engine.Side(true).Space()).DeclareAbilities(c.Left);
     dynamic_cast<TFileSpaceMemory&>(*engine.Side(false).Space()).DeclareAbilities(c.Right);
-    engine.GlobalFilterZeroSizeOnDisk = true;
+    engine.Options.GlobalFilterZeroSizeOnDisk = true;
     engine.ClearResults(true);
-    EXPECT_EQ(engine.CurrentOptionsRecord->FilterZeroSizeOnDisk, c.Filtered);
+    EXPECT_EQ(engine.Options.CurrentOptionsRecord->FilterZeroSizeOnDisk, c.Filtered);
   }
 }

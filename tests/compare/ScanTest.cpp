@@ -21,7 +21,7 @@ class Scan : public testing::Test {
     E.Side(true).TypedRoot = Left->Root();
     E.Side(false).TypedRoot = Right->Root();
     E.UpdateNodeNames();
-    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+    E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   }
 
   static void File(TMemoryTree& Tree, const QString& Path, const QByteArray& Data = "data", double Seconds = 0) {
@@ -84,7 +84,7 @@ TEST_F(Scan, OneSidedSubdirectoryMakesTheRootMixed) {
   EXPECT_EQ(E.Result.TreeView1.Selected, E.Result.TreeView1.Items.GetFirstNode());
   EXPECT_TRUE(E.Result.TreeView1.Enabled);
   EXPECT_TRUE(E.Result.TreeView1.ChangeHandlersAttached);
-  EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
+  EXPECT_EQ(E.StatusLine.gLastStatusText, QStringLiteral("Ready"));
 }
 
 TEST_F(Scan, StatusBitsCarriedUpTheTree) {
@@ -161,7 +161,7 @@ TEST_F(Scan, AMissingRootStopsWithABox) {
   E.ExpectBox(QStringLiteral("At least one directory tree could not be found!"));
   RunScan();
   EXPECT_EQ(E.Result.TreeView1.Items.Count(), 0);
-  EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
+  EXPECT_EQ(E.StatusLine.gLastStatusText, QStringLiteral("Ready"));
   EXPECT_TRUE(E.Result.TreeView1.ChangeHandlersAttached);
   EXPECT_FALSE(E.Scan.gScanStartTaken);
 
@@ -207,14 +207,15 @@ TEST_F(Scan, StopBetweenPairsClearsTheResults) {
     if (E.ProcessMessagesCalls == 8 && E.gBusyState == bsScanning) E.ButtonStartScanClick();  // Stop
   };
   QTemporaryDir dir;
-  E.gbCreateStatusLog = true;
-  E.gsStatusLogFileName = dir.filePath(QStringLiteral("summary.txt"));
+  E.CommandLine.gbCreateStatusLog = true;
+  E.CommandLine.gsStatusLogFileName = dir.filePath(QStringLiteral("summary.txt"));
   RunScan();
   EXPECT_EQ(E.Result.TreeView1.Items.Count(), 0);
   EXPECT_FALSE(E.FHaltNow);
   EXPECT_EQ(E.Commands[TCommand::ButtonStartScan].Caption, QStringLiteral("&Start Scan"));
   // The end of the scan still runs: the summary of the empty result.
-  EXPECT_TRUE(ReadFileBytes(E.gsStatusLogFileName).startsWith("File summary for \"mem://left\" vs. \"mem://right\"\r\n\r\nOverview"));
+  EXPECT_TRUE(ReadFileBytes(E.CommandLine.gsStatusLogFileName)
+                  .startsWith("File summary for \"mem://left\" vs. \"mem://right\"\r\n\r\nOverview"));
 }
 
 TEST_F(Scan, ScanTimeAndStartLabel) {
@@ -234,7 +235,7 @@ TEST_F(Scan, ComparingATreeWithItselfWarnsAndRuns) {
   E.Side(false).TypedRoot = E.Side(true).TypedRoot;
   E.UpdateNodeNames();
   File(*Left, QStringLiteral("f.txt"));
-  E.gCompareMode = coContent;
+  E.Options.gCompareMode = coContent;
   E.ExpectBox(QStringLiteral("You are comparing \r\nmem://left with itself!"));
   RunScan();
   EXPECT_EQ(DumpTree(E), QStringLiteral("Root 5\n  f.txt: Clean\n"));
@@ -244,7 +245,7 @@ TEST_F(Scan, AScanCalledBeforeTheSidesHaveFileSpacesListsNothing) {
   Both(QStringLiteral("f.txt"));
   ASSERT_FALSE(E.Side(false).FileSpace[0]);
   for (const bool multiThreaded : {false, true}) {
-    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = multiThreaded;
+    E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = multiThreaded;
     if (multiThreaded) {
       E.Scan.CompareTreesMultiThreaded();
     } else {
@@ -258,10 +259,10 @@ TEST_F(Scan, AScanCalledBeforeTheSidesHaveFileSpacesListsNothing) {
 TEST_F(Scan, CommandLineSynchronizationMasks) {
   struct Case {
     const char* What;
-    std::vector<bool TTestEngine::*> Flags;
+    std::vector<bool TCommandLineSwitches::*> Flags;
     std::vector<TRecordedSync> Calls;
   };
-  using E_ = TTestEngine;
+  using E_ = TCommandLineSwitches;
   const Case cases[] = {
       {"left to right", {&E_::gbSynchronizeLeftToRight}, {{LeftSide, 0x10, 0x4E, 0x10, 0x2, false, false}}},
       {"left to right, keep recent", {&E_::gbSynchronizeLeftToRight, &E_::gbKeepRecent},
@@ -282,13 +283,15 @@ TEST_F(Scan, CommandLineSynchronizationMasks) {
     E.Synchronizations.clear();
     for (bool E_::*flag : {&E_::gbSynchronizeLeftToRight, &E_::gbSynchronizeRightToLeft, &E_::gbSynchronizeTwoWay,
                            &E_::gbCopyLeftToRight, &E_::gbCopyRightToLeft, &E_::gbKeepRecent, &E_::gbBackup})
-      E.*flag = false;
-    for (bool E_::*flag : c.Flags) E.*flag = true;
-    E.CurrentOptionsRecord->ShowConfirmationDialog = true;
+      E.CommandLine.*flag = false;
+    for (bool E_::*flag : c.Flags) E.CommandLine.*flag = true;
+    E.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
     RunScan();
     EXPECT_EQ(E.Synchronizations, c.Calls) << c.What;
-    EXPECT_TRUE(E.CurrentOptionsRecord->ShowConfirmationDialog) << c.What;
-    EXPECT_FALSE(E.gbSynchronizeLeftToRight || E.gbSynchronizeRightToLeft || E.gbSynchronizeTwoWay) << c.What;
+    EXPECT_TRUE(E.Options.CurrentOptionsRecord->ShowConfirmationDialog) << c.What;
+    EXPECT_FALSE(E.CommandLine.gbSynchronizeLeftToRight || E.CommandLine.gbSynchronizeRightToLeft ||
+                 E.CommandLine.gbSynchronizeTwoWay)
+        << c.What;
   }
 }
 
@@ -297,7 +300,7 @@ TEST_F(Scan, TheEndOfTheScanSynchronizesAsTheSwitchesAsk) {
   File(*Right, QStringLiteral("only-right.txt"));
   const TFileCommands commands(E.CommandHost());
   E.RecordSynchronization = false;
-  E.gbSynchronizeLeftToRight = true;
+  E.CommandLine.gbSynchronizeLeftToRight = true;
   RunScan();
   TFileSpaceMemory right(Right);
   WIN32_FIND_DATAW data;
@@ -306,19 +309,19 @@ TEST_F(Scan, TheEndOfTheScanSynchronizesAsTheSwitchesAsk) {
             INVALID_FIND_HANDLE);
   EXPECT_EQ(right.FileNameFindFirst(QStringLiteral("mem://right/only-right.txt"), Right->Root(), data, md5, false),
             INVALID_FIND_HANDLE);
-  EXPECT_EQ(E.giFilesCopied, 1u);
-  EXPECT_EQ(E.giFilesDeleted, 1u);
+  EXPECT_EQ(E.Tally.giFilesCopied, 1u);
+  EXPECT_EQ(E.Tally.giFilesDeleted, 1u);
 }
 
 TEST_F(Scan, QuitSwitchesEndTheRunAfterTheScan) {
   Both(QStringLiteral("f.txt"));
-  E.CommandLineParams = {Left->Root(), Right->Root(), QStringLiteral("-quit_when_clean")};
+  E.CommandLine.CommandLineParams = {Left->Root(), Right->Root(), QStringLiteral("-quit_when_clean")};
   RunScan();
   EXPECT_TRUE(E.FApplicationTerminateRequested);
 
   E.FApplicationTerminateRequested = false;
-  E.CommandLineParams = {Left->Root(), Right->Root(), QStringLiteral("/QUIT_WITH_CONFIRMATION")};
-  E.giFilesCopied = 3;
+  E.CommandLine.CommandLineParams = {Left->Root(), Right->Root(), QStringLiteral("/QUIT_WITH_CONFIRMATION")};
+  E.Tally.giFilesCopied = 3;
   E.ExpectBox(QStringLiteral("synchronization completed:\r\n\r\nFiles copied: 3\r\nFiles deleted: 0\r\n"
                              "Files moved: 0\r\nFailed: 0\r\n"));
   RunScan();

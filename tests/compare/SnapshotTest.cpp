@@ -356,20 +356,20 @@ TEST_F(Snapshot, TheEngineSettingsComeBackAfterASnapshot) {
   E.Side(true).Root = QStringLiteral("/left");
   E.Side(false).TypedRoot = QStringLiteral("/right typed");
   E.Side(false).Root = QStringLiteral("/right");
-  E.gCompareMode = coTimeStamp;
-  E.RestartScanDlg.CheckBoxMultiThreaded.Checked = true;
-  E.gbShowNormal = false;
-  E.gbShowLeftNewer = false;
+  E.Options.gCompareMode = coTimeStamp;
+  E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = true;
+  E.ShowFlags.gbShowNormal = false;
+  E.ShowFlags.gbShowLeftNewer = false;
   ASSERT_TRUE(Make(Dir.filePath(QStringLiteral("snap.kvb")), true));
   EXPECT_EQ(E.Side(true).TypedRoot, QStringLiteral("/left typed"));
   EXPECT_EQ(E.Side(true).Root, QStringLiteral("/left"));
   EXPECT_EQ(E.Side(false).TypedRoot, QStringLiteral("/right typed"));
   EXPECT_EQ(E.Side(false).Root, QStringLiteral("/right"));
-  EXPECT_EQ(E.gCompareMode, coTimeStamp);
-  EXPECT_TRUE(E.RestartScanDlg.CheckBoxMultiThreaded.Checked);
-  EXPECT_FALSE(E.gbShowNormal);
-  EXPECT_FALSE(E.gbShowLeftNewer);
-  EXPECT_TRUE(E.gbShowRightNewer);
+  EXPECT_EQ(E.Options.gCompareMode, coTimeStamp);
+  EXPECT_TRUE(E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked);
+  EXPECT_FALSE(E.ShowFlags.gbShowNormal);
+  EXPECT_FALSE(E.ShowFlags.gbShowLeftNewer);
+  EXPECT_TRUE(E.ShowFlags.gbShowRightNewer);
   ASSERT_NE(E.Result.TreeView1.Items.GetFirstNode(), nullptr) << "the view keeps the self-comparison";
   EXPECT_EQ(E.Result.TreeView1.Selected, E.Result.TreeView1.Items.GetFirstNode());
 }
@@ -432,7 +432,7 @@ class TSnapshotDialogEngine : public TTestEngine {
   std::function<TModalResult(TSelSnapshotFormState&)> Dialog;
 
  protected:
-  TModalResult ShowSelSnapshotForm() override { return Dialog(SelSnapshotForm); }
+  TModalResult ShowSelSnapshotForm() override { return Dialog(StoredDialogs.SelSnapshotForm); }
 };
 
 TEST_F(Snapshot, MenuCommand) {
@@ -452,11 +452,11 @@ TEST_F(Snapshot, MenuCommand) {
   engine.ExpectBox(QStringLiteral("Generated snapshot in ") + file);
   engine.Snapshots.FileSelectDirectoryforSnapshot1Click();
   EXPECT_EQ(preset, Dir.filePath(QStringLiteral("data/SnapShots/")));
-  EXPECT_EQ(engine.SelSnapshotForm.ListView1, QStringList{Tree}) << "a folder enters the history once";
+  EXPECT_EQ(engine.StoredDialogs.SelSnapshotForm.ListView1, QStringList{Tree}) << "a folder enters the history once";
   EXPECT_TRUE(QFile::exists(file));
   EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("data/SnapShots/tree.sql")))) << "no SQL script unless asked";
   EXPECT_EQ(engine.Result.TreeView1.Items.Count(), 0);
-  EXPECT_EQ(engine.gLastStatusText, QStringLiteral("Ready"));
+  EXPECT_EQ(engine.StatusLine.gLastStatusText, QStringLiteral("Ready"));
 
   engine.Dialog = [](TSelSnapshotFormState& Form) {
     Form.FSelectedDir.clear();

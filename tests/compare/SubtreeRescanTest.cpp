@@ -72,7 +72,7 @@ TEST_F(Rescan, APairGoneFromBothSidesGoesAndItsSiblingsStay) {
                                         "      gone 5\n"
                                         "        f.txt: Clean\n"));
   EXPECT_EQ(E.Result.TreeView1.Selected, nullptr);  // the selected node went
-  EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
+  EXPECT_EQ(E.StatusLine.gLastStatusText, QStringLiteral("Ready"));
 }
 
 TEST_F(Rescan, FreshListsAddNewDirectoriesAndDropVanishedOnesAtAnyDepth) {

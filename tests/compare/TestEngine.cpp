@@ -63,7 +63,7 @@ void TTestEngine::RunCommandLineSynchronization(TWhere SourceSide, DirectoryStat
     return;
   }
   Synchronizations.push_back({SourceSide, DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs, Backup,
-                              CurrentOptionsRecord->ShowConfirmationDialog});
+                              Options.CurrentOptionsRecord->ShowConfirmationDialog});
 }
 
 FILETIME TestTime(double Seconds) {
@@ -103,8 +103,9 @@ void DumpNode(TForvikEngine& Engine, TTreeNode* Node, int Depth, QString& Out) {
 }  // namespace
 
 QString DumpTree(TForvikEngine& Engine) {
-  bool* const flags[] = {&Engine.gbShowNormal, &Engine.gbShowLeftOnly, &Engine.gbShowLeftNewer, &Engine.gbShowRightOnly,
-                         &Engine.gbShowRightNewer};
+  bool* const flags[] = {&Engine.ShowFlags.gbShowNormal, &Engine.ShowFlags.gbShowLeftOnly,
+                         &Engine.ShowFlags.gbShowLeftNewer, &Engine.ShowFlags.gbShowRightOnly,
+                         &Engine.ShowFlags.gbShowRightNewer};
   bool saved[5];
   for (int i = 0; i < 5; ++i) {
     saved[i] = *flags[i];

@@ -190,10 +190,10 @@ TEST(FileMD5, DigestsProgressAndFailures) {
     return dir.filePath(Name);
   };
   TTestEngine engine;
-  engine.gLastStatusText = QStringLiteral("before");
+  engine.StatusLine.gLastStatusText = QStringLiteral("before");
   EXPECT_EQ(engine.Classifier.FileMD5(write(QStringLiteral("empty"), {}), 0),
             QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
-  EXPECT_EQ(engine.gLastStatusText, QStringLiteral("before"));  // no progress for no bytes
+  EXPECT_EQ(engine.StatusLine.gLastStatusText, QStringLiteral("before"));  // no progress for no bytes
   EXPECT_EQ(engine.Classifier.FileMD5(write(QStringLiteral("abc"), "abc"), 3),
             QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
   EXPECT_EQ(engine.Classifier.FileMD5(dir.filePath(QStringLiteral("missing")), 3), QString());
@@ -203,15 +203,15 @@ TEST(FileMD5, DigestsProgressAndFailures) {
   // clock stands still, so the later blocks' texts fall to the throttle.
   const QString big = write(QStringLiteral("a\"b.bin"), QByteArray(1 << 20, 'x'));
   SetClockOverrideForTests(TestTime(0));
-  engine.gLastStatusTime = 0;
+  engine.StatusLine.gLastStatusTime = 0;
   EXPECT_EQ(engine.Classifier.FileMD5(big, 1 << 20).size(), 32);
-  EXPECT_EQ(engine.gLastStatusText, u'"' + dir.path() + QStringLiteral("/a\"\"b.bin\": 25%"));
+  EXPECT_EQ(engine.StatusLine.gLastStatusText, u'"' + dir.path() + QStringLiteral("/a\"\"b.bin\": 25%"));
   // A file listed as empty that has grown since: unreadable for the comparison, and no
   // percentage (no division by zero).
-  engine.gLastStatusTime = 0;
-  engine.gLastStatusText = QStringLiteral("before");
+  engine.StatusLine.gLastStatusTime = 0;
+  engine.StatusLine.gLastStatusText = QStringLiteral("before");
   EXPECT_EQ(engine.Classifier.FileMD5(big, 0), QString());
-  EXPECT_EQ(engine.gLastStatusText, QStringLiteral("before"));
+  EXPECT_EQ(engine.StatusLine.gLastStatusText, QStringLiteral("before"));
   SetClockOverrideForTests(0);
 }
 

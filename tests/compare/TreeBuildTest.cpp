@@ -173,7 +173,7 @@ TEST_F(TreeBuild, TheSecondStageComparesTheBuiltTree) {
   E.LeftTree = left;
   E.RightTree = right;
   E.UseRoots(left->Root(), right->Root());
-  E.RestartScanDlg.CheckBoxMultiThreaded.Checked = true;
+  E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = true;
   Roots();
   Add(ptLeft, QStringLiteral("/a"), Listed, QStringLiteral("same"));
   Add(ptRight, QStringLiteral("/a"), Listed, QStringLiteral("same"));

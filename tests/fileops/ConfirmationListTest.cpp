@@ -16,7 +16,7 @@ class ConfirmationList : public testing::Test {
     NewLeft = E.Result.TreeView1.Items.AddChild(root, QStringLiteral("newl"));
     Records = {Record(apBackup, "/R/a.txt", "/R/Obsolete/2024-01-02/a.txt"), Record(apCopy, "", "/R/b.txt"),
                Record(apCopy, "/L/c.txt", "/R/c.txt"), Record(apCopy, "/L/d.txt", "/R/d.txt")};
-    TFileChangeConfirmationState& form = E.FileChangeConfirmationFormNew;
+    TFileChangeConfirmationState& form = E.FileCommandDialogs.FileChangeConfirmationFormNew;
     E.FileCommands.ResetConfirmationList(1);
     form.OwnerData = true;
     form.PrefixLeftSide = QStringLiteral("/L");
@@ -39,13 +39,13 @@ class ConfirmationList : public testing::Test {
     return info;
   }
   void Recount() {
-    E.FileChangeConfirmationFormNew.OwnerDataCount =
+    E.FileCommandDialogs.FileChangeConfirmationFormNew.OwnerDataCount =
         int(Delete.size() + CreateRight.size() + CreateLeft.size() + Pointers.size());
   }
   QStringList Lines() {
     Recount();
     QStringList lines;
-    for (int i = 0; i < E.FileChangeConfirmationFormNew.ItemCount(); ++i)
+    for (int i = 0; i < E.FileCommandDialogs.FileChangeConfirmationFormNew.ItemCount(); ++i)
       lines.append(E.FileCommands.ConfirmationLineText(i));
     return lines;
   }
@@ -77,14 +77,14 @@ TEST_F(ConfirmationList, ShowsBackupsDeletionsDirectoriesAndCopiesInOrder) {
                          "Copy \"/L/d.txt\" to \"/R/d.txt\"",
                      }));
   // Removed on the left when the plan runs from right to left.
-  E.FileChangeConfirmationFormNew.LeftToRight = false;
+  E.FileCommandDialogs.FileChangeConfirmationFormNew.LeftToRight = false;
   EXPECT_EQ(E.FileCommands.ConfirmationLineText(2), QStringLiteral("Remove Directory \"/L/gone\""));
 }
 
 TEST_F(ConfirmationList, NotesMaskedFoldersAndNamesTooLong) {
   Delete = {Gone};
   QSet<QString> remaining{QStringLiteral("/R/GONE")};
-  E.FileChangeConfirmationFormNew.RemainingDirs = &remaining;
+  E.FileCommandDialogs.FileChangeConfirmationFormNew.RemainingDirs = &remaining;
   EXPECT_EQ(E.FileCommands.ConfirmationLineText(2),
             QStringLiteral("Remove Directory \"/R/gone\" (can not be removed because of masked folder)"));
   const struct {
@@ -103,12 +103,12 @@ TEST_F(ConfirmationList, NotesMaskedFoldersAndNamesTooLong) {
 
 TEST_F(ConfirmationList, LinesWithoutTheirRecordSayWhatIsWrong) {
   Delete = {Gone};
-  E.FileChangeConfirmationFormNew.BackupCount = 6;  // more backups than records
+  E.FileCommandDialogs.FileChangeConfirmationFormNew.BackupCount = 6;  // more backups than records
   EXPECT_EQ(E.FileCommands.ConfirmationLineText(5), QStringLiteral("Index0 out of bounds"));
   // A backup record that is no backup: the line's number and both paths.
   EXPECT_EQ(E.FileCommands.ConfirmationLineText(2), QStringLiteral("2 ?? \"/L/c.txt\" .. \"/R/c.txt\""));
-  E.FileChangeConfirmationFormNew.BackupCount = 1;
-  E.FileChangeConfirmationFormNew.DeleteCount = 10;  // more deletions than records
+  E.FileCommandDialogs.FileChangeConfirmationFormNew.BackupCount = 1;
+  E.FileCommandDialogs.FileChangeConfirmationFormNew.DeleteCount = 10;  // more deletions than records
   EXPECT_EQ(E.FileCommands.ConfirmationLineText(5), QStringLiteral("Index1 out of bounds"));
 }
 
@@ -121,8 +121,8 @@ TEST_F(ConfirmationList, CopiesTheSelectedLinesOrAll) {
   EXPECT_EQ(E.FileCommands.ConfirmationClipboardText({}).count(QStringLiteral("\r\n")),
             5);  // 5 lines: no directories to create
   E.FileCommands.ResetConfirmationList(2);
-  E.FileChangeConfirmationFormNew.Items = {{QStringLiteral("/L/a"), QStringLiteral("/R/a")},
-                                           {QStringLiteral("/L/b"), QStringLiteral("/R/b")}};
+  E.FileCommandDialogs.FileChangeConfirmationFormNew.Items = {{QStringLiteral("/L/a"), QStringLiteral("/R/a")},
+                                                              {QStringLiteral("/L/b"), QStringLiteral("/R/b")}};
   EXPECT_EQ(E.FileCommands.ConfirmationClipboardText({1}), QStringLiteral("/L/b\t/R/b\r\n"));
   EXPECT_EQ(E.FileCommands.ConfirmationClipboardText({}), QStringLiteral("/L/a\t/R/a\r\n/L/b\t/R/b\r\n"));
 }

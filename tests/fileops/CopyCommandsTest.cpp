@@ -26,14 +26,15 @@ TEST_F(CopyCommands, CopyToOtherDirectoryConfirmsTheOneSidedRowsOnly) {
   Scan();
   Show(QString());
   SelectRows({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("same.txt")});
-  E.CurrentOptionsRecord->ShowConfirmationDialog = true;
+  E.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
   E.ConfirmationAnswers = {mrOk};
   E.FileCommands.CopyToOtherDirectory1Click(C::CopyToOtherDirectory1);
-  EXPECT_EQ(E.FileChangeConfirmationFormNew.ColumnCaptions,
+  EXPECT_EQ(E.FileCommandDialogs.FileChangeConfirmationFormNew.ColumnCaptions,
             QStringList({"Copy the following files...", "As these files?"}));
   EXPECT_EQ(E.ConfirmationLines.size(), 2);
   EXPECT_EQ(*E.Operations, QStringList({"store mem://right/a.txt", "store mem://right/b.txt"}));
-  EXPECT_EQ(E.FileChangeConfirmationFormNew.Caption, QStringLiteral("Confirm File Operations"));  // set back
+  EXPECT_EQ(E.FileCommandDialogs.FileChangeConfirmationFormNew.Caption,
+            QStringLiteral("Confirm File Operations"));  // set back
   EXPECT_EQ(E.gBusyState, bsIdle);
 }
 
@@ -117,11 +118,11 @@ TEST(SetProgressRange, ATotalAboveTheGaugesRangeScalesBothSides) {
   E.RightTree = right;
   E.UseRoots(left->Root(), right->Root());
   E.FileCommands.SetProgressRange(4294967294LL);
-  EXPECT_EQ(E.hhProgressBar1.Max, 2147483647);
+  EXPECT_EQ(E.StatusLine.hhProgressBar1.Max, 2147483647);
   EXPECT_DOUBLE_EQ(E.Side(true).FileSpace[0]->ProgressBarScaling(), 4294967294.0 / 2147483647.0);
   EXPECT_DOUBLE_EQ(E.Side(false).FileSpace[0]->ProgressBarScaling(), 4294967294.0 / 2147483647.0);
   E.FileCommands.SetProgressRange(1000);
-  EXPECT_EQ(E.hhProgressBar1.Max, 1000);
+  EXPECT_EQ(E.StatusLine.hhProgressBar1.Max, 1000);
   EXPECT_DOUBLE_EQ(E.Side(true).FileSpace[0]->ProgressBarScaling(), 1.0);
-  EXPECT_EQ(E.hhProgressBar1.Position, 0);
+  EXPECT_EQ(E.StatusLine.hhProgressBar1.Position, 0);
 }

@@ -24,7 +24,7 @@ class DeleteCommands : public SyncTest {
  protected:
   // One row of each status: a1 to a6 (1 to 6), m1, m2, m4, m5, m6 masked (11, 12, 14, 15, 16).
   void MakeEveryStatus() {
-    SetFilterText(E.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+    SetFilterText(E.Options.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
     for (const char* stem : {"a", "m"}) {
       const QString ext = *stem == 'a' ? QStringLiteral(".txt") : QStringLiteral(".bak");
       const QString s = QLatin1String(stem);
@@ -107,7 +107,7 @@ TEST_F(DeleteCommands, EachControlDeletesTheFilesOfItsStatusesLeftBeforeRight) {
     Show();
     EXPECT_EQ(rows, Rows());
     EXPECT_EQ(E.gBusyState, bsIdle);
-    EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
+    EXPECT_EQ(E.StatusLine.gLastStatusText, QStringLiteral("Ready"));
   }
 }
 
@@ -118,7 +118,7 @@ TEST_F(DeleteCommands, DeleteBothAsksTwiceAndOnlyYesAndOkDelete) {
   }
   Scan();
   Show();
-  E.CurrentOptionsRecord->ShowConfirmationDialog = true;
+  E.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
   const QString question = QStringLiteral("Are you REALLY sure that you want to delete on both sides?");
   const struct {
     int Answer;
@@ -140,8 +140,9 @@ TEST_F(DeleteCommands, DeleteBothAsksTwiceAndOnlyYesAndOkDelete) {
   for (const char* path : {"mem://left/x.txt", "mem://right/x.txt", "mem://left/y.txt", "mem://right/y.txt"})
     lines << ToLocalPath(QLatin1String(path)) + u'\t';
   EXPECT_EQ(E.ConfirmationLines, lines);
-  EXPECT_EQ(E.FileChangeConfirmationFormNew.ColumnCaptions, QStringList({"Delete the following files?"}));
-  EXPECT_EQ(E.FileChangeConfirmationFormNew.Caption, QStringLiteral("Confirm File Operations"));
+  EXPECT_EQ(E.FileCommandDialogs.FileChangeConfirmationFormNew.ColumnCaptions,
+            QStringList({"Delete the following files?"}));
+  EXPECT_EQ(E.FileCommandDialogs.FileChangeConfirmationFormNew.Caption, QStringLiteral("Confirm File Operations"));
   EXPECT_TRUE(E.Result.ListViewItems.empty());
 }
 
@@ -188,9 +189,9 @@ TEST_F(DeleteCommands, AFailedDeleteIsListedAndRetriedOnOk) {
   SelectRows({});
   E.FailureListAnswers = {mrCancel, mrOk};
   E.FileCommands.Delete1Click(D::Delete1);
-  EXPECT_EQ(E.NotCopiedForm.Caption, QStringLiteral("The following files are not deleted:"));
-  EXPECT_EQ(E.NotCopiedForm.btnForceCaption, QStringLiteral("&Force removal of checked files"));
-  EXPECT_EQ(E.NotCopiedForm.btnCancelCaption, QStringLiteral("Do &not remove"));
+  EXPECT_EQ(E.FileCommandDialogs.NotCopiedForm.Caption, QStringLiteral("The following files are not deleted:"));
+  EXPECT_EQ(E.FileCommandDialogs.NotCopiedForm.btnForceCaption, QStringLiteral("&Force removal of checked files"));
+  EXPECT_EQ(E.FileCommandDialogs.NotCopiedForm.btnCancelCaption, QStringLiteral("Do &not remove"));
   ASSERT_EQ(E.FailureListSeen.size(), 1u);
   EXPECT_EQ(E.FailureListSeen[0].Text, ToLocalPath(QStringLiteral("mem://left/stuck.txt")));
   EXPECT_EQ(Rows(), QStringList({"stuck.txt:1"}));
@@ -256,7 +257,7 @@ TEST_F(LocalDelete, ReadOnlyFilesAreRefusedUntilTargetAttributesAreIgnored) {
   ASSERT_EQ(E.FailureListSeen.size(), 3u);
   for (const QString& name : names) EXPECT_TRUE(QFile::exists(L + u'/' + name)) << name.toStdString();
   EXPECT_EQ(E.Result.ListViewItems.size(), 3u);
-  E.CurrentOptionsRecord->IgnoreTargetAttributes = true;
+  E.Options.CurrentOptionsRecord->IgnoreTargetAttributes = true;
   E.View.ListView1.SelectAll();
   E.FileCommands.Delete1Click(D::Delete1);
   for (const QString& name : names) EXPECT_FALSE(QFile::exists(L + u'/' + name)) << name.toStdString();
@@ -279,7 +280,7 @@ TEST_F(LocalDelete, ATrashThatFailsGivesAListedFailureAndKeepsTheFile) {
     }
   } engine;
   engine.UseRoots(L, R);
-  engine.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+  engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   PutFile(L + "/keep.txt", "keep");
   engine.ButtonStartScanClick();
   engine.Result.TreeView1.Selected = engine.Result.TreeView1.Items.GetFirstNode();
@@ -304,7 +305,7 @@ TEST(DeleteToTrash, TheFileGoesIntoTheTrashOrIsListedWhenNoTrashTakesIt) {
                 PutFile(l + "/kept.txt", "kept");
                 TSyncEngine E;
                 E.UseRoots(l, r);
-                E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+                E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
                 E.ButtonStartScanClick();
                 E.Result.TreeView1.Selected = E.Result.TreeView1.Items.GetFirstNode();
                 const auto selectDoomed = [&E] {
@@ -313,7 +314,7 @@ TEST(DeleteToTrash, TheFileGoesIntoTheTrashOrIsListedWhenNoTrashTakesIt) {
                     E.View.ListView1.SetSelected(int(i), E.Result.ListViewItems[i]->Name == u"gone for now.txt");
                 };
                 // Turned on after the scan made the sides' spaces.
-                E.CurrentOptionsRecord->SendDeletedFilesToRecycleBin = true;
+                E.Options.CurrentOptionsRecord->SendDeletedFilesToRecycleBin = true;
                 // No trash can be made where a plain file stands: listed, never deleted for good.
                 QDir().mkpath(Home + "/data");
                 PutFile(Home + "/data/Trash", "in the way");

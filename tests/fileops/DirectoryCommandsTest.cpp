@@ -35,8 +35,8 @@ class DirectoryRename : public testing::Test {
     E.Side(true).TypedRoot = L;
     E.Side(false).TypedRoot = R;
     E.UpdateNodeNames();
-    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
-    E.CurrentOptionsRecord->ShowConfirmationDialog = false;
+    E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+    E.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
     E.ButtonStartScanClick();
     ASSERT_EQ(E.gBusyState, bsIdle);
   }
@@ -71,14 +71,15 @@ TEST_F(NewDirectory, OneNameMakesADirectoryUnderEverySelectedNode) {
   Scan();
   E.Selection = {Node(QStringLiteral("/a")), Node(QStringLiteral("/b")), Node(QStringLiteral("/c"))};
   E.Result.TreeView1.Selected = E.Selection.front();
-  E.CurrentOptionsRecord->ShowConfirmationDialog = true;
+  E.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
   E.ConfirmationAnswers = {mrOk};
   E.EntryAnswers = {QStringLiteral("new")};
   E.Fails->insert(QStringLiteral("mem://right/b/new"));  // a row that fails does not stop the next
   E.ExpectBox(QStringLiteral("Directory ") + ToLocalPath("mem://right/b/new") + QStringLiteral(" could not be created"));
   E.FileCommands.TreeViewNewdirectoryClick(false);
   EXPECT_EQ(E.EntryWindows, QStringList{QStringLiteral("Enter name for the new directory|New Directory Name:|")});
-  EXPECT_EQ(E.FileChangeConfirmationFormNew.ColumnCaptions, QStringList{QStringLiteral("Create the following directories?")});
+  EXPECT_EQ(E.FileCommandDialogs.FileChangeConfirmationFormNew.ColumnCaptions,
+            QStringList{QStringLiteral("Create the following directories?")});
   EXPECT_EQ(E.ConfirmationLines, QStringList({ToLocalPath("mem://right/a/new") + "\t", ToLocalPath("mem://right/b/new") + "\t",
                                               ToLocalPath("mem://right/c/new") + "\t"}));
   EXPECT_EQ(*E.Operations,
@@ -101,7 +102,8 @@ TEST_F(NewDirectory, OneNameMakesADirectoryUnderEverySelectedNode) {
   E.FileCommands.TreeViewNewdirectoryClick(true);
   E.ExpectBox(QStringLiteral("Directory ") + ToLocalPath("mem://left/a/x/y") + QStringLiteral(" could not be created"));
   E.FileCommands.TreeViewNewdirectoryClick(true);
-  EXPECT_EQ(E.FileChangeConfirmationFormNew.ColumnCaptions, QStringList{QStringLiteral("Create the following directory?")});
+  EXPECT_EQ(E.FileCommandDialogs.FileChangeConfirmationFormNew.ColumnCaptions,
+            QStringList{QStringLiteral("Create the following directory?")});
   E.FileCommands.TreeViewNewdirectoryClick(true);  // Cancel
   EXPECT_TRUE(E.Operations->isEmpty());
 }
@@ -110,7 +112,7 @@ TEST_F(NewDirectory, TheFilterIsGivenTheNameOnly) {
   File(*Left, QStringLiteral("a/f.txt"));
   File(*Right, QStringLiteral("a/f.txt"));
   Scan();
-  SetFilterText(E.CurrentOptionsRecord->DirectoryFiltersIn, QStringLiteral("new*"));
+  SetFilterText(E.Options.CurrentOptionsRecord->DirectoryFiltersIn, QStringLiteral("new*"));
   E.Result.TreeView1.Selected = Node(QStringLiteral("/a"));
   E.EntryAnswers = {QStringLiteral("newdir")};
   E.FileCommands.TreeViewNewdirectoryClick(true);
@@ -128,8 +130,8 @@ TEST_F(DirectoryRename, AnIdenticalDirectoryIsRenamedOnBothSides) {
   EXPECT_TRUE(QFile::exists(R + "/e/f.txt"));
   EXPECT_EQ(Children(QString()), QStringList({"e 5", "z 1"}));
   EXPECT_EQ(E.Result.TreeView1.Selected, Node(QStringLiteral("/e")));
-  EXPECT_EQ(E.FileChangeConfirmationFormNew.Items.size(), 2u);
-  EXPECT_EQ(E.FileChangeConfirmationFormNew.ColumnCaptions,
+  EXPECT_EQ(E.FileCommandDialogs.FileChangeConfirmationFormNew.Items.size(), 2u);
+  EXPECT_EQ(E.FileCommandDialogs.FileChangeConfirmationFormNew.ColumnCaptions,
             QStringList({"Rename the following directory?", "As this directory?"}));
 }
 

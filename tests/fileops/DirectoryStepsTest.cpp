@@ -16,7 +16,7 @@ TEST_F(SyncTest, RemovalTakesChildrenBeforeParents) {
   EXPECT_EQ(E.FileCommands.RemoveDirectories(list, {}, ptRight), QString());
   EXPECT_EQ(*E.Operations, QStringList({"rmdir mem://right/a/b/c", "rmdir mem://right/a/b", "rmdir mem://right/a"}));
   EXPECT_TRUE(list.empty());
-  EXPECT_EQ(E.giDirsDeleted, 3u);
+  EXPECT_EQ(E.Tally.giDirsDeleted, 3u);
   EXPECT_FALSE(Node(QStringLiteral("/a")));  // gone from both sides: gone from the tree
 }
 
@@ -25,7 +25,7 @@ TEST_F(SyncTest, DirectoriesThatMustStayAreKeptWithTheirAncestors) {
   ASSERT_TRUE(Right->AddDirectory(QStringLiteral("old/plain")));
   ASSERT_TRUE(Right->AddDirectory(QStringLiteral("excl/inner/tmp")));
   File(*Left, QStringLiteral("x.txt"));
-  SetFilterText(E.CurrentOptionsRecord->DirectoryFilters, QStringLiteral("tmp"));
+  SetFilterText(E.Options.CurrentOptionsRecord->DirectoryFilters, QStringLiteral("tmp"));
   Scan();
   std::vector<TTreeNode*> list;
   E.Scan.CollectNodesByStatus(Node(QString()), 0x10, list);

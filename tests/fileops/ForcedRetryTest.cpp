@@ -49,12 +49,12 @@ TEST_F(ForcedRetry, AReadOnlyTargetIsCopiedOnRetry) {
   Scan();
   E.FileCommands.PrepareNotCopiedForm("c", "f", "h", "n");
   E.FileCommands.AddNotCopiedEntry(Copy("f.txt"), QString());
-  E.NotCopiedForm.Visible = true;
+  E.FileCommandDialogs.NotCopiedForm.Visible = true;
   E.FileCommands.DoForcedOperations(false);
   EXPECT_EQ(ReadFileBytes(R + "/f.txt"), "new");
-  EXPECT_EQ(E.giFilesFailed, 0u);
-  EXPECT_TRUE(E.NotCopiedForm.Entries.empty());
-  EXPECT_FALSE(E.NotCopiedForm.Visible);  // nothing ticked is left: the window closes
+  EXPECT_EQ(E.Tally.giFilesFailed, 0u);
+  EXPECT_TRUE(E.FileCommandDialogs.NotCopiedForm.Entries.empty());
+  EXPECT_FALSE(E.FileCommandDialogs.NotCopiedForm.Visible);  // nothing ticked is left: the window closes
 }
 
 TEST_F(ForcedRetry, ReportsWhatStillFailedUnderItsHead) {
@@ -82,10 +82,11 @@ TEST_F(ForcedRetry, ReportsWhatStillFailedUnderItsHead) {
     expected += QStringLiteral("...");
     E.ExpectBox(expected);
     E.FileCommands.DoForcedOperations(false);
-    EXPECT_EQ(E.gLastForcedFailureText, expected);
-    EXPECT_EQ(E.giFilesFailed, unsigned(c.Copy) + unsigned(c.Delete));
-    EXPECT_EQ(E.NotCopiedForm.Entries.size(), std::size_t(c.Copy) + std::size_t(c.Delete));  // they stay, ticked
-    for (const TNotCopiedEntry& entry : E.NotCopiedForm.Entries)
+    EXPECT_EQ(E.Tally.gLastForcedFailureText, expected);
+    EXPECT_EQ(E.Tally.giFilesFailed, unsigned(c.Copy) + unsigned(c.Delete));
+    EXPECT_EQ(E.FileCommandDialogs.NotCopiedForm.Entries.size(),
+              std::size_t(c.Copy) + std::size_t(c.Delete));  // they stay, ticked
+    for (const TNotCopiedEntry& entry : E.FileCommandDialogs.NotCopiedForm.Entries)
       EXPECT_EQ(entry.Cause, QStringLiteral("No such file or directory"));
   }
 }
@@ -95,11 +96,11 @@ TEST_F(ForcedRetry, ALongReportIsCutAtTwentyThousandCharacters) {
   E.FileCommands.PrepareNotCopiedForm("c", "f", "h", "n");
   for (int i = 0; i < 120; ++i) E.FileCommands.AddNotCopiedEntry(Copy(QString(200, u'n') + QString::number(i)), QString());
   E.FileCommands.DoForcedOperations(true);  // silent: no box, but counted
-  EXPECT_EQ(E.giFilesFailed, 120u);
+  EXPECT_EQ(E.Tally.giFilesFailed, 120u);
   const QString head = QStringLiteral("Still not copied:\r\n");
-  ASSERT_TRUE(E.gLastForcedFailureText.startsWith(head));
-  EXPECT_EQ(E.gLastForcedFailureText.size(), head.size() + 20000 + 3);
-  EXPECT_TRUE(E.gLastForcedFailureText.endsWith(QStringLiteral("...")));
+  ASSERT_TRUE(E.Tally.gLastForcedFailureText.startsWith(head));
+  EXPECT_EQ(E.Tally.gLastForcedFailureText.size(), head.size() + 20000 + 3);
+  EXPECT_TRUE(E.Tally.gLastForcedFailureText.endsWith(QStringLiteral("...")));
 }
 
 TEST_F(ForcedRetry, UntickedEntriesAreNeitherRetriedNorRemoved) {
@@ -109,14 +110,14 @@ TEST_F(ForcedRetry, UntickedEntriesAreNeitherRetriedNorRemoved) {
   E.FileCommands.PrepareNotCopiedForm("c", "f", "h", "n");
   E.FileCommands.AddNotCopiedEntry(Copy("a.txt"), QString());
   E.FileCommands.AddNotCopiedEntry(Copy("b.txt"), QString());
-  E.NotCopiedForm.Entries[1].Checked = false;
-  E.NotCopiedForm.Visible = true;
+  E.FileCommandDialogs.NotCopiedForm.Entries[1].Checked = false;
+  E.FileCommandDialogs.NotCopiedForm.Visible = true;
   E.FileCommands.DoForcedOperations(false);
   EXPECT_EQ(ReadFileBytes(R + "/a.txt"), "a");
   EXPECT_FALSE(QFile::exists(R + "/b.txt"));
-  ASSERT_EQ(E.NotCopiedForm.Entries.size(), 1u);
-  EXPECT_EQ(E.NotCopiedForm.Entries[0].Text, L + "/b.txt");
-  EXPECT_FALSE(E.NotCopiedForm.Visible);  // only unticked entries are left
+  ASSERT_EQ(E.FileCommandDialogs.NotCopiedForm.Entries.size(), 1u);
+  EXPECT_EQ(E.FileCommandDialogs.NotCopiedForm.Entries[0].Text, L + "/b.txt");
+  EXPECT_FALSE(E.FileCommandDialogs.NotCopiedForm.Visible);  // only unticked entries are left
 }
 
 // A forced move replaces the target as a forced copy does, read-only or not, and the source goes
@@ -146,7 +147,7 @@ TEST_F(ForcedRetry, AForcedMoveReplacesTheTargetAndOnlyThenRemovesTheSource) {
     TExtCopyMoveInfo* move = Copy(name);
     move->Purpose = apMove;
     E.FileCommands.AddNotCopiedEntry(move, QString());
-    E.NotCopiedForm.Visible = true;
+    E.FileCommandDialogs.NotCopiedForm.Visible = true;
     if (c.Folder) E.ExpectBox(QStringLiteral("Still not moved:"), IDOK);
     E.FileCommands.DoForcedOperations(false);
     EXPECT_EQ(QFile::exists(L + u'/' + name), c.Folder);
@@ -155,6 +156,6 @@ TEST_F(ForcedRetry, AForcedMoveReplacesTheTargetAndOnlyThenRemovesTheSource) {
     } else {
       EXPECT_EQ(ReadFileBytes(R + u'/' + name), "moved");
     }
-    EXPECT_EQ(E.giFilesFailed, c.Folder ? 1u : 0u);
+    EXPECT_EQ(E.Tally.giFilesFailed, c.Folder ? 1u : 0u);
   }
 }

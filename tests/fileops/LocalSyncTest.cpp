@@ -41,7 +41,7 @@ TEST_F(LocalSync, NothingIsWrittenThroughASymbolicLinkOnTheTarget) {
   // Neither the plan nor its silent retry writes there.
   EXPECT_TRUE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
   EXPECT_EQ(ReadFileBytes(R + "/g.txt"), "g");
-  EXPECT_FALSE(E.gSynchronizationProblems.isEmpty());
+  EXPECT_FALSE(E.Tally.gSynchronizationProblems.isEmpty());
 }
 
 // A pair that differs in its attributes only (status 6, or 16 when both files are masked)
@@ -84,9 +84,9 @@ TEST_F(LocalSync, OnlyEqualKnownDigestsMakeAnAttributesOnlyJob) {
     struct stat before {};
     ASSERT_EQ(stat(QFile::encodeName(right).constData(), &before), 0);
 
-    SetFilterText(E.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
-    E.gSynchronizationProblems.clear();
-    E.gCompareMode = coSize | coTimeStamp | coAttribute;
+    SetFilterText(E.Options.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+    E.Tally.gSynchronizationProblems.clear();
+    E.Options.gCompareMode = coSize | coTimeStamp | coAttribute;
     Scan();
     TBothDirInfo* pair = E.Result.TreeView1.Selected->Data;
     ASSERT_TRUE(pair && pair->Left().Files && pair->Right().Files.List());
@@ -94,7 +94,7 @@ TEST_F(LocalSync, OnlyEqualKnownDigestsMakeAnAttributesOnlyJob) {
     EntryAt(*pair->Left().Files, 0)->FMD5 = c.LeftDigest;
     EntryAt(*pair->Right().Files, 0)->FMD5 = c.RightDigest;
 
-    E.CurrentOptionsRecord->ShowConfirmationDialog = true;
+    E.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
     E.ConfirmationAnswers = {mrOk};
     const DirectoryStatus copyMask = 0x4E | (DirectoryStatus(1) << 16);
     EXPECT_TRUE(E.FileCommands.PerformSynchronization(LeftSide, false, false, 0x10, copyMask, 0x10, 0x2, c.Backup));
@@ -105,7 +105,8 @@ TEST_F(LocalSync, OnlyEqualKnownDigestsMakeAnAttributesOnlyJob) {
 
     // Either way the right file ends as the left one: its bytes, read-only. Only a copy makes a
     // new file.
-    EXPECT_TRUE(E.gSynchronizationProblems.isEmpty()) << E.gSynchronizationProblems.join(u'\n').toStdString();
+    EXPECT_TRUE(E.Tally.gSynchronizationProblems.isEmpty())
+        << E.Tally.gSynchronizationProblems.join(u'\n').toStdString();
     EXPECT_EQ(ReadFileBytes(right), "abc");
     struct stat after {};
     ASSERT_EQ(stat(QFile::encodeName(right).constData(), &after), 0);
@@ -144,8 +145,8 @@ TEST_F(LocalSync, CopiesMadeAheadLandWholeWithTheirTimes) {
   for (int k = 0; k < 6; ++k)
     EXPECT_EQ(QDir(R + QStringLiteral("/d%1").arg(k)).entryList(QDir::Files | QDir::Hidden).size(),
               QDir(L + QStringLiteral("/d%1").arg(k)).entryList(QDir::Files | QDir::Hidden).size());
-  EXPECT_EQ(E.giFilesCopied, 39u);  // the read-only target's copy came with the retry
-  EXPECT_TRUE(E.gSynchronizationProblems.isEmpty()) << E.gSynchronizationProblems.join('\n').toStdString();
+  EXPECT_EQ(E.Tally.giFilesCopied, 39u);  // the read-only target's copy came with the retry
+  EXPECT_TRUE(E.Tally.gSynchronizationProblems.isEmpty()) << E.Tally.gSynchronizationProblems.join('\n').toStdString();
 }
 
 namespace {
@@ -203,7 +204,8 @@ TEST_F(LocalSync, ABackupOfAReplacedFileNeverTakesItAway) {
     } else {
       EXPECT_TRUE(E.FileCommands.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, true));
     }
-    EXPECT_TRUE(E.gSynchronizationProblems.isEmpty()) << E.gSynchronizationProblems.join('\n').toStdString();
+    EXPECT_TRUE(E.Tally.gSynchronizationProblems.isEmpty())
+        << E.Tally.gSynchronizationProblems.join('\n').toStdString();
     EXPECT_EQ(ReadFileBytes(R + "/f.txt"), "new left");
     const QString backup = R + "/Obsolete/" + day + "/f.txt";
     EXPECT_EQ(ReadFileBytes(backup), "old right");
@@ -239,17 +241,17 @@ TEST_F(LocalSync, ATargetThatAppearsAfterThePlanIsKeptAndReported) {
     PutFile(L + "/new.txt", "from the left", 10);
     PutFile(L + "/other.txt", "other", 10);
     Scan();
-    E.CurrentOptionsRecord->ShowConfirmationDialog = true;
+    E.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
     E.ConfirmationAnswers = {mrOk};
     E.OnConfirmation = [this] { PutFile(R + "/new.txt", "appeared", 20); };
-    E.gSynchronizationProblems.clear();
+    E.Tally.gSynchronizationProblems.clear();
     E.FileCommands.PerformSynchronization(LeftSide, false, false, 0x10, 0x4E, 0x10, 0x2, backup);
     E.OnConfirmation = nullptr;
-    E.CurrentOptionsRecord->ShowConfirmationDialog = false;
+    E.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
     EXPECT_EQ(ReadFileBytes(R + "/new.txt"), "appeared");
     EXPECT_EQ(ReadFileBytes(R + "/other.txt"), "other");
-    EXPECT_EQ(E.giFilesFailed, 1u);
-    EXPECT_EQ(E.gSynchronizationProblems,
+    EXPECT_EQ(E.Tally.giFilesFailed, 1u);
+    EXPECT_EQ(E.Tally.gSynchronizationProblems,
               QStringList{QStringLiteral("Still not copied:\r\n") + L + "/new.txt: File exists\r\n..."});
   }
 }

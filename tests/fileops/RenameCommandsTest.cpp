@@ -27,7 +27,8 @@ class RenameCommands : public SyncTest {
   }
   QStringList SubItems() const {
     QStringList items;
-    for (const TConfirmationItem& item : E.FileChangeConfirmationFormNew.Items) items << item.SubItem;
+    for (const TConfirmationItem& item : E.FileCommandDialogs.FileChangeConfirmationFormNew.Items)
+      items << item.SubItem;
     return items;
   }
   // Paths as the confirmation window and the boxes show them.
@@ -63,17 +64,17 @@ TEST_F(RenameCommands, TheNewPathsOfAMemorySide) {
     Show(QStringLiteral("/d"));
     SelectRows(c.Rows);
     E.FileCommands.ResetConfirmationList(2);
-    E.RenameInfos.clear();
-    E.NewDirForm.Text = QLatin1String(c.Typed);
+    E.FileCommandDialogs.RenameInfos.clear();
+    E.FileCommandDialogs.NewDirForm.Text = QLatin1String(c.Typed);
     std::int64_t total = 0;
     EXPECT_TRUE(E.FileCommands.FillRenameConfirmationList(QStringLiteral("/d"), false, c.IsRename, total)) << c.Typed;
     EXPECT_EQ(SubItems(), Shown(c.Expected)) << c.Typed;
-    EXPECT_EQ(E.RenameInfos.size(), std::size_t(c.Expected.size()));
+    EXPECT_EQ(E.FileCommandDialogs.RenameInfos.size(), std::size_t(c.Expected.size()));
   }
   // The same name again: nothing to do.
   E.FileCommands.ResetConfirmationList(2);
   SelectRows({QStringLiteral("a.txt")});
-  E.NewDirForm.Text = QStringLiteral("./a.txt");
+  E.FileCommandDialogs.NewDirForm.Text = QStringLiteral("./a.txt");
   std::int64_t total = 0;
   EXPECT_FALSE(E.FileCommands.FillRenameConfirmationList(QStringLiteral("/d"), false, true, total));
 }
@@ -92,7 +93,7 @@ TEST_F(RenameCommands, TheNewPathsOfAnFtpSideKeepHostAndBackslash) {
     Show(QString());
     SelectRows({QStringLiteral("f.txt")});
     E.FileCommands.ResetConfirmationList(2);
-    E.NewDirForm.Text = QLatin1String(typed);
+    E.FileCommandDialogs.NewDirForm.Text = QLatin1String(typed);
     std::int64_t total = 0;
     E.FileCommands.FillRenameConfirmationList(QString(), false, true, total);
     EXPECT_EQ(SubItems(), QStringList{QLatin1String(expected)}) << typed;
@@ -130,7 +131,7 @@ TEST_F(RenameCommands, TheNewPathsOfALocalSideKeepBackslashAsANameCharacter) {
     Show(QStringLiteral("/d"));
     SelectRows({QLatin1String(c.Row)});
     E.FileCommands.ResetConfirmationList(2);
-    E.NewDirForm.Text = QLatin1String(c.Typed);
+    E.FileCommandDialogs.NewDirForm.Text = QLatin1String(c.Typed);
     std::int64_t total = 0;
     E.FileCommands.FillRenameConfirmationList(QStringLiteral("/d"), false, c.IsRename, total);
     EXPECT_EQ(SubItems(), QStringList{c.Expected}) << c.Typed;
@@ -154,13 +155,13 @@ TEST_F(RenameCommands, F2NeedsExactlyOneRowAndThePrefixRenamesThemAll) {
   E.FileCommands.Rename1Click(true);  // no entry window
   EXPECT_TRUE(E.EntryWindows.isEmpty());
   SelectRows({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
-  E.CurrentOptionsRecord->ShowConfirmationDialog = true;
+  E.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
   E.ConfirmationAnswers = {mrOk};
   E.EntryAnswers = {QStringLiteral("old_")};
   E.FileCommands.Rename1Click(false);
   EXPECT_EQ(E.EntryWindows,
             QStringList{QStringLiteral("Add prefix to the file(s) (prefix may include new path)|Prefix:|")});
-  EXPECT_EQ(E.FileChangeConfirmationFormNew.ColumnCaptions,
+  EXPECT_EQ(E.FileCommandDialogs.FileChangeConfirmationFormNew.ColumnCaptions,
             QStringList({"Rename the following files?", "As these files?"}));
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
     EXPECT_EQ(Contents(Left, QStringLiteral("old_") + name), name);
@@ -170,7 +171,7 @@ TEST_F(RenameCommands, F2NeedsExactlyOneRowAndThePrefixRenamesThemAll) {
   QStringList rows;
   for (const CompareData* row : E.Result.ListViewItems) rows << row->Name;
   EXPECT_EQ(rows, QStringList({"old_a.txt", "old_b.txt", "old_c.txt", "other.txt"}));
-  EXPECT_EQ(E.gLastStatusText, QStringLiteral("Ready"));
+  EXPECT_EQ(E.StatusLine.gLastStatusText, QStringLiteral("Ready"));
 }
 
 TEST_F(RenameCommands, AnIdenticalFileIsRenamedOnBothSides) {
@@ -180,7 +181,7 @@ TEST_F(RenameCommands, AnIdenticalFileIsRenamedOnBothSides) {
   Scan();
   Show(QString());
   SelectRows({QStringLiteral("same.txt")});
-  E.CurrentOptionsRecord->ShowConfirmationDialog = true;
+  E.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
   E.ConfirmationAnswers = {mrOk};
   E.EntryAnswers = {QStringLiteral("new.txt")};
   E.FileCommands.Rename1Click(true);
@@ -199,7 +200,7 @@ TEST_F(RenameCommands, AnIdenticalFileIsRenamedOnBothSides) {
   // right and says so, the left rename stays done.
   Show(QString());
   SelectRows({QStringLiteral("new.txt"), QStringLiteral("z_lonely.txt")});
-  E.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  E.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   E.EntryAnswers = {QStringLiteral("p_")};
   E.ExpectBox(QStringLiteral("The file \r\n\r\n") + ToLocalPath("mem://right/z_lonely.txt") +
               QStringLiteral("\r\n\r\ncould not be moved to\r\n\r\n") + ToLocalPath("mem://right/p_z_lonely.txt"));
@@ -253,13 +254,13 @@ TEST_F(RenameCommands, EmptyEntriesAndCancelChangeNothing) {
   E.FileCommands.Rename1Click(true);
   E.FileCommands.Rename1Click(true);  // Cancel
   // Cancel in the confirmation window.
-  E.CurrentOptionsRecord->ShowConfirmationDialog = true;
+  E.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
   E.EntryAnswers = {QStringLiteral("z.txt")};
   E.ConfirmationAnswers = {mrCancel};
   E.FileCommands.Rename1Click(true);
   EXPECT_TRUE(E.Operations->isEmpty());
   EXPECT_EQ(Contents(Left, QStringLiteral("a.txt")), "a");
-  EXPECT_TRUE(E.RenameInfos.empty());
+  EXPECT_TRUE(E.FileCommandDialogs.RenameInfos.empty());
 }
 
 TEST_F(RenameCommands, AFileRenamedOutOfTheTreeLeavesItsList) {

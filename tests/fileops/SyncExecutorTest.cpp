@@ -45,10 +45,10 @@ TEST_F(SyncTest, MirrorRunsBackupsDeletionsRemovalsCreationsCopiesThenTimes) {
   EXPECT_EQ(Contents(Right, QStringLiteral("a/changed.txt")), "new");
   EXPECT_EQ(Contents(Right, QStringLiteral("n/m/g.txt")), "g");
   EXPECT_FALSE(DirExists(Right, QStringLiteral("r")));
-  EXPECT_EQ(E.giFilesCopied, 2u);
-  EXPECT_EQ(E.giFilesDeleted, 2u);
-  EXPECT_EQ(E.giDirsDeleted, 3u);
-  EXPECT_EQ(E.giDirsCreated, 2u);
+  EXPECT_EQ(E.Tally.giFilesCopied, 2u);
+  EXPECT_EQ(E.Tally.giFilesDeleted, 2u);
+  EXPECT_EQ(E.Tally.giDirsDeleted, 3u);
+  EXPECT_EQ(E.Tally.giDirsCreated, 2u);
   EXPECT_EQ(E.gBusyState, bsIdle);
   EXPECT_TRUE(E.Problems.isEmpty());
 }
@@ -71,7 +71,7 @@ TEST_F(SyncTest, WithoutCopiesTheDirectoriesGoBeforeTheLastBackupsMove) {
                                "move mem://right/keep/a.txt -> " + obsolete + u'/' + Day + "/a.txt",
                                "move mem://right/keep/b.txt -> " + obsolete + u'/' + Day + "/b.txt",
                            }));
-  EXPECT_EQ(E.giFilesMoved, 2u);
+  EXPECT_EQ(E.Tally.giFilesMoved, 2u);
   EXPECT_EQ(Contents(Right, QStringLiteral("keep/Obsolete/") + Day + "/a.txt"), "a");
   EXPECT_EQ(Contents(Right, QStringLiteral("keep/a.txt")), "<none>");
 }
@@ -104,9 +104,9 @@ TEST_F(SyncTest, DirectoryRemovalComesBeforeTheMoveOfALastBackup) {
                                "rmdir mem://right/d/lonly",
                                "move mem://right/d/a.txt -> " + day + "/a.txt",
                            }));
-  EXPECT_EQ(E.giFilesMoved, 1u);
-  EXPECT_EQ(E.gSynchronizationProblems,
-            QStringList{QStringLiteral("directory not removed: ") + ToLocalPath(QStringLiteral("mem://right/d/lonly"))});
+  EXPECT_EQ(E.Tally.giFilesMoved, 1u);
+  EXPECT_EQ(E.Tally.gSynchronizationProblems, QStringList{QStringLiteral("directory not removed: ") +
+                                                          ToLocalPath(QStringLiteral("mem://right/d/lonly"))});
 }
 
 // A backup that cannot be made at first is retried silently, and never over an earlier backup:
@@ -147,11 +147,11 @@ TEST_F(SyncTest, AFailedBackupIsRetriedBesideTheEarlierOneAndItsRowFollows) {
       }
     Scan();
     Select(QString());
-    E.gSynchronizationProblems.clear();
+    E.Tally.gSynchronizationProblems.clear();
     E.FileCommands.PerformSynchronization(LeftSide, false, false, c.Delete, c.Copy, 0, 0, true);
     EXPECT_EQ(Contents(Right, day + "/f.txt"), "earlier backup");
     EXPECT_EQ(Contents(Right, QStringLiteral("f.txt")), c.Target);
-    EXPECT_EQ(E.giFilesMoved, 0u);  // the first attempt failed
+    EXPECT_EQ(E.Tally.giFilesMoved, 0u);  // the first attempt failed
     if (c.SecondName) {
       EXPECT_EQ(Contents(Right, day + QLatin1String(c.SecondName)), "current");
       TFileSpaceMemory space(Right);
@@ -163,10 +163,10 @@ TEST_F(SyncTest, AFailedBackupIsRetriedBesideTheEarlierOneAndItsRowFollows) {
       space.FileNameFindClose(found);
       EXPECT_EQ(data.ftLastWriteTime.ticks(), TestTime(60).ticks());
     }
-    EXPECT_EQ(E.giFilesFailed, c.Problems.isEmpty() ? 0u : 1u);
-    EXPECT_EQ(E.giFilesCopied, c.Copy && c.Problems.isEmpty() ? 1u : 0u);
-    EXPECT_EQ(E.gSynchronizationProblems, c.Problems);
-    EXPECT_EQ(E.NotCopiedForm.Entries.size(), 0u);  // the records are gone with the run
+    EXPECT_EQ(E.Tally.giFilesFailed, c.Problems.isEmpty() ? 0u : 1u);
+    EXPECT_EQ(E.Tally.giFilesCopied, c.Copy && c.Problems.isEmpty() ? 1u : 0u);
+    EXPECT_EQ(E.Tally.gSynchronizationProblems, c.Problems);
+    EXPECT_EQ(E.FileCommandDialogs.NotCopiedForm.Entries.size(), 0u);  // the records are gone with the run
   }
 }
 
@@ -210,9 +210,9 @@ TEST_F(SyncTest, PairsThatCouldNotBeListedTakeNoPart) {
     EXPECT_EQ(Contents(Right, QStringLiteral("locked/rdir/r.txt")), "right");
     EXPECT_EQ(Contents(Right, QStringLiteral("open/new.txt")), "new");
     EXPECT_EQ(Contents(Right, QStringLiteral("open/extra.txt")), backup ? "<none>" : "<none>");
-    ASSERT_EQ(E.gSynchronizationProblems.size(), 1);
-    EXPECT_EQ(E.gSynchronizationProblems[0], QStringLiteral("left out (not listable): /locked"));
-    E.gSynchronizationProblems.clear();
+    ASSERT_EQ(E.Tally.gSynchronizationProblems.size(), 1);
+    EXPECT_EQ(E.Tally.gSynchronizationProblems[0], QStringLiteral("left out (not listable): /locked"));
+    E.Tally.gSynchronizationProblems.clear();
   }
 }
 
@@ -251,7 +251,7 @@ TEST_F(SyncTest, AFolderRemovedByAnotherDuringTheRunIsAListedFailure) {
   EXPECT_FALSE(DirExists(Right, QStringLiteral("aaa")));
   EXPECT_FALSE(DirExists(Right, QStringLiteral("zz_gone")));
   EXPECT_EQ(Contents(Right, QStringLiteral("x.txt")), "x");
-  const QString problems = E.gSynchronizationProblems.join(u'\n');
+  const QString problems = E.Tally.gSynchronizationProblems.join(u'\n');
   EXPECT_TRUE(problems.contains(QStringLiteral("Still not deleted:\r\n") +
                                 ToLocalPath(root + QStringLiteral("/zz_gone/sub/f.txt"))))
       << problems.toStdString();

@@ -118,7 +118,7 @@ class TSyncEngine : public TTestEngine {
   TModalResult ShowConfirmationForm() override {
     ++ConfirmationShown;
     ConfirmationLines.clear();
-    const TFileChangeConfirmationState& form = FileChangeConfirmationFormNew;
+    const TFileChangeConfirmationState& form = FileCommandDialogs.FileChangeConfirmationFormNew;
     for (int i = 0; i < form.ItemCount(); ++i)
       ConfirmationLines.append(form.OwnerData
                                    ? FileCommands.ConfirmationLineText(i)
@@ -130,7 +130,8 @@ class TSyncEngine : public TTestEngine {
     return Next(ConfirmationAnswers, "confirmation window");
   }
   TModalResult ShowNewDirForm() override {
-    EntryWindows.append(NewDirForm.Caption + u'|' + NewDirForm.Label + u'|' + NewDirForm.Text);
+    EntryWindows.append(FileCommandDialogs.NewDirForm.Caption + u'|' + FileCommandDialogs.NewDirForm.Label + u'|' +
+                        FileCommandDialogs.NewDirForm.Text);
     if (EntryAnswers.empty()) {
       ADD_FAILURE() << "unexpected entry window";
       return mrCancel;
@@ -138,12 +139,12 @@ class TSyncEngine : public TTestEngine {
     const std::optional<QString> answer = EntryAnswers.front();
     EntryAnswers.pop_front();
     if (!answer) return mrCancel;
-    NewDirForm.Text = *answer;
+    FileCommandDialogs.NewDirForm.Text = *answer;
     return mrOk;
   }
   TModalResult ShowNotCopiedForm() override {
     ++FailureListShown;
-    FailureListSeen = NotCopiedForm.Entries;
+    FailureListSeen = FileCommandDialogs.NotCopiedForm.Entries;
     return Next(FailureListAnswers, "failure list");
   }
   bool ShiftKeyDown() const override { return ShiftHeld; }
@@ -174,11 +175,11 @@ class SyncTest : public testing::Test {
     E.Side(true).TypedRoot = Left->Root();
     E.Side(false).TypedRoot = Right->Root();
     E.UpdateNodeNames();
-    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
-    E.CurrentOptionsRecord->ShowConfirmationDialog = false;
+    E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+    E.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
     // The rows by name, ascending.
-    E.gSortColumn = lcName;
-    E.gSortAscending = true;
+    E.ViewSettings.gSortColumn = lcName;
+    E.ViewSettings.gSortAscending = true;
   }
   static void File(TMemoryTree& Tree, const QString& Path, const QByteArray& Data = "data", double Seconds = 0,
                    const QString& MD5 = {}) {
@@ -200,7 +201,7 @@ class SyncTest : public testing::Test {
   // The pair of Path shown in the file list with every row, identical ones too.
   void Show(const QString& Path = QString()) {
     Select(Path);
-    E.gbShowNormal = true;
+    E.ShowFlags.gbShowNormal = true;
     E.View.BuildViewForDirectory(this, E.Result.TreeView1.Selected);
   }
   // Only the rows of these names selected (every row for none).
@@ -237,7 +238,7 @@ class LocalSidesTest : public testing::Test {
     R = Dir.path() + "/R";
     ASSERT_TRUE(QDir().mkpath(L) && QDir().mkpath(R));
     E.UseRoots(L, R);
-    E.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+    E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   }
   void Scan() {
     E.ButtonStartScanClick();

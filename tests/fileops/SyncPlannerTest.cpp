@@ -100,7 +100,7 @@ TEST_F(SyncTest, TheDialogDecidesAndKeepsItsChoiceForTheNextShowing) {
   File(*Right, QStringLiteral("extra.txt"), "x");
   Scan();
   Select(QString());
-  TSyncOptionsFormState& d = E.SyncOptionsForm;
+  TSyncOptionsFormState& d = E.FileCommandDialogs.SyncOptionsForm;
   d = Dialog(MoreRecent, false, false);
   E.SyncDialogAnswers = {mrCancel};
   EXPECT_FALSE(E.FileCommands.PerformSynchronization(LeftSide, true, true, 0, 0, 0, 0, false));
@@ -116,12 +116,13 @@ TEST_F(SyncTest, TheDialogDecidesAndKeepsItsChoiceForTheNextShowing) {
                d.CheckBoxOverwriteMoreRecent.Enabled);
   // OK: only the newer file is copied; the right-only file stays.
   E.SyncDialogAnswers = {mrOk};
-  E.CurrentOptionsRecord->ShowConfirmationDialog = true;
+  E.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
   E.ConfirmationAnswers = {mrOk};
   EXPECT_TRUE(E.FileCommands.PerformSynchronization(LeftSide, true, true, 0, 0, 0, 0, false));
   EXPECT_EQ(E.ConfirmationLines, QStringList{"Copy \"" + ToLocalPath(QStringLiteral("mem://left/a.txt")) + "\" to \"" +
                                              ToLocalPath(QStringLiteral("mem://right/a.txt")) + "\""});
-  EXPECT_EQ(E.FileChangeConfirmationFormNew.Caption, QStringLiteral("Confirm File Operations"));  // set back
+  EXPECT_EQ(E.FileCommandDialogs.FileChangeConfirmationFormNew.Caption,
+            QStringLiteral("Confirm File Operations"));  // set back
   EXPECT_EQ(*E.Operations, QStringList{"store mem://right/a.txt"});
   EXPECT_EQ(Contents(Right, QStringLiteral("extra.txt")), "x");
 }

@@ -127,7 +127,7 @@ TEST_F(BusyStateViewTest, TheStartButtonScansBusyAndComesBackIdleWithTheResult) 
   Form.Side(true).TypedRoot = left.chopped(1);
   Form.Side(false).TypedRoot = right.chopped(1);
   Form.UpdateNodeNames();
-  Form.gbShowNormal = true;
+  Form.ShowFlags.gbShowNormal = true;
   // Seen while the scan processes messages.
   QString captionDuringScan;
   bool menuDuringScan = true;

@@ -68,14 +68,15 @@ class ConvertersDialogTest : public TWindowTest {
  protected:
   ConvertersDialogTest() {
     ShowStarted(Form);
-    Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".dfm"), QStringLiteral("conv"), QStringLiteral("%p %pp.txt")},
-                                                 {QStringLiteral(".doc"), QStringLiteral("antiword"), QStringLiteral("%p -o%q")}};
+    Form.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1 = {
+        {QStringLiteral(".dfm"), QStringLiteral("conv"), QStringLiteral("%p %pp.txt")},
+        {QStringLiteral(".doc"), QStringLiteral("antiword"), QStringLiteral("%p -o%q")}};
   }
   void OpenConverters(const TStep& Step) { OpenConvertersOf(Form, Step); }
   // The engine's table, as Shown gives rows.
   QStringList Table() const {
     QStringList rows;
-    for (const TConverterItem& row : Form.BinaryToAsciiConvertersFrm.ListView1)
+    for (const TConverterItem& row : Form.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1)
       rows << row.Caption + u'|' + row.Converter + u'|' + row.ConvArgs;
     return rows;
   }
@@ -124,7 +125,7 @@ TEST_F(ConvertersDialogTest, OkAsksBeforeLeavingATypedConverterThatWasNotAdded) 
   };
   const TCase cases[] = {{"%p %q", IDYES, false, false}, {"%p %q", IDNO, false, true}, {"%p", IDNO, true, false}};
   for (const TCase& c : cases) {
-    Form.BinaryToAsciiConvertersFrm.ListView1.resize(2);
+    Form.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1.resize(2);
     OpenConverters([&](TBinaryToAsciiConvertersFrm& D) {
       Type(D, QStringLiteral(".pdf"), QStringLiteral("pdftotext"), QLatin1String(c.Args));
       TScriptedBoxes boxes;
@@ -217,7 +218,7 @@ TEST_F(ConvertersDialogTest, TheGlyphsFollowTheColourScheme) {
   Form.Side(false).TypedRoot = right;
   Form.UpdateNodeNames();
   for (auto [scheme, blue, red] : {std::tuple{3, 0x00FF00u, 0xFF00FFu}, std::tuple{0, 0x0000FFu, 0xFF0000u}}) {
-    Form.GlobalOptionsRecord.ColorScheme = scheme;
+    Form.Options.GlobalOptionsRecord.ColorScheme = scheme;
     Form.Ui.ButtonStartScan->click();
     EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     EXPECT_EQ(pixel("btnAdd", 7, 4), blue) << scheme;

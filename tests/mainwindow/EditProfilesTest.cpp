@@ -334,7 +334,7 @@ TEST_F(EditProfilesTest, ScanModeStoresOnlyTheListedProfilesScanMode) {
   const int treeRows = form.Result.TreeView1.Items.Count();
   const QList<int> splitter = form.Ui.Splitter1->sizes();
   const QString modeShown = form.Ui.CompareTreesDefault1->Action()->text();
-  const auto compareMode = form.gCompareMode;
+  const auto compareMode = form.Options.gCompareMode;
   OpenEditor(form, [&](TEditProfilesForm& E) {
     Select(E, "Listed");
     dialogs.Expect([&](QDialog* Dialog) {
@@ -352,7 +352,7 @@ TEST_F(EditProfilesTest, ScanModeStoresOnlyTheListedProfilesScanMode) {
   EXPECT_EQ(storedLines(key), profileBefore);
   EXPECT_EQ(storedLines(key + "\\ListViewColumns"), columnsBefore);
   EXPECT_TRUE(form.Settings.GlobalProfileName.isEmpty());
-  EXPECT_EQ(form.gCompareMode, compareMode);
+  EXPECT_EQ(form.Options.gCompareMode, compareMode);
   EXPECT_EQ(form.Ui.CompareTreesDefault1->Action()->text(), modeShown);
   EXPECT_EQ(form.Ui.Splitter1->sizes(), splitter);
   EXPECT_EQ(form.Result.TreeView1.Items.Count(), treeRows);

@@ -86,7 +86,7 @@ class ExternalProgramsTest : public TWindowTest {
     WriteFile(Left + QStringLiteral("/newer-left.txt"), "new", T0 + 100);
     WriteFile(Right + QStringLiteral("/newer-left.txt"), "old", T0);
     for (int i = 0; i < 11; ++i) WriteFile(Left + QStringLiteral("/many%1.txt").arg(i), "m", T0);
-    Form.GlobalOptionsRecord.Editor = QStringLiteral("editor");
+    Form.Options.GlobalOptionsRecord.Editor = QStringLiteral("editor");
     Compare();
   }
 
@@ -284,7 +284,7 @@ TEST_F(ExternalProgramsTest, OpenCallsTheDefaultProgramAndMapsItsExitStatus) {
 }
 
 TEST_F(ExternalProgramsTest, AProgramThatIsNotInstalledGivesTheLaunchersBox) {
-  Form.GlobalOptionsRecord.Editor = QStringLiteral("no-such-editor-here");
+  Form.Options.GlobalOptionsRecord.Editor = QStringLiteral("no-such-editor-here");
   Select({QStringLiteral("left-only.txt")});
   TScriptedBoxes boxes;
   boxes.Expect(QStringLiteral("Unable to run: \r\n'no-such-editor-here "));
@@ -301,9 +301,9 @@ TEST_F(ExternalProgramsTest, ExploreWithTheDefaultFileManagerAndAnother) {
 
   // Another file manager gets the described command lines, placeholders in either case.
   QFile::remove(Log);
-  Form.GlobalOptionsRecord.Explorer = QStringLiteral("filer");
-  Form.GlobalOptionsRecord.ExplorerDualPaneCommandLineSwitches = QStringLiteral("--dual %l -r=%R");
-  Form.GlobalOptionsRecord.ExplorerCommandLineSwitches = QStringLiteral("--select=");
+  Form.Options.GlobalOptionsRecord.Explorer = QStringLiteral("filer");
+  Form.Options.GlobalOptionsRecord.ExplorerDualPaneCommandLineSwitches = QStringLiteral("--dual %l -r=%R");
+  Form.Options.GlobalOptionsRecord.ExplorerCommandLineSwitches = QStringLiteral("--select=");
   Select({QStringLiteral("with blank.txt")});
   Trigger("ListViewExploreLeft1");
   Select({QStringLiteral("newer-left.txt")});
@@ -330,7 +330,8 @@ TEST_F(ExternalProgramsTest, TheTreesComparisonCommandComparesTheTwoFolders) {
 
 TEST_F(ExternalProgramsTest, TheEditorGetsTheConvertersTextWhenItWritesOne) {
   WriteScript(QStringLiteral("conv"), LoggingScript("case \"$1\" in *writes*) printf text > \"$2\";; esac\n"));
-  Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".dfm"), QStringLiteral("conv"), QStringLiteral("%p %pp.txt")}};
+  Form.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1 = {
+      {QStringLiteral(".dfm"), QStringLiteral("conv"), QStringLiteral("%p %pp.txt")}};
   WriteFile(Left + QStringLiteral("/writes.form.DFM"), "binary", T0);
   WriteFile(Left + QStringLiteral("/silent.dfm"), "binary", T0);
   Compare();
@@ -359,8 +360,9 @@ TEST_F(ExternalProgramsTest, AConverterThatNeverEndsIsKilledAtTheBoundAndItsText
   const QString pidFile = Dir.path() + QStringLiteral("/sleeper.pid");
   WriteScript(QStringLiteral("conv"), LoggingScript("printf half > \"$2\"\nsleep 60 &\necho $! > \"" + pidFile.toUtf8() +
                                                     "\"\nwait\n"));
-  Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".txt"), QStringLiteral("conv"), QStringLiteral("%p %pp.out")}};
-  Form.ChildWaitLimitMs = 2000;
+  Form.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1 = {
+      {QStringLiteral(".txt"), QStringLiteral("conv"), QStringLiteral("%p %pp.out")}};
+  Form.ExternalPrograms.ChildWaitLimitMs = 2000;
   Select({QStringLiteral("left-only.txt")});
   Trigger("Edit1");
   std::map<QString, std::vector<QStringList>> byProgram = CallsByProgram(2);
@@ -378,7 +380,8 @@ TEST_F(ExternalProgramsTest, AConverterThatNeverEndsIsKilledAtTheBoundAndItsText
 
 TEST_F(ExternalProgramsTest, TheStopButtonEndsAConvertersWait) {
   WriteScript(QStringLiteral("conv"), LoggingScript("printf half > \"$2\"\nexec sleep 60\n"));
-  Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".txt"), QStringLiteral("conv"), QStringLiteral("%p %pp.out")}};
+  Form.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1 = {
+      {QStringLiteral(".txt"), QStringLiteral("conv"), QStringLiteral("%p %pp.out")}};
   // Stop is pressed once the wait has begun and the converter has logged its call.
   QString captionWhileWaiting;
   std::function<void()> pressStop = [&] {
@@ -406,7 +409,8 @@ TEST_F(ExternalProgramsTest, TheStopButtonEndsAConvertersWait) {
 TEST_F(ExternalProgramsTest, TheConversionFoldersGoAtExitWhenNothingElseIsInThem) {
   // One converter leaves a file of its own beside its text.
   WriteScript(QStringLiteral("conv"), LoggingScript("printf text > \"$2\"\ncase \"$1\" in *keep*) printf log > \"${2%/*}/side.log\";; esac\n"));
-  Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".dat"), QStringLiteral("conv"), QStringLiteral("%p %pp.txt")}};
+  Form.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1 = {
+      {QStringLiteral(".dat"), QStringLiteral("conv"), QStringLiteral("%p %pp.txt")}};
   WriteFile(Left + QStringLiteral("/keep.dat"), "binary", T0);
   WriteFile(Left + QStringLiteral("/plain.dat"), "binary", T0);
   Compare();
@@ -425,7 +429,7 @@ TEST_F(ExternalProgramsTest, TheConversionFoldersGoAtExitWhenNothingElseIsInThem
 }
 
 TEST_F(ExternalProgramsTest, AConverterThatCannotStartGivesTheLaunchersBoxAndTheFileItself) {
-  Form.BinaryToAsciiConvertersFrm.ListView1 = {
+  Form.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1 = {
       {QStringLiteral(".txt"), QStringLiteral("no-such-converter-here"), QStringLiteral("%p %pp.out")}};
   Select({QStringLiteral("left-only.txt")});
   {
@@ -438,7 +442,8 @@ TEST_F(ExternalProgramsTest, AConverterThatCannotStartGivesTheLaunchersBoxAndThe
 }
 
 TEST_F(ExternalProgramsTest, AConverterTemplateWithoutTargetSaysSo) {
-  Form.BinaryToAsciiConvertersFrm.ListView1 = {{QStringLiteral(".txt"), QStringLiteral("conv"), QStringLiteral("%p")}};
+  Form.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1 = {
+      {QStringLiteral(".txt"), QStringLiteral("conv"), QStringLiteral("%p")}};
   Select({QStringLiteral("left-only.txt")});
   {
     TScriptedBoxes boxes;
@@ -459,8 +464,8 @@ class RevkeepTest : public ExternalProgramsTest {
   RevkeepTest() : Drive(Folder(QStringLiteral("drive"))), Tool(Drive + QStringLiteral("Zendrel/Util/Revkeep/Revkeep")) {
     QDir().mkpath(Drive + QStringLiteral("Zendrel/Util/Revkeep"));
     WriteTool();
-    Form.DriveRoots = {Drive};
-    Form.GlobalInitials = QStringLiteral("jd");
+    Form.ExternalPrograms.DriveRoots = {Drive};
+    Form.Options.GlobalInitials = QStringLiteral("jd");
     Left = Folder(QStringLiteral("zendrel-L")).chopped(1);
     Right = Folder(QStringLiteral("ZenDrel-R")).chopped(1);
     for (const char* name : {"x.cpp", "m1.cpp", "m2.cpp", "m3.cpp", "notes.txt"}) WriteFile(Left + u'/' + QLatin1String(name), "l", T0);
@@ -519,7 +524,7 @@ TEST_F(RevkeepTest, WithoutTheToolTheCommandIsHiddenAndNoLinesAreShown) {
   Left = Folder(QStringLiteral("L")).chopped(1);
   Right = Folder(QStringLiteral("R")).chopped(1);
   Compare();
-  EXPECT_TRUE(Form.gsRevkeepProg.isEmpty());
+  EXPECT_TRUE(Form.ExternalPrograms.gsRevkeepProg.isEmpty());
   Select({QStringLiteral("left-only.txt")});
   EXPECT_FALSE(Item("AddToRevkeep1")->Action()->isVisible());
   EXPECT_TRUE(Form.Ui.RevkeepLeftFileListBox->isHidden());
@@ -530,7 +535,7 @@ TEST_F(RevkeepTest, WithoutTheToolTheCommandIsHiddenAndNoLinesAreShown) {
   Left = Folder(QStringLiteral("zendrel-L")).chopped(1);
   Right = Folder(QStringLiteral("ZenDrel-R")).chopped(1);
   Compare();
-  EXPECT_TRUE(Form.gsRevkeepProg.isEmpty());
+  EXPECT_TRUE(Form.ExternalPrograms.gsRevkeepProg.isEmpty());
   Select({QStringLiteral("m1.cpp")});
   EXPECT_FALSE(Item("AddToRevkeep1")->Action()->isVisible());
   EXPECT_TRUE(Form.Ui.RevkeepLeftFileListBox->isHidden());
@@ -539,7 +544,7 @@ TEST_F(RevkeepTest, WithoutTheToolTheCommandIsHiddenAndNoLinesAreShown) {
 }
 
 TEST_F(RevkeepTest, TheNewestNoteIsShownWholeWithItsTabsExpanded) {
-  EXPECT_EQ(Form.gsRevkeepProg, Tool);
+  EXPECT_EQ(Form.ExternalPrograms.gsRevkeepProg, Tool);
   EXPECT_FALSE(Form.OptionsFormWindow()->EditInitials->isHidden());
   // 3000 bytes: tabs in columns 1, 8 and 9, filler lines, trailing line breaks.
   QByteArray answer = "\tone\n1234567\ttwo\n12345678\tthree\n";
@@ -564,7 +569,7 @@ TEST_F(RevkeepTest, TheNewestNoteIsShownWholeWithItsTabsExpanded) {
 }
 
 TEST_F(RevkeepTest, AToolThatPrintsAMegabyteNothingOrNeverEnds) {
-  Form.RevkeepReadLimitMs = 3000;
+  Form.ExternalPrograms.RevkeepReadLimitMs = 3000;
   SetTool(".mode", "mb");
   Select({QStringLiteral("m1.cpp")});
   QStringList lines = LeftLines();
@@ -617,7 +622,7 @@ TEST_F(RevkeepTest, AddToRevkeepGivesTheNoteToTheToolForEverySelectedFile) {
   };
   const QString note = QStringLiteral("fixed the \"big\" bug");
   EXPECT_EQ(inserts, std::vector<QStringList>({call(note, Right + QStringLiteral("/z.h")), call(note, Left + QStringLiteral("/x.cpp"))}));
-  EXPECT_EQ(Form.RevkeepForm.ComboBoxRevkeepText, QStringList({note}));
+  EXPECT_EQ(Form.FileCommandDialogs.RevkeepForm.ComboBoxRevkeepText, QStringList({note}));
 
   // The note shown again, unchanged, is not put in the list again; a row newer on the left adds
   // to the left file (through the shortcut this time).
@@ -632,7 +637,7 @@ TEST_F(RevkeepTest, AddToRevkeepGivesTheNoteToTheToolForEverySelectedFile) {
   });
   PressKey(Form.Ui.ListView1, Qt::Key_H, Qt::ControlModifier);
   EXPECT_EQ(Inserts(), std::vector<QStringList>({call(note, Left + QStringLiteral("/y.pas"))}));
-  EXPECT_EQ(Form.RevkeepForm.ComboBoxRevkeepText, QStringList({note}));
+  EXPECT_EQ(Form.FileCommandDialogs.RevkeepForm.ComboBoxRevkeepText, QStringList({note}));
 
   // An edited note goes first; Cancel adds nothing.
   QFile::remove(Log);
@@ -640,13 +645,13 @@ TEST_F(RevkeepTest, AddToRevkeepGivesTheNoteToTheToolForEverySelectedFile) {
     Retype(D.ComboBoxRevkeepText, QStringLiteral("second"));
     D.OKBtn->click();
   });
-  EXPECT_EQ(Form.RevkeepForm.ComboBoxRevkeepText, QStringList({QStringLiteral("second"), note}));
+  EXPECT_EQ(Form.FileCommandDialogs.RevkeepForm.ComboBoxRevkeepText, QStringList({QStringLiteral("second"), note}));
   AddNote([](TRevkeepForm& D) {
     Retype(D.ComboBoxRevkeepText, QStringLiteral("never added"));
     D.CancelBtn->click();
   });
   EXPECT_EQ(Inserts(), std::vector<QStringList>({call(QStringLiteral("second"), Left + QStringLiteral("/y.pas"))}));
-  EXPECT_EQ(Form.RevkeepForm.ComboBoxRevkeepText, QStringList({QStringLiteral("second"), note}));
+  EXPECT_EQ(Form.FileCommandDialogs.RevkeepForm.ComboBoxRevkeepText, QStringList({QStringLiteral("second"), note}));
 
   // The earlier notes are kept in the settings at exit.
   Form.FormDestroy();

@@ -88,8 +88,8 @@ TEST_F(FtpDetailsDlgTest, TheStatusPanelsDoubleClickShowsTheWindowOnlyWithARemot
   ShowStarted(form);
   DoubleClick(form.Ui.StatusPanelText);
   EXPECT_FALSE(form.FtpDetailsDlgWindow()->isVisible());
-  form.FtpDetailsDlg.RightDisplayMemo.Visible = true;
-  form.FtpDetailsDlg.RightLabel.Caption = QStringLiteral("ftp.example.com");
+  form.StoredDialogs.FtpDetailsDlg.RightDisplayMemo.Visible = true;
+  form.StoredDialogs.FtpDetailsDlg.RightLabel.Caption = QStringLiteral("ftp.example.com");
   DoubleClick(form.Ui.StatusPanelText);
   TFtpDetailsDlg* dialog = form.FtpDetailsDlgWindow();
   ASSERT_TRUE(dialog->isVisible());
@@ -137,7 +137,7 @@ TEST_F(FtpDetailsDlgTest, TheTranscriptOfAnFtpScanHoldsCommandsAndRepliesWithout
   ASSERT_TRUE(server.Running());
   TInteractiveForm form({}, true);
   ShowStarted(form);
-  form.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+  form.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   form.Side(true).Root = form.Side(true).TypedRoot = Folder(QStringLiteral("L")).chopped(1);
   form.Side(false).Root = form.Side(false).TypedRoot =
       QStringLiteral("ftp://u:") + QString::fromLatin1(QUrl::toPercentEncoding(ScramblePassword(QStringLiteral("p")))) +

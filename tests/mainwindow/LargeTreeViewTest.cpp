@@ -133,7 +133,7 @@ TEST_F(LargeTreeViewTest, PaintedAsOnADisplayTheTreeShowsWhatAFullRepaintShows) 
   Click(tree->viewport(), tree->visualRect(folder).center());
   ASSERT_EQ(ListedNames(Form), QStringList{QStringLiteral("only.txt")});
   Click(Form.Ui.ListView1->viewport(), Form.Ui.ListView1->visualRect(Form.Ui.ListView1->model()->index(0, 0)).center());
-  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   ASSERT_TRUE(ServeEventsUntil([&] { return Form.Ui.TBCopyLeftToRight->isEnabled(); })) << "the selection's commands";
   Form.Ui.TBCopyLeftToRight->click();
   ASSERT_TRUE(QFile::exists(Right + QStringLiteral("f0003/only.txt")));

@@ -127,14 +127,14 @@ TEST_F(OptionsFormTest, ZeroOrNegativeDaysKeepTheStoredValue) {
   for (const char* days : {"0", "-3"}) {
     TInteractiveForm form({}, true);
     ShowStarted(form);
-    const int before = form.GlobalOptionsRecord.OldFilesAge;
+    const int before = form.Options.GlobalOptionsRecord.OldFilesAge;
     TScriptedBoxes boxes;
     boxes.Expect("It is not allowed to specify that all files are \"old\": keeping value of " + QString::number(before));
     Open(form, [&](TOptionsForm& F) {
       Retype(F.Page[0].Control<QLineEdit>("Edit5"), QLatin1String(days));
       F.BitBtn1->click();
     });
-    EXPECT_EQ(form.GlobalOptionsRecord.OldFilesAge, before) << days;
+    EXPECT_EQ(form.Options.GlobalOptionsRecord.OldFilesAge, before) << days;
   }
 }
 
@@ -154,7 +154,7 @@ TEST_F(OptionsFormTest, AFilterChangeAsksStartScanWithATreeAndRefiltersItOnYes) 
         EXPECT_GE(Dialog->height(), 146);
         Child<QPushButton>(Dialog, "BitBtn1")->click();  // Yes
       });
-  EXPECT_EQ(FilterText(form.GlobalOptionsRecord.DirectoryFilters.Filter), "temp");
+  EXPECT_EQ(FilterText(form.Options.GlobalOptionsRecord.DirectoryFilters.Filter), "temp");
   EXPECT_EQ(form.Result.TreeView1.Items.GetFirstNode()->Count(), 0);
   EXPECT_EQ(form.Settings.OptionsForm.FilterHistories[0]["DirectoryFilters"].Items.value(0), "temp");
 }
@@ -182,11 +182,11 @@ TEST_F(OptionsFormTest, WithoutATreeOrForOtherOptionsOnlySaveSettingsIsAsked) {
       c.Change(F);
       F.BitBtn1->click();
     });
-    EXPECT_TRUE(c.Took(form.GlobalOptionsRecord)) << c.Name;
+    EXPECT_TRUE(c.Took(form.Options.GlobalOptionsRecord)) << c.Name;
     // Saved: a new run reads the change back.
     TInteractiveForm next({}, true);
     ShowStarted(next);
-    EXPECT_TRUE(c.Took(next.GlobalOptionsRecord)) << c.Name;
+    EXPECT_TRUE(c.Took(next.Options.GlobalOptionsRecord)) << c.Name;
   }
 }
 
@@ -224,7 +224,7 @@ TEST_F(OptionsFormTest, DaysWithHiddenOldFilesAskStartScanWithATree) {
   TInteractiveForm form({}, true);
   ShowStarted(form);
   Compare(form);
-  form.CheckBoxHideOldFiles.Checked = true;
+  form.ViewSettings.CheckBoxHideOldFiles.Checked = true;
   Open(
       form,
       [&](TOptionsForm& F) {
@@ -235,7 +235,7 @@ TEST_F(OptionsFormTest, DaysWithHiddenOldFilesAskStartScanWithATree) {
         EXPECT_EQ(Dialog->windowTitle(), "Start Scan ?");
         Child<QPushButton>(Dialog, "BitBtn2")->click();  // No: no refresh
       });
-  EXPECT_EQ(form.GlobalOptionsRecord.OldFilesAge, 3);
+  EXPECT_EQ(form.Options.GlobalOptionsRecord.OldFilesAge, 3);
   EXPECT_EQ(form.Result.TreeView1.Items.GetFirstNode()->Count(), 1);
 }
 
@@ -289,12 +289,12 @@ TEST_F(OptionsFormTest, EveryControlOfBothPagesReachesItsOptionAndComesBackAtThe
     for (const TOptionDef& option : options) values.push_back(PageValueOf(option, Options));
     return values;
   };
-  EXPECT_EQ(pageOf(form.GlobalOptionsRecord), expected[0]);
-  EXPECT_EQ(pageOf(form.ProfileOptionsRecord), expected[1]);
+  EXPECT_EQ(pageOf(form.Options.GlobalOptionsRecord), expected[0]);
+  EXPECT_EQ(pageOf(form.Options.ProfileOptionsRecord), expected[1]);
   TInteractiveForm next({}, true);
   ShowStarted(next);
-  EXPECT_EQ(pageOf(next.GlobalOptionsRecord), expected[0]);
-  EXPECT_EQ(pageOf(next.ProfileOptionsRecord), expected[1]);
+  EXPECT_EQ(pageOf(next.Options.GlobalOptionsRecord), expected[0]);
+  EXPECT_EQ(pageOf(next.Options.ProfileOptionsRecord), expected[1]);
 }
 
 // The names the file dialog lists in its folder, once the folder is read.

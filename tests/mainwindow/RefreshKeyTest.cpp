@@ -38,7 +38,7 @@ TEST_F(RefreshKeyTest, F5ListsAWatchedServerSideAgain) {
   for (int i = 0; i < 2; ++i) form.Trees[i] = std::make_shared<TMemoryTree>(roots[i]);
   ASSERT_TRUE(form.Trees[1]->AddFile(QStringLiteral("a.txt"), "a"));
   ShowStarted(form);
-  form.OptionsMonitoringThread1.Checked = true;
+  form.ViewSettings.OptionsMonitoringThread1.Checked = true;
   form.Side(true).TypedRoot = roots[0];
   form.Side(false).TypedRoot = roots[1];
   form.UpdateNodeNames();

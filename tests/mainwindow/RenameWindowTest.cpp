@@ -51,8 +51,8 @@ class RenameWindowTest : public TWindowTest {
     Form.Side(true).TypedRoot = L;
     Form.Side(false).TypedRoot = R;
     Form.UpdateNodeNames();
-    Form.gbShowNormal = true;
-    Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+    Form.ShowFlags.gbShowNormal = true;
+    Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
     Scan();
     ShowActive(&Form);
   }
@@ -222,7 +222,7 @@ TEST_F(RenameWindowTest, TheMenuItemsOfTheFileListRenameAndPrefix) {
 // The name filters judge a renamed file by its new name, as a refresh does: a rename into a
 // masked name, one out of it, and a file renamed on both sides.
 TEST_F(RenameWindowTest, ARenamedFileIsMaskedByItsNewName) {
-  SetFilterText(Form.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+  SetFilterText(Form.Options.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
   WriteFile(L + "/c.bak", "c", T0);
   Scan();
   SelectNode(QString());

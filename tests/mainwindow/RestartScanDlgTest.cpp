@@ -69,14 +69,14 @@ TEST_F(RestartScanDlgTest, MoreOptionsTakesTheBoxesAndContentSwitchesMultiThread
     content->click();
     EXPECT_FALSE(multi->isEnabled());
     EXPECT_TRUE(multi->isChecked());
-    EXPECT_TRUE(form.RestartScanDlg.CheckBoxContent.Checked);
+    EXPECT_TRUE(form.StoredDialogs.RestartScanDlg.CheckBoxContent.Checked);
     Child<QPushButton>(Dialog, "BitBtn2")->click();  // No: no scan
   });
   form.Ui.CompareTreesMoreOptions1->Action()->trigger();
   EXPECT_EQ(dialogs.Shown, 1);
   EXPECT_EQ(form.Ui.CompareTreesDefault1->Action()->text(), QStringLiteral("By Time Stamp, Size and Content"));
-  EXPECT_FALSE(form.RestartScanDlg.CheckBoxMultiThreaded.Checked);  // checked but disabled ends unchecked
-  EXPECT_EQ(form.gCompareMode, coTimeStamp | coSize | coContent);
+  EXPECT_FALSE(form.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked);  // checked but disabled ends unchecked
+  EXPECT_EQ(form.Options.gCompareMode, coTimeStamp | coSize | coContent);
 }
 
 TEST_F(RestartScanDlgTest, SaveProfileStoresTheSettingsAsANewProfileWithTheBoxesAsTheyStand) {

@@ -85,7 +85,7 @@ class ResultViewTest : public TWindowTest {
     Form.Side(true).TypedRoot = left.chopped(1);
     Form.Side(false).TypedRoot = right.chopped(1);
     Form.UpdateNodeNames();
-    Form.gbShowNormal = true;
+    Form.ShowFlags.gbShowNormal = true;
     Form.RunCommand([this] { Form.CompareTreesDefault1Click(); });
     EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     QApplication::processEvents();
@@ -114,7 +114,7 @@ TEST_F(ResultViewTest, TheListShowsTheEngineRowsWithoutCopyingAndSortsByHeaderCl
   QHeaderView* header = Form.Ui.ListView1->horizontalHeader();
   const int nameX = header->sectionViewportPosition(3) + 5;
   Click(header->viewport(), QPoint(nameX, header->height() / 2));
-  EXPECT_EQ(Form.gSortColumn, int(lcName));
+  EXPECT_EQ(Form.ViewSettings.gSortColumn, int(lcName));
   EXPECT_EQ(Names(), QStringList({"a-right.txt", "b-same.txt", "c-left.txt"}));
   EXPECT_TRUE(header->isSortIndicatorShown());
   EXPECT_EQ(header->sortIndicatorSection(), 3);
@@ -128,11 +128,11 @@ TEST_F(ResultViewTest, TheListShowsTheEngineRowsWithoutCopyingAndSortsByHeaderCl
   Q_EMIT header->sectionHandleDoubleClicked(0);
   const int statusWidth = ScaledPixels(9, Form.View.DesignPixelScale) + ScaledPixels(15, Form.View.DesignPixelScale);
   EXPECT_EQ(header->sectionSize(0), statusWidth);
-  EXPECT_EQ(Form.gColumnWidths[0], statusWidth);
+  EXPECT_EQ(Form.ViewSettings.gColumnWidths[0], statusWidth);
 
   // "File attributes" adds the two attribute columns.
   Form.Ui.OptionsFileattributes1->Action()->trigger();
-  ASSERT_TRUE(Form.OptionsFileattributes1.Checked);
+  ASSERT_TRUE(Form.ViewSettings.OptionsFileattributes1.Checked);
   EXPECT_EQ(model->columnCount(), 8);
   EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Attrib Left"));
   EXPECT_EQ(std::size_t(model->rowCount()), Form.Result.ListViewItems.size());

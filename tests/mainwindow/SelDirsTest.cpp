@@ -118,7 +118,7 @@ TEST_F(SelDirsTest, LocalLocationsAreTakenAsTypedWithOneTrailingSlashCut) {
     EXPECT_EQ(form.Side(true).Root, c.Expected);
     EXPECT_EQ(form.Side(true).TypedRoot, c.Expected);
     EXPECT_EQ(form.Side(false).Root, R);
-    EXPECT_FALSE(form.FtpDetailsDlg.AnyMemoVisible());
+    EXPECT_FALSE(form.StoredDialogs.FtpDetailsDlg.AnyMemoVisible());
   }
 }
 
@@ -176,7 +176,7 @@ TEST_F(SelDirsTest, TheFtpTabComposesTheLocationAndOkTakesItsFields) {
   EXPECT_TRUE(details->StateLabelLeft->isVisible());
   EXPECT_FALSE(details->RightDisplayMemo->isVisible());
   details->close();
-  EXPECT_EQ(form.StatusPanelHint, "Double click for details");
+  EXPECT_EQ(form.StatusLine.StatusPanelHint, "Double click for details");
 }
 
 TEST_F(SelDirsTest, ADirectoryWithALeadingSlashKeepsIt) {
@@ -226,8 +226,8 @@ TEST_F(SelDirsTest, PortsThatAreNoNumberGiveEachKindsDefault) {
     });
     EXPECT_EQ(form.Side(false).Port, c.Port) << c.Prefix;
     EXPECT_EQ(form.Side(false).Root, QLatin1String(c.Prefix) + "host.example");
-    EXPECT_EQ(form.FtpDetailsDlg.RightDisplayMemo.Visible, c.Memo) << c.Prefix;
-    EXPECT_EQ(form.FtpDetailsDlg.StateLabelRight.Visible, c.StateLine) << c.Prefix;
+    EXPECT_EQ(form.StoredDialogs.FtpDetailsDlg.RightDisplayMemo.Visible, c.Memo) << c.Prefix;
+    EXPECT_EQ(form.StoredDialogs.FtpDetailsDlg.StateLabelRight.Visible, c.StateLine) << c.Prefix;
   }
 }
 

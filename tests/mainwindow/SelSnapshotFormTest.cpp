@@ -69,8 +69,8 @@ TEST_F(SelSnapshotFormTest, ATypedFolderMovesTheTreeNamesTheCatalogueAndIsRecord
     S.BitBtn1->click();
   });
   EXPECT_TRUE(QFile::exists(CatalogueOf(Projects)));
-  EXPECT_EQ(form.SelSnapshotForm.ListView1, QStringList{Projects});
-  EXPECT_FALSE(form.SelSnapshotForm.CheckBoxIncludeMD5.Checked);
+  EXPECT_EQ(form.StoredDialogs.SelSnapshotForm.ListView1, QStringList{Projects});
+  EXPECT_FALSE(form.StoredDialogs.SelSnapshotForm.CheckBoxIncludeMD5.Checked);
 }
 
 TEST_F(SelSnapshotFormTest, AHistoryEntryChosenAndDoubleClickedIsRecorded) {

@@ -74,9 +74,9 @@ TEST_F(StartupTest, FormDestroySavesDeletesTheTemporaryFilesAndKeepsFoldersThatA
   TInteractiveForm form({}, false);
   form.Startup();
   EXPECT_TRUE(form.TrayIconShown());
-  form.FTempFilesCreatedList.Add(temp + QStringLiteral("a.txt"));
-  form.FTempDirsCreatedList.Add(emptyDir);
-  form.FTempDirsCreatedList.Add(fullDir);
+  form.ExternalPrograms.FTempFilesCreatedList.Add(temp + QStringLiteral("a.txt"));
+  form.ExternalPrograms.FTempDirsCreatedList.Add(emptyDir);
+  form.ExternalPrograms.FTempDirsCreatedList.Add(fullDir);
   form.FormDestroy();
   EXPECT_FALSE(form.TrayIconShown());
   EXPECT_FALSE(QFile::exists(temp + QStringLiteral("a.txt")));

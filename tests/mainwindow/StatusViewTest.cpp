@@ -25,7 +25,7 @@ class StatusViewTest : public TWindowTest {};
 TEST_F(StatusViewTest, TheGaugeWritesItsOwnLabelsOnly) {
   TInteractiveForm form({}, true);
   form.SetStatusText(QStringLiteral("Scanning"));
-  form.hhProgressBar1.Max = 1000;
+  form.StatusLine.hhProgressBar1.Max = 1000;
   form.SetMainProgress(0);
   form.SetMainProgress(500);  // right after the 0: shown with the next events
   EXPECT_TRUE(ServeEventsUntil([&] { return form.Ui.hhProgressBar1->value() == 500; }));
@@ -34,7 +34,7 @@ TEST_F(StatusViewTest, TheGaugeWritesItsOwnLabelsOnly) {
   EXPECT_EQ(form.Ui.StatusPanelText->text(), QStringLiteral(" Scanning"));
   // A value beyond the range shows as full and is kept as shown.
   form.SetMainProgress(5000);
-  EXPECT_EQ(form.hhProgressBar1.Position, 1000);
+  EXPECT_EQ(form.StatusLine.hhProgressBar1.Position, 1000);
 }
 
 TEST_F(StatusViewTest, AProgressTextReachesTheTrayTipOnlyWhileTheWindowIsHidden) {
@@ -77,7 +77,7 @@ TEST_F(StatusViewTest, AScanThatWasStoppedOrCouldNotListAFolderSaysSoInTheStatus
   form.UpdateNodeNames();
   // One directory at a time: the scan processes messages first as it lists the roots, where Stop
   // takes effect.
-  form.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+  form.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   const QString locked = L + "locked";
   const struct {
     const char* Case;

@@ -66,8 +66,8 @@ class SyncWindowTest : public TWindowTest {
     Form.Side(true).TypedRoot = L;
     Form.Side(false).TypedRoot = R;
     Form.UpdateNodeNames();
-    Form.gbShowNormal = true;
-    Form.CurrentOptionsRecord->ShowConfirmationDialog = true;
+    Form.ShowFlags.gbShowNormal = true;
+    Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
     Scan();
   }
   void Scan() {
@@ -117,7 +117,8 @@ class SyncWindowTest : public TWindowTest {
     text += "selected " +
             (Form.Result.TreeView1.Selected ? NodePath(Form.Result.TreeView1.Selected, u'/') : QString("-")) + "\n";
     text += "list " + ListedNames(Form).join(u',') + "\n";
-    for (const TNotCopiedEntry& entry : Form.NotCopiedForm.Entries) text += "failed " + entry.Text + "\n";
+    for (const TNotCopiedEntry& entry : Form.FileCommandDialogs.NotCopiedForm.Entries)
+      text += "failed " + entry.Text + "\n";
     return text;
   }
   // Thirty left-only files in L/many, compared.
@@ -132,7 +133,7 @@ class SyncWindowTest : public TWindowTest {
   // only once OnTick has returned.
   void SynchronizeLeftToRight(const std::function<void()>& OnTick) {
     SelectNode(QString());
-    Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+    Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
     auto ticks = std::make_shared<QTimer>();
     ticks->setInterval(0);
     QObject::connect(ticks.get(), &QTimer::timeout, [&] {
@@ -250,7 +251,7 @@ TEST_F(SyncWindowTest, TheSynchronizationDialogShowsEveryControlAndKeepsItsState
   });
   Item("TreeViewAdvancedTwowaysynchronization1")->Action()->trigger();
   EXPECT_TRUE(first && second);
-  EXPECT_TRUE(Form.SyncOptionsForm.CheckBoxBackup.Checked);
+  EXPECT_TRUE(Form.FileCommandDialogs.SyncOptionsForm.CheckBoxBackup.Checked);
   EXPECT_EQ(Read(R + "/left-only.txt"), "<none>");
 }
 
@@ -265,7 +266,7 @@ TEST_F(SyncWindowTest, TheConfirmationAndTheFailureListReopenWhereTheyWereLeft) 
   } cases[] = {{"FileChangeConfirmationFormNew", true, {40, 70}}, {"NotCopiedForm", false, {60, 110}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Window);
-    Form.CurrentOptionsRecord->ShowConfirmationDialog = c.Confirm;
+    Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = c.Confirm;
     QList<QPoint> shown;
     for (int round = 0; round < 2; ++round) {
       SelectRows({QStringLiteral("left-only.txt")});
@@ -303,7 +304,7 @@ TEST_F(SyncWindowTest, TheSynchronizationsFailureListScrollsOverItsExtent) {
     form->BitBtn1->click();
   });
   SelectNode(QString());
-  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   Form.Ui.tbFullSyncToRight->click();
   EXPECT_GT(extent, 0);
   EXPECT_GE(reach, extent);
@@ -329,7 +330,7 @@ TEST_F(SyncWindowTest, TwoWayCancelledInTheDialogChangesNothing) {
 TEST_F(SyncWindowTest, TheCopyButtonCopiesTheSelectedLeftOnlyRowsAndShiftOnlySelects) {
   SelectNode(QString());
   SelectRows({QStringLiteral("left-only.txt")});
-  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   // With Shift held nothing is copied: the left-only rows are selected instead.
   Form.View.ListView1.ClearSelection();
   QWindow* window = Form.windowHandle();
@@ -352,7 +353,7 @@ TEST_F(SyncWindowTest, AFileThatAppearedSinceTheScanIsListedInTheFailureList) {
   SelectNode(QString());
   WriteFile(R + "/left-only.txt", "appeared", T0);
   SelectRows({QStringLiteral("left-only.txt"), QStringLiteral("second-left.txt")});
-  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   QString caption, force;
   QStringList entries;
   OnModal([&](QWidget* Dialog) {
@@ -373,9 +374,9 @@ TEST_F(SyncWindowTest, AFileThatAppearedSinceTheScanIsListedInTheFailureList) {
 }
 
 TEST_F(SyncWindowTest, DeleteDirectoryLeftAsksAboutMaskedFilesWhenFiltersMask) {
-  SetFilterText(Form.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
+  SetFilterText(Form.Options.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
   SelectNode(QStringLiteral("/ldir"));
-  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   const struct {
     int Answer;
     bool Deleted;
@@ -399,7 +400,7 @@ TEST_F(SyncWindowTest, TheSelectionStaysOnADeletedDirectorysNodeWhileTheNodeStay
   WriteFile(L + "/both/a.txt", "a", T0);
   WriteFile(R + "/both/a.txt", "a", T0);
   Scan();
-  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   ShowActive(&Form);
   const struct {
     QString Node;
@@ -427,7 +428,7 @@ TEST_F(SyncWindowTest, TheSelectionStaysOnADeletedDirectorysNodeWhileTheNodeStay
 
 TEST_F(SyncWindowTest, CopyDirectoryCopiesAOneSidedNode) {
   SelectNode(QStringLiteral("/rdir"));
-  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   ShowActive(&Form);
   Form.Ui.TreeView1->setFocus();
   PressKey(Form.Ui.TreeView1, Qt::Key_C, Qt::ControlModifier);
@@ -440,7 +441,7 @@ TEST_F(SyncWindowTest, CopyDirectoryCopiesAOneSidedNode) {
 // disabled control, is what is tested.
 TEST_F(SyncWindowTest, EveryFileCommandIsRefusedWhileASynchronizationRuns) {
   ManyLeftOnlyFiles();
-  Form.CurrentOptionsRecord->Editor = Form.CurrentOptionsRecord->Windiff = QStringLiteral("true");
+  Form.Options.CurrentOptionsRecord->Editor = Form.Options.CurrentOptionsRecord->Windiff = QStringLiteral("true");
   const char* items[] = {
       "CopyToOtherDirectory1", "CopyMoreRecent1", "CopyLessRecent1", "Rename1", "Prefix1", "Delete1", "DeleteLeft1",
       "DeleteRight1", "DeleteBoth1", "CopytoLeft1", "CopytoRight1", "CopyToToday1", "Edit1", "EditLeftFile1",
@@ -526,7 +527,7 @@ TEST_F(SyncWindowTest, StopDuringASynchronizationDropsTheRest) {
   for (int i = 0; i < 30; ++i) WriteFile(L + QStringLiteral("/many/f%1.txt").arg(i, 2, 10, QChar(u'0')), "x", T0);
   Scan();
   SelectNode(QString());
-  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   TBusyState seen = bsIdle;
   int calls = 0;
   // The first time messages are processed during the run, Stop is pressed.
@@ -557,7 +558,7 @@ TEST_F(SyncWindowTest, StopDuringASynchronizationDropsTheRest) {
     EXPECT_TRUE(name.startsWith(u'f')) << name.toStdString();
     EXPECT_EQ(Read(R + "/many/" + name), "x") << name.toStdString();
   }
-  EXPECT_TRUE(Form.NotCopiedForm.Entries.empty());
+  EXPECT_TRUE(Form.FileCommandDialogs.NotCopiedForm.Entries.empty());
 }
 
 // A command-line two-way run is two calls; Stop in the first ends the run, the second never starts.
@@ -571,8 +572,8 @@ TEST_F(SyncWindowTest, StopDuringTheFirstDirectionOfATwoWayRunEndsIt) {
     if (Form.gBusyState == bsFileOperation && !calls++) Form.Ui.ButtonStartScan->click();
   });
   stopper->start();
-  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
-  Form.gbSynchronizeTwoWay = true;  // as the command line leaves it: the end of the scan runs it
+  Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.CommandLine.gbSynchronizeTwoWay = true;  // as the command line leaves it: the end of the scan runs it
   Scan();
   stopper->stop();
   EXPECT_EQ(calls, 1);
@@ -604,12 +605,12 @@ TEST_F(SyncWindowTest, CtrlDDeletesTheSelectedFileAfterTheConfirmation) {
   // The tree's entry list no longer holds it: a refresh finds nothing to change.
   const TSortStringList* files = Form.Result.TreeView1.Items.GetFirstNode()->Data->Left().Files.List();
   EXPECT_LT(files->IndexOf(NameKey(QStringLiteral("left-only.txt"))), 0);
-  EXPECT_EQ(Form.gLastStatusText, QStringLiteral("Ready"));
+  EXPECT_EQ(Form.StatusLine.gLastStatusText, QStringLiteral("Ready"));
 }
 
 TEST_F(SyncWindowTest, TheOneSidedDeleteShortcutsDeleteTheFileOfTheirSide) {
   SelectNode(QString());
-  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   ShowActive(&Form);
   const struct {
     const char* Row;
@@ -666,7 +667,7 @@ TEST_F(SyncWindowTest, CtrlOnTheRightDeleteButtonSelectsAndAPlainClickDeletes) {
   WriteFile(R + "/rdir/right-only.txt", "right", T0);
   Scan();
   SelectNode(QString());
-  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   SelectRows({});
   ASSERT_TRUE(Form.Ui.TBDeleteRight->isEnabled());
   QWindow* window = Form.windowHandle();
@@ -724,7 +725,7 @@ TEST_F(SyncWindowTest, ForceInTheFailureListReplacesTheBlockingTarget) {
        },
        "The following files are not copied/deleted:", "newer"},
   };
-  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     const QString row = QLatin1String(c.Row);
@@ -770,7 +771,7 @@ TEST_F(SyncWindowTest, TwoWayNamesAFailuresCauseAndThePairsItLeavesDifferent) {
   Scan();
   SelectNode(QString());
   WriteFile(R + "/left-only.txt", "appeared", T0);
-  Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
+  Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
   QStringList texts, lines;
   OnModal([&](QWidget* Dialog) {
     auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);

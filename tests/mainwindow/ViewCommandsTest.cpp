@@ -166,7 +166,7 @@ TEST_F(ViewCommandsTest, TheShowButtonsRevealAndHideTheirFiles) {
   EXPECT_FALSE(Names().contains(QStringLiteral("same-a.txt")));
   ASSERT_TRUE(Form.Ui.TBShowNormal->isEnabled());
   Form.Ui.TBShowNormal->click();
-  EXPECT_TRUE(Form.gbShowNormal);
+  EXPECT_TRUE(Form.ShowFlags.gbShowNormal);
   EXPECT_TRUE(Names().contains(QStringLiteral("same-a.txt")));
   EXPECT_TRUE(Names().contains(QStringLiteral("same-b.txt")));
 
@@ -206,14 +206,14 @@ TEST_F(ViewCommandsTest, HideOldFilesAsksToRescanAndKeepsTheSettingOnNo) {
     boxes.Expect(QStringLiteral("Restart the scan?"), IDNO);
     Form.Ui.CheckBoxHideOldFiles->click();
   }
-  EXPECT_TRUE(Form.gbHideOldFiles);
+  EXPECT_TRUE(Form.ViewSettings.gbHideOldFiles);
   EXPECT_TRUE(Form.Ui.CheckBoxHideOldFiles->isChecked());
   {
     TScriptedBoxes boxes;
     boxes.Expect(QStringLiteral("Restart the scan?"), IDYES);
     Form.Ui.CheckBoxHideOldFiles->click();
   }
-  EXPECT_FALSE(Form.gbHideOldFiles);
+  EXPECT_FALSE(Form.ViewSettings.gbHideOldFiles);
   EXPECT_EQ(Form.Ui.StatusPanelText->text(), QStringLiteral(" Ready"));
 }
 
@@ -296,7 +296,7 @@ TEST_F(ViewCommandsTest, TypingInTheListFindsNamesWhateverColumnHasTheFocus) {
 TEST_F(ViewCommandsTest, TheStatusLineDoubleClickShowsTheTranscriptOnlyWhenThereIsOne) {
   DoubleClick(Form.Ui.StatusPanelText);
   EXPECT_EQ(Form.FtpDetailsShown, 0);
-  Form.FtpDetailsDlg.LeftDisplayMemo.Visible = true;
+  Form.StoredDialogs.FtpDetailsDlg.LeftDisplayMemo.Visible = true;
   DoubleClick(Form.Ui.StatusPanelText);
   DoubleClick(Form.Ui.StatusPanel);
   EXPECT_EQ(Form.FtpDetailsShown, 2);

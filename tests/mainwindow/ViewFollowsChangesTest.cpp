@@ -50,8 +50,8 @@ class ViewFollowsChangesTest : public TWindowTest {
     QApplication::processEvents();
     L = Folder(QStringLiteral("L")).chopped(1);
     R = Folder(QStringLiteral("R")).chopped(1);
-    Form.CurrentOptionsRecord->ShowConfirmationDialog = false;
-    Form.gbShowNormal = true;
+    Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
+    Form.ShowFlags.gbShowNormal = true;
   }
 
   void Write(const QString& Path, const QByteArray& Text, std::int64_t Time = T0) {
@@ -187,7 +187,7 @@ TEST_F(FolderIconsTest, FileCommandsShowTheNewStatusOfTheFolderAndOfItsParents) 
 
 TEST_F(FolderIconsTest, AChangeTheMonitorsSawShowsWithF5) {
   Item("OptionsMonitoringThread1")->Action()->trigger();
-  ASSERT_TRUE(Form.OptionsMonitoringThread1.Checked);
+  ASSERT_TRUE(Form.ViewSettings.OptionsMonitoringThread1.Checked);
   Compare();
   ASSERT_EQ(Icons(), (std::vector<int>{5, 5, 5}));
   ASSERT_TRUE(ServeEventsUntil([&] { return Form.Side(true).Monitor.Enabled() && Form.Side(false).Monitor.Enabled(); }));
@@ -345,25 +345,31 @@ TEST_F(ViewFollowsChangesTest, AColourSchemeReachesEveryToolbarPicture) {
   TScriptedBoxes boxes;
   boxes.Expect(QStringLiteral("Save settings?"), IDNO);
   Form.findChild<QAction*>(QStringLiteral("FilePreferences1"))->trigger();
-  ASSERT_EQ(Form.CurrentOptionsRecord->ColorScheme, 5);
+  ASSERT_EQ(Form.Options.CurrentOptionsRecord->ColorScheme, 5);
   // Every toolbar button shows the picture of its image in the new scheme.
-  const std::pair<QToolButton*, int> buttons[] = {
-      {Form.Ui.TBCopyNewerLeftToRight, 18}, {Form.Ui.TBCopyLeftToRight, 17}, {Form.Ui.TBDeleteLeft, 8},
-      {Form.Ui.TBExploreLeft, 22},          {Form.Ui.TBExploreRight, 22},    {Form.Ui.TBDeleteRight, 9},
-      {Form.Ui.TBCopyRightToLeft, 20},      {Form.Ui.TBCopyNewerRightToLeft, 19},
-      {Form.Ui.tbFullSyncToRight, 18},      {Form.Ui.tbFullCollapse, 21},    {Form.Ui.tbFullSyncToLeft, 19},
-      {Form.Ui.TBShowLeftOnly, Form.gbShowLeftOnly ? 23 : 1},
-      {Form.Ui.TBShowLeftNewer, Form.gbShowLeftNewer ? 24 : 2},
-      {Form.Ui.TBShowNormal, Form.gbShowNormal ? 27 : 5},
-      {Form.Ui.TBShowRightNewer, Form.gbShowRightNewer ? 25 : 3},
-      {Form.Ui.TBShowRightOnly, Form.gbShowRightOnly ? 26 : 4}};
+  const std::pair<QToolButton*, int> buttons[] = {{Form.Ui.TBCopyNewerLeftToRight, 18},
+                                                  {Form.Ui.TBCopyLeftToRight, 17},
+                                                  {Form.Ui.TBDeleteLeft, 8},
+                                                  {Form.Ui.TBExploreLeft, 22},
+                                                  {Form.Ui.TBExploreRight, 22},
+                                                  {Form.Ui.TBDeleteRight, 9},
+                                                  {Form.Ui.TBCopyRightToLeft, 20},
+                                                  {Form.Ui.TBCopyNewerRightToLeft, 19},
+                                                  {Form.Ui.tbFullSyncToRight, 18},
+                                                  {Form.Ui.tbFullCollapse, 21},
+                                                  {Form.Ui.tbFullSyncToLeft, 19},
+                                                  {Form.Ui.TBShowLeftOnly, Form.ShowFlags.gbShowLeftOnly ? 23 : 1},
+                                                  {Form.Ui.TBShowLeftNewer, Form.ShowFlags.gbShowLeftNewer ? 24 : 2},
+                                                  {Form.Ui.TBShowNormal, Form.ShowFlags.gbShowNormal ? 27 : 5},
+                                                  {Form.Ui.TBShowRightNewer, Form.ShowFlags.gbShowRightNewer ? 25 : 3},
+                                                  {Form.Ui.TBShowRightOnly, Form.ShowFlags.gbShowRightOnly ? 26 : 4}};
   for (auto [button, image] : buttons)
     EXPECT_EQ(PictureOf(button->icon()), PictureOf(QIcon(QPixmap::fromImage(Form.Ui.ImageList1[image]))))
         << button->objectName().toStdString();
   // A show filter toggled afterwards keeps to the scheme.
   Form.Ui.TBShowLeftOnly->click();
   EXPECT_EQ(PictureOf(Form.Ui.TBShowLeftOnly->icon()),
-            PictureOf(QIcon(QPixmap::fromImage(Form.Ui.ImageList1[Form.gbShowLeftOnly ? 23 : 1]))));
+            PictureOf(QIcon(QPixmap::fromImage(Form.Ui.ImageList1[Form.ShowFlags.gbShowLeftOnly ? 23 : 1]))));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ class ViewLayoutTest : public TWindowTest {
 TEST_F(ViewLayoutTest, TheStatusBarShowsEveryHiddenCountWholeAt1024Pixels) {
   StartAndCompare();
   // Identical files shown, all four one-sided and newer statuses hidden by their show-filter buttons.
-  ASSERT_FALSE(Form->gbShowNormal);
+  ASSERT_FALSE(Form->ShowFlags.gbShowNormal);
   for (QToolButton* button : {Form->Ui.TBShowNormal, Form->Ui.TBShowLeftOnly, Form->Ui.TBShowLeftNewer,
                               Form->Ui.TBShowRightNewer, Form->Ui.TBShowRightOnly}) {
     ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
@@ -124,7 +124,7 @@ TEST_F(ViewLayoutTest, ACutNameShowsItsWholeTextAsTooltip) {
 
 TEST_F(ViewLayoutTest, AFreshSettingsFileSortsByNameDescendingWithNoArrangeItemChecked) {
   StartAndCompare();
-  EXPECT_EQ(Form->gSortColumn, -1);
+  EXPECT_EQ(Form->ViewSettings.gSortColumn, -1);
   EXPECT_EQ(ListedNames(*Form), QStringList({"right-only.txt", "newer-right.txt", "newer-left.txt", "left-only.txt"}));
   for (const char* name : {"byStatus1", "byAttributeLeft1", "bySizeleft1", "byModifiedLeft1", "byName1",
                            "byModifiedRight1", "bySizeRight1", "byAttributeRight1"})
@@ -142,7 +142,7 @@ TEST_F(ViewLayoutTest, AStoredColumnWidthComesBackAsStored) {
   StartAndCompare();
   QHeaderView* header = Form->Ui.ListView1->horizontalHeader();
   EXPECT_EQ(header->sectionSize(0), 31);
-  EXPECT_EQ(Form->gColumnWidths[0], 31);
+  EXPECT_EQ(Form->ViewSettings.gColumnWidths[0], 31);
 }
 
 TEST_F(ViewLayoutTest, TheCompareTreesModeItemShowsItsRadioMark) {

@@ -53,9 +53,9 @@ class CommandLineTest : public ::testing::Test {
 
   // The start-up's part of the command line: settings, locations, credentials.
   void ReadLocations(TSettingsTestEngine& e, const QStringList& Templates) {
-    e.CommandLineParams = Params(Templates);
+    e.CommandLine.CommandLineParams = Params(Templates);
     e.Settings.CommandLineProgram = Program;
-    e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+    e.Settings.LoadSettings(QString(), e.Options.GlobalOptionsRecord, true, true);
     e.Settings.ReadLocationParameters();
     e.ApplyLocationCredentials();
   }
@@ -142,14 +142,14 @@ TEST_F(CommandLineTest, CriteriaSwitchesCountFromThreeParametersOn) {
     SCOPED_TRACE(c.Args.join(u' ').toStdString());
     TSettingsTestEngine e;
     ReadLocations(e, c.Args);
-    e.CompareTreesDefault1.Caption = QStringLiteral("Default");
+    e.ViewSettings.CompareTreesDefault1.Caption = QStringLiteral("Default");
     ASSERT_EQ(e.Settings.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
     bool multiThreaded = false;
     TCompareSet mode = 0;
     e.ReadCompareMode(mode, multiThreaded);
     EXPECT_EQ(mode, c.Mode);
     EXPECT_EQ(multiThreaded, c.MultiThreaded);
-    EXPECT_EQ(e.CompareTreesDefault1.Caption, c.Caption);
+    EXPECT_EQ(e.ViewSettings.CompareTreesDefault1.Caption, c.Caption);
   }
 }
 
@@ -157,37 +157,37 @@ TEST_F(CommandLineTest, TheFirstSummaryParameterNamesTheSummaryFile) {
   TSettingsTestEngine e;
   ReadLocations(e, {"{L}", "{R}", "-SUMMARY={T}/first.txt", "/summary:{T}/second.txt"});
   ASSERT_EQ(e.Settings.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
-  EXPECT_TRUE(e.gbCreateStatusLog);
-  EXPECT_EQ(e.gsStatusLogFileName, T + "/first.txt");
+  EXPECT_TRUE(e.CommandLine.gbCreateStatusLog);
+  EXPECT_EQ(e.CommandLine.gsStatusLogFileName, T + "/first.txt");
   EXPECT_TRUE(QFile::exists(T + "/first.txt"));
   EXPECT_FALSE(QFile::exists(T + "/second.txt"));
 
   TSettingsTestEngine quoted;
-  quoted.CommandLineParams = QStringList{"-SUMMARY=\"" + T + "/a b.txt\""};
+  quoted.CommandLine.CommandLineParams = QStringList{"-SUMMARY=\"" + T + "/a b.txt\""};
   quoted.Settings.ParseSummarySwitch();
-  EXPECT_EQ(quoted.gsStatusLogFileName, T + "/a b.txt");
+  EXPECT_EQ(quoted.CommandLine.gsStatusLogFileName, T + "/a b.txt");
 }
 
 TEST_F(CommandLineTest, SynchronizationSwitchesAreReadOnceAfterTheLocations) {
   {
     TSettingsTestEngine e;
     ReadLocations(e, {"{L}", "{R}", "-keep_recent", "-SYNCHRONIZE_LEFT_TO_RIGHT", "-backup"});
-    EXPECT_TRUE(e.gbSynchronizeLeftToRight);
-    EXPECT_FALSE(e.gbKeepRecent);  // "KEEP_RECENT" keeps its case
-    EXPECT_TRUE(e.gbBackup);
+    EXPECT_TRUE(e.CommandLine.gbSynchronizeLeftToRight);
+    EXPECT_FALSE(e.CommandLine.gbKeepRecent);  // "KEEP_RECENT" keeps its case
+    EXPECT_TRUE(e.CommandLine.gbBackup);
   }
   {
     TSettingsTestEngine e;
     e.ExpectBox("Not allowed to pass both SYNCHRONIZE_LEFT_TO_RIGHT and SYNCHRONIZE_RIGHT_TO_LEFT");
     e.ExpectBox("Not allowed to pass both COPY_LEFT_TO_RIGHT and COPY_RIGHT_TO_LEFT");
     ReadLocations(e, {"{L}", "{R}", "-SYNCHRONIZE_LEFT_TO_RIGHT", "-SYNCHRONIZE_RIGHT_TO_LEFT", "-KEEP_RECENT"});
-    EXPECT_FALSE(e.gbSynchronizeLeftToRight);
-    EXPECT_FALSE(e.gbSynchronizeRightToLeft);
-    EXPECT_TRUE(e.gbKeepRecent);
-    e.CommandLineParams = Params({"{L}", "{R}", "-COPY_LEFT_TO_RIGHT", "-COPY_RIGHT_TO_LEFT"});
+    EXPECT_FALSE(e.CommandLine.gbSynchronizeLeftToRight);
+    EXPECT_FALSE(e.CommandLine.gbSynchronizeRightToLeft);
+    EXPECT_TRUE(e.CommandLine.gbKeepRecent);
+    e.CommandLine.CommandLineParams = Params({"{L}", "{R}", "-COPY_LEFT_TO_RIGHT", "-COPY_RIGHT_TO_LEFT"});
     e.Settings.ParseSynchronizationSwitches();
-    EXPECT_FALSE(e.gbCopyLeftToRight);
-    EXPECT_FALSE(e.gbCopyRightToLeft);
+    EXPECT_FALSE(e.CommandLine.gbCopyLeftToRight);
+    EXPECT_FALSE(e.CommandLine.gbCopyRightToLeft);
   }
   {
     // Whatever kinds the locations are, the switches are read once.
@@ -198,7 +198,7 @@ TEST_F(CommandLineTest, SynchronizationSwitchesAreReadOnceAfterTheLocations) {
   {
     TSettingsTestEngine e;
     ReadLocations(e, {"ftp://host/x", "ftp://host/y", "-SYNCHRONIZE_LEFT_TO_RIGHT"});
-    EXPECT_TRUE(e.gbSynchronizeLeftToRight);
+    EXPECT_TRUE(e.CommandLine.gbSynchronizeLeftToRight);
   }
 }
 
@@ -220,9 +220,9 @@ TEST_F(CommandLineTest, AProfileParameterSelectsAStoredProfileAndScansInTheDefau
     TSettingsTestEngine e;
     ReadLocations(e, {"-PROFILE=Trees", "{T}/ignored", "-SIZE", "-SYNCHRONIZE_TWO_WAY"});
     EXPECT_EQ(e.Side(false).Root, R);  // with a profile, parameter 2 is no location
-    EXPECT_TRUE(e.gbSynchronizeTwoWay);
+    EXPECT_TRUE(e.CommandLine.gbSynchronizeTwoWay);
     ASSERT_EQ(e.Settings.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
-    EXPECT_EQ(e.gCompareMode, coSize);
+    EXPECT_EQ(e.Options.gCompareMode, coSize);
   }
 }
 

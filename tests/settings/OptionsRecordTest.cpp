@@ -276,7 +276,7 @@ TEST_F(OptionsRecordTest, RestoreOptionsCopyPutsBackAllButThreeFields) {
 TEST_F(OptionsRecordTest, EveryOptionOffItsDefaultIsStoredByNameAndLoadsBackEqual) {
   TSettingsFolder folder;
   TSettingsTestEngine e;
-  e.GlobalInitials = QStringLiteral("jd");
+  e.Options.GlobalInitials = QStringLiteral("jd");
   TOptionsRecord global;
   global.Editor = QStringLiteral("gedit");
   global.Windiff = QStringLiteral("kompare");
@@ -379,7 +379,7 @@ TEST_F(OptionsRecordTest, EveryOptionOffItsDefaultIsStoredByNameAndLoadsBackEqua
   TOptionsRecord loadedProfile = loadedGlobal;
   loaded.Settings.LoadSettings(QStringLiteral("Work"), loadedProfile, false, false);
   EXPECT_EQ(Describe(loadedProfile), Describe(profile));
-  EXPECT_EQ(loaded.GlobalInitials, "jd");
+  EXPECT_EQ(loaded.Options.GlobalInitials, "jd");
 }
 
 // Each option once: its value name, its control and its check-box place are its own, its field

@@ -51,38 +51,38 @@ TEST_F(ProfilesTest, SelectingAProfileLoadsItsLocationsAndOptionsAndAnEmptyNameG
   Store(folder.IniFile(), ProfilesKey + "\\Work",
         {{"NameLeft", "/work/left"}, {"NameRight", "/work/right"}, {"Windiff", "kompare"}, {"ScanMode", "Content"}});
   TSettingsTestEngine e;
-  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+  e.Settings.LoadSettings(QString(), e.Options.GlobalOptionsRecord, true, true);
 
   EXPECT_TRUE(e.Settings.SelectProfile(QStringLiteral("Work")));
   EXPECT_EQ(e.Settings.GlobalProfileName, "Work");
-  EXPECT_EQ(e.CurrentOptionsRecord, &e.ProfileOptionsRecord);
+  EXPECT_EQ(e.Options.CurrentOptionsRecord, &e.Options.ProfileOptionsRecord);
   EXPECT_FALSE(e.Settings.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
   EXPECT_EQ(e.Side(true).Root + "|" + e.Side(false).Root, "/work/left|/work/right");
-  EXPECT_EQ(e.ProfileOptionsRecord.Editor, "gedit");  // from the global record
-  EXPECT_EQ(e.ProfileOptionsRecord.Windiff, "kompare");
-  EXPECT_NE(e.GlobalOptionsRecord.Windiff, "kompare");
-  EXPECT_EQ(e.gCompareMode, coContent);
+  EXPECT_EQ(e.Options.ProfileOptionsRecord.Editor, "gedit");  // from the global record
+  EXPECT_EQ(e.Options.ProfileOptionsRecord.Windiff, "kompare");
+  EXPECT_NE(e.Options.GlobalOptionsRecord.Windiff, "kompare");
+  EXPECT_EQ(e.Options.gCompareMode, coContent);
   EXPECT_EQ(e.UpdateDirLabelsCalls, 1);
   EXPECT_EQ(e.UpdateWindowCaptionCalls, 1);
 
   EXPECT_FALSE(e.Settings.SelectProfile(QString()));
   EXPECT_EQ(e.Settings.GlobalProfileName, "");
-  EXPECT_EQ(e.CurrentOptionsRecord, &e.GlobalOptionsRecord);
+  EXPECT_EQ(e.Options.CurrentOptionsRecord, &e.Options.GlobalOptionsRecord);
   EXPECT_EQ(e.Side(true).Root + "|" + e.Side(false).Root, "/global/left|/global/right");
-  EXPECT_EQ(e.gCompareMode, coSize);
+  EXPECT_EQ(e.Options.gCompareMode, coSize);
 }
 
 TEST_F(ProfilesTest, SavingAsANewProfileStoresTheSettingsUnderTheTypedName) {
   TSettingsTestEngine e;
   e.Side(true).TypedRoot = e.Side(true).Root = QStringLiteral("/data/photos");
   e.Side(false).TypedRoot = e.Side(false).Root = QStringLiteral("/backup/photos");
-  e.RestartScanDlg.CheckBoxAttribute.Checked = true;
-  e.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+  e.StoredDialogs.RestartScanDlg.CheckBoxAttribute.Checked = true;
+  e.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   bool optionsShown = false;
   e.OnShowOptionsForm = [&] {
     optionsShown = true;
     EXPECT_EQ(e.Settings.OptionsForm.TabSheet2.Caption, "Options for Profile \"Work\"");
-    e.ProfileOptionsRecord.Editor = QStringLiteral("kate");
+    e.Options.ProfileOptionsRecord.Editor = QStringLiteral("kate");
   };
   e.ExpectInput(QStringLiteral("with\\backslash"));  // refused: asked again
   e.ExpectInput(QStringLiteral("   "));               // refused: asked again
@@ -92,7 +92,7 @@ TEST_F(ProfilesTest, SavingAsANewProfileStoresTheSettingsUnderTheTypedName) {
   EXPECT_EQ(e.InputPrompts.value(0), "Please enter a name for the profile|Profile name (without '\\'):|photos");
   EXPECT_TRUE(optionsShown);
   EXPECT_EQ(e.Settings.GlobalProfileName, "Work");
-  EXPECT_EQ(e.CurrentOptionsRecord, &e.ProfileOptionsRecord);
+  EXPECT_EQ(e.Options.CurrentOptionsRecord, &e.Options.ProfileOptionsRecord);
   EXPECT_FALSE(e.Settings.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
   EXPECT_EQ(e.Settings.ProfileMenuNames, QStringList{"Work"});
   EXPECT_TRUE(folder.Section(RootSection).contains("\"Profile\"=\"Work\""));
@@ -157,7 +157,7 @@ TEST_F(ProfilesTest, TheEditorDeletesRemovedRowsAndAProfileInForceThatIsGoneEnds
   e.Settings.EditProfiles();
   EXPECT_FALSE(e.Settings.ProfileExists(QStringLiteral("A")));
   EXPECT_EQ(e.Settings.GlobalProfileName, "");
-  EXPECT_EQ(e.CurrentOptionsRecord, &e.GlobalOptionsRecord);
+  EXPECT_EQ(e.Options.CurrentOptionsRecord, &e.Options.GlobalOptionsRecord);
   EXPECT_TRUE(e.Settings.FileProfilesSaveCurrentSettingsasnewProfile1.Enabled);
   EXPECT_EQ(e.Settings.ProfileMenuNames, QStringList{"B"});
 
@@ -177,8 +177,8 @@ TEST_F(ProfilesTest, ChoosingAProfileSavesTheStateBeingLeftSelectsItAndCompares)
   Store(folder.IniFile(), ProfilesKey + "\\Trees",
         {{"NameLeft", left}, {"NameRight", right}, {"ScanMode", "TimeStampSize"}});
   TSettingsTestEngine e;
-  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
-  e.gbShowNormal = true;
+  e.Settings.LoadSettings(QString(), e.Options.GlobalOptionsRecord, true, true);
+  e.ShowFlags.gbShowNormal = true;
   e.Settings.ProfileMenuItemClick(QStringLiteral("Trees"));
   EXPECT_TRUE(folder.Section(RootSection).contains("\"ShowNormal\"=dword:00000001"));
   EXPECT_EQ(e.Settings.GlobalProfileName, "Trees");
@@ -193,9 +193,9 @@ TEST_F(ProfilesTest, TheScanModeOfAListedProfileIsStoredWhileTheProfileInForceSt
   ASSERT_TRUE(e.Settings.SelectProfile(QStringLiteral("Active")));
   TProfileRow row = e.Settings.ReadProfileRow(QStringLiteral("Listed"));
   e.OnRestartScanDlg = [&e] {
-    EXPECT_EQ(e.RestartScanDlg.Caption, "Specify the Scan Mode");
+    EXPECT_EQ(e.StoredDialogs.RestartScanDlg.Caption, "Specify the Scan Mode");
     EXPECT_EQ(e.Side(true).Root, "/listed");
-    e.RestartScanDlg.CheckBoxAttribute.Checked = true;  // what the user ticks
+    e.StoredDialogs.RestartScanDlg.CheckBoxAttribute.Checked = true;  // what the user ticks
     return mrOk;
   };
   ASSERT_TRUE(e.Settings.ChangeProfileScanMode(row, true));
@@ -203,7 +203,7 @@ TEST_F(ProfilesTest, TheScanModeOfAListedProfileIsStoredWhileTheProfileInForceSt
   EXPECT_TRUE(folder.Section(RootSection + "\\Profiles\\Listed").contains("\"ScanMode\"=\"AttributeSize\""));
   EXPECT_EQ(e.Settings.GlobalProfileName, "Active");
   EXPECT_EQ(e.Side(true).Root, "/active");
-  EXPECT_EQ(e.gCompareMode, coSize);  // the active profile's mode is back
+  EXPECT_EQ(e.Options.gCompareMode, coSize);  // the active profile's mode is back
 }
 
 }  // namespace

@@ -28,24 +28,28 @@ void StoreDword(const QString& IniFile, const QString& Key, const QString& Name,
 QStringList ViewState(const TSettingsTestEngine& E) {
   const auto b = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
   QStringList widths;
-  for (int w : E.gColumnWidths) widths << QString::number(w);
+  for (int w : E.ViewSettings.gColumnWidths) widths << QString::number(w);
   return {
-      "Show=" + b(E.gbShowNormal) + b(E.gbShowLeftOnly) + b(E.gbShowLeftNewer) + b(E.gbShowRightOnly) +
-          b(E.gbShowRightNewer),
-      "HideOldFiles=" + b(E.gbHideOldFiles),
-      "Menus=" + b(E.OptionsMonitoringThread1.Checked) + b(E.OptionsFileattributes1.Checked) +
-          b(E.OptionsWritelogfile1.Checked) + b(E.OptionsMinimizetotray1.Checked),
-      "RefreshTimer=" + b(E.RefreshTimer.Enabled),
-      "Sync=" + b(E.SyncOptionsForm.CheckBoxCopyToOtherDir.Checked) + b(E.SyncOptionsForm.CheckBoxCopyMoreRecent.Checked) +
-          b(E.SyncOptionsForm.CheckBoxOverwriteMoreRecent.Checked) +
-          b(E.SyncOptionsForm.CheckBoxDeleteOnlyOtherSide.Checked) + b(E.SyncOptionsForm.CheckBoxBackup.Checked) +
-          b(E.SyncOptionsForm.CheckBoxOverwriteConflicts.Checked) + QString::number(E.SyncOptionsForm.RadioGroupIncludeMasked),
+      "Show=" + b(E.ShowFlags.gbShowNormal) + b(E.ShowFlags.gbShowLeftOnly) + b(E.ShowFlags.gbShowLeftNewer) +
+          b(E.ShowFlags.gbShowRightOnly) + b(E.ShowFlags.gbShowRightNewer),
+      "HideOldFiles=" + b(E.ViewSettings.gbHideOldFiles),
+      "Menus=" + b(E.ViewSettings.OptionsMonitoringThread1.Checked) + b(E.ViewSettings.OptionsFileattributes1.Checked) +
+          b(E.ViewSettings.OptionsWritelogfile1.Checked) + b(E.ViewSettings.OptionsMinimizetotray1.Checked),
+      "RefreshTimer=" + b(E.ViewSettings.RefreshTimer.Enabled),
+      "Sync=" + b(E.FileCommandDialogs.SyncOptionsForm.CheckBoxCopyToOtherDir.Checked) +
+          b(E.FileCommandDialogs.SyncOptionsForm.CheckBoxCopyMoreRecent.Checked) +
+          b(E.FileCommandDialogs.SyncOptionsForm.CheckBoxOverwriteMoreRecent.Checked) +
+          b(E.FileCommandDialogs.SyncOptionsForm.CheckBoxDeleteOnlyOtherSide.Checked) +
+          b(E.FileCommandDialogs.SyncOptionsForm.CheckBoxBackup.Checked) +
+          b(E.FileCommandDialogs.SyncOptionsForm.CheckBoxOverwriteConflicts.Checked) +
+          QString::number(E.FileCommandDialogs.SyncOptionsForm.RadioGroupIncludeMasked),
       "SelDirsSyncDirs=" + b(E.Settings.SelDirs.CheckBox1.Checked),
-      "Sort=" + QString::number(E.gSortColumn) + (E.gSortAscending ? "+" : "-"),
+      "Sort=" + QString::number(E.ViewSettings.gSortColumn) + (E.ViewSettings.gSortAscending ? "+" : "-"),
       "Widths=" + widths.join(u','),
-      "Splitter=" + QString::number(E.Panel13Width),
-      "ScanMode=" + FormatScanMode(E.gCompareMode, E.RestartScanDlg.CheckBoxMultiThreaded.Checked),
-      "Default=" + E.CompareTreesDefault1.Caption,
+      "Splitter=" + QString::number(E.ViewSettings.Panel13Width),
+      "ScanMode=" +
+          FormatScanMode(E.Options.gCompareMode, E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked),
+      "Default=" + E.ViewSettings.CompareTreesDefault1.Caption,
       "Roots=" + E.Side(true).TypedRoot + "|" + E.Side(false).TypedRoot,
   };
 }
@@ -62,7 +66,7 @@ TEST_F(SettingsLoadSaveTest, AFileWithoutValuesGivesTheDefaults) {
   TSettingsTestEngine e;
   e.Settings.SelDirs.Exists = true;
   e.Settings.SelDirs.CheckBox1.Checked = false;
-  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+  e.Settings.LoadSettings(QString(), e.Options.GlobalOptionsRecord, true, true);
   EXPECT_EQ(ViewState(e), (QStringList{
                               "Show=01111",
                               "HideOldFiles=0",
@@ -79,7 +83,7 @@ TEST_F(SettingsLoadSaveTest, AFileWithoutValuesGivesTheDefaults) {
                           }));
   EXPECT_EQ(e.ViewSettingsAppliedCalls, 1);
   EXPECT_EQ(e.Settings.GlobalFtpAscii, "*.txt");
-  EXPECT_EQ(FilterText(e.GlobalOptionsRecord.FileFiltersIn.Filter), "*");
+  EXPECT_EQ(FilterText(e.Options.GlobalOptionsRecord.FileFiltersIn.Filter), "*");
   EXPECT_FALSE(QFile::exists(folder.IniFile()));  // loading never creates the file
 }
 
@@ -90,26 +94,26 @@ TEST_F(SettingsLoadSaveTest, SavedStateLoadsBackUnderTheRootKeyAndAProfileKey) {
     saved.Settings.GlobalProfileName = profile;
     saved.Side(true).TypedRoot = saved.Side(true).Root = QStringLiteral("/data/left side");
     saved.Side(false).TypedRoot = saved.Side(false).Root = QStringLiteral("/");
-    saved.gbShowNormal = true;
-    saved.gbShowRightNewer = false;
-    saved.gbHideOldFiles = true;
-    saved.OptionsMonitoringThread1.Checked = true;
-    saved.OptionsMinimizetotray1.Checked = true;
-    saved.SyncOptionsForm.CheckBoxBackup.Checked = true;
-    saved.SyncOptionsForm.CheckBoxCopyMoreRecent.Checked = false;
-    saved.SyncOptionsForm.RadioGroupIncludeMasked = 0;
-    saved.gSortColumn = 2;
-    saved.gSortAscending = false;
-    saved.gColumnWidths = {21, 61, 71, 141, 101, 141, 71, 61};
-    saved.Panel13Width = 333;
-    saved.gCompareMode = coSize | coContent;
-    saved.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
-    saved.CompareTreesDefault1.Caption = QStringLiteral("By Size and Content");
-    saved.RefreshTimer.Enabled = true;  // follows the monitoring item when loaded
+    saved.ShowFlags.gbShowNormal = true;
+    saved.ShowFlags.gbShowRightNewer = false;
+    saved.ViewSettings.gbHideOldFiles = true;
+    saved.ViewSettings.OptionsMonitoringThread1.Checked = true;
+    saved.ViewSettings.OptionsMinimizetotray1.Checked = true;
+    saved.FileCommandDialogs.SyncOptionsForm.CheckBoxBackup.Checked = true;
+    saved.FileCommandDialogs.SyncOptionsForm.CheckBoxCopyMoreRecent.Checked = false;
+    saved.FileCommandDialogs.SyncOptionsForm.RadioGroupIncludeMasked = 0;
+    saved.ViewSettings.gSortColumn = 2;
+    saved.ViewSettings.gSortAscending = false;
+    saved.ViewSettings.gColumnWidths = {21, 61, 71, 141, 101, 141, 71, 61};
+    saved.ViewSettings.Panel13Width = 333;
+    saved.Options.gCompareMode = coSize | coContent;
+    saved.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
+    saved.ViewSettings.CompareTreesDefault1.Caption = QStringLiteral("By Size and Content");
+    saved.ViewSettings.RefreshTimer.Enabled = true;  // follows the monitoring item when loaded
     ASSERT_TRUE(saved.Settings.SaveSettings(profile));
 
     TSettingsTestEngine loaded;
-    TOptionsRecord options = loaded.GlobalOptionsRecord;
+    TOptionsRecord options = loaded.Options.GlobalOptionsRecord;
     loaded.Settings.LoadSettings(profile, options, true, true);
     EXPECT_EQ(ViewState(loaded), ViewState(saved));
     EXPECT_EQ(loaded.Side(true).Root, "/data/left side");
@@ -133,9 +137,9 @@ TEST_F(SettingsLoadSaveTest, DamagedValuesTakeTheirDefaults) {
          {"SplitterPos", "-40"}, {"RadioGroupIncludeMasked", "5"}, {"CheckBoxBackup", "?"}});
   Store(folder.IniFile(), ForvikKey + "\\ListViewColumns", {{"Column00", "-5"}, {"Column01", "wide"}, {"Column02", "90"}});
   TSettingsTestEngine e;
-  e.gSortColumn = 4;
-  e.gSortAscending = true;
-  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, false);
+  e.ViewSettings.gSortColumn = 4;
+  e.ViewSettings.gSortAscending = true;
+  e.Settings.LoadSettings(QString(), e.Options.GlobalOptionsRecord, true, false);
   const QStringList state = ViewState(e);
   EXPECT_EQ(state[0], "Show=01111");  // all five off reads as the four "only" and "newer" flags on
   EXPECT_EQ(state[2], "Menus=0000");
@@ -153,14 +157,14 @@ TEST_F(SettingsLoadSaveTest, ColumnSortingStoresTheColumnPlusOneSignedByDirectio
   } cases[] = {{0, true, "1"}, {0, false, "-1"}, {2, false, "-3"}, {7, true, "8"}};
   for (const auto& c : cases) {
     TSettingsTestEngine saved;
-    saved.gSortColumn = c.Column;
-    saved.gSortAscending = c.Ascending;
+    saved.ViewSettings.gSortColumn = c.Column;
+    saved.ViewSettings.gSortAscending = c.Ascending;
     ASSERT_TRUE(saved.Settings.SaveSettings(QString()));
     EXPECT_TRUE(folder.Section(RootSection).contains(QStringLiteral("\"ColumnSorting\"=\"%1\"").arg(c.Stored)));
     TSettingsTestEngine loaded;
-    loaded.Settings.LoadSettings(QString(), loaded.GlobalOptionsRecord, true, false);
-    EXPECT_EQ(loaded.gSortColumn, c.Column);
-    EXPECT_EQ(loaded.gSortAscending, c.Ascending);
+    loaded.Settings.LoadSettings(QString(), loaded.Options.GlobalOptionsRecord, true, false);
+    EXPECT_EQ(loaded.ViewSettings.gSortColumn, c.Column);
+    EXPECT_EQ(loaded.ViewSettings.gSortAscending, c.Ascending);
   }
 }
 
@@ -170,7 +174,7 @@ TEST_F(SettingsLoadSaveTest, RecentNamesSplitAtTabOrBarAndComeBackWhole) {
          {"NameRight1", "/r"}});
   TSettingsTestEngine e;
   e.Settings.SelDirs.Exists = true;
-  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, false, true);
+  e.Settings.LoadSettings(QString(), e.Options.GlobalOptionsRecord, false, true);
   EXPECT_EQ(e.Settings.SelDirs.FItems1, (std::vector<TRecentName>{{"/a", "/b"}, {"/c", "/d|e"}, {"/plain", ""}}));
   EXPECT_EQ(e.Settings.SelDirs.FItems2, (std::vector<TRecentName>{{"/r", ""}}));
 
@@ -182,7 +186,7 @@ TEST_F(SettingsLoadSaveTest, RecentNamesSplitAtTabOrBarAndComeBackWhole) {
   EXPECT_FALSE(names.join(u'\n').contains("NameLeft3"));  // the entries that are gone do not come back
   TSettingsTestEngine again;
   again.Settings.SelDirs.Exists = true;
-  again.Settings.LoadSettings(QString(), again.GlobalOptionsRecord, false, true);
+  again.Settings.LoadSettings(QString(), again.Options.GlobalOptionsRecord, false, true);
   EXPECT_EQ(again.Settings.SelDirs.FItems1, e.Settings.SelDirs.FItems1);
 }
 
@@ -192,7 +196,7 @@ TEST_F(SettingsLoadSaveTest, ListsOfDialogsNotYetOpenedAreLeftAsStored) {
   StoreDword(folder.IniFile(), ForvikKey, "SelDirsSyncDirs", 0);
   const QStringList before = folder.Section(RootSection + "\\Recent Names");
   TSettingsTestEngine e;
-  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+  e.Settings.LoadSettings(QString(), e.Options.GlobalOptionsRecord, true, true);
   ASSERT_TRUE(e.Settings.SaveSettings(QString()));
   EXPECT_EQ(folder.Section(RootSection + "\\Recent Names"), before);
   EXPECT_TRUE(folder.Section(RootSection).contains("\"SelDirsSyncDirs\"=dword:00000000"));
@@ -202,14 +206,15 @@ TEST_F(SettingsLoadSaveTest, GlobalListsRoundTripAndStayGlobal) {
   Store(folder.IniFile(), ForvikKey + "\\BinToAsc",
         {{"Extension0", ".doc"}, {"Converter0", "antiword"}, {"ConvArgs0", "%p %pp.txt"}, {"Extension2", ".x"}});
   TSettingsTestEngine e;
-  e.SelSnapshotForm.Exists = true;
-  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, false, true);
-  EXPECT_EQ(e.BinaryToAsciiConvertersFrm.ListView1, (std::vector<TConverterItem>{{".doc", "antiword", "%p %pp.txt"}}));
+  e.StoredDialogs.SelSnapshotForm.Exists = true;
+  e.Settings.LoadSettings(QString(), e.Options.GlobalOptionsRecord, false, true);
+  EXPECT_EQ(e.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1,
+            (std::vector<TConverterItem>{{".doc", "antiword", "%p %pp.txt"}}));
   QStringList filters;
   for (int i = 1; i <= 11; ++i) filters << QStringLiteral("*.f%1").arg(i);
   e.Settings.OptionsForm.FilterHistories[0]["FileFilters"].Items = filters;
-  e.SelSnapshotForm.ListView1 = {"/s1", "/s2"};
-  e.RevkeepForm.ComboBoxRevkeepText = {"first", "second"};
+  e.StoredDialogs.SelSnapshotForm.ListView1 = {"/s1", "/s2"};
+  e.FileCommandDialogs.RevkeepForm.ComboBoxRevkeepText = {"first", "second"};
   e.Settings.GlobalProfileName = QStringLiteral("Work");
   ASSERT_TRUE(e.Settings.SaveSettings(QStringLiteral("Work")));
 
@@ -217,13 +222,14 @@ TEST_F(SettingsLoadSaveTest, GlobalListsRoundTripAndStayGlobal) {
   EXPECT_FALSE(folder.Section(RootSection + "\\Recent Filters").join(u'\n').contains("FileFilters11"));
   EXPECT_TRUE(folder.Section(RootSection + "\\Profiles\\Work\\Recent Filters").isEmpty());
   TSettingsTestEngine loaded;
-  loaded.SelSnapshotForm.Exists = true;
-  loaded.Settings.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, true);
+  loaded.StoredDialogs.SelSnapshotForm.Exists = true;
+  loaded.Settings.LoadSettings(QString(), loaded.Options.GlobalOptionsRecord, false, true);
   EXPECT_EQ(loaded.Settings.OptionsForm.FilterHistories[0]["FileFilters"].Items, filters.mid(0, 10));
   EXPECT_EQ(loaded.Settings.OptionsForm.FilterHistories[1]["FileFilters"].Items, filters.mid(0, 10));
-  EXPECT_EQ(loaded.SelSnapshotForm.ListView1, (QStringList{"/s1", "/s2"}));
-  EXPECT_EQ(loaded.RevkeepForm.ComboBoxRevkeepText, (QStringList{"first", "second"}));
-  EXPECT_EQ(loaded.BinaryToAsciiConvertersFrm.ListView1, e.BinaryToAsciiConvertersFrm.ListView1);
+  EXPECT_EQ(loaded.StoredDialogs.SelSnapshotForm.ListView1, (QStringList{"/s1", "/s2"}));
+  EXPECT_EQ(loaded.FileCommandDialogs.RevkeepForm.ComboBoxRevkeepText, (QStringList{"first", "second"}));
+  EXPECT_EQ(loaded.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1,
+            e.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1);
   EXPECT_FALSE(folder.Section(RootSection + "\\BinToAsc").join(u'\n').contains("Extension2"));
 }
 
@@ -249,10 +255,10 @@ TEST_F(SettingsLoadSaveTest, TheFirstStartEntersTheConvertersFoundOnThePath) {
   };
   {
     TSettingsTestEngine e;
-    e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, false, true);
-    EXPECT_EQ(e.BinaryToAsciiConvertersFrm.ListView1, expected);
+    e.Settings.LoadSettings(QString(), e.Options.GlobalOptionsRecord, false, true);
+    EXPECT_EQ(e.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1, expected);
     // The entry for a program that writes to standard output makes the text file it is asked for.
-    const TConverterItem& doc = e.BinaryToAsciiConvertersFrm.ListView1[1];
+    const TConverterItem& doc = e.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1[1];
     const QString target = temp.path() + QStringLiteral("/out file.txt");
     const auto call = BuildConverterCall(doc.ConvArgs, temp.path() + QStringLiteral("/a b.doc"), temp.path() + u'/', target);
     ASSERT_TRUE(call.has_value());
@@ -267,8 +273,8 @@ TEST_F(SettingsLoadSaveTest, TheFirstStartEntersTheConvertersFoundOnThePath) {
   // Not at a later start (a left location stored), nor while the table has entries.
   Store(folder.IniFile(), ForvikKey, {{"NameLeft", "/somewhere"}});
   TSettingsTestEngine later;
-  later.Settings.LoadSettings(QString(), later.GlobalOptionsRecord, false, true);
-  EXPECT_TRUE(later.BinaryToAsciiConvertersFrm.ListView1.empty());
+  later.Settings.LoadSettings(QString(), later.Options.GlobalOptionsRecord, false, true);
+  EXPECT_TRUE(later.FileCommandDialogs.BinaryToAsciiConvertersFrm.ListView1.empty());
 }
 
 TEST_F(SettingsLoadSaveTest, RemoteLocationsAreStoredWithScrambledPasswordsAndServerValues) {
@@ -290,7 +296,7 @@ TEST_F(SettingsLoadSaveTest, RemoteLocationsAreStoredWithScrambledPasswordsAndSe
 
   // Loaded back, the credentials come off again and the path is as it was.
   TSettingsTestEngine loaded;
-  loaded.Settings.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, false);
+  loaded.Settings.LoadSettings(QString(), loaded.Options.GlobalOptionsRecord, false, false);
   loaded.Side(true).TypedRoot = stored;
   loaded.UpdateNodeNames();
   loaded.ApplyLocationCredentials();
@@ -301,7 +307,7 @@ TEST_F(SettingsLoadSaveTest, RemoteLocationsAreStoredWithScrambledPasswordsAndSe
 
 TEST_F(SettingsLoadSaveTest, ProfileOptionsKeepOnlyWhatDiffersFromTheGlobalOnes) {
   TSettingsTestEngine e;
-  TOptionsRecord global = e.GlobalOptionsRecord;
+  TOptionsRecord global = e.Options.GlobalOptionsRecord;
   global.OldFilesAge = 30;
   global.Editor = QStringLiteral("gedit");
   global.IgnoreDaylightSavingDifferences = true;
@@ -323,8 +329,8 @@ TEST_F(SettingsLoadSaveTest, ProfileOptionsKeepOnlyWhatDiffersFromTheGlobalOnes)
             (QStringList{"\"OldFilesAge\"=dword:00000007", "\"ShowConfirmationDialog\"=\"No\"", "\"ColorScheme\"=\"3\""}));
 
   TSettingsTestEngine loaded;
-  loaded.Settings.LoadSettings(QString(), loaded.GlobalOptionsRecord, false, false);
-  TOptionsRecord loadedProfile = loaded.GlobalOptionsRecord;
+  loaded.Settings.LoadSettings(QString(), loaded.Options.GlobalOptionsRecord, false, false);
+  TOptionsRecord loadedProfile = loaded.Options.GlobalOptionsRecord;
   loaded.Settings.LoadSettings(QStringLiteral("Diff"), loadedProfile, false, false);
   EXPECT_EQ(loadedProfile.Editor, "gedit");
   EXPECT_EQ(loadedProfile.Windiff, global.Windiff);  // the stored "kompare" equalled nothing: deleted
@@ -340,14 +346,14 @@ TEST_F(SettingsLoadSaveTest, StoredLoggingTurnsLoggingOnAndClearsEarlierLogs) {
   }
   StoreDword(folder.IniFile(), ForvikKey, "WriteLogFile", 1);
   TSettingsTestEngine e;
-  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, false, false);
+  e.Settings.LoadSettings(QString(), e.Options.GlobalOptionsRecord, false, false);
   EXPECT_TRUE(gWriteLogFile);
-  EXPECT_TRUE(e.OptionsWritelogfile1.Checked);
+  EXPECT_TRUE(e.ViewSettings.OptionsWritelogfile1.Checked);
   EXPECT_EQ(QDir(tempFolder).entryList(QDir::Files), QStringList());
 
   // Already on (the "LOGSTATUS" switch): the log of this run stays.
   e.Log(QStringLiteral("started"));
-  e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, false, false);
+  e.Settings.LoadSettings(QString(), e.Options.GlobalOptionsRecord, false, false);
   EXPECT_TRUE(QFile::exists(tempFolder + "ForvikLog.txt"));
 }
 
@@ -356,7 +362,7 @@ TEST_F(SettingsLoadSaveTest, AnUnreadableOrGarbledFileGivesDefaultsAndIsNeverWri
     // Something that is not a file stands under the name: it cannot be read, so it is not replaced.
     ASSERT_TRUE(QDir().mkpath(folder.IniFile()));
     TSettingsTestEngine e;
-    e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+    e.Settings.LoadSettings(QString(), e.Options.GlobalOptionsRecord, true, true);
     EXPECT_EQ(ViewState(e)[0], "Show=01111");
     e.ExpectBox(QStringLiteral("The settings could not be saved"));
     EXPECT_FALSE(e.Settings.SaveSettings(QString()));
@@ -369,9 +375,9 @@ TEST_F(SettingsLoadSaveTest, AnUnreadableOrGarbledFileGivesDefaultsAndIsNeverWri
     garbage.write(QByteArray("\xFF\xFE[HKEY_CURRENT_USER\\SOFT") + QByteArray(5000, '\x9c') + QByteArray("\0\xD8", 2));
     garbage.close();
     TSettingsTestEngine e;
-    e.Settings.LoadSettings(QString(), e.GlobalOptionsRecord, true, true);
+    e.Settings.LoadSettings(QString(), e.Options.GlobalOptionsRecord, true, true);
     EXPECT_EQ(ViewState(e)[0], "Show=01111");
-    EXPECT_EQ(e.GlobalOptionsRecord.Editor, "xdg-open");
+    EXPECT_EQ(e.Options.GlobalOptionsRecord.Editor, "xdg-open");
     EXPECT_TRUE(e.Settings.SaveSettings(QString()));
     EXPECT_TRUE(folder.Section(RootSection).contains("\"Version\"=\"" + ProgramVersion() + '"'));
   }
