@@ -111,14 +111,15 @@ bool TSideOperations::ForceDirectoriesOnSide(const QString& Path, bool IsLeft) {
   TFileSpace* space = Side(IsLeft).Space();
   const QString& root = Side(IsLeft).Root;
   const QString path = Path.endsWith(u'/') ? Path.chopped(1) : Path;
-  QStringList missing;
-  for (QString level = path; !level.isEmpty() && !space->DirectoryExists(level, root);) {
-    missing.prepend(level);
-    const QString parent = ExcludeTrailingSlash(ExtractUrlDir(level));
-    if (parent == level) break;
-    level = parent;
-  }
+  // Asking which levels exist is part of the step: an error a remote side raises there fails it.
   return StepOrFailure(FWindow, FTally, Path, [&] {
+    QStringList missing;
+    for (QString level = path; !level.isEmpty() && !space->DirectoryExists(level, root);) {
+      missing.prepend(level);
+      const QString parent = ExcludeTrailingSlash(ExtractUrlDir(level));
+      if (parent == level) break;
+      level = parent;
+    }
     for (const QString& level : missing)
       if (!space->CreateEmptyDirectory(level, root)) return false;
     return true;

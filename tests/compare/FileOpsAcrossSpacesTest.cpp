@@ -6,6 +6,7 @@
 #include "support/PutFile.h"
 #include "compare/SidePaths.h"
 #include "foundation/EntryMetadata.h"
+#include "foundation/Exceptions.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NameFilters.h"
 #include "foundation/NodePaths.h"
@@ -467,6 +468,29 @@ TEST_F(FileOps, SideWrappers) {
   EXPECT_TRUE(QFileInfo(L + QStringLiteral("/p/q")).isDir());
   EXPECT_FALSE(E.SideFiles.ForceDirectoriesOnSide(L + QStringLiteral("/small.txt/q"), true));
   EXPECT_FALSE(E.SideFiles.ForceDirectoriesOnSide(QString(), true));
+}
+
+// A space whose question whether a folder exists fails, as a remote side's does once its
+// connection is gone.
+class TFolderProbeFails : public TFileSpaceMemory {
+ public:
+  using TFileSpaceMemory::TFileSpaceMemory;
+  bool DirectoryExists(const QString& /*FullPathName*/, const QString& /*RootDir*/) override {
+    throw EInOutError(QStringLiteral("connection lost"), 0);
+  }
+};
+
+TEST_F(FileOps, FoldersWhoseExistenceCannotBeAskedFailTheirStepAlone) {
+  auto memory = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+  E.RightTree = memory;
+  E.UseRoots(L, memory->Root());
+  E.Side(false).FileSpace[0] = std::make_unique<TFolderProbeFails>(memory);
+  bool made = true;
+  EXPECT_NO_THROW(made = E.SideFiles.ForceDirectoriesOnSide(memory->Root() + QStringLiteral("/x/y"), false));
+  EXPECT_FALSE(made);
+  ASSERT_EQ(E.Tally.gSynchronizationProblems.size(), 1);
+  EXPECT_TRUE(E.Tally.gSynchronizationProblems[0].endsWith(QStringLiteral("connection lost")))
+      << E.Tally.gSynchronizationProblems[0].toStdString();
 }
 
 TEST_F(FileOps, ContainsExcludedSubdirLooksOneLevelDeepAndRestoresTheFilter) {
