@@ -2,7 +2,7 @@
 // every parent enabled), hidden items included; keys shared by two controls' menus act on the
 // control with the focus.
 
-#include "WindowFixture.h"
+#include "WindowTest.h"
 
 #include "mainwindow/MenuItem.h"
 

@@ -2,7 +2,7 @@
 // to standard error and the log, the answer changes nothing, error boxes are remembered; and an
 // exception out of an event handler becomes an error box instead of ending the program.
 
-#include "WindowFixture.h"
+#include "WindowTest.h"
 
 #include "compare/EngineLog.h"
 #include "foundation/Exceptions.h"

@@ -1,4 +1,4 @@
-#include "WindowFixture.h"
+#include "WindowTest.h"
 
 #include "ScriptedDialogs.h"
 
