@@ -97,7 +97,6 @@ class TSideFileOperations {
   virtual bool CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft) = 0;
   virtual bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const TEntryMetadata& Entry) = 0;
   virtual bool DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) = 0;
-  virtual void DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List) = 0;
 
  protected:
   ~TSideFileOperations() = default;

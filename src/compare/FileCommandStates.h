@@ -33,7 +33,7 @@ struct TFileChangeConfirmationState {
   const std::vector<TTreeNode*>* DirsToCreateLeft = nullptr;
   const std::vector<TTreeNode*>* DirsToCreateRight = nullptr;
   const std::vector<TTreeNode*>* DirsToDelete = nullptr;
-  const std::vector<TExtCopyMoveInfo*>* CopyInfoList = nullptr;
+  const TCopyMoveRecords* CopyInfoList = nullptr;
   QString PrefixLeftSide;
   QString PrefixRightSide;
   bool LeftToRight = true;

@@ -155,7 +155,3 @@ bool TSideOperations::DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) {
     return Side(IsLeft).Space()->DeleteEmptyDir(Path, Side(IsLeft).Root);
   });
 }
-
-void TSideOperations::DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List) {
-  for (TExtCopyMoveInfo* info : List) delete info;
-}

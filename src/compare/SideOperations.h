@@ -83,8 +83,6 @@ class TSideOperations final : public TSideFileOperations {
   // The directory gets Entry's times and its attributes under CopiedAttributeMask.
   bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const TEntryMetadata& Entry) override;
   bool DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) override;
-  // Frees every record; the list itself is left as it is.
-  void DisposeCopyMoveInfoList(const std::vector<TExtCopyMoveInfo*>& List) override;
   // After a finished operation: mirrors the source entry into the target's list (Target empty:
   // removes the source entry), reading nothing from either side. Null nodes are looked up.
   void RefreshNameToWin32FindData(bool bFromLeft, const QString& Source, const QString& Target,

@@ -31,8 +31,8 @@ void TFileCommands::ResetConfirmationList(int ColumnCount) {
 QString TFileCommands::ConfirmationLineText(int Index) const {
   const TFileChangeConfirmationState& form = E.Dialogs().FileChangeConfirmationFormNew;
   static const std::vector<TTreeNode*> noNodes;
-  static const std::vector<TExtCopyMoveInfo*> noRecords;
-  const std::vector<TExtCopyMoveInfo*>& records = form.CopyInfoList ? *form.CopyInfoList : noRecords;
+  static const TCopyMoveRecords noRecords;
+  const TCopyMoveRecords& records = form.CopyInfoList ? *form.CopyInfoList : noRecords;
   const std::vector<TTreeNode*>& toDelete = form.DirsToDelete ? *form.DirsToDelete : noNodes;
   const std::vector<TTreeNode*>& createRight = form.DirsToCreateRight ? *form.DirsToCreateRight : noNodes;
   const std::vector<TTreeNode*>& createLeft = form.DirsToCreateLeft ? *form.DirsToCreateLeft : noNodes;

@@ -56,7 +56,6 @@ class TCopyCommandRun {
   ~TCopyCommandRun() {
     E.Dialogs().FileChangeConfirmationFormNew.Caption = QStringLiteral("Confirm File Operations");
     E.Dialogs().NotCopiedForm.Entries.clear();
-    E.SideFiles().DisposeCopyMoveInfoList(FRecords);
   }
   void Run();
 
@@ -82,7 +81,7 @@ class TCopyCommandRun {
   TTreeNode* FNode = nullptr;
   QString FPath;  // P
   QString FDate;
-  std::vector<TExtCopyMoveInfo*> FRecords;
+  TCopyMoveRecords FRecords;
   std::int64_t FTotal = 0;
   std::int64_t FRetryTotal = 0;
   std::vector<TTreeNode*> FDirsToCreate[2];  // [0] right (left sources), [1] left (right sources)
@@ -118,7 +117,9 @@ void TCopyCommandRun::Run() {
   E.EnterBusyState(bsFileOperation);
   FBusyEntered = true;
   if (FRule.Kind == TKind::Move)
-    std::stable_sort(FRecords.begin(), FRecords.end(), TFileCommands::CompareSourceIndexDesc);
+    std::stable_sort(FRecords.begin(), FRecords.end(), [](const auto& Item1, const auto& Item2) {
+      return TFileCommands::CompareSourceIndexDesc(*Item1, *Item2);
+    });
   Pass(true);
   Pass(false);
   Finish();
@@ -156,7 +157,7 @@ bool TCopyCommandRun::Plan() {
 }
 
 void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
-  auto* info = new TExtCopyMoveInfo;
+  TExtCopyMoveInfo* info = FRecords.emplace_back(std::make_unique<TExtCopyMoveInfo>()).get();
   info->Status = std::uint8_t(Row.ImageIndex);
   info->Position = PositionOf(FromLeft);
   TakeSourceFromRow(Row.Side(FromLeft), *info);
@@ -197,7 +198,6 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
   FTotal += (SideHas(FromLeft, &TFileSpaceAbilities::LocalCopyRoute) ? 1 : 2) * (info->Size + 1);
   E.Dialogs().FileChangeConfirmationFormNew.Items.push_back(
       {ToLocalPath(info->SourceFile), ToLocalPath(info->TargetFile)});
-  FRecords.push_back(info);
 }
 
 void TCopyCommandRun::PrepareFailureList() {
@@ -252,13 +252,13 @@ void TCopyCommandRun::DirectoryStep(bool Left) {
 
 void TCopyCommandRun::Pass(bool Left) {
   const TPositionType position = PositionOf(Left);
-  for (const TExtCopyMoveInfo* info : FRecords) {
+  for (const auto& info : FRecords) {
     if (info->Position != position) continue;
     SpaceOf(Left)->PrepareCopyOfFile(info->SourceFile, info->SourceRoot, *info);
     if (info->Purpose != apBackup) SpaceOf(!Left)->PrepareCopyOfFile(info->TargetFile, info->TargetRoot, *info);
   }
   bool ended = false;
-  for (TExtCopyMoveInfo* info : FRecords) {
+  for (const auto& info : FRecords) {
     if (ended) break;
     if (info->Position != position || info->SourceFile.isEmpty() || info->TargetFile.isEmpty()) continue;
     const QString text = (FRule.Kind == TKind::Move ? QStringLiteral("Moving ") : QStringLiteral("Copying ")) +
@@ -330,8 +330,9 @@ void TCopyCommandRun::Failed(TExtCopyMoveInfo& Info, bool& PassEnded) {
 void TCopyCommandRun::StoreBackups(bool Left) {
   const TPositionType position = PositionOf(Left);
   std::vector<TExtCopyMoveInfo*> stored;
-  for (TExtCopyMoveInfo* info : FRecords)
-    if (info->Position == position && info->bSucceeded && !info->IntermediateFile.isEmpty()) stored.push_back(info);
+  for (const auto& info : FRecords)
+    if (info->Position == position && info->bSucceeded && !info->IntermediateFile.isEmpty())
+      stored.push_back(info.get());
   for (const TExtCopyMoveInfo* info : stored)
     SpaceOf(Left)->PrepareCopyOfFile(info->IntermediateFile, info->IntermediateRoot, *info);
   const bool filtersPass = E.DirectoryPassesFilters(QStringLiteral("Obsolete")) && E.DirectoryPassesFilters(FDate);

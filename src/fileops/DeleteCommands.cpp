@@ -54,10 +54,7 @@ class TDeleteCommandRun {
         FSender(Sender),
         FStatuses(StatusesOf(Sender, E.ShowFlags().gbShowNormal)),
         FBusy(E.HoldTreeBusy()) {}
-  ~TDeleteCommandRun() {
-    E.Dialogs().NotCopiedForm.Entries.clear();
-    E.SideFiles().DisposeCopyMoveInfoList(FRecords);
-  }
+  ~TDeleteCommandRun() { E.Dialogs().NotCopiedForm.Entries.clear(); }
   void Run();
 
  private:
@@ -78,7 +75,7 @@ class TDeleteCommandRun {
   const std::unique_ptr<TFileCommandHost::THold> FBusy;
   TTreeNode* FNode = nullptr;
   QString FPath;  // P
-  std::vector<TExtCopyMoveInfo*> FRecords;
+  TCopyMoveRecords FRecords;
   std::int64_t FFailures = 0;
 };
 
@@ -124,7 +121,7 @@ bool TDeleteCommandRun::Plan() {
 }
 
 void TDeleteCommandRun::PlanFile(const CompareData& Row, bool Left) {
-  auto* info = new TExtCopyMoveInfo;
+  TExtCopyMoveInfo* info = FRecords.emplace_back(std::make_unique<TExtCopyMoveInfo>()).get();
   info->Status = std::uint8_t(Row.ImageIndex);
   info->TargetRoot = RootOf(Left);
   info->TargetFile = info->TargetRoot + FPath + u'/' + Row.Name;
@@ -133,7 +130,6 @@ void TDeleteCommandRun::PlanFile(const CompareData& Row, bool Left) {
   info->Size = Row.Side(Left).Size;
   info->Purpose = apCopy;
   E.Dialogs().FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(info->TargetFile), QString()});
-  FRecords.push_back(info);
 }
 
 bool TDeleteCommandRun::Confirmed() {

@@ -63,7 +63,7 @@ class TFileCommands final : public TFileCommandHooks {
   // True (after the question) when a selected node lies inside another selected one.
   bool CheckSelectionInSeparateTrees();
   void ApplyFinishedOperation(const TExtCopyMoveInfo* Op);
-  void PrepareCopyOfAllFiles(const std::vector<TExtCopyMoveInfo*>& CopyInfoList);
+  void PrepareCopyOfAllFiles(const TCopyMoveRecords& CopyInfoList);
 
   // Synchronization commands (SyncCommands.cpp).
   void TreeViewAdvancedSynchronizeLeftToRight1Click(TWhere SourceSide);
@@ -115,7 +115,7 @@ class TFileCommands final : public TFileCommandHooks {
   // directory could not be made, or a level has no node (filtered out).
   TTreeNode* FindOrCreateNodesForPath(bool IsLeft, TFileSpace* FileSpace, const QString& Root, const QString& Path);
   // Sort order of a move: the highest SourceBDIndex first.
-  static bool CompareSourceIndexDesc(const TExtCopyMoveInfo* Item1, const TExtCopyMoveInfo* Item2);
+  static bool CompareSourceIndexDesc(const TExtCopyMoveInfo& Item1, const TExtCopyMoveInfo& Item2);
   // Sets a local file's attributes as far as Linux keeps them (the owner write bit).
   static bool SetLocalFileAttributes(const QString& Path, const QString& Root, DWORD Attr);
   // Clears the attributes of a local target before it is forced; a read-only file made writable

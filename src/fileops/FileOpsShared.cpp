@@ -103,8 +103,8 @@ TTreeNode* TFileCommands::FindOrCreateNodesForPath(bool IsLeft, TFileSpace* File
   return node;
 }
 
-bool TFileCommands::CompareSourceIndexDesc(const TExtCopyMoveInfo* Item1, const TExtCopyMoveInfo* Item2) {
-  return Item2->SourceBDIndex < Item1->SourceBDIndex;
+bool TFileCommands::CompareSourceIndexDesc(const TExtCopyMoveInfo& Item1, const TExtCopyMoveInfo& Item2) {
+  return Item2.SourceBDIndex < Item1.SourceBDIndex;
 }
 
 void TFileCommands::FocusFirstRowWhenNoneSelected() {

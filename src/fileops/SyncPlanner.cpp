@@ -212,12 +212,13 @@ void TSynchronization::PlanFiles(bool FromLeft) {
     E.Window().MessageBox(QStringLiteral("Conflicting settings passed to PerformSynchronization()"),
                           QStringLiteral("Forvik"), MB_OK);
   // Backups go in at B and deletions at B + D: collected apart, joined once.
-  std::vector<TExtCopyMoveInfo*> backups;
-  std::vector<TExtCopyMoveInfo*> deletions;
-  std::vector<TExtCopyMoveInfo*> copies;
-  backups.assign(FOperations.begin(), FOperations.begin() + FBackupCount);
-  deletions.assign(FOperations.begin() + FBackupCount, FOperations.begin() + FBackupCount + FDeleteCount);
-  copies.assign(FOperations.begin() + FBackupCount + FDeleteCount, FOperations.end());
+  const auto taken = [this](std::ptrdiff_t First, std::ptrdiff_t Last) {
+    return TCopyMoveRecords(std::make_move_iterator(FOperations.begin() + First),
+                            std::make_move_iterator(FOperations.begin() + Last));
+  };
+  TCopyMoveRecords backups = taken(0, FBackupCount);
+  TCopyMoveRecords deletions = taken(FBackupCount, FBackupCount + FDeleteCount);
+  TCopyMoveRecords copies = taken(FBackupCount + FDeleteCount, std::ptrdiff_t(FOperations.size()));
   const QString& sourceRoot = E.Side(FromLeft).Root;
   const QString& targetRoot = E.Side(!FromLeft).Root;
   const TPositionType sourcePos = PositionOf(FromLeft);
@@ -236,7 +237,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
       if (gWriteLogFile) E.Window().Log(QStringLiteral("PerformSynchronization: Attempt to backup ") + path);
       if (size >= 0) {
         if (gWriteLogFile) E.Window().Log(QStringLiteral("PerformSynchronization: Found file to backup ") + path);
-        auto* op = new TExtCopyMoveInfo;
+        TExtCopyMoveInfo* op = backups.emplace_back(std::make_unique<TExtCopyMoveInfo>()).get();
         op->Purpose = apBackup;
         op->Position = targetPos;
         op->SourceFile = path;
@@ -247,7 +248,6 @@ void TSynchronization::PlanFiles(bool FromLeft) {
         TakeSourceFromRow(target, *op);
         op->SourceNode = row.Node;
         op->Status = std::uint8_t(status);
-        backups.push_back(op);
         ++FTransfers;
         FByteTotal += size;
       } else {
@@ -260,7 +260,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
     }
     TExtCopyMoveInfo* op = nullptr;
     if (StatusInMask(status, masks.Copy)) {
-      op = new TExtCopyMoveInfo;
+      op = copies.emplace_back(std::make_unique<TExtCopyMoveInfo>()).get();
       op->Position = sourcePos;
       op->SourceFile = sourceRoot + row.Name;
       op->TargetFile = targetRoot + row.Name;
@@ -273,17 +273,15 @@ void TSynchronization::PlanFiles(bool FromLeft) {
       op->TargetNode = row.Node;
       op->bCopyFailIfExists = StatusInMask(status, WithMaskedForms(dsOneSided));
       if (StatusInMask(status, masks.Backup)) FReplacedByCopy.insert(op->TargetFile);
-      copies.push_back(op);
       ++FTransfers;
       FByteTotal += op->Size;
     } else if (StatusInMask(status, masks.Delete)) {
-      op = new TExtCopyMoveInfo;
+      op = deletions.emplace_back(std::make_unique<TExtCopyMoveInfo>()).get();
       op->Position = sourcePos;
       op->TargetFile = targetRoot + row.Name;
       op->TargetDir = targetRoot + dir;
       op->TargetRoot = targetRoot;
       op->TargetNode = row.Node;
-      deletions.push_back(op);
     }
     if (!op) continue;
     op->Status = std::uint8_t(status);
@@ -296,9 +294,8 @@ void TSynchronization::PlanFiles(bool FromLeft) {
   FDeleteCount = int(deletions.size());
   FOperations.clear();
   FOperations.reserve(backups.size() + deletions.size() + copies.size());
-  FOperations.insert(FOperations.end(), backups.begin(), backups.end());
-  FOperations.insert(FOperations.end(), deletions.begin(), deletions.end());
-  FOperations.insert(FOperations.end(), copies.begin(), copies.end());
+  for (TCopyMoveRecords* part : {&backups, &deletions, &copies})
+    FOperations.insert(FOperations.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
   E.Window().Log(QStringLiteral("PerformSynchronization: collected files"));
 }
 

@@ -98,7 +98,6 @@ void TSynchronization::Close() {
   form.RemainingDirs = nullptr;
   // The failure list refers to the records freed here.
   E.Dialogs().NotCopiedForm.Entries.clear();
-  E.SideFiles().DisposeCopyMoveInfoList(FOperations);
   FOperations.clear();
   FRows.clear();
   E.Window().SetMainProgress(0);
@@ -197,8 +196,8 @@ void TFileCommands::ApplyFinishedOperation(const TExtCopyMoveInfo* Op) {
                                             Op->TargetNode);
 }
 
-void TFileCommands::PrepareCopyOfAllFiles(const std::vector<TExtCopyMoveInfo*>& CopyInfoList) {
-  for (const TExtCopyMoveInfo* op : CopyInfoList) {
+void TFileCommands::PrepareCopyOfAllFiles(const TCopyMoveRecords& CopyInfoList) {
+  for (const auto& op : CopyInfoList) {
     if (op->SourceFile.isEmpty()) continue;
     const bool left = op->Position == ptLeft;
     E.Side(true).FileSpace[0]->PrepareCopyOfFile(left ? op->SourceFile : op->TargetFile, E.Side(true).Root, *op);

@@ -110,7 +110,7 @@ class TSynchronization {
 
   std::vector<TTreeNode*> FSelection;
   TCompareRows FRows;
-  std::vector<TExtCopyMoveInfo*> FOperations;
+  TCopyMoveRecords FOperations;
   // The files whose backup failed: the copies planned over them are skipped.
   QSet<QString> FFailedBackups;
   // The files backed up that a copy then replaces.

@@ -1,10 +1,12 @@
 #pragma once
 // Small records of planned file operations and the status set they are selected by.
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "foundation/DirEntry.h"
 #include "foundation/EntryMetadata.h"
-
-#include <cstdint>
 
 class TTreeNode;
 
@@ -55,3 +57,6 @@ struct TExtCopyMoveInfo : TEntryMetadata {
 };
 
 inline void InitExtCopyMoveInfo(TExtCopyMoveInfo& Info) { Info = TExtCopyMoveInfo{}; }
+
+// The records a command plans, owned by it until it ends.
+using TCopyMoveRecords = std::vector<std::unique_ptr<TExtCopyMoveInfo>>;

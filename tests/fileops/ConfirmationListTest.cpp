@@ -25,10 +25,10 @@ class ConfirmationList : public testing::Test {
     form.DirsToDelete = &Delete;
     form.DirsToCreateRight = &CreateRight;
     form.DirsToCreateLeft = &CreateLeft;
-    form.CopyInfoList = &Pointers;
+    form.CopyInfoList = &Owned;
     form.BackupCount = 1;
     form.DeleteCount = 1;
-    for (TExtCopyMoveInfo& r : Records) Pointers.push_back(&r);
+    for (TExtCopyMoveInfo& r : Records) Owned.push_back(std::make_unique<TExtCopyMoveInfo>(r));
     form.OwnerDataCount = 7;
   }
   static TExtCopyMoveInfo Record(TActionPurpose Purpose, const char* Source, const char* Target) {
@@ -40,7 +40,7 @@ class ConfirmationList : public testing::Test {
   }
   void Recount() {
     E.FileCommandDialogs.FileChangeConfirmationFormNew.OwnerDataCount =
-        int(Delete.size() + CreateRight.size() + CreateLeft.size() + Pointers.size());
+        int(Delete.size() + CreateRight.size() + CreateLeft.size() + Owned.size());
   }
   QStringList Lines() {
     Recount();
@@ -55,7 +55,7 @@ class ConfirmationList : public testing::Test {
   TTreeNode* NewRight = nullptr;
   TTreeNode* NewLeft = nullptr;
   std::vector<TExtCopyMoveInfo> Records;
-  std::vector<TExtCopyMoveInfo*> Pointers;
+  TCopyMoveRecords Owned;
   std::vector<TTreeNode*> Delete;
   std::vector<TTreeNode*> CreateRight;
   std::vector<TTreeNode*> CreateLeft;
@@ -92,7 +92,7 @@ TEST_F(ConfirmationList, NotesMaskedFoldersAndNamesTooLong) {
     bool Noted;
   } cases[] = {{259, false}, {260, true}, {300, true}};
   for (const auto& c : cases) {
-    Records[3].TargetFile = QStringLiteral("/R/") + QString(c.Length - 3, u'x');
+    Owned[3]->TargetFile = QStringLiteral("/R/") + QString(c.Length - 3, u'x');
     const QString line = E.FileCommands.ConfirmationLineText(4);
     const QString note = QStringLiteral(" (cannot be copied: file name too long (") + QString::number(c.Length) +
                          QStringLiteral(" characters))");

@@ -125,7 +125,7 @@ class TSyncEngine : public TTestEngine {
                                    : form.Items[std::size_t(i)].Caption + u'\t' + form.Items[std::size_t(i)].SubItem);
     ConfirmedRecords.clear();
     if (form.CopyInfoList)
-      for (const TExtCopyMoveInfo* record : *form.CopyInfoList) ConfirmedRecords.push_back(*record);
+      for (const auto& record : *form.CopyInfoList) ConfirmedRecords.push_back(*record);
     if (OnConfirmation) OnConfirmation();
     return Next(ConfirmationAnswers, "confirmation window");
   }
