@@ -12,7 +12,7 @@
 // default: a fresh temporary folder. NFILES defaults to 100000, MEMFILES and BUILDENTRIES to
 // 1000000.
 
-#include "compare/ForvikEngine.h"
+#include "BenchEngine.h"
 #include "foundation/FetchCoordinator.h"
 #include "foundation/NodePaths.h"
 #include "support/FileSpaceMemory.h"
@@ -45,19 +45,6 @@ double StatusMiB(const char* Key) {
     if (line.startsWith(Key)) return line.mid(qsizetype(qstrlen(Key)) + 1).trimmed().split(' ').value(0).toDouble() / 1024;
   return -1;
 }
-
-// The engine without a window; sides on memory trees when given.
-class TBenchEngine : public TForvikEngine {
- public:
-  std::shared_ptr<TMemoryTree> LeftTree, RightTree;
-
- protected:
-  std::unique_ptr<TFileSpace> NewFileSpace(const TLocation& Location, bool IsLeft) override {
-    const auto& tree = IsLeft ? LeftTree : RightTree;
-    if (tree) return std::make_unique<TFileSpaceMemory>(tree);
-    return TForvikEngine::NewFileSpace(Location, IsLeft);
-  }
-};
 
 struct TScanResult {
   double Seconds = 0;

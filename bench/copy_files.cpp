@@ -12,7 +12,7 @@
 // their flush. The second rsync run takes --ignore-times, so that it copies again instead of
 // skipping equal files.
 
-#include "compare/ForvikEngine.h"
+#include "BenchEngine.h"
 #include "foundation/WrittenFileSystems.h"
 
 #include <QDir>
@@ -36,8 +36,16 @@ using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
 
 // The engine without a window: no boxes, no messages.
-class TBenchEngine : public TForvikEngine {
+class TCopyEngine : public TBenchEngine {
  public:
+  TCopyEngine() {
+    OnMessageBox = [](const QString& Text) {
+      std::printf("  box: %s\n", qPrintable(Text));
+      return 2;
+    };
+    ProcessesMessages = false;
+  }
+
   void UseRoots(const QString& Left, const QString& Right) {
     Side(true).TypedRoot = Left;
     Side(false).TypedRoot = Right;
@@ -46,13 +54,6 @@ class TBenchEngine : public TForvikEngine {
     CreateFileSpaces(Side(false).Root, false);
     ClearResults(true);
   }
-
- protected:
-  int MessageBox(const QString& Text, const QString&, std::uint32_t) override {
-    std::printf("  box: %s\n", qPrintable(Text));
-    return 2;
-  }
-  void ProcessPendingMessages() override {}
 };
 
 struct TFile {
@@ -116,7 +117,7 @@ TTime RunTool(const QString& Program, const QStringList& Args, const QString& Ta
 // Every file through CopyFileAcrossSpaces, folders made first, then the command's syncfs.
 TTime RunForvik(const QString& Source, const QString& Target, const std::vector<TFile>& Files) {
   sync();
-  TBenchEngine engine;
+  TCopyEngine engine;
   engine.UseRoots(Source, Target);
   const auto start = Clock::now();
   for (const TFile& file : Files) {

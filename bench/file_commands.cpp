@@ -9,7 +9,7 @@
 // its name, the files it puts into the folder "pair" of each side, and the command it runs on
 // all rows of that pair.
 
-#include "compare/ForvikEngine.h"
+#include "BenchEngine.h"
 #include "fileops/FileCommands.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
@@ -26,13 +26,28 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point From) { return std::chrono::duration<double>(Clock::now() - From).count(); }
 
-class TBenchEngine : public TForvikEngine {
+class TCommandEngine : public TBenchEngine {
  public:
-  TFileCommands FileCommands{CommandHost()};
   std::shared_ptr<TMemoryTree> Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
   std::shared_ptr<TMemoryTree> Right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
   int Boxes = 0;
   QString EntryText;  // what the one-line entry window is given
+
+  // Every box and window answered at once: OK or Yes; the entry window with EntryText.
+  TCommandEngine() : TBenchEngine(WithFileCommands) {
+    LeftTree = Left;
+    RightTree = Right;
+    OnMessageBox = [this](const QString& Text) {
+      if (++Boxes <= 3) std::printf("  box: %s\n", qPrintable(Text.left(200)));
+      return IDYES;
+    };
+    ProcessesMessages = false;
+    OnConfirmationForm = [] { return mrOk; };
+    OnNewDirForm = [this] {
+      FileCommandDialogs.NewDirForm.Text = EntryText;
+      return mrOk;
+    };
+  }
 
   // Files the side's folder "pair" keeps.
   int FilesLeft(bool IsLeft) {
@@ -48,22 +63,6 @@ class TBenchEngine : public TForvikEngine {
     space.FileNameFindClose(handle);
     return count;
   }
-
- protected:
-  int MessageBox(const QString& Text, const QString&, std::uint32_t) override {
-    if (++Boxes <= 3) std::printf("  box: %s\n", qPrintable(Text.left(200)));
-    return IDYES;
-  }
-  void ProcessPendingMessages() override {}
-  std::unique_ptr<TFileSpace> NewFileSpace(const TLocation&, bool IsLeft) override {
-    return std::make_unique<TFileSpaceMemory>(IsLeft ? Left : Right);
-  }
-  TModalResult ShowConfirmationForm() override { return mrOk; }
-  TModalResult ShowNotCopiedForm() override { return mrCancel; }
-  TModalResult ShowNewDirForm() override {
-    FileCommandDialogs.NewDirForm.Text = EntryText;
-    return mrOk;
-  }
 };
 
 // The files of one case: with a name on the left, on the right, or on both (with the same
@@ -77,17 +76,17 @@ struct TFiles {
 struct TCase {
   const char* Name;
   TFiles Files;
-  std::function<void(TBenchEngine&)> Command;
+  std::function<void(TCommandEngine&)> Command;
 };
 
 // "Prefix" (F4) with Text typed into its entry window.
-void Prefix(TBenchEngine& E, const QString& Text) {
+void Prefix(TCommandEngine& E, const QString& Text) {
   E.EntryText = Text;
-  E.FileCommands.Rename1Click(false);
+  E.FileCommands().Rename1Click(false);
 }
 
 void RunCase(const TCase& Case, int Rows) {
-  TBenchEngine E;
+  TCommandEngine E;
   for (int i = 0; i < Rows; ++i) {
     const QString name = QStringLiteral("pair/file%1.dat").arg(i, 6, 10, QChar(u'0'));
     if (Case.Files.Left) E.Left->AddFile(name, Case.Files.Same ? "same" : "left");
@@ -124,13 +123,13 @@ int main(int argc, char** argv) {
   const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
   using D = TFileCommands::TDeleteCommand;
   const TCase cases[] = {
-      {"delete, left-only rows", {true, false}, [](TBenchEngine& E) { E.FileCommands.Delete1Click(D::Delete1); }},
+      {"delete, left-only rows", {true, false}, [](TCommandEngine& E) { E.FileCommands().Delete1Click(D::Delete1); }},
       {"delete both, identical rows",
        {true, true},
-       [](TBenchEngine& E) { E.FileCommands.Delete1Click(D::DeleteBoth1); }},
-      {"prefix old_, left-only rows", {true, false}, [](TBenchEngine& E) { Prefix(E, QStringLiteral("old_")); }},
-      {"prefix old_, identical rows", {true, true, true}, [](TBenchEngine& E) { Prefix(E, QStringLiteral("old_")); }},
-      {"move into sub/, left-only rows", {true, false}, [](TBenchEngine& E) { Prefix(E, QStringLiteral("sub/")); }},
+       [](TCommandEngine& E) { E.FileCommands().Delete1Click(D::DeleteBoth1); }},
+      {"prefix old_, left-only rows", {true, false}, [](TCommandEngine& E) { Prefix(E, QStringLiteral("old_")); }},
+      {"prefix old_, identical rows", {true, true, true}, [](TCommandEngine& E) { Prefix(E, QStringLiteral("old_")); }},
+      {"move into sub/, left-only rows", {true, false}, [](TCommandEngine& E) { Prefix(E, QStringLiteral("sub/")); }},
   };
   for (const TCase& c : cases)
     if (only.isEmpty() || QString::fromLatin1(c.Name).contains(only)) RunCase(c, rows);

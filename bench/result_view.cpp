@@ -10,7 +10,7 @@
 // built directly in the pair's TBothDirInfo. FORVIK_BENCH_LOCALE (say en_US) sets the locale of
 // the names' collation and of the time texts.
 
-#include "compare/ForvikEngine.h"
+#include "BenchEngine.h"
 #include "compare/ResultListTexts.h"
 #include "foundation/EntryList.h"
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   std::printf("locale: %s, names per side: %ld, sizeof(CompareData): %zu\n", qPrintable(QLocale().name()), names,
               sizeof(CompareData));
 
-  TForvikEngine engine;
+  TBenchEngine engine;
   auto start = Clock::now();
   TTreeNode* root = engine.Result.TreeView1.Items.AddChild(nullptr, QStringLiteral("Root"));
   root->Data = MakePair(names);

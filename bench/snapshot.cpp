@@ -7,7 +7,7 @@
 // OUTDIR holds (or gets, through bench/trees/mktrees.sh) the pair L, R and manifest.tsv; default:
 // a fresh temporary folder. NFILES defaults to 100000. The catalogues go to OUTDIR/snapshots.
 
-#include "compare/ForvikEngine.h"
+#include "BenchEngine.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,11 +22,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The engine without a window; its boxes go nowhere.
-class TBenchEngine : public TForvikEngine {
- protected:
-  int MessageBox(const QString& Text, const QString&, std::uint32_t) override {
-    if (!Text.startsWith(QLatin1String("Generated snapshot in "))) std::printf("  box: %s\n", qPrintable(Text));
-    return 1;
+class TSnapshotEngine : public TBenchEngine {
+ public:
+  TSnapshotEngine() {
+    OnMessageBox = [](const QString& Text) {
+      if (!Text.startsWith(QLatin1String("Generated snapshot in "))) std::printf("  box: %s\n", qPrintable(Text));
+      return 1;
+    };
   }
 };
 
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
     const QString file = outDir + QStringLiteral("/snapshots/L%1.kvb").arg(md5 ? QStringLiteral("-md5") : QString());
     double seconds = 0;
     for (int run = 0; run < 2; ++run) {
-      TBenchEngine engine;
+      TSnapshotEngine engine;
       const auto start = Clock::now();
       if (!engine.Snapshots.CreateSnapShot(tree, QStringLiteral("bench"), file, md5, true)) {
         std::printf("the snapshot failed\n");

@@ -5,7 +5,7 @@
 //
 //   sync_plan [FILES [DIRECTORIES]]
 
-#include "compare/ForvikEngine.h"
+#include "BenchEngine.h"
 #include "fileops/FileCommands.h"
 #include "support/FileSpaceMemory.h"
 
@@ -23,9 +23,8 @@ double Seconds(Clock::time_point From) { return std::chrono::duration<double>(Cl
 // The bytes the heap has handed out and not taken back.
 long long HeapInUse() { return (long long)mallinfo2().uordblks; }
 
-class TPlanEngine : public TForvikEngine {
+class TPlanEngine : public TBenchEngine {
  public:
-  TFileCommands FileCommands{CommandHost()};
   std::shared_ptr<TMemoryTree> Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
   std::shared_ptr<TMemoryTree> Right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
   Clock::time_point Start;
@@ -34,22 +33,25 @@ class TPlanEngine : public TForvikEngine {
   long long PlanInUse = 0;
   int Operations = 0;
 
- protected:
-  int MessageBox(const QString& Text, const QString&, std::uint32_t) override {
-    std::printf("  box: %s\n", qPrintable(Text));
-    return 1;
+  TPlanEngine() : TBenchEngine(WithFileCommands) {
+    LeftTree = Left;
+    RightTree = Right;
+    OnMessageBox = [](const QString& Text) {
+      std::printf("  box: %s\n", qPrintable(Text));
+      return 1;
+    };
+    ProcessesMessages = false;
+    OnConfirmationForm = [this] { return ShowConfirmationForm(); };
   }
-  void ProcessPendingMessages() override {}
-  std::unique_ptr<TFileSpace> NewFileSpace(const TLocation&, bool IsLeft) override {
-    return std::make_unique<TFileSpaceMemory>(IsLeft ? Left : Right);
-  }
-  TModalResult ShowConfirmationForm() override {
+
+ private:
+  TModalResult ShowConfirmationForm() {
     PlanSeconds = Seconds(Start);
     PlanInUse = HeapInUse();
     Operations = FileCommandDialogs.FileChangeConfirmationFormNew.ItemCount();
     const Clock::time_point lines = Clock::now();
     std::size_t chars = 0;
-    for (int i = 0; i < 1000 && i < Operations; ++i) chars += std::size_t(FileCommands.ConfirmationLineText(i).size());
+    for (int i = 0; i < 1000 && i < Operations; ++i) chars += std::size_t(FileCommands().ConfirmationLineText(i).size());
     LinesSeconds = Seconds(lines);
     if (chars == 0) std::printf("  no lines\n");
     return mrCancel;
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 2; ++round) {  // the later of two runs is quoted
       const long long before = HeapInUse();
       E.Start = Clock::now();
-      E.FileCommands.PerformSynchronization(LeftSide, false, false, plan.Delete, plan.Copy, 0, 0, plan.Backup);
+      E.FileCommands().PerformSynchronization(LeftSide, false, false, plan.Delete, plan.Copy, 0, 0, plan.Backup);
       if (round == 0) continue;
       const double perOp = E.Operations ? double(E.PlanInUse - before) / E.Operations : 0;
       std::printf("%-20s %8d operations  plan %.3f s  1,000 lines %.4f s  plan held %.1f MiB (%.0f bytes per operation)\n",
