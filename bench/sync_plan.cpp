@@ -51,7 +51,8 @@ class TPlanEngine : public TBenchEngine {
     Operations = FileCommandDialogs.FileChangeConfirmationFormNew.ItemCount();
     const Clock::time_point lines = Clock::now();
     std::size_t chars = 0;
-    for (int i = 0; i < 1000 && i < Operations; ++i) chars += std::size_t(FileCommands().ConfirmationLineText(i).size());
+    for (int i = 0; i < 1000 && i < Operations; ++i)
+      chars += std::size_t(FileCommands().ConfirmationLineText(i).size());
     LinesSeconds = Seconds(lines);
     if (chars == 0) std::printf("  no lines\n");
     return mrCancel;

@@ -1,12 +1,14 @@
 // The queues of changes to the compared trees (directory monitors, drag moves) and how they are
 // applied to the nodes' entry lists and to the tree.
-//
-// What holds: a side that could not be listed is never given a list by a change (that would
-// show one file as the directory's whole contents); a directory gone from a side takes that side
-// of its whole subtree with it; queued paths are matched below the roots exactly (names are
-// case-sensitive, and "\" is a character of a name, not a separator).
 
-#include "compare/ForvikEngine.h"
+#include "compare/ChangeQueue.h"
+
+#include "compare/ListingCollector.h"
+#include "compare/PairClassifier.h"
+#include "compare/ResultModel.h"
+#include "compare/SideOperations.h"
+#include "compare/StatusTexts.h"
+#include "compare/WindowServices.h"
 #include "foundation/EntryList.h"
 #include "foundation/NameFilters.h"
 #include "foundation/NodePaths.h"
@@ -27,8 +29,8 @@ QString PathBelowRoot(const QString& Root, const QString& Path) {
 
 }  // namespace
 
-void TForvikEngine::CreateDirectoryMonitors() {
-  for (TSide& side : Sides()) {
+void TChangeQueue::CreateDirectoryMonitors() {
+  for (TSide& side : FSides) {
     side.Monitor.OnWatchedTreeChange = [&side](TObject*, const TSortStringList& Batch) { side.QueueChanges(Batch); };
     side.Monitor.OnScanProgress = [this](const QString& RootNode, int ScanCount) {
       DirectoryMonitorScanProgress(RootNode, ScanCount);
@@ -36,28 +38,27 @@ void TForvikEngine::CreateDirectoryMonitors() {
   }
 }
 
-void TForvikEngine::DirectoryMonitorScanProgress(const QString& RootNode, int ScanCount) {
+void TChangeQueue::DirectoryMonitorScanProgress(const QString& RootNode, int ScanCount) {
   if (ScanCount < 0) {
-    ShowFolderCountPanel();
-    SetStatusText(QStringLiteral("Ready"));
+    FStatus.ShowFolderCountPanel();
+    FStatus.SetStatusText(QStringLiteral("Ready"));
   } else {
-    SetStatusText(QStringLiteral("Creating thread to watch the ") + RootNode + QStringLiteral("-tree, ") +
-                  QString::number(ScanCount) + QStringLiteral(" directories scanned..."));
+    FStatus.SetStatusText(QStringLiteral("Creating thread to watch the ") + RootNode + QStringLiteral("-tree, ") +
+                          QString::number(ScanCount) + QStringLiteral(" directories scanned..."));
   }
 }
 
-TTreeNode* TForvikEngine::ApplyModifications() {
-  if (std::ranges::all_of(Sides(), [](const TSide& side) { return side.Modifications.Count() == 0; }))
-    return nullptr;
-  const TTreeBusyGuard busy(*this);  // a comparison by content digests, and digesting processes messages
+TTreeNode* TChangeQueue::ApplyModifications() {
+  if (std::ranges::all_of(FSides, [](const TSide& side) { return side.Modifications.Count() == 0; })) return nullptr;
+  const TTreeBusyHold busy(FHooks);  // a comparison by content digests, and digesting processes messages
   const bool bFtp = ComparesSanitizedNames();
-  const bool hadSelection = Result.TreeView1.Selected;
-  const QString selectedPath = NodePath(Result.TreeView1.Selected, u'/');
+  const bool hadSelection = FResult.TreeView1.Selected;
+  const QString selectedPath = NodePath(FResult.TreeView1.Selected, u'/');
   std::map<QString, TTreeNode*> touched;
-  Result.giSameCount = Result.giMaskedCount = Result.giLeftOnlyCount = Result.giLeftNewerCount =
-      Result.giRightOnlyCount = Result.giRightNewerCount = 0;
-  TreeBeginUpdate();
-  for (const TSide& side : Sides()) {
+  FResult.giSameCount = FResult.giMaskedCount = FResult.giLeftOnlyCount = FResult.giLeftNewerCount =
+      FResult.giRightOnlyCount = FResult.giRightNewerCount = 0;
+  FWindow.TreeBeginUpdate();
+  for (const TSide& side : FSides) {
     const TSortStringList& queue = side.Modifications;
     for (int i = 0; i < queue.Count(); ++i)
       ApplyModification(side.IsLeft, queue.Strings(i), *static_cast<const TModificationInfo*>(queue.Objects(i)),
@@ -73,34 +74,34 @@ TTreeNode* TForvikEngine::ApplyModifications() {
   for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
     const QString& path = it->first;
     TTreeNode* node = it->second;
-    Log(QStringLiteral("  ") + path);
+    FWindow.Log(QStringLiteral("  ") + path);
     DirectoryStatus status = NodePresenceStatus(node);
     if (status == dsNotFound) {
       TTreeNode* parent = node->Parent();
-      Scan.RemoveNode(node);
-      if (parent) Scan.AdjustIconsBottomUp(CopyBeforeLast(path, u'/'), parent);
+      FScan.RemoveNode(node);
+      if (parent) FScan.AdjustIconsBottomUp(CopyBeforeLast(path, u'/'), parent);
       continue;
     }
-    status |= Classifier.CompareFilesInDirectory(path, node, true, nullptr);
-    SetNodeSelectedImageFromStatus(node, status);
-    Scan.AdjustIconsBottomUp(path, node);
+    status |= FClassifier.CompareFilesInDirectory(path, node, true, nullptr);
+    node->SelectedIndex = SelectedImageOfDirectoryStatus(status);
+    FScan.AdjustIconsBottomUp(path, node);
   }
 
-  if (hadSelection && (!Result.TreeView1.Selected || NodePath(Result.TreeView1.Selected, u'/') != selectedPath)) {
+  if (hadSelection && (!FResult.TreeView1.Selected || NodePath(FResult.TreeView1.Selected, u'/') != selectedPath)) {
     const QString parentPath = selectedPath.left(std::max<qsizetype>(selectedPath.lastIndexOf(u'/'), 0));
-    if (TTreeNode* node = FindNodeByPath(Result.TreeView1.Items, parentPath, bFtp, nullptr)) {
-      Result.TreeView1.Selected = node;
-      TreeSelectionChanged();
+    if (TTreeNode* node = FindNodeByPath(FResult.TreeView1.Items, parentPath, bFtp, nullptr)) {
+      FResult.TreeView1.Selected = node;
+      FWindow.TreeSelectionChanged();
     }
   }
-  TreeEndUpdate();
-  for (TSide& side : Sides()) side.Modifications.Clear();
+  FWindow.TreeEndUpdate();
+  for (TSide& side : FSides) side.Modifications.Clear();
   // Looked up again: a later removal may have taken it with an ancestor.
-  return touched.empty() ? nullptr : FindNodeByPath(Result.TreeView1.Items, touched.rbegin()->first, bFtp, nullptr);
+  return touched.empty() ? nullptr : FindNodeByPath(FResult.TreeView1.Items, touched.rbegin()->first, bFtp, nullptr);
 }
 
-void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TModificationInfo& Info,
-                                      std::map<QString, TTreeNode*>& Touched) {
+void TChangeQueue::ApplyModification(bool IsLeft, const QString& Path, const TModificationInfo& Info,
+                                     std::map<QString, TTreeNode*>& Touched) {
   const bool bFtp = ComparesSanitizedNames();
   QString rel = PathBelowRoot(Side(IsLeft).Root, Path);
   if (rel.isEmpty()) return;  // not below this side's root: nothing of the tree
@@ -109,18 +110,18 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
   const bool adds = type == TOM_Added || type == TOM_Rewritten;
 
   bool isDir = Info.IsDir;
-  if (!isDir && type == TOM_Removed && FindNodeByPath(Result.TreeView1.Items, rel, bFtp, nullptr)) isDir = true;
+  if (!isDir && type == TOM_Removed && FindNodeByPath(FResult.TreeView1.Items, rel, bFtp, nullptr)) isDir = true;
   if (!isDir) rel = rel.left(rel.lastIndexOf(u'/'));  // the directory holding the entry
   TTreeNode* start = Info.ParentNode;
   if (!start)
     start =
-        FindNodeByPath(Result.TreeView1.Items, rel.left(std::max<qsizetype>(rel.lastIndexOf(u'/'), 0)), bFtp, nullptr);
-  TTreeNode* node = start ? FindNodeByPath(Result.TreeView1.Items, rel.mid(rel.lastIndexOf(u'/')), bFtp, start)
-                          : FindNodeByPath(Result.TreeView1.Items, rel, bFtp, nullptr);
+        FindNodeByPath(FResult.TreeView1.Items, rel.left(std::max<qsizetype>(rel.lastIndexOf(u'/'), 0)), bFtp, nullptr);
+  TTreeNode* node = start ? FindNodeByPath(FResult.TreeView1.Items, rel.mid(rel.lastIndexOf(u'/')), bFtp, start)
+                          : FindNodeByPath(FResult.TreeView1.Items, rel, bFtp, nullptr);
   if (start && rel.isEmpty()) node = start;  // the root's own entries
 
   if (isDir) {
-    if (!Listings.DirectoryPassesFilters(name)) return;
+    if (!FListings.DirectoryPassesFilters(name)) return;
     TBothDirInfo* info = node ? node->Data : nullptr;
     TSideList* files = info ? &info->Side(IsLeft).Files : nullptr;
     if (adds && !node && start && start->Data) {
@@ -128,7 +129,7 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
       info->Side(IsLeft).Files.Listing();
       // The other side is absent, unless the parent's could not be listed: then it is unknown too.
       if (start->Data->Side(!IsLeft).Files.NotListable()) info->Side(!IsLeft).Files.MakeNotListable();
-      node = Result.TreeView1.Items.AddChild(start, name);
+      node = FResult.TreeView1.Items.AddChild(start, name);
       node->Data = info;
       node->ImageIndex = csUnknown;
       node->SelectedIndex = csUnknown;
@@ -168,7 +169,7 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
     auto* entry = new TClWin32FindData;
     entry->Win32FindData = Info.Win32FindData;
     entry->FContentsReadable = true;  // as a scan lists it: readable until a read fails
-    MaskFileEntry(*entry, Listings.FileMaskRules());
+    MaskFileEntry(*entry, FListings.FileMaskRules());
     files->AddObject(key, entry);
   }
   // The directory's status and icon follow its files, whether it is shown or not.
@@ -176,7 +177,7 @@ void TForvikEngine::ApplyModification(bool IsLeft, const QString& Path, const TM
 }
 
 // The directory of Node is gone from a side: so is that side of everything below it.
-void TForvikEngine::ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched) {
+void TChangeQueue::ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched) {
   TBothDirInfo* info = Node->Data;
   if (!info) return;
   for (int i = 0; i < Node->Count(); ++i) ClearSideOfSubtree(Node->Item(i), IsLeft, Touched);
@@ -186,22 +187,22 @@ void TForvikEngine::ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QS
   Touched.emplace(NodePath(Node, u'/'), Node);
 }
 
-void TForvikEngine::SortChildrenIfNeeded(TTreeNode* Parent) {
+void TChangeQueue::SortChildrenIfNeeded(TTreeNode* Parent) {
   const TTreeNodeCompare compare = FTreeNodeCompare;
   const auto less = [compare](const TTreeNode* a, const TTreeNode* b) { return compare(a, b) < 0; };
   for (int i = 1; i < Parent->Count(); ++i) {
     if (!less(Parent->Item(i), Parent->Item(i - 1))) continue;
-    Result.TreeView1.Items.SortChildren(Parent, less);
+    FResult.TreeView1.Items.SortChildren(Parent, less);
     return;
   }
 }
 
-void TForvikEngine::DropFileSource1AfterDrop(TDragResult DragResult, const QStringList& DraggedFiles) {
+void TChangeQueue::DropFileSource1AfterDrop(TDragResult DragResult, const QStringList& DraggedFiles) {
   if (DragResult != drDropMove) return;
-  const QString shownPath = NodePath(Result.TreeView1.Selected, u'/');
+  const QString shownPath = NodePath(FResult.TreeView1.Selected, u'/');
   bool inShownFolder = false;
   for (const QString& path : DraggedFiles) {
-    for (TSide& side : Sides()) {
+    for (TSide& side : FSides) {
       if (ExtractUrlDirKeepRoot(path) == side.PathOf(shownPath)) inShownFolder = true;
       if (PathBelowRoot(side.Root, path).isEmpty()) continue;
       auto* info = new TModificationInfo;
@@ -211,5 +212,5 @@ void TForvikEngine::DropFileSource1AfterDrop(TDragResult DragResult, const QStri
     }
   }
   ApplyModifications();
-  if (inShownFolder) RebuildFileList(false);
+  if (inShownFolder) FHooks.RebuildFileList(false);
 }

@@ -67,7 +67,7 @@ class TEngineCommandHost final : public TFileCommandHost,
     FEngine.SideFiles.RefreshNameToWin32FindData(bFromLeft, Source, Target, Purpose, SourceNode, TargetNode);
   }
   TTreeViewState& TreeView1() override { return FEngine.Result.TreeView1; }
-  TTreeNode* ApplyModifications() override { return FEngine.ApplyModifications(); }
+  TTreeNode* ApplyModifications() override { return FEngine.Changes.ApplyModifications(); }
   void RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringList* SubDirsLeft,
                    TSortStringList* SubDirsRight) override {
     FEngine.Scan.RefreshNode(Node, Mode, SubDirsLeft, SubDirsRight);
@@ -87,9 +87,9 @@ class TEngineCommandHost final : public TFileCommandHost,
   }
   void RemoveNode(TTreeNode* Node) override { FEngine.Scan.RemoveNode(Node); }
   void ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched) override {
-    FEngine.ClearSideOfSubtree(Node, IsLeft, Touched);
+    FEngine.Changes.ClearSideOfSubtree(Node, IsLeft, Touched);
   }
-  void SortChildrenIfNeeded(TTreeNode* Parent) override { FEngine.SortChildrenIfNeeded(Parent); }
+  void SortChildrenIfNeeded(TTreeNode* Parent) override { FEngine.Changes.SortChildrenIfNeeded(Parent); }
   TSortStringList* NewSubDirList() override { return TListingCollector::NewSubDirList(); }
   void SetStatusText(const QString& Text) override { FEngine.StatusTexts.SetStatusText(Text); }
   void SetStatusTextThrottled(const QString& Text) override { FEngine.StatusTexts.SetStatusTextThrottled(Text); }

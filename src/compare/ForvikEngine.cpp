@@ -8,7 +8,7 @@ TForvikEngine::TForvikEngine() {
   // Until settings are loaded, the options have their defaults (every name passes the filters).
   ApplyOptionDefaults(Options.GlobalOptionsRecord);
   ApplyOptionDefaults(Options.ProfileOptionsRecord);
-  CreateDirectoryMonitors();
+  Changes.CreateDirectoryMonitors();
 }
 
 TForvikEngine::~TForvikEngine() {

@@ -13,13 +13,15 @@
 //   a pair and the walks that keep the tree up to date belong to Listings, Classifier and Scan
 //   (ListingCollector.h, PairClassifier.h, ScanDriver.h).
 // - The file list, its selection and the view commands belong to View (ResultView.h); the command
-//   states and counts that follow the selection to SelectionCommands (SelectionCommandStates.h).
+//   states and counts that follow the selection to SelectionCommands (SelectionCommandStates.h);
+//   the queued changes and the refresh command to Changes (ChangeQueue.h).
 // - A side that exists but cannot be listed is never taken as absent: its pair is marked not
 //   listable (dsNotListable, image 28) over the whole subtree, and its names get no status.
 // - Item 0 of a side's FileSpace serves the GUI thread; until CreateFileSpaces has made a side's
 //   spaces it holds nulls and no scan runs on it.
 // GUI thread only, except gBusyState and FHaltNow (atomics, read by worker threads).
 
+#include "compare/ChangeQueue.h"
 #include "compare/CommandLineRun.h"
 #include "compare/CommandLineSwitch.h"
 #include "compare/CommandStateTable.h"
@@ -64,20 +66,18 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
-// What the receiver of a drag out of the file list did with it.
-enum TDragResult : std::uint8_t { drDropCopy, drDropMove, drDropLink, drCancel, drOutMemory, drAsync, drUnknown };
-
 // The protected bases are the hooks the window overrides: its services, the file commands' and
-// the settings routines' parts of it, and the hooks of the side operations and snapshots.
+// the settings routines' parts of it, and the hooks of the side operations, snapshots and change
+// queue.
 class TForvikEngine : protected TWindowServices,
                       protected TFileCommandWindowHooks,
                       protected TSettingsWindowHooks,
                       protected TSideOperationsHooks,
                       protected TSnapshotHooks,
+                      protected TChangeQueueHooks,
                       protected TResultViewHooks,
                       private TCommandLineRunHooks {
   // Declared first, so that the sides outlive everything that works on their spaces.
@@ -212,26 +212,6 @@ class TForvikEngine : protected TWindowServices,
   // the result is false. Every control that reaches such a command goes through here.
   bool StartFileCommand(const std::function<void()>& Command);
 
-  // ---- Change queue and refresh command (ChangeQueue.cpp, RefreshCommand.cpp)
-  // Monitor batches and drag moves are queued per side (its Modifications, in arrival
-  // order) and applied to the entry lists and the tree by ApplyModifications, which the refresh
-  // command and its timer tick run when no tree busy guard is held.
-  // Each side's monitor queues its batches on its side and shows its watcher's start.
-  void CreateDirectoryMonitors();
-  void DirectoryMonitorScanProgress(const QString& RootNode, int ScanCount);
-  void OptionsMonitoringThread1Click();
-  // Applies and empties both queues; the first touched directory's node when it is still in the
-  // tree, else null.
-  TTreeNode* ApplyModifications();
-  // One queued record; a directory whose pair must be compared again goes into Touched under its
-  // path below the root (ordered so that every directory comes after its ancestors).
-  void ApplyModification(bool IsLeft, const QString& Path, const TModificationInfo& Info,
-                         std::map<QString, TTreeNode*>& Touched);
-  // F5 and View > Refresh; with Sender &RefreshTimer, the timer's tick, which never lists.
-  void ViewRefresh1Click(const void* Sender = nullptr);
-  // After a drag of DraggedFiles (each the side's root + node path + name) out of the file list.
-  void DropFileSource1AfterDrop(TDragResult DragResult, const QStringList& DraggedFiles);
-
   // ---- File summary (FileSummary.cpp)
   void WriteFileSummary();
 
@@ -260,6 +240,10 @@ class TForvikEngine : protected TWindowServices,
   TSelectionCommandStates SelectionCommands{
       {View.ListView1, Result, Commands, StatusBar1, FSides, ShowFlags, ExternalPrograms}, *this, *this};
 
+  // ---- The queued changes of the monitors and drag moves, and the refresh command
+  TChangeQueue Changes{FSides,       Result,           Listings,    Classifier, Scan, View,
+                       ViewSettings, FTreeNodeCompare, StatusTexts, *this,      *this};
+
  protected:
   // ---- The hooks the window overrides: its services (WindowServices.h), its parts of the file
   //      commands (FileCommandWindowHooks.h) and of the settings routines (SettingsWindowHooks.h),
@@ -273,7 +257,7 @@ class TForvikEngine : protected TWindowServices,
 
   // The file list of the selected node built anew (TResultView::RebuildFileList), as the refresh
   // command and the hosts ask for it.
-  virtual void RebuildFileList(bool KeepView) { View.RebuildFileList(KeepView); }
+  void RebuildFileList(bool KeepView) override { View.RebuildFileList(KeepView); }
 
   // ---- The result view's hooks with the engine's own answers (the window overrides them): the
   // selected node alone; the Revkeep note through the attached file commands (none without
@@ -324,14 +308,12 @@ class TForvikEngine : protected TWindowServices,
   // settings, its transcript memo.
   TSpaceSettings SpaceSettings(bool IsLeft);
 
-  // Change queue.
-  void ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched);
-  void SortChildrenIfNeeded(TTreeNode* Parent);
   int FCriticalSectionEntered = 0;
 
-  // The side operations' and snapshots' hooks (EngineRoomHooks.cpp).
+  // The side operations', snapshots' and change queue's hooks (EngineRoomHooks.cpp).
   void EnterTreeBusy() override;
   void LeaveTreeBusy() override;
+  bool TreeBusyHeld() const override { return CriticalSectionEntered(); }
   bool NextWalkedSubdir(TFileSpace* FileSpace, TFindHandle hFindFile, WIN32_FIND_DATAW& FindData,
                         QString& MD5) const override;
   bool ScanSnapshotFolder() override;

@@ -1,8 +1,15 @@
 // The refresh command (F5, View > Refresh) and its one-second timer: queued changes applied, and,
 // where the monitors cannot cover a side, the selected directory listed again.
 
+#include "compare/ChangeQueue.h"
+
 #include "compare/EngineLog.h"
-#include "compare/ForvikEngine.h"
+#include "compare/ListingCollector.h"
+#include "compare/ResultModel.h"
+#include "compare/ResultView.h"
+#include "compare/StatusTexts.h"
+#include "compare/ViewSettings.h"
+#include "compare/WindowServices.h"
 #include "foundation/NodePaths.h"
 
 #include <algorithm>
@@ -21,33 +28,33 @@ bool TouchesFolder(const TSortStringList& Queue, const QString& Root, const QStr
 
 }  // namespace
 
-void TForvikEngine::OptionsMonitoringThread1Click() {
-  ViewSettings.OptionsMonitoringThread1.Checked = !ViewSettings.OptionsMonitoringThread1.Checked;
-  ViewSettings.RefreshTimer.Enabled = ViewSettings.OptionsMonitoringThread1.Checked;
+void TChangeQueue::OptionsMonitoringThread1Click() {
+  FViewSettings.OptionsMonitoringThread1.Checked = !FViewSettings.OptionsMonitoringThread1.Checked;
+  FViewSettings.RefreshTimer.Enabled = FViewSettings.OptionsMonitoringThread1.Checked;
 }
 
-void TForvikEngine::ViewRefresh1Click(const void* Sender) {
-  const TTreeNode* first = Result.TreeView1.Items.GetFirstNode();
+void TChangeQueue::ViewRefresh1Click(const void* Sender) {
+  const TTreeNode* first = FResult.TreeView1.Items.GetFirstNode();
   // A walk that is processing messages owns the tree: its changes wait for the next refresh.
-  if (CriticalSectionEntered() || !first || !first->Data) return;
-  const TTreeBusyGuard busy(*this);
-  Scan.gListingsRetrieved = 0;
-  Log(QStringLiteral("ViewRefresh1Click() entered"));
-  ViewSettings.RefreshTimer.Enabled = false;
-  TTreeNode* shown = Result.TreeView1.Selected ? Result.TreeView1.Selected : Result.TreeView1.Items.GetFirstNode();
+  if (FHooks.TreeBusyHeld() || !first || !first->Data) return;
+  const TTreeBusyHold busy(FHooks);
+  FScan.gListingsRetrieved = 0;
+  FWindow.Log(QStringLiteral("ViewRefresh1Click() entered"));
+  FViewSettings.RefreshTimer.Enabled = false;
+  TTreeNode* shown = FResult.TreeView1.Selected ? FResult.TreeView1.Selected : FResult.TreeView1.Items.GetFirstNode();
   const QString shownPath = NodePath(shown, u'/');
   const auto unwatched = [](const TSide& side) { return !side.Monitor.Enabled() || !side.Abilities().Watchable; };
-  const bool fullRefresh = !ViewSettings.OptionsMonitoringThread1.Checked || std::ranges::any_of(Sides(), unwatched);
-  if (fullRefresh && Sender != &ViewSettings.RefreshTimer) {
+  const bool fullRefresh = !FViewSettings.OptionsMonitoringThread1.Checked || std::ranges::any_of(FSides, unwatched);
+  if (fullRefresh && Sender != &FViewSettings.RefreshTimer) {
     const std::unique_ptr<TSortStringList> dirsLeft(TListingCollector::NewSubDirList());
     const std::unique_ptr<TSortStringList> dirsRight(TListingCollector::NewSubDirList());
-    Scan.RefreshNode(Result.TreeView1.Selected, 5, dirsLeft.get(), dirsRight.get());
-    if (Result.TreeView1.Selected) Scan.RescanSubtreeWithDirLists(shown, 0, dirsLeft.get(), dirsRight.get());
-    RebuildFileList(true);
-    ViewSettings.RefreshTimer.Enabled = ViewSettings.OptionsMonitoringThread1.Checked;
-    Log(QStringLiteral("ViewRefresh1Click() exited-1"));
-    if (!ViewSettings.OptionsMonitoringThread1.Checked) {
-      SetMainProgress(0);
+    FScan.RefreshNode(FResult.TreeView1.Selected, 5, dirsLeft.get(), dirsRight.get());
+    if (FResult.TreeView1.Selected) FScan.RescanSubtreeWithDirLists(shown, 0, dirsLeft.get(), dirsRight.get());
+    FHooks.RebuildFileList(true);
+    FViewSettings.RefreshTimer.Enabled = FViewSettings.OptionsMonitoringThread1.Checked;
+    FWindow.Log(QStringLiteral("ViewRefresh1Click() exited-1"));
+    if (!FViewSettings.OptionsMonitoringThread1.Checked) {
+      FStatus.SetMainProgress(0);
       return;
     }
   }
@@ -56,16 +63,16 @@ void TForvikEngine::ViewRefresh1Click(const void* Sender) {
     return TouchesFolder(side.Modifications, side.Root, shownPath);
   };
   const auto queued = [](const TSide& side) { return side.Modifications.Count() > 0; };
-  const bool hit = std::ranges::any_of(Sides(), touches);
-  if (gWriteLogFile && std::ranges::any_of(Sides(), queued)) View.DebugDumpModifications1Click();
+  const bool hit = std::ranges::any_of(FSides, touches);
+  if (gWriteLogFile && std::ranges::any_of(FSides, queued)) FView.DebugDumpModifications1Click();
   // Compared by path: the shown node may have gone with the rescan above.
   const auto showsShownNode = [&] {
-    return Result.TreeView1.Selected && NodePath(Result.TreeView1.Selected, u'/') == shownPath;
+    return FResult.TreeView1.Selected && NodePath(FResult.TreeView1.Selected, u'/') == shownPath;
   };
   const bool rebuild = hit && showsShownNode();
   ApplyModifications();
-  if (rebuild && showsShownNode()) RebuildFileList(true);
-  ViewSettings.RefreshTimer.Enabled = ViewSettings.OptionsMonitoringThread1.Checked;
-  Log(QStringLiteral("ViewRefresh1Click() exited-2"));
-  SetStatusText(QStringLiteral("Ready"));
+  if (rebuild && showsShownNode()) FHooks.RebuildFileList(true);
+  FViewSettings.RefreshTimer.Enabled = FViewSettings.OptionsMonitoringThread1.Checked;
+  FWindow.Log(QStringLiteral("ViewRefresh1Click() exited-2"));
+  FStatus.SetStatusText(QStringLiteral("Ready"));
 }

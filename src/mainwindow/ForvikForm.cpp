@@ -164,7 +164,7 @@ void TForvikForm::CreateTimersAndKeys() {
   Ui.RefreshTimer->setObjectName(QStringLiteral("RefreshTimer"));
   Ui.RefreshTimer->setInterval(1000);
   QObject::connect(Ui.RefreshTimer, &QTimer::timeout, this,
-                   [this] { RunCommand([this] { ViewRefresh1Click(&ViewSettings.RefreshTimer); }); });
+                   [this] { RunCommand([this] { Changes.ViewRefresh1Click(&ViewSettings.RefreshTimer); }); });
 
   Ui.CancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   Ui.CancelKey->setObjectName(QStringLiteral("CancelKey"));

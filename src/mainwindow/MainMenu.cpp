@@ -128,8 +128,8 @@ void TForvikForm::CreateMainMenu() {
       Ui.View1, QStringLiteral("ViewNextChange1"), QStringLiteral("&Next Change"),
       [this] { View.ViewNextChange1Click(); }, &Commands[TCommand::ViewNextChange1]);
   Ui.ViewNextChange1->SetEnabled(false);
-  Ui.ViewRefresh1 =
-      NewItem(Ui.View1, QStringLiteral("ViewRefresh1"), QStringLiteral("&Refresh"), [this] { ViewRefresh1Click(); });
+  Ui.ViewRefresh1 = NewItem(Ui.View1, QStringLiteral("ViewRefresh1"), QStringLiteral("&Refresh"),
+                            [this] { Changes.ViewRefresh1Click(); });
   for (auto [item, key] : {std::pair{Ui.ViewNextChange1, Qt::Key_F8}, std::pair{Ui.ViewRefresh1, Qt::Key_F5}}) {
     item->SetShortCut(QKeySequence(key));
     item->SetShortcutContext(this, Qt::WindowShortcut);
@@ -138,7 +138,7 @@ void TForvikForm::CreateMainMenu() {
   Ui.Options1 = NewItem(nullptr, QStringLiteral("Options1"), QStringLiteral("&Options"));
   Ui.OptionsMonitoringThread1 = NewItem(
       Ui.Options1, QStringLiteral("OptionsMonitoringThread1"), QStringLiteral("&Monitoring Thread"),
-      [this] { OptionsMonitoringThread1Click(); }, &ViewSettings.OptionsMonitoringThread1);
+      [this] { Changes.OptionsMonitoringThread1Click(); }, &ViewSettings.OptionsMonitoringThread1);
   Ui.OptionsFileattributes1 = NewItem(
       Ui.Options1, QStringLiteral("OptionsFileattributes1"), QStringLiteral("&File attributes"),
       [this] {

@@ -268,7 +268,7 @@ void TForvikForm::ListViewStartDrag(Qt::DropActions) {
                              : action == Qt::MoveAction ? drDropMove
                              : action == Qt::LinkAction ? drDropLink
                                                         : drCancel;
-  RunCommand([this, result, files] { DropFileSource1AfterDrop(result, files); });
+  RunCommand([this, result, files] { Changes.DropFileSource1AfterDrop(result, files); });
 }
 
 // ---- The tree

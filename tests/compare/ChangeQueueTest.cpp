@@ -69,7 +69,7 @@ class ChangeQueue : public testing::Test {
     batch.AddObject((IsLeft ? Left : Right)->Root() + Path, Info);
     E.Side(IsLeft).Monitor.OnWatchedTreeChange(nullptr, batch);
   }
-  void Tick() { E.ViewRefresh1Click(&E.ViewSettings.RefreshTimer); }
+  void Tick() { E.Changes.ViewRefresh1Click(&E.ViewSettings.RefreshTimer); }
   TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.Result.TreeView1.Items, Path, false, nullptr); }
   static TClWin32FindData* Entry(const TSortStringList* Files, const QString& Name) {
     int index = 0;
@@ -223,10 +223,10 @@ TEST_F(ChangeQueue, DragMovesRemoveTheRowsAndCopiesQueueNothing) {
   ASSERT_TRUE(Left->AddFile(QStringLiteral("d/b.txt"), "b"));
   E.Scan.RefreshNode(d, 5, nullptr, nullptr);
   const QStringList dragged = {QStringLiteral("mem://left/d/a.txt"), QStringLiteral("mem://left/d/b.txt")};
-  E.DropFileSource1AfterDrop(drDropCopy, dragged);
+  E.Changes.DropFileSource1AfterDrop(drDropCopy, dragged);
   EXPECT_TRUE(Entry(d->Data->Left().Files.List(), QStringLiteral("a.txt")));
   EXPECT_EQ(E.Rebuilds, 0);
-  E.DropFileSource1AfterDrop(drDropMove, dragged);
+  E.Changes.DropFileSource1AfterDrop(drDropMove, dragged);
   EXPECT_FALSE(Entry(d->Data->Left().Files.List(), QStringLiteral("a.txt")));
   EXPECT_FALSE(Entry(d->Data->Left().Files.List(), QStringLiteral("b.txt")));
   EXPECT_TRUE(Entry(d->Data->Right().Files.List(), QStringLiteral("a.txt")));  // the right side was not dragged
@@ -257,8 +257,8 @@ TEST_F(ChangeQueue, NothingIsAppliedWhileAWalkRunsAndNothingIsDropped) {
                           E.Side(true).Modifications.Count());
       };
       const auto before = state();
-      E.ViewRefresh1Click(&E.ViewSettings.RefreshTimer);
-      E.ViewRefresh1Click();
+      E.Changes.ViewRefresh1Click(&E.ViewSettings.RefreshTimer);
+      E.Changes.ViewRefresh1Click();
       refused = refused && !E.StartComparison(false);
       EXPECT_EQ(state(), before);
     };
@@ -280,11 +280,11 @@ TEST_F(ChangeQueue, F5WithoutMonitorsListsTheSelectedDirectoryAgain) {
   ASSERT_TRUE(Right->AddFile(QStringLiteral("d/later.txt"), "l"));
   Tick();  // a tick never lists
   EXPECT_FALSE(Entry(d->Data->Right().Files.List(), QStringLiteral("later.txt")));
-  E.ViewRefresh1Click();
+  E.Changes.ViewRefresh1Click();
   EXPECT_TRUE(Entry(d->Data->Right().Files.List(), QStringLiteral("later.txt")));
   EXPECT_EQ(E.Rebuilds, 1);
   EXPECT_FALSE(E.ViewSettings.RefreshTimer.Enabled);  // "Monitoring Thread" is not ticked
-  E.OptionsMonitoringThread1Click();
+  E.Changes.OptionsMonitoringThread1Click();
   EXPECT_TRUE(E.ViewSettings.RefreshTimer.Enabled);
 }
 
@@ -309,7 +309,7 @@ TEST(ChangeQueueOnDisk, AFileMadeInAWatchedTreeShowsUpOnTheNextTick) {
   file.close();
   ServeEventsUntil([&] { return engine.Side(true).Modifications.Count() > 0; });
   ASSERT_GT(engine.Side(true).Modifications.Count(), 0);
-  engine.ViewRefresh1Click(&engine.ViewSettings.RefreshTimer);
+  engine.Changes.ViewRefresh1Click(&engine.ViewSettings.RefreshTimer);
   const TTreeNode* sub = FindNodeByPath(engine.Result.TreeView1.Items, QStringLiteral("/sub"), false, nullptr);
   ASSERT_TRUE(sub && sub->Data->Left().Files.List());
   int index = 0;

@@ -57,7 +57,7 @@ class Rescan : public testing::Test {
 TEST_F(Rescan, APairGoneFromBothSidesGoesAndItsSiblingsStay) {
   Remove(QStringLiteral("d2"));
   E.Result.TreeView1.Selected = Node(QStringLiteral("/d2"));
-  E.ViewRefresh1Click();  // F5: no monitors, so the selected directory is listed again
+  E.Changes.ViewRefresh1Click();  // F5: no monitors, so the selected directory is listed again
   EXPECT_EQ(Node(QStringLiteral("/d2")), nullptr);
   EXPECT_EQ(E.Result.TreeView1.Items.Count(), 6);
   EXPECT_EQ(DumpTree(E), QStringLiteral("Root 5\n"
@@ -81,7 +81,7 @@ TEST_F(Rescan, FreshListsAddNewDirectoriesAndDropVanishedOnesAtAnyDepth) {
   Remove(QStringLiteral("d3/keep/gone"));
   TTreeNode* d3 = Node(QStringLiteral("/d3"));
   E.Result.TreeView1.Selected = d3;
-  E.ViewRefresh1Click();
+  E.Changes.ViewRefresh1Click();
   EXPECT_EQ(DumpTree(E).mid(DumpTree(E).indexOf(QStringLiteral("  d3"))), QStringLiteral("  d3 6\n"
                                                                                        "    d.txt: Clean\n"
                                                                                        "    keep 5\n"

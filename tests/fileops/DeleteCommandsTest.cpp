@@ -221,7 +221,7 @@ TEST_F(DeleteCommands, ASecondCommandDuringADeleteChangesNothing) {
     nested = true;
     E.View.ListView1.SelectAll();
     refused = !E.StartFileCommand([&] { E.FileCommands.Delete1Click(D::Delete1); });
-    E.ViewRefresh1Click();
+    E.Changes.ViewRefresh1Click();
   };
   E.FileCommands.Delete1Click(D::Delete1);
   EXPECT_TRUE(nested);
