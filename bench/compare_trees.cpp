@@ -57,11 +57,11 @@ TScanResult Scan(TBenchEngine& Engine, const QString& Left, const QString& Right
   Engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = MultiThreaded;
   Engine.Side(true).TypedRoot = Left;
   Engine.Side(false).TypedRoot = Right;
-  Engine.UpdateNodeNames();
+  Engine.ScanStart.UpdateNodeNames();
   Engine.Options.gCompareMode = Mode;
   TScanResult result;
   const auto start = Clock::now();
-  Engine.ButtonStartScanClick();
+  Engine.ScanStart.ButtonStartScanClick();
   result.Seconds = Since(start);
   result.Directories = std::size_t(Engine.Result.TreeView1.Items.Count());
   if (Rows) {
@@ -215,7 +215,7 @@ void MemoryPair(long Files) {
               StatusMiB("VmRSS:"), StatusMiB("VmHWM:"), StatusMiB("VmRSS:") - rssTrees,
               (StatusMiB("VmRSS:") - rssTrees) * 1048576.0 / (2.0 * double(Files)));
   start = Clock::now();
-  engine.ClearResults(true);
+  engine.ScanStart.ClearResults(true);
   std::printf("  result tree freed in %.2f s\n", Since(start));
 }
 

@@ -49,10 +49,10 @@ class TCopyEngine : public TBenchEngine {
   void UseRoots(const QString& Left, const QString& Right) {
     Side(true).TypedRoot = Left;
     Side(false).TypedRoot = Right;
-    UpdateNodeNames();
-    CreateFileSpaces(Side(true).Root, true);
-    CreateFileSpaces(Side(false).Root, false);
-    ClearResults(true);
+    ScanStart.UpdateNodeNames();
+    ScanStart.CreateFileSpaces(Side(true).Root, true);
+    ScanStart.CreateFileSpaces(Side(false).Root, false);
+    ScanStart.ClearResults(true);
   }
 };
 

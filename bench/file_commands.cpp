@@ -96,11 +96,11 @@ void RunCase(const TCase& Case, int Rows) {
   E.Right->AddDirectory(QStringLiteral("pair"));
   E.Side(true).TypedRoot = E.Left->Root();
   E.Side(false).TypedRoot = E.Right->Root();
-  E.UpdateNodeNames();
+  E.ScanStart.UpdateNodeNames();
   E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   E.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
   E.ShowFlags.gbShowNormal = true;
-  E.ButtonStartScanClick();
+  E.ScanStart.ButtonStartScanClick();
   E.Result.TreeView1.Selected = FindNodeByPath(E.Result.TreeView1.Items, QStringLiteral("/pair"), false, nullptr);
   if (!E.Result.TreeView1.Selected) {
     std::printf("%-28s no pair in the tree\n", Case.Name);

@@ -71,10 +71,10 @@ int main(int argc, char** argv) {
   std::printf("generated %lld files in %lld directories per side: %.2f s\n", (long long)files, (long long)dirs, Seconds(t));
   E.Side(true).TypedRoot = E.Left->Root();
   E.Side(false).TypedRoot = E.Right->Root();
-  E.UpdateNodeNames();
+  E.ScanStart.UpdateNodeNames();
   E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   t = Clock::now();
-  E.ButtonStartScanClick();
+  E.ScanStart.ButtonStartScanClick();
   std::printf("scanned: %.2f s, %d tree nodes\n", Seconds(t), E.Result.TreeView1.Items.Count());
   E.Result.TreeView1.Selected = E.Result.TreeView1.Items.GetFirstNode();
   E.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;

@@ -1,7 +1,9 @@
-// The engine's side of the hooks of its side operations and snapshots: its tree busy guard, its
-// walk's rule for subdirectories, and its scan of a snapshot's folder.
+// The engine's side of the hooks of its side operations, snapshots and scan start: its tree busy
+// guard, its walk's rule for subdirectories, its scan of a snapshot's folder, and the sides' new
+// file spaces.
 
 #include "compare/ForvikEngine.h"
+#include "filespaces/SpaceFactories.h"
 #include "foundation/NodePaths.h"
 
 void TForvikEngine::EnterTreeBusy() { ++FCriticalSectionEntered; }
@@ -13,7 +15,7 @@ bool TForvikEngine::NextWalkedSubdir(TFileSpace* FileSpace, TFindHandle hFindFil
   return Listings.FindNextIncludedSubdir(FileSpace, hFindFile, FindData, MD5);
 }
 
-bool TForvikEngine::ScanSnapshotFolder() { return StartComparison(false); }
+bool TForvikEngine::ScanSnapshotFolder() { return ScanStart.StartComparison(false); }
 
 void TForvikEngine::CollectSnapshotRows(TTreeNode* Root, TCompareRows& Rows) {
   Classifier.CompareFilesInDirectory(NodePath(Root, u'/'), Root, false, &Rows);
@@ -24,8 +26,13 @@ void TForvikEngine::CollectCleanDirectories(TTreeNode* Root, std::vector<TTreeNo
   Scan.CollectNodesByStatus(Root, dsClean, Nodes);
 }
 
-void TForvikEngine::ClearComparison() { ClearResults(true); }
+void TForvikEngine::ClearComparison() { ScanStart.ClearResults(true); }
 
 void TForvikEngine::LoadRecentSnapshotNames() {
   if (FSettings) FSettings->LoadRecentSnapshotNames();
+}
+
+std::unique_ptr<TFileSpace> TForvikEngine::NewFileSpace(const TLocation& Location, bool IsLeft) {
+  const TSide& side = Side(IsLeft);
+  return NewFileSpaceFor(Location, {side.UserName, side.Password, side.Port}, ScanStart.SpaceSettings(IsLeft));
 }

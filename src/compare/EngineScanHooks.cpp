@@ -1,8 +1,8 @@
 #include "compare/ForvikEngine.h"
 #include "compare/ScanHooks.h"
 
-// The engine as the scan's rooms see it: each hook answered by the engine's member of the same
-// name (its GUI hooks, which the window overrides).
+// The engine as the scan's rooms see it: each hook answered by the member of the same name of the
+// engine (its GUI hooks, which the window overrides), its rooms or its scan start and file summary.
 class TEngineScanHooks final : public TScanHooks {
  public:
   explicit TEngineScanHooks(TForvikEngine& Engine) : FEngine(Engine) {}
@@ -69,10 +69,10 @@ bool TEngineScanHooks::SetNodeImageFromStatus(TTreeNode* Node, DirectoryStatus S
 void TEngineScanHooks::SetNodeSelectedImageFromStatus(TTreeNode* Node, DirectoryStatus Status) {
   FEngine.SetNodeSelectedImageFromStatus(Node, Status);
 }
-void TEngineScanHooks::ClearResults(bool ClearTree) { FEngine.ClearResults(ClearTree); }
+void TEngineScanHooks::ClearResults(bool ClearTree) { FEngine.ScanStart.ClearResults(ClearTree); }
 void TEngineScanHooks::EnterBusyState(TBusyState State) { FEngine.EnterBusyState(State); }
 void TEngineScanHooks::LeaveBusyState() { FEngine.LeaveBusyState(); }
-void TEngineScanHooks::ResetAfterHalt() { FEngine.ResetAfterHalt(); }
-void TEngineScanHooks::WriteFileSummary() { FEngine.WriteFileSummary(); }
+void TEngineScanHooks::ResetAfterHalt() { FEngine.ScanStart.ResetAfterHalt(); }
+void TEngineScanHooks::WriteFileSummary() { FEngine.FileSummary.WriteFileSummary(); }
 void TEngineScanHooks::EnterTreeWork() { ++FEngine.FCriticalSectionEntered; }
 void TEngineScanHooks::LeaveTreeWork() { --FEngine.FCriticalSectionEntered; }

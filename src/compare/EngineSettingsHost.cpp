@@ -1,6 +1,6 @@
 // The engine's side of TSettingsHost and of its window: each member reaches the engine's own of
-// that name; a value part is the engine's base of that type, and the result tree is the command
-// host's.
+// that name or its scan start's; a value part is the engine's member of that type, and the result
+// tree is the command host's.
 
 #include "compare/ForvikEngine.h"
 #include "compare/SettingsHost.h"
@@ -11,9 +11,11 @@ class TEngineSettingsHost final : public TSettingsHost, public TSettingsWindow {
 
   void AttachSettings(TSettingsHooks* Settings) override { FEngine.FSettings = Settings; }
   TSide& Side(bool IsLeft) override { return FEngine.Side(IsLeft); }
-  void CreateFileSpaces(const QString& RootName, bool IsLeft) override { FEngine.CreateFileSpaces(RootName, IsLeft); }
-  void ApplyLocationCredentials() override { FEngine.ApplyLocationCredentials(); }
-  void UpdateNodeNames() override { FEngine.UpdateNodeNames(); }
+  void CreateFileSpaces(const QString& RootName, bool IsLeft) override {
+    FEngine.ScanStart.CreateFileSpaces(RootName, IsLeft);
+  }
+  void ApplyLocationCredentials() override { FEngine.ScanStart.ApplyLocationCredentials(); }
+  void UpdateNodeNames() override { FEngine.ScanStart.UpdateNodeNames(); }
   TOptionsInForce& Options() override { return FEngine.Options; }
   TShowFlags& ShowFlags() override { return FEngine.ShowFlags; }
   TViewSettings& ViewSettings() override { return FEngine.ViewSettings; }
@@ -22,12 +24,12 @@ class TEngineSettingsHost final : public TSettingsHost, public TSettingsWindow {
   TFileCommandDialogs& FileCommandDialogs() override { return FEngine.FileCommandDialogs; }
   TStoredDialogStates& StoredDialogs() override { return FEngine.StoredDialogs; }
   void ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const override {
-    FEngine.ReadCompareMode(CompareSet, MultiThreaded);
+    FEngine.ScanStart.ReadCompareMode(CompareSet, MultiThreaded);
   }
-  bool StartComparison(bool WarnIfSame) override { return FEngine.StartComparison(WarnIfSame); }
-  bool ShowCompareOptionsDialog() override { return FEngine.ShowCompareOptionsDialog(); }
-  void RunScanOfCheckedMode() override { FEngine.RunScanOfCheckedMode(); }
-  void ClearResults(bool ClearTree) override { FEngine.ClearResults(ClearTree); }
+  bool StartComparison(bool WarnIfSame) override { return FEngine.ScanStart.StartComparison(WarnIfSame); }
+  bool ShowCompareOptionsDialog() override { return FEngine.ScanStart.ShowCompareOptionsDialog(); }
+  void RunScanOfCheckedMode() override { FEngine.ScanStart.RunScanOfCheckedMode(); }
+  void ClearResults(bool ClearTree) override { FEngine.ScanStart.ClearResults(ClearTree); }
   bool CreateSnapShot(const QString& Dir, const QString& RootName, const QString& SnapShotFileName, bool IncludeMD5,
                       bool SaveSQLfile) override {
     return FEngine.Snapshots.CreateSnapShot(Dir, RootName, SnapShotFileName, IncludeMD5, SaveSQLfile);

@@ -3,10 +3,10 @@
 // off them.
 
 #include "compare/EngineLog.h"
-#include "compare/ForvikEngine.h"
+#include "compare/ScanStart.h"
+#include "compare/StatusTexts.h"
 #include "compare/TranscriptMemo.h"
 #include "filespaces/FtpServerSettings.h"
-#include "filespaces/SpaceFactories.h"
 #include "foundation/Exceptions.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/StrUtil.h"
@@ -16,16 +16,16 @@
 #include <QLocale>
 #include <QTime>
 
-void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
+void TScanStart::CreateFileSpaces(const QString& RootName, bool IsLeft) {
   const TLocation location = ParseLocation(RootName);
   // Remote and archive spaces keep their copies in the per-run work folder below the scratch folder.
   if (location.Kind != TFileSpaceKind::Local && GetWorkTempDirectory().isEmpty())
     SetWorkTempDirectory(Options.CurrentOptionsRecord->ScratchFolder);
   for (auto& space : Side(IsLeft).FileSpace) {
     space.reset();
-    space = NewFileSpace(location, IsLeft);
+    space = FHooks.NewFileSpace(location, IsLeft);
     space->SetStatusPanel(StatusLine.StatusPanelText);
-    space->SetProgressBar([this](int Delta) { FileSpaceProgress(Delta); });
+    space->SetProgressBar([&status = FStatus](int Delta) { status.FileSpaceProgress(Delta); });
     space->SetLoggingProc(FileSpaceLog);
     // The transcript window's memo, once the window exists.
     if (TMemo* memo = IsLeft ? StoredDialogs.FtpDetailsDlg.LeftTranscript : StoredDialogs.FtpDetailsDlg.RightTranscript)
@@ -35,12 +35,7 @@ void TForvikEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
   ChooseNameComparers();
 }
 
-std::unique_ptr<TFileSpace> TForvikEngine::NewFileSpace(const TLocation& Location, bool IsLeft) {
-  const TSide& side = Side(IsLeft);
-  return NewFileSpaceFor(Location, {side.UserName, side.Password, side.Port}, SpaceSettings(IsLeft));
-}
-
-TSpaceSettings TForvikEngine::SpaceSettings(bool IsLeft) {
+TSpaceSettings TScanStart::SpaceSettings(bool IsLeft) {
   std::unique_ptr<TMemo>& transcript = Side(IsLeft).Transcript;
   if (!transcript)
     transcript = std::make_unique<TTranscriptMemo>(IsLeft ? StoredDialogs.FtpDetailsDlg.LeftDisplayMemo
@@ -53,7 +48,7 @@ TSpaceSettings TForvikEngine::SpaceSettings(bool IsLeft) {
   return settings;
 }
 
-void TForvikEngine::ApplyLocationCredentials() {
+void TScanStart::ApplyLocationCredentials() {
   bool anyMemoVisible = false;
   for (const bool isLeft : {true, false}) {
     QString& working = Side(isLeft).Root;
@@ -105,7 +100,7 @@ void TForvikEngine::ApplyLocationCredentials() {
 }
 
 // The stored per-server settings; a settings file that cannot be read leaves the defaults.
-void TForvikEngine::ApplyFtpServerSettings(const QString& Host, bool IsLeft) {
+void TScanStart::ApplyFtpServerSettings(const QString& Host, bool IsLeft) {
   TFtpSpaceSettings settings;
   try {
     settings = ReadFtpServerSettings(Host);
@@ -116,7 +111,7 @@ void TForvikEngine::ApplyFtpServerSettings(const QString& Host, bool IsLeft) {
 }
 
 // Local roots are POSIX paths: a "\" in them is part of a name, never a separator to rewrite.
-void TForvikEngine::UpdateNodeNames() {
+void TScanStart::UpdateNodeNames() {
   Side(true).Root = Side(true).TypedRoot;
   Side(false).Root = Side(false).TypedRoot;
 }

@@ -4,7 +4,9 @@
 // directories present on one side included; a directory that could not be listed on a side has
 // no file lines and counts nowhere.
 
-#include "compare/ForvikEngine.h"
+#include "compare/FileSummary.h"
+#include "compare/PairClassifier.h"
+#include "compare/ScanDriver.h"
 #include "compare/SummaryRows.h"
 #include "foundation/ReplaceFile.h"
 #include "compare/TimeRules.h"
@@ -22,38 +24,39 @@ QString TotalLine(const char* Label, std::uint64_t Count) {
 
 }  // namespace
 
-void TForvikEngine::WriteFileSummary() {
+void TFileSummary::WriteFileSummary() {
   const std::unique_ptr<TSummaryRows> rows = SummaryRowsOfTree();
   QByteArray& out = rows->Out();
   AppendSummaryLine(out, QString());
   AppendSummaryLine(out, QStringLiteral("Overview"));
   AppendSummaryLine(out, QStringLiteral("Files:"));
-  AppendSummaryLine(out, TotalLine("Left Only:  ", Result.giTotalsLeftOnly));
-  AppendSummaryLine(out, TotalLine("Left Newer: ", Result.giTotalsLeftNewer));
-  AppendSummaryLine(out, TotalLine("Same:       ", Result.giTotalsSame));
-  AppendSummaryLine(out, TotalLine("Right Newer:", Result.giTotalsRightNewer));
-  AppendSummaryLine(out, TotalLine("Right Only: ", Result.giTotalsRightOnly));
+  AppendSummaryLine(out, TotalLine("Left Only:  ", FResult.giTotalsLeftOnly));
+  AppendSummaryLine(out, TotalLine("Left Newer: ", FResult.giTotalsLeftNewer));
+  AppendSummaryLine(out, TotalLine("Same:       ", FResult.giTotalsSame));
+  AppendSummaryLine(out, TotalLine("Right Newer:", FResult.giTotalsRightNewer));
+  AppendSummaryLine(out, TotalLine("Right Only: ", FResult.giTotalsRightOnly));
   AppendSummaryLine(out, QString());
   AppendSummaryLine(out, QStringLiteral("Directories:"));
-  AppendSummaryLine(out, TotalLine("Left Only:  ", Result.giTotalsDirsLeftOnly));
-  AppendSummaryLine(out, TotalLine("Same:       ", Result.giTotalsDirsSame));
-  AppendSummaryLine(out, TotalLine("Right Only: ", Result.giTotalsDirsRightOnly));
-  ReplaceFileWith(CommandLine.gsStatusLogFileName, out);
+  AppendSummaryLine(out, TotalLine("Left Only:  ", FResult.giTotalsDirsLeftOnly));
+  AppendSummaryLine(out, TotalLine("Same:       ", FResult.giTotalsDirsSame));
+  AppendSummaryLine(out, TotalLine("Right Only: ", FResult.giTotalsDirsRightOnly));
+  ReplaceFileWith(FSwitches.gsStatusLogFileName, out);
 }
 
 // The walk's rows when it met every node of the tree in the tree's order, else rows made here.
-std::unique_ptr<TSummaryRows> TForvikEngine::SummaryRowsOfTree() {
+std::unique_ptr<TSummaryRows> TFileSummary::SummaryRowsOfTree() {
   std::vector<TTreeNode*> nodes;
-  if (TTreeNode* first = Result.TreeView1.Items.GetFirstNode()) Scan.CollectNodesByStatus(first, dsEveryImage, nodes);
-  std::unique_ptr<TSummaryRows> rows = std::move(Scan.FWalkSummaryRows);
+  if (TTreeNode* first = FResult.TreeView1.Items.GetFirstNode())
+    FScan.CollectNodesByStatus(first, dsEveryImage, nodes);
+  std::unique_ptr<TSummaryRows> rows = std::move(FScan.FWalkSummaryRows);
   if (rows && std::ranges::equal(rows->Nodes(), nodes)) return rows;
-  rows = std::make_unique<TSummaryRows>(Result, Side(true).TypedRoot, Side(false).TypedRoot,
-                                        qsizetype(Result.TreeView1.Items.Count()));
+  rows = std::make_unique<TSummaryRows>(FResult, FSides[SideIndex(true)].TypedRoot, FSides[SideIndex(false)].TypedRoot,
+                                        qsizetype(FResult.TreeView1.Items.Count()));
   for (TTreeNode* node : nodes) {
     rows->OpenDirectory(node);
-    Classifier.VisitNameStatuses(NodePath(node, u'/'), node,
-                                 [&](const TClWin32FindData* Left, const TClWin32FindData* Right,
-                                     TCompareStatus Status) { rows->AddRow(Left, Right, Status); });
+    FClassifier.VisitNameStatuses(NodePath(node, u'/'), node,
+                                  [&](const TClWin32FindData* Left, const TClWin32FindData* Right,
+                                      TCompareStatus Status) { rows->AddRow(Left, Right, Status); });
     rows->CloseDirectory(node);
   }
   return rows;

@@ -16,16 +16,6 @@ TForvikEngine::~TForvikEngine() {
   Result.ClearTree();
 }
 
-bool TForvikEngine::ComparesSanitizedNames() const { return PairsSanitizedNames(Side(true), Side(false)); }
-
-void TForvikEngine::SetTreeNodeCompare(bool bFtp) { FTreeNodeCompare = bFtp ? CompareTreeNodesFtp : CompareTreeNodes; }
-
-void TForvikEngine::ChooseNameComparers() {
-  const bool bFtp = ComparesSanitizedNames();
-  gNameCompare = bFtp ? CompareNamesFtp : EntryNameCompare();
-  SetTreeNodeCompare(bFtp);
-}
-
 void TForvikEngine::Log(const QString& Message) const {
   if (gWriteLogFile) FileSpaceLog(MainLogFileName, Message);
 }

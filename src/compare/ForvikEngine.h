@@ -6,9 +6,9 @@
 //
 // What holds:
 // - One case rule orders and matches names everywhere in one comparison: gNameCompare (set by
-//   ClearResults), the entry and subdirectory lists, the merges, the tree's node order and
-//   look-ups. On local roots it is EntryNameCompare() (exact, case-sensitive on Linux); the FTP
-//   comparer applies SanitizeFileName first and then the same rule.
+//   ScanStart.ClearResults), the entry and subdirectory lists, the merges, the tree's node order
+//   and look-ups. On local roots it is EntryNameCompare() (exact, case-sensitive on Linux); the
+//   FTP comparer applies SanitizeFileName first and then the same rule.
 // - The result tree and its data belong to Result (ResultModel.h); listing a directory, classifying
 //   a pair and the walks that keep the tree up to date belong to Listings, Classifier and Scan
 //   (ListingCollector.h, PairClassifier.h, ScanDriver.h).
@@ -17,8 +17,8 @@
 //   the queued changes and the refresh command to Changes (ChangeQueue.h).
 // - A side that exists but cannot be listed is never taken as absent: its pair is marked not
 //   listable (dsNotListable, image 28) over the whole subtree, and its names get no status.
-// - Item 0 of a side's FileSpace serves the GUI thread; until CreateFileSpaces has made a side's
-//   spaces it holds nulls and no scan runs on it.
+// - Item 0 of a side's FileSpace serves the GUI thread; until ScanStart.CreateFileSpaces has made
+//   a side's spaces it holds nulls and no scan runs on it.
 // GUI thread only, except gBusyState and FHaltNow (atomics, read by worker threads).
 
 #include "compare/ChangeQueue.h"
@@ -32,6 +32,7 @@
 #include "compare/FileCommandHost.h"
 #include "compare/FileCommandTally.h"
 #include "compare/FileCommandWindowHooks.h"
+#include "compare/FileSummary.h"
 #include "compare/ListingCollector.h"
 #include "compare/NameComparers.h"
 #include "compare/OptionsInForce.h"
@@ -43,6 +44,7 @@
 #include "compare/ScanDriver.h"
 #include "compare/ScanHooks.h"
 #include "compare/ScanMode.h"
+#include "compare/ScanStart.h"
 #include "compare/SettingsHost.h"
 #include "compare/SettingsWindowHooks.h"
 #include "compare/ShowFlags.h"
@@ -70,8 +72,8 @@
 #include <vector>
 
 // The protected bases are the hooks the window overrides: its services, the file commands' and
-// the settings routines' parts of it, and the hooks of the side operations, snapshots and change
-// queue.
+// the settings routines' parts of it, and the hooks of the side operations, snapshots, change
+// queue and scan start.
 class TForvikEngine : protected TWindowServices,
                       protected TFileCommandWindowHooks,
                       protected TSettingsWindowHooks,
@@ -79,6 +81,7 @@ class TForvikEngine : protected TWindowServices,
                       protected TSnapshotHooks,
                       protected TChangeQueueHooks,
                       protected TResultViewHooks,
+                      protected TScanStartHooks,
                       private TCommandLineRunHooks {
   // Declared first, so that the sides outlive everything that works on their spaces.
   std::array<TSide, 2> FSides{TSide(true), TSide(false)};
@@ -160,33 +163,6 @@ class TForvikEngine : protected TWindowServices,
   TListingCollector Listings{FSides, Options, ViewSettings, *FScanHooks};
   TPairClassifier Classifier{FSides, Result, Options, ShowFlags, gNameCompare, FHaltNow, Scan, Listings, *FScanHooks};
 
-  // ---- Scan start (ScanStart.cpp, FileSpaces.cpp, ForvikEngine.cpp)
-  void ButtonStartScanClick();
-  void CompareTreesDefault1Click();
-  void CompareTreesMoreOptions1Click();
-  bool ShowCompareOptionsDialog();
-  void ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const;
-  // True when a scan ran (or, multithreaded, started).
-  bool StartComparison(bool WarnIfSame);
-  // The multithreaded scan when "Multi-threaded" is enabled and ticked, else the single-threaded
-  // scan in the busy state.
-  void RunScanOfCheckedMode();
-  // The status line once a scan has ended: it says so when the scan was stopped or left folders
-  // it could not list (shown "?"); otherwise it stays "Ready".
-  void ShowScanOutcome();
-  void ClearResults(bool ClearTree);
-  void CreateFileSpaces(const QString& RootName, bool IsLeft);
-  void ApplyLocationCredentials();
-  void UpdateNodeNames();
-  void SetTreeNodeCompare(bool bFtp);
-  // The name and tree-node comparers the sides' spaces call for (ComparesSanitizedNames).
-  void ChooseNameComparers();
-  void PauseBitBtnClick();
-  void PlayBitBtnClick();
-  void ResetAfterHalt();
-  // PairsSanitizedNames of the two sides: the FTP comparers and look-ups apply.
-  bool ComparesSanitizedNames() const;
-
   // ---- Tree busy guard
   // Held by everything that processes messages while it walks or changes the result tree: scans,
   // rescans, node refreshes, the refresh command and the file commands (FCriticalSectionEntered,
@@ -203,7 +179,7 @@ class TForvikEngine : protected TWindowServices,
    private:
     TForvikEngine& FEngine;
   };
-  bool CriticalSectionEntered() const { return FCriticalSectionEntered > 0; }
+  bool CriticalSectionEntered() const override { return FCriticalSectionEntered > 0; }
   // Whether a command that plans or changes files (or fetches them for another program) may
   // start: not from the moment a scan, a command or a synchronization starts until its closing
   // block has run.
@@ -212,16 +188,14 @@ class TForvikEngine : protected TWindowServices,
   // the result is false. Every control that reaches such a command goes through here.
   bool StartFileCommand(const std::function<void()>& Command);
 
-  // ---- File summary (FileSummary.cpp)
-  void WriteFileSummary();
 
   // ---- The file commands' state (the commands are TFileCommands, src/fileops, on CommandHost())
   // The engine as the file commands see it, made on first use.
   TFileCommandHost& CommandHost();
 
   // ---- Busy state (BusyStateSwitch.cpp)
-  void EnterBusyState(TBusyState State);
-  void LeaveBusyState();
+  void EnterBusyState(TBusyState State) override;
+  void LeaveBusyState() override;
   void DisableToolbarButtons();
 
   // ---- Settings, profiles and the command line (the routines are TSettingsCommands, src/settings,
@@ -240,6 +214,15 @@ class TForvikEngine : protected TWindowServices,
   TSelectionCommandStates SelectionCommands{
       {View.ListView1, Result, Commands, StatusBar1, FSides, ShowFlags, ExternalPrograms}, *this, *this};
 
+  // ---- Scan start: the Start, Pause and Play buttons, Compare Trees, the reset of the comparison,
+  //      the sides' file spaces and root names, the name comparers (ScanStart.h); and the file
+  //      summary of a finished scan (FileSummary.h)
+  TScanStart ScanStart{{FSides, Result, Scan, View, Commands, CommandLineRun, Options, ViewSettings, StatusLine,
+                        StatusBar1, StatusTexts, StoredDialogs, ExternalPrograms, gNameCompare, FTreeNodeCompare,
+                        FHaltNow, gBusyState, gPreviousBusyState, *this},
+                       *this};
+  TFileSummary FileSummary{FSides, Result, CommandLine, Scan, Classifier};
+
   // ---- The queued changes of the monitors and drag moves, and the refresh command
   TChangeQueue Changes{FSides,       Result,           Listings,    Classifier, Scan, View,
                        ViewSettings, FTreeNodeCompare, StatusTexts, *this,      *this};
@@ -247,8 +230,9 @@ class TForvikEngine : protected TWindowServices,
  protected:
   // ---- The hooks the window overrides: its services (WindowServices.h), its parts of the file
   //      commands (FileCommandWindowHooks.h) and of the settings routines (SettingsWindowHooks.h),
-  //      and the side operations' and snapshots' (SideOperations.h, Snapshots.h). Here the
-  //      message box is the one of MessageBoxes.h, which never waits without a display.
+  //      and the side operations', snapshots' and scan start's (SideOperations.h, Snapshots.h,
+  //      ScanStart.h). Here the message box is the one of MessageBoxes.h, which never waits
+  //      without a display.
   int MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) override;
   // Asks the application to end once the current call returns.
   void TerminateApplication() override { FApplicationTerminateRequested = true; }
@@ -276,7 +260,7 @@ class TForvikEngine : protected TWindowServices,
   // ---- File spaces and the command line's synchronization
   // The file space of Location's kind for one side (SpaceFactories.h), with the side's
   // credentials and settings.
-  virtual std::unique_ptr<TFileSpace> NewFileSpace(const TLocation& Location, bool IsLeft);
+  std::unique_ptr<TFileSpace> NewFileSpace(const TLocation& Location, bool IsLeft) override;
   // The synchronization the command line asked for, run with the first node selected: without
   // dialog, confirmation or messages.
   virtual void RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles,
@@ -293,20 +277,13 @@ class TForvikEngine : protected TWindowServices,
   friend class TEngineSettingsHost;
   friend class TEngineScanHooks;
   friend class TEngineViewServices;
-  void ApplyFtpServerSettings(const QString& Host, bool IsLeft);
-  std::unique_ptr<TSummaryRows> SummaryRowsOfTree();
 
   TTextPanel FDefaultStatusPanel;
   std::unique_ptr<TFileCommandHost> FCommandHost;
   TFileCommandHooks* FFileCommands = nullptr;
   std::unique_ptr<TSettingsHost> FSettingsHost;
   TSettingsHooks* FSettings = nullptr;
-  int FAppliedColorScheme = -1;
   TEngineViewServices FViewServices{*this};
-
-  // What a side's spaces are made with: the options' trash and proxy, the side's FTP server
-  // settings, its transcript memo.
-  TSpaceSettings SpaceSettings(bool IsLeft);
 
   int FCriticalSectionEntered = 0;
 

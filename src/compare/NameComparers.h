@@ -7,6 +7,8 @@
 
 class TTreeNode;
 
+using TTreeNodeCompare = int (*)(const TTreeNode* Node1, const TTreeNode* Node2);
+
 int CompareNamesFtp(const QString& a, const QString& b);
 int CompareTreeNodes(const TTreeNode* Node1, const TTreeNode* Node2);
 int CompareTreeNodesFtp(const TTreeNode* Node1, const TTreeNode* Node2);

@@ -15,6 +15,7 @@
 #include "compare/CommandLineRun.h"
 #include "compare/CommandLineSwitch.h"
 #include "compare/CommandStateTable.h"
+#include "compare/NameComparers.h"
 #include "compare/OptionsInForce.h"
 #include "compare/ResultModel.h"
 #include "compare/RestartScanDlgState.h"
@@ -40,8 +41,6 @@ class TFetchLaunchers;
 class TListingCollector;
 class TPairClassifier;
 class TSummaryRows;
-
-using TTreeNodeCompare = int (*)(const TTreeNode* Node1, const TTreeNode* Node2);
 
 class TScanDriver {
  public:

@@ -1,7 +1,11 @@
 // Turning a request into a scan: the Start button by busy state, the compare-options dialog, the
-// reset of the comparison state, and the stop, pause and play buttons.
+// reset of the comparison state, the name comparers, and the stop, pause and play buttons.
 
-#include "compare/ForvikEngine.h"
+#include "compare/CommandLineRun.h"
+#include "compare/ResultView.h"
+#include "compare/ScanDriver.h"
+#include "compare/ScanStart.h"
+#include "compare/StatusTexts.h"
 #include "foundation/FileSpaceWin.h"
 #include "foundation/Drives.h"
 #include "foundation/FileUtil.h"
@@ -9,7 +13,7 @@
 
 #include <algorithm>
 
-void TForvikEngine::ButtonStartScanClick() {
+void TScanStart::ButtonStartScanClick() {
   switch (gBusyState.load()) {
     case bsIdle:
       Commands[TCommand::ButtonStartScan].Enabled = false;
@@ -23,14 +27,14 @@ void TForvikEngine::ButtonStartScanClick() {
     case bsScanning:
       gPreviousBusyState = bsScanning;
       gBusyState = bsStopRequested;
-      Scan.StopRunningCompare();
+      FScan.StopRunningCompare();
       break;
     case bsFileOperation:
     case bsPaused:
       gPreviousBusyState = gBusyState;
       gBusyState = bsInterrupting;
-      CommandLineRun.gbStopRequested = true;
-      for (const TSide& side : Sides())
+      FCommandLineRun.gbStopRequested = true;
+      for (const TSide& side : FSides)
         if (side.Space()) side.Space()->InterruptCurrentAction();
       Commands[TCommand::ButtonStartScan].Caption = QStringLiteral("&Start Scan");
       Commands[TCommand::PlayBitBtn].Visible = false;
@@ -43,15 +47,15 @@ void TForvikEngine::ButtonStartScanClick() {
   }
 }
 
-void TForvikEngine::CompareTreesDefault1Click() { StartComparison(true); }
+void TScanStart::CompareTreesDefault1Click() { StartComparison(true); }
 
-void TForvikEngine::CompareTreesMoreOptions1Click() {
+void TScanStart::CompareTreesMoreOptions1Click() {
   if (ShowCompareOptionsDialog()) StartComparison(true);
 }
 
-bool TForvikEngine::ShowCompareOptionsDialog() {
+bool TScanStart::ShowCompareOptionsDialog() {
   StoredDialogs.RestartScanDlg.PrepareFor(TRestartScanUse::StartScan);
-  const bool yes = ShowRestartScanDlg() == mrYes;
+  const bool yes = FWindow.ShowRestartScanDlg() == mrYes;
   bool multiThreaded = false;
   ReadCompareMode(Options.gCompareMode, multiThreaded);
   ViewSettings.CompareTreesDefault1.Caption = ScanModeDisplayText(Options.gCompareMode, multiThreaded);
@@ -59,73 +63,75 @@ bool TForvikEngine::ShowCompareOptionsDialog() {
   return yes;
 }
 
-void TForvikEngine::ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const {
+void TScanStart::ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const {
   ::ReadCompareMode(StoredDialogs.RestartScanDlg, CompareSet, MultiThreaded);
 }
 
-void TForvikEngine::RunScanOfCheckedMode() {
-  Scan.FScanStopped = false;
+void TScanStart::RunScanOfCheckedMode() {
+  FScan.FScanStopped = false;
   if (StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Enabled &&
       StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked) {
-    Scan.CompareTreesMultiThreaded();
+    FScan.CompareTreesMultiThreaded();
   } else {
     StatusLine.hhProgressBar1.Min = 0;
     StatusLine.hhProgressBar1.Max = 100;
-    EnterBusyState(bsScanning);
-    Scan.CompareTreesSingleThreaded();
-    LeaveBusyState();
+    FHooks.EnterBusyState(bsScanning);
+    FScan.CompareTreesSingleThreaded();
+    FHooks.LeaveBusyState();
     Commands.UpdateDue = true;
   }
   ShowScanOutcome();
 }
 
-void TForvikEngine::ShowScanOutcome() {
-  if (Scan.FScanStopped) {
-    SetStatusText(QStringLiteral("Scan stopped before it finished: nothing is compared"));
+void TScanStart::ShowScanOutcome() {
+  if (FScan.FScanStopped) {
+    FStatus.SetStatusText(QStringLiteral("Scan stopped before it finished: nothing is compared"));
     return;
   }
-  if (const qsizetype unlisted = View.NotListableFolders().size())
-    SetStatusText(QStringLiteral("Ready, but %1 folder(s) could not be listed: they show \"?\" in the tree").arg(unlisted));
+  if (const qsizetype unlisted = FView.NotListableFolders().size())
+    FStatus.SetStatusText(
+        QStringLiteral("Ready, but %1 folder(s) could not be listed: they show \"?\" in the tree").arg(unlisted));
 }
 
-bool TForvikEngine::StartComparison(bool WarnIfSame) {
-  if (CriticalSectionEntered()) {
+bool TScanStart::StartComparison(bool WarnIfSame) {
+  if (FHooks.CriticalSectionEntered()) {
     // A walk of the tree is under way (its messages are being processed): a new scan would
     // clear the tree under it.
     Log(QStringLiteral("No scan started: the result tree is busy"));
     return false;
   }
   if (Side(true).Root.isEmpty() && Side(false).Root.isEmpty()) {
-    FileSelectDirectories1Click();
+    FWindow.FileSelectDirectories1Click();
     return false;
   }
-  SetCursor(TCursor::crHourGlass);
+  FWindow.SetCursor(TCursor::crHourGlass);
   ClearResults(true);
   if (WarnIfSame && Side(true).Root.toUpper() == Side(false).Root.toUpper())
-    MessageBox(QStringLiteral("You are comparing \r\n") + Side(true).TypedRoot + QStringLiteral(" with itself!"),
-               QStringLiteral("Forvik"), MB_OK);
-  for (const TSide& side : Sides()) CreateFileSpaces(side.Root, side.IsLeft);
-  if (!Scan.FileSpacesReady()) {
-    SetCursor(TCursor::crDefault);
-    SetStatusText(QStringLiteral("Ready"));
+    FWindow.MessageBox(
+        QStringLiteral("You are comparing \r\n") + Side(true).TypedRoot + QStringLiteral(" with itself!"),
+        QStringLiteral("Forvik"), MB_OK);
+  for (const TSide& side : FSides) CreateFileSpaces(side.Root, side.IsLeft);
+  if (!FScan.FileSpacesReady()) {
+    FWindow.SetCursor(TCursor::crDefault);
+    FStatus.SetStatusText(QStringLiteral("Ready"));
     return false;
   }
   RunScanOfCheckedMode();
-  SetCursor(TCursor::crDefault);
+  FWindow.SetCursor(TCursor::crDefault);
   return true;
 }
 
-void TForvikEngine::ClearResults(bool ClearTree) {
+void TScanStart::ClearResults(bool ClearTree) {
   Commands.UpdateDue = false;
-  for (TSide& side : Sides()) side.Modifications.Clear();
+  for (TSide& side : FSides) side.Modifications.Clear();
   if (ClearTree) {
-    TreeBeginUpdate();
-    Result.TreeView1.Selected = nullptr;
-    TreeSelectionChanged();
-    Result.ClearTree();
-    TreeEndUpdate();
+    FWindow.TreeBeginUpdate();
+    FResult.TreeView1.Selected = nullptr;
+    FWindow.TreeSelectionChanged();
+    FResult.ClearTree();
+    FWindow.TreeEndUpdate();
     const bool sizesOnDisk = std::ranges::all_of(
-        Sides(), [](const TSide& side) { return side.Space() && side.Abilities().SizeOnDiskKnown; });
+        FSides, [](const TSide& side) { return side.Space() && side.Abilities().SizeOnDiskKnown; });
     Options.CurrentOptionsRecord->FilterZeroSizeOnDisk = sizesOnDisk && Options.GlobalFilterZeroSizeOnDisk;
   }
   const bool namesMaker = Side(true).Root.toUpper().contains(QLatin1String("ZENDREL")) ||
@@ -135,44 +141,52 @@ void TForvikEngine::ClearResults(bool ClearTree) {
                      u'C', u'Z',
                      ExternalPrograms.DriveRoots.isEmpty() ? FixedDriveRoots() : ExternalPrograms.DriveRoots);
   if (!namesMaker) ExternalPrograms.gsRevkeepProg.clear();
-  ShowRevkeepInitials(!ExternalPrograms.gsRevkeepProg.isEmpty());
+  FWindow.ShowRevkeepInitials(!ExternalPrograms.gsRevkeepProg.isEmpty());
 
   for (TStatusPanelState& panel : StatusBar1.Panels) panel.Text.clear();
-  ShowStatusBarPanels();
-  ProcessPendingMessages();
+  FWindow.ShowStatusBarPanels();
+  FWindow.ProcessPendingMessages();
   Commands.DisableToolbarButtons();
 
   ChooseNameComparers();
   if (Options.CurrentOptionsRecord->ColorScheme != FAppliedColorScheme) {
     FAppliedColorScheme = Options.CurrentOptionsRecord->ColorScheme;
-    ApplyColorScheme();
+    FWindow.ApplyColorScheme();
   }
 }
 
-void TForvikEngine::PauseBitBtnClick() {
+void TScanStart::PauseBitBtnClick() {
   gPreviousBusyState = gBusyState;
   Commands[TCommand::PauseBitBtn].Visible = false;
   Commands[TCommand::PlayBitBtn].Visible = true;
   gBusyState = bsPaused;
-  for (const TSide& side : Sides())
+  for (const TSide& side : FSides)
     if (side.Space()) side.Space()->PauseCurrentAction();
 }
 
-void TForvikEngine::PlayBitBtnClick() {
+void TScanStart::PlayBitBtnClick() {
   gBusyState = gPreviousBusyState;
   gPreviousBusyState = bsIdle;
-  for (const TSide& side : Sides())
+  for (const TSide& side : FSides)
     if (side.Space()) side.Space()->FinishedPause();
   Commands[TCommand::PlayBitBtn].Visible = false;
   Commands[TCommand::PauseBitBtn].Visible = true;
   Commands[TCommand::PauseBitBtn].Enabled = true;
 }
 
-void TForvikEngine::ResetAfterHalt() {
-  Scan.FScanStopped = true;
+void TScanStart::ResetAfterHalt() {
+  FScan.FScanStopped = true;
   ClearResults(true);
   Commands[TCommand::CompareTrees1].Caption = QStringLiteral("&Compare Trees");
   ViewSettings.CompareTreesDefault1.Visible = true;
   Commands[TCommand::CompareTreesMoreOptions1].Visible = true;
   FHaltNow = false;
+}
+
+void TScanStart::SetTreeNodeCompare(bool bFtp) { FTreeNodeCompare = bFtp ? CompareTreeNodesFtp : CompareTreeNodes; }
+
+void TScanStart::ChooseNameComparers() {
+  const bool bFtp = ComparesSanitizedNames();
+  gNameCompare = bFtp ? CompareNamesFtp : EntryNameCompare();
+  SetTreeNodeCompare(bFtp);
 }

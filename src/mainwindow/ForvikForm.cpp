@@ -213,7 +213,8 @@ QWidget* TForvikForm::CreateLeftColumn() {
   Ui.ButtonStartScan->setObjectName(QStringLiteral("ButtonStartScan"));
   Ui.ButtonStartScan->setMinimumSize(S(95), S(25));
   Ui.ButtonStartScan->setFocusPolicy(Qt::NoFocus);
-  QObject::connect(Ui.ButtonStartScan, &QPushButton::clicked, this, [this] { RunCommand([this] { ButtonStartScanClick(); }); });
+  QObject::connect(Ui.ButtonStartScan, &QPushButton::clicked, this,
+                   [this] { RunCommand([this] { ScanStart.ButtonStartScanClick(); }); });
   start->addWidget(Ui.ButtonStartScan, 1);
   for (auto [button, name, glyph] : {std::tuple{&Ui.PlayBitBtn, "PlayBitBtn", QStyle::SP_MediaPlay},
                                      std::tuple{&Ui.PauseBitBtn, "PauseBitBtn", QStyle::SP_MediaPause}}) {
@@ -224,8 +225,10 @@ QWidget* TForvikForm::CreateLeftColumn() {
     (*button)->setIcon(style()->standardIcon(glyph));
     start->addWidget(*button);
   }
-  QObject::connect(Ui.PlayBitBtn, &QToolButton::clicked, this, [this] { RunCommand([this] { PlayBitBtnClick(); }); });
-  QObject::connect(Ui.PauseBitBtn, &QToolButton::clicked, this, [this] { RunCommand([this] { PauseBitBtnClick(); }); });
+  QObject::connect(Ui.PlayBitBtn, &QToolButton::clicked, this,
+                   [this] { RunCommand([this] { ScanStart.PlayBitBtnClick(); }); });
+  QObject::connect(Ui.PauseBitBtn, &QToolButton::clicked, this,
+                   [this] { RunCommand([this] { ScanStart.PauseBitBtnClick(); }); });
   column->addWidget(Ui.PanelForStartButton);
 
   Ui.Panel14 = NewPanel(QStringLiteral("Panel14"), Ui.Panel13);

@@ -172,5 +172,5 @@ void TForvikForm::StopBySignal() {
     TerminateApplicationLoop(SynchronizationFailedStatus);
     return;
   }
-  RunCommand([this] { ButtonStartScanClick(); });
+  RunCommand([this] { ScanStart.ButtonStartScanClick(); });
 }

@@ -89,12 +89,12 @@ void TForvikForm::CreateMainMenu() {
                              &Commands[TCommand::CompareTrees1]);
   Ui.CompareTreesDefault1 = NewItem(
       Ui.CompareTrees1, QStringLiteral("CompareTreesDefault1"), QStringLiteral("Default"),
-      [this] { CompareTreesDefault1Click(); }, &ViewSettings.CompareTreesDefault1);
+      [this] { ScanStart.CompareTreesDefault1Click(); }, &ViewSettings.CompareTreesDefault1);
   Ui.CompareTreesDefault1->SetRadioItem(new QActionGroup(this));
   sep(Ui.CompareTrees1, "N10");
   Ui.CompareTreesMoreOptions1 = NewItem(
       Ui.CompareTrees1, QStringLiteral("CompareTreesMoreOptions1"), QStringLiteral("More &Options"),
-      [this] { CompareTreesMoreOptions1Click(); }, &Commands[TCommand::CompareTreesMoreOptions1]);
+      [this] { ScanStart.CompareTreesMoreOptions1Click(); }, &Commands[TCommand::CompareTreesMoreOptions1]);
 
   Ui.Profiles1 = NewItem(nullptr, QStringLiteral("Profiles1"), QStringLiteral("Prof&iles"));
   sep(Ui.Profiles1, "N12");

@@ -142,8 +142,8 @@ void TForvikForm::StartupSteps() {
   Settings.ReadLocationParameters();
   // The attribute columns of the file list come with the file list's own view.
   try {
-    ApplyLocationCredentials();
-    ClearResults(false);
+    ScanStart.ApplyLocationCredentials();
+    ScanStart.ClearResults(false);
     FForms.FtpDetailsDlg->FormResize();
     LogStartupStamp(QStringLiteral("About to set DriveComboBoxes/DirectoryListBoxes up at "));
   } catch (...) {

@@ -44,8 +44,8 @@ class ChangeQueue : public testing::Test {
     ASSERT_TRUE(Right->SetListingFails(QStringLiteral("unreadable")));
     E.Side(true).TypedRoot = Left->Root();
     E.Side(false).TypedRoot = Right->Root();
-    E.UpdateNodeNames();
-    E.ButtonStartScanClick();
+    E.ScanStart.UpdateNodeNames();
+    E.ScanStart.ButtonStartScanClick();
     ASSERT_EQ(E.Result.TreeView1.Items.Count(), 6);
   }
 
@@ -259,10 +259,10 @@ TEST_F(ChangeQueue, NothingIsAppliedWhileAWalkRunsAndNothingIsDropped) {
       const auto before = state();
       E.Changes.ViewRefresh1Click(&E.ViewSettings.RefreshTimer);
       E.Changes.ViewRefresh1Click();
-      refused = refused && !E.StartComparison(false);
+      refused = refused && !E.ScanStart.StartComparison(false);
       EXPECT_EQ(state(), before);
     };
-    E.ButtonStartScanClick();
+    E.ScanStart.ButtonStartScanClick();
     E.OnProcessMessages = nullptr;
     ASSERT_GT(queued, 0) << multi;
     EXPECT_TRUE(refused);
@@ -299,9 +299,9 @@ TEST(ChangeQueueOnDisk, AFileMadeInAWatchedTreeShowsUpOnTheNextTick) {
   TTestEngine engine;
   engine.Side(true).TypedRoot = dir.filePath(QStringLiteral("L"));
   engine.Side(false).TypedRoot = dir.filePath(QStringLiteral("R"));
-  engine.UpdateNodeNames();
+  engine.ScanStart.UpdateNodeNames();
   engine.ViewSettings.OptionsMonitoringThread1.Checked = true;
-  engine.ButtonStartScanClick();  // multithreaded, with the wake-ups posted to the event loop
+  engine.ScanStart.ButtonStartScanClick();  // multithreaded, with the wake-ups posted to the event loop
   ASSERT_TRUE(engine.Side(true).Monitor.Enabled());
   QFile file(dir.filePath(QStringLiteral("L/sub/new.txt")));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));

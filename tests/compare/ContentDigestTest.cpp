@@ -53,13 +53,13 @@ class ContentOnDisk : public testing::Test {
   QByteArray Scan(TCompareSet Mode, bool Self = false) {
     E.Side(true).TypedRoot = Side(true);
     E.Side(false).TypedRoot = Side(Self);
-    E.UpdateNodeNames();
+    E.ScanStart.UpdateNodeNames();
     E.Options.gCompareMode = Mode;
     E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
     E.CommandLine.gbCreateStatusLog = true;
     E.CommandLine.gsStatusLogFileName = Dir.filePath(QStringLiteral("summary.txt"));
     if (Self) E.ExpectBox(QStringLiteral(" with itself!"));
-    E.ButtonStartScanClick();
+    E.ScanStart.ButtonStartScanClick();
     const QByteArray summary = ReadFileBytes(E.CommandLine.gsStatusLogFileName);
     return summary.mid(summary.indexOf('\n') + 1);
   }

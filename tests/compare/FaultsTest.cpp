@@ -42,11 +42,11 @@ class Faults : public testing::TestWithParam<bool> {
     Engine.RightTree = Right;
     Engine.Side(true).TypedRoot = Left->Root();
     Engine.Side(false).TypedRoot = Right->Root();
-    Engine.UpdateNodeNames();
+    Engine.ScanStart.UpdateNodeNames();
     Engine.Options.gCompareMode = Mode;
     Engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = GetParam();
     Engine.Scan.ForceFetchWorkSharing = GetParam();
-    Engine.ButtonStartScanClick();
+    Engine.ScanStart.ButtonStartScanClick();
     EXPECT_EQ(Engine.gBusyState, bsIdle);
     return DumpTreeData(Engine);
   }

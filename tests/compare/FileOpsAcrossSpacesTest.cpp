@@ -91,10 +91,10 @@ class FileOps : public testing::Test {
   void UseSides(const QString& Left, const QString& Right) {
     E.Side(true).TypedRoot = Left;
     E.Side(false).TypedRoot = Right;
-    E.UpdateNodeNames();
+    E.ScanStart.UpdateNodeNames();
   }
 
-  void Scan() { E.ButtonStartScanClick(); }
+  void Scan() { E.ScanStart.ButtonStartScanClick(); }
 
   // The tree's names and statuses without node images, which a file operation leaves alone.
   QString Statuses() {

@@ -19,7 +19,7 @@ class Summary : public testing::Test {
     E.RightTree = Right;
     E.Side(true).TypedRoot = Left->Root();
     E.Side(false).TypedRoot = Right->Root();
-    E.UpdateNodeNames();
+    E.ScanStart.UpdateNodeNames();
     E.CommandLine.gbCreateStatusLog = true;
     E.CommandLine.gsStatusLogFileName = Dir.filePath(QStringLiteral("summary.txt"));
   }
@@ -96,7 +96,7 @@ QString TotalsText(int LeftOnly, int LeftNewer, int Same, int RightNewer, int Ri
 TEST_F(Summary, LinesOfASmallComparison) {
   Both(QStringLiteral("a.txt"));
   File(*Left, QStringLiteral("sub/b.txt"));
-  E.ButtonStartScanClick();
+  E.ScanStart.ButtonStartScanClick();
   EXPECT_EQ(Body(), (QStringList{QStringLiteral("\"\",Both Sides"), QStringLiteral("\"/a.txt\",Clean"),
                                  QStringLiteral("\"/sub\",Left Only"), QStringLiteral("\"/sub/b.txt\",Left Only")}));
   EXPECT_EQ(Totals(), TotalsText(1, 0, 1, 0, 0, 1, 1, 0));
@@ -119,7 +119,7 @@ TEST_F(Summary, EveryNameCountedOnceMaskedOnesIncluded) {
   SetFilterText(E.Options.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
   // The summary shows every kind whatever the view hides.
   E.ShowFlags.gbShowNormal = E.ShowFlags.gbShowLeftOnly = E.ShowFlags.gbShowRightNewer = false;
-  E.ButtonStartScanClick();
+  E.ScanStart.ButtonStartScanClick();
   const QStringList body = Body();
   EXPECT_TRUE(body.contains(QStringLiteral("\"/same0\",Clean")));
   EXPECT_TRUE(body.contains(QStringLiteral("\"/masked.bak\",Left Newer Masked")));
@@ -148,7 +148,7 @@ TEST_F(Summary, NamesKeepTheirBytesWithQuotesDoubled) {
       {QStringLiteral("d\u00EF\"r/plain"), "\"/d\xC3\xAF\"\"r/plain\",Left Only"},
   };
   for (const auto& c : cases) File(*Left, c.Path);
-  E.ButtonStartScanClick();
+  E.ScanStart.ButtonStartScanClick();
   const QByteArray bytes = ReadFileBytes(E.CommandLine.gsStatusLogFileName);
   for (const auto& c : cases) EXPECT_TRUE(bytes.contains(c.Line + "\r\n")) << c.Line.toStdString();
   EXPECT_TRUE(bytes.contains("\r\n\"/d\xC3\xAF\"\"r\",Left Only\r\n"));
@@ -160,7 +160,7 @@ TEST_F(Summary, UnknownSidesAndEmptyDirectories) {
   ASSERT_TRUE(Left->SetListingFails(QStringLiteral("locked")));
   ASSERT_TRUE(Left->AddDirectory(QStringLiteral("empty")));
   ASSERT_TRUE(Right->AddDirectory(QStringLiteral("empty")));
-  E.ButtonStartScanClick();
+  E.ScanStart.ButtonStartScanClick();
   EXPECT_EQ(Body(), (QStringList{QStringLiteral("\"\",Both Sides,no files"), QStringLiteral("\"/empty\",Both Sides,no files"),
                                  QStringLiteral("\"/locked\",Left Not Listable"),
                                  QStringLiteral("\"/locked/deeper\",Left Not Listable")}));
@@ -172,7 +172,7 @@ TEST_F(Summary, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
   E.CommandLine.gsStatusLogFileName = Dir.filePath(QStringLiteral("missing/summary.txt"));
   E.CommandLine.gbSynchronizeLeftToRight = true;
   E.ExpectBox(QStringLiteral("missing/summary.txt"));
-  E.ButtonStartScanClick();
+  E.ScanStart.ButtonStartScanClick();
   EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
   EXPECT_TRUE(E.Synchronizations.empty());  // the failed end of the scan acts on nothing
   EXPECT_TRUE(E.ShowFlags.gbShowNormal);
@@ -184,15 +184,15 @@ TEST_F(Summary, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
 TEST_F(Summary, TheWalksRowsAreThoseOfTheFinishedTreeAndLeaveTheIconsAsTheyAre) {
   EveryKind();
   E.CommandLine.gbCreateStatusLog = false;
-  E.ButtonStartScanClick();
+  E.ScanStart.ButtonStartScanClick();
   const QStringList iconsWithout = Icons();
   E.CommandLine.gbCreateStatusLog = true;
-  E.ButtonStartScanClick();
+  E.ScanStart.ButtonStartScanClick();
   const QByteArray fromWalk = ReadFileBytes(E.CommandLine.gsStatusLogFileName);
   EXPECT_EQ(Icons(), iconsWithout);
   EXPECT_TRUE(fromWalk.contains("\"/hidden/equal.bak\",Clean Masked\r\n"));
   EXPECT_TRUE(fromWalk.contains("\"/masked.bak\",Left Newer Masked\r\n"));
-  E.WriteFileSummary();
+  E.FileSummary.WriteFileSummary();
   EXPECT_EQ(ReadFileBytes(E.CommandLine.gsStatusLogFileName), fromWalk);
   EXPECT_FALSE(E.ShowFlags.gbShowNormal || E.ShowFlags.gbShowLeftOnly || E.ShowFlags.gbShowRightNewer);
 }

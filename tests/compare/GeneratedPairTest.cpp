@@ -54,10 +54,10 @@ class GeneratedPair : public testing::Test {
   std::map<QString, QString> Scan(TCompareSet Mode, bool MultiThreaded = false) {
     E.Side(true).TypedRoot = Dir->filePath(QStringLiteral("L"));
     E.Side(false).TypedRoot = Dir->filePath(QStringLiteral("R"));
-    E.UpdateNodeNames();
+    E.ScanStart.UpdateNodeNames();
     E.Options.gCompareMode = Mode;
     E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = MultiThreaded;
-    E.ButtonStartScanClick();
+    E.ScanStart.ButtonStartScanClick();
     TCompareRows rows;
     TTreeNode* root = E.Result.TreeView1.Items.GetFirstNode();
     E.Classifier.CompareFilesInDirectory(QString(), root, false, &rows);

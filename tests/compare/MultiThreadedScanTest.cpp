@@ -89,7 +89,7 @@ class MultiThreaded : public testing::Test {
     Engine.RightTree = Right;
     Engine.Side(true).TypedRoot = Left->Root();
     Engine.Side(false).TypedRoot = Right->Root() + RightPath;
-    Engine.UpdateNodeNames();
+    Engine.ScanStart.UpdateNodeNames();
   }
 
   // A whole scan as the Start button runs it, with every record the tree holds.
@@ -98,7 +98,7 @@ class MultiThreaded : public testing::Test {
     UseTrees(engine);
     engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = Multi;
     engine.Scan.ForceFetchWorkSharing = ForceSharing;
-    engine.ButtonStartScanClick();
+    engine.ScanStart.ButtonStartScanClick();
     EXPECT_EQ(engine.gBusyState, bsIdle);
     return DumpTreeData(engine);
   }
@@ -137,11 +137,11 @@ TEST_F(MultiThreaded, StopWhileListingLeavesNothingAndIdlesAfterTheLastThread) {
       afterStop.push_back(engine.gBusyState);
     } else if (engine.gBusyState == bsScanning && engine.Scan.gListingsRetrieved > 0) {
       stopped = true;  // threads have reported a tick: they are listing
-      engine.ButtonStartScanClick();
+      engine.ScanStart.ButtonStartScanClick();
       EXPECT_EQ(engine.Commands[TCommand::ButtonStartScan].Caption, QStringLiteral("Interrupting..."));
     }
   };
-  engine.ButtonStartScanClick();
+  engine.ScanStart.ButtonStartScanClick();
   ASSERT_TRUE(stopped);
   EXPECT_EQ(engine.Result.TreeView1.Items.Count(), 0);
   EXPECT_EQ(engine.gBusyState, bsIdle);
@@ -158,7 +158,7 @@ TEST_F(MultiThreaded, StopWhileListingLeavesNothingAndIdlesAfterTheLastThread) {
 
   // The next scan runs whole.
   engine.OnProcessMessages = nullptr;
-  engine.ButtonStartScanClick();
+  engine.ScanStart.ButtonStartScanClick();
   EXPECT_GT(engine.Result.TreeView1.Items.Count(), 3000);
 }
 
@@ -177,7 +177,7 @@ TEST_F(MultiThreaded, AnyMessageLoopOfTheWindowKeepsTheScanGoing) {
     UseTrees(engine);
     engine.Scan.ForceFetchWorkSharing = true;
     engine.OnProcessMessages = [] { QCoreApplication::processEvents(); };
-    engine.ButtonStartScanClick();
+    engine.ScanStart.ButtonStartScanClick();
     EXPECT_EQ(engine.gBusyState, bsIdle);
     EXPECT_EQ(DumpTreeData(engine), single);
   }
@@ -190,11 +190,11 @@ TEST_F(MultiThreaded, AnyMessageLoopOfTheWindowKeepsTheScanGoing) {
       return;
     }
     waited = true;
-    engine.ButtonStartScanClick();
+    engine.ScanStart.ButtonStartScanClick();
     ServeEventsUntil([&] { return engine.gBusyState == bsIdle; });
     EXPECT_EQ(engine.gBusyState, bsIdle);
   };
-  engine.ButtonStartScanClick();
+  engine.ScanStart.ButtonStartScanClick();
   EXPECT_TRUE(waited);
   EXPECT_EQ(engine.gBusyState, bsIdle);
   EXPECT_EQ(engine.Result.TreeView1.Items.Count(), 0);
@@ -204,7 +204,7 @@ TEST_F(MultiThreaded, AMissingRootStartsNoThread) {
   TTestEngine engine;
   UseTrees(engine, QStringLiteral("/missing"));
   engine.ExpectBox(QStringLiteral("One of the trees is not found!"));
-  engine.ButtonStartScanClick();
+  engine.ScanStart.ButtonStartScanClick();
   EXPECT_EQ(engine.Result.TreeView1.Items.Count(), 0);
   EXPECT_EQ(engine.gBusyState, bsIdle);
   EXPECT_FALSE(engine.Scan.gScanStartTaken);
@@ -258,8 +258,8 @@ TEST(MultiThreadedArchive, AZipRootListsWithOneThreadPerSide) {
   engine.RightTree = right;
   engine.Side(true).TypedRoot = left->Root();
   engine.Side(false).TypedRoot = right->Root();
-  engine.UpdateNodeNames();
-  engine.ButtonStartScanClick();
+  engine.ScanStart.UpdateNodeNames();
+  engine.ScanStart.ButtonStartScanClick();
   EXPECT_EQ(engine.Scan.FNumThreads, 1);
   EXPECT_EQ(engine.Listings[1]->load(), 2 * 51);  // every directory of both sides, by the first threads
   for (std::size_t item : {2u, 3u, 4u}) EXPECT_EQ(engine.Listings[item]->load(), 0) << item;
@@ -282,10 +282,10 @@ TEST(MultiThreadedOnDisk, GivesTheSingleThreadedTreeWithWorkSharedAcrossSides) {
     TTestEngine engine;
     engine.Side(true).TypedRoot = dir.filePath(QStringLiteral("L"));
     engine.Side(false).TypedRoot = dir.filePath(QStringLiteral("R"));
-    engine.UpdateNodeNames();
+    engine.ScanStart.UpdateNodeNames();
     engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = Multi;
     engine.Scan.ForceFetchWorkSharing = ForceSharing;
-    engine.ButtonStartScanClick();
+    engine.ScanStart.ButtonStartScanClick();
     return DumpTreeData(engine);
   };
   const QString single = scan(false, false);

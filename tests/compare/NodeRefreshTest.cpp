@@ -21,8 +21,8 @@ class Refresh : public testing::Test {
     }
     E.Side(true).TypedRoot = Left->Root();
     E.Side(false).TypedRoot = Right->Root();
-    E.UpdateNodeNames();
-    E.ButtonStartScanClick();
+    E.ScanStart.UpdateNodeNames();
+    E.ScanStart.ButtonStartScanClick();
     D = FindNodeByPath(E.Result.TreeView1.Items, QStringLiteral("/d"), false, nullptr);
     ASSERT_TRUE(D);
   }

@@ -47,7 +47,7 @@ const TWriter Writers[] = {
      [](TTestEngine& E, const QString& Path) {
        E.CommandLine.gsStatusLogFileName = Path;
        try {
-         E.WriteFileSummary();
+         E.FileSummary.WriteFileSummary();
          return true;
        } catch (const EInOutError&) {
          return false;

@@ -31,7 +31,7 @@ class OnDiskPair : public testing::Test {
     ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("R/both")));
     E.Side(true).TypedRoot = Dir.filePath(QStringLiteral("L"));
     E.Side(false).TypedRoot = Dir.filePath(QStringLiteral("R"));
-    E.UpdateNodeNames();
+    E.ScanStart.UpdateNodeNames();
     E.CommandLine.gbCreateStatusLog = true;
     E.CommandLine.gsStatusLogFileName = Dir.filePath(QStringLiteral("summary.txt"));
   }
@@ -54,7 +54,7 @@ class OnDiskPair : public testing::Test {
 }  // namespace
 
 TEST_F(OnDiskPair, TreeAndSummaryByTimeStampAndSize) {
-  E.ButtonStartScanClick();
+  E.ScanStart.ButtonStartScanClick();
   EXPECT_EQ(DumpTree(E), QStringLiteral("Root 6\n"
                                         "  a.txt: Clean\n"
                                         "  diff.txt: Clean\n"
@@ -94,13 +94,13 @@ TEST_F(OnDiskPair, TreeAndSummaryByTimeStampAndSize) {
   EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("summary.txt")});
 
   // A second scan of the same run writes the totals of its own names, not a running sum.
-  E.ButtonStartScanClick();
+  E.ScanStart.ButtonStartScanClick();
   EXPECT_EQ(ReadFileBytes(E.CommandLine.gsStatusLogFileName), expected);
 }
 
 TEST_F(OnDiskPair, ContentFindsTheChangedByte) {
   E.Options.gCompareMode = coContent;
-  E.ButtonStartScanClick();
+  E.ScanStart.ButtonStartScanClick();
   EXPECT_TRUE(DumpTree(E).contains(QStringLiteral("\n  diff.txt: Something Different\n")));
   EXPECT_TRUE(DumpTree(E).contains(QStringLiteral("\n  new.txt: Clean\n")));  // differs by nothing but time
   EXPECT_TRUE(ReadFileBytes(E.CommandLine.gsStatusLogFileName).contains("\"/diff.txt\",Something Different\r\n"));

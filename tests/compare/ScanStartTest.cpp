@@ -39,7 +39,7 @@ TEST(StartButton, ActsByBusyState) {
   engine.UseRoots(QStringLiteral("mem://l"), QStringLiteral("mem://r"));
 
   engine.gBusyState = bsScanning;
-  engine.ButtonStartScanClick();
+  engine.ScanStart.ButtonStartScanClick();
   EXPECT_EQ(std::tuple(engine.gBusyState.load(), engine.gPreviousBusyState, engine.FHaltNow.load()),
             std::tuple(bsStopRequested, bsScanning, true));
   EXPECT_EQ(engine.Commands[TCommand::ButtonStartScan].Caption, QStringLiteral("Interrupting..."));
@@ -47,7 +47,7 @@ TEST(StartButton, ActsByBusyState) {
 
   for (const TBusyState state : {bsFileOperation, bsPaused}) {
     engine.gBusyState = state;
-    engine.ButtonStartScanClick();
+    engine.ScanStart.ButtonStartScanClick();
     EXPECT_EQ(std::pair(engine.gBusyState.load(), engine.gPreviousBusyState), std::pair(bsInterrupting, state));
     EXPECT_TRUE(engine.Side(true).FileSpace[0]->Interrupting() && engine.Side(false).FileSpace[0]->Interrupting());
     EXPECT_FALSE(engine.Commands[TCommand::PauseBitBtn].Enabled);
@@ -57,7 +57,7 @@ TEST(StartButton, ActsByBusyState) {
   for (const TBusyState state : {bsStopRequested, bsInterrupting}) {
     engine.gBusyState = state;
     engine.gPreviousBusyState = bsIdle;
-    engine.ButtonStartScanClick();
+    engine.ScanStart.ButtonStartScanClick();
     EXPECT_EQ(std::pair(engine.gBusyState.load(), engine.gPreviousBusyState), std::pair(state, bsIdle));
   }
 
@@ -65,7 +65,7 @@ TEST(StartButton, ActsByBusyState) {
   engine.gBusyState = bsIdle;
   engine.Side(true).Root.clear();
   engine.Side(false).Root.clear();
-  engine.ButtonStartScanClick();
+  engine.ScanStart.ButtonStartScanClick();
   EXPECT_EQ(engine.gBusyState, bsIdle);
   EXPECT_TRUE(engine.Commands[TCommand::ButtonStartScan].Enabled);
 }
@@ -76,11 +76,11 @@ TEST(PauseAndPlay, RestoreTheSavedState) {
   engine.RightTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://r"));
   engine.UseRoots(QStringLiteral("mem://l"), QStringLiteral("mem://r"));
   engine.gBusyState = bsFileOperation;
-  engine.PauseBitBtnClick();
+  engine.ScanStart.PauseBitBtnClick();
   EXPECT_EQ(engine.gBusyState, bsPaused);
   EXPECT_TRUE(engine.Side(true).FileSpace[0]->Paused() && engine.Side(false).FileSpace[0]->Paused());
   EXPECT_TRUE(engine.Commands[TCommand::PlayBitBtn].Visible);
-  engine.PlayBitBtnClick();
+  engine.ScanStart.PlayBitBtnClick();
   EXPECT_EQ(std::pair(engine.gBusyState.load(), engine.gPreviousBusyState), std::pair(bsFileOperation, bsIdle));
   EXPECT_FALSE(engine.Side(true).FileSpace[0]->Paused());
   EXPECT_TRUE(engine.Commands[TCommand::PauseBitBtn].Enabled && !engine.Commands[TCommand::PlayBitBtn].Visible);
@@ -109,7 +109,7 @@ TEST(StatusTexts, ThrottledTextsAreDroppedNotKept) {
 TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
   TTestEngine engine;
   engine.Options.CurrentOptionsRecord->SendDeletedFilesToRecycleBin = true;
-  engine.CreateFileSpaces(QStringLiteral("FTP://host/dir"), true);  // no prefix matches: local
+  engine.ScanStart.CreateFileSpaces(QStringLiteral("FTP://host/dir"), true);  // no prefix matches: local
   for (const auto& space : engine.Side(true).FileSpace) {
     auto* local = dynamic_cast<TFileSpaceWin*>(space.get());
     ASSERT_TRUE(local);
@@ -122,7 +122,7 @@ TEST(CreateFileSpaces, KindByCaseSensitivePrefix) {
                                                        {"ftp://host/x", "FTP File Space"},
                                                        {"zip:///a.zip/x", "ZIP File Space"}};
   for (const auto& [root, name] : built) {
-    engine.CreateFileSpaces(QString::fromLatin1(root), false);
+    engine.ScanStart.CreateFileSpaces(QString::fromLatin1(root), false);
     for (const auto& space : engine.Side(false).FileSpace) {
       ASSERT_TRUE(space) << root;
       EXPECT_EQ(space->Name(), QLatin1String(name));
@@ -136,9 +136,9 @@ TEST(CreateFileSpaces, WebDavSidesCarryTheLocationsCredentialsAndTranscript) {
   engine.Side(true).TypedRoot = QStringLiteral("/local/dir");
   engine.Side(false).TypedRoot =
       QStringLiteral("dav://me:") + ScramblePassword(QStringLiteral("pw")) + QStringLiteral("@host:8443/dir");
-  engine.UpdateNodeNames();
-  engine.ApplyLocationCredentials();
-  engine.CreateFileSpaces(engine.Side(false).Root, false);
+  engine.ScanStart.UpdateNodeNames();
+  engine.ScanStart.ApplyLocationCredentials();
+  engine.ScanStart.CreateFileSpaces(engine.Side(false).Root, false);
   for (const auto& space : engine.Side(false).FileSpace) {
     auto* dav = dynamic_cast<TFileSpaceDav*>(space.get());
     ASSERT_TRUE(dav);
@@ -160,8 +160,8 @@ TEST(ApplyLocationCredentials, CredentialsLeaveBothRootNames) {
   engine.Side(true).TypedRoot = QStringLiteral("sftp://me:") + ScramblePassword(QStringLiteral("pw")) +
                                        QStringLiteral("@host:2222/dir");
   engine.Side(false).TypedRoot = QStringLiteral("/local/dir");
-  engine.UpdateNodeNames();
-  engine.ApplyLocationCredentials();
+  engine.ScanStart.UpdateNodeNames();
+  engine.ScanStart.ApplyLocationCredentials();
   EXPECT_EQ(engine.Side(true).Root, QStringLiteral("sftp://host/dir"));
   EXPECT_EQ(engine.Side(true).TypedRoot, QStringLiteral("sftp://host/dir"));
   EXPECT_EQ(std::tuple(engine.Side(true).UserName, engine.Side(true).Password, engine.Side(true).Port),
@@ -181,19 +181,19 @@ TEST(ApplyLocationCredentials, CredentialsLeaveBothRootNames) {
 TEST(UpdateNodeNames, LocalRootsKeepTheirBackslashes) {
   TTestEngine engine;
   engine.Side(true).TypedRoot = QStringLiteral("/data/a\\b");
-  engine.UpdateNodeNames();
+  engine.ScanStart.UpdateNodeNames();
   EXPECT_EQ(engine.Side(true).Root, QStringLiteral("/data/a\\b"));  // a "\" is part of a Linux name
 }
 
 TEST(ClearResults, ChoosesTheComparersOfTheRoots) {
   TTestEngine engine;
   engine.Side(true).Root = QStringLiteral("/data");
-  engine.ClearResults(true);
+  engine.ScanStart.ClearResults(true);
   EXPECT_EQ(engine.gNameCompare, EntryNameCompare());
   EXPECT_NE(engine.gNameCompare("README", "readme"), 0);
   engine.Side(false).Root = QStringLiteral("ftp://host");
-  engine.CreateFileSpaces(engine.Side(false).Root, false);  // its space declares FTP's name rule
-  engine.ClearResults(false);
+  engine.ScanStart.CreateFileSpaces(engine.Side(false).Root, false);  // its space declares FTP's name rule
+  engine.ScanStart.ClearResults(false);
   EXPECT_EQ(engine.gNameCompare, &CompareNamesFtp);
   EXPECT_EQ(CompareNamesFtp(QStringLiteral("ab:c?"), QStringLiteral("ab_c_")), 0);
   EXPECT_NE(CompareNamesFtp(QStringLiteral("A_b"), QStringLiteral("a_b")), 0);  // the same case rule
@@ -213,18 +213,18 @@ TEST(CompareNamesFtp, AServerNamePairsWithTheNameOfItsLocalCopy) {
 // bring their name rule with them.
 TEST(CreateFileSpaces, ASidesNewLocationBringsItsNameRule) {
   TTestEngine engine;
-  engine.CreateFileSpaces(QStringLiteral("/data"), true);
-  engine.CreateFileSpaces(QStringLiteral("/backup"), false);
+  engine.ScanStart.CreateFileSpaces(QStringLiteral("/data"), true);
+  engine.ScanStart.CreateFileSpaces(QStringLiteral("/backup"), false);
   EXPECT_EQ(engine.gNameCompare, EntryNameCompare());
-  engine.CreateFileSpaces(QStringLiteral("ftp://host/backup"), false);
+  engine.ScanStart.CreateFileSpaces(QStringLiteral("ftp://host/backup"), false);
   EXPECT_EQ(engine.gNameCompare, &CompareNamesFtp);
-  engine.CreateFileSpaces(QStringLiteral("sftp://host/backup"), false);
+  engine.ScanStart.CreateFileSpaces(QStringLiteral("sftp://host/backup"), false);
   EXPECT_EQ(engine.gNameCompare, EntryNameCompare());
   // A local folder whose name begins with "ftp" is no FTP location.
-  engine.CreateFileSpaces(QStringLiteral("ftpdata/x"), false);
+  engine.ScanStart.CreateFileSpaces(QStringLiteral("ftpdata/x"), false);
   EXPECT_EQ(engine.gNameCompare, EntryNameCompare());
   engine.UseRoots(QStringLiteral("ftpdata/x"), QStringLiteral("ftp.mirror"));
-  engine.ClearResults(false);
+  engine.ScanStart.ClearResults(false);
   EXPECT_EQ(engine.gNameCompare, EntryNameCompare());
 }
 
@@ -235,7 +235,7 @@ TEST(CompareOptionsDialog, ReadsTheModeWhateverTheAnswer) {
   engine.StoredDialogs.RestartScanDlg.CheckBoxContent.Checked = true;
   engine.StoredDialogs.RestartScanDlg.CheckBoxContentClick();
   engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = true;
-  EXPECT_FALSE(engine.ShowCompareOptionsDialog());  // closed with No
+  EXPECT_FALSE(engine.ScanStart.ShowCompareOptionsDialog());  // closed with No
   EXPECT_EQ(engine.Options.gCompareMode, TCompareSet(coTimeStamp | coContent));
   EXPECT_EQ(engine.ViewSettings.CompareTreesDefault1.Caption, QStringLiteral("By Time Stamp and Content"));
   EXPECT_FALSE(
@@ -297,7 +297,7 @@ TEST(ClearResults, FiltersZeroSizeOnDiskOnlyWhereBothSidesKnowSizesOnDisk) {
     dynamic_cast<TFileSpaceMemory&>(*engine.Side(true).Space()).DeclareAbilities(c.Left);
     dynamic_cast<TFileSpaceMemory&>(*engine.Side(false).Space()).DeclareAbilities(c.Right);
     engine.Options.GlobalFilterZeroSizeOnDisk = true;
-    engine.ClearResults(true);
+    engine.ScanStart.ClearResults(true);
     EXPECT_EQ(engine.Options.CurrentOptionsRecord->FilterZeroSizeOnDisk, c.Filtered);
   }
 }

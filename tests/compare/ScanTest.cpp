@@ -20,7 +20,7 @@ class Scan : public testing::Test {
     E.RightTree = Right;
     E.Side(true).TypedRoot = Left->Root();
     E.Side(false).TypedRoot = Right->Root();
-    E.UpdateNodeNames();
+    E.ScanStart.UpdateNodeNames();
     E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   }
 
@@ -36,7 +36,7 @@ class Scan : public testing::Test {
 
   // A scan as the Start button runs it.
   void RunScan() {
-    E.ButtonStartScanClick();
+    E.ScanStart.ButtonStartScanClick();
     EXPECT_EQ(E.gBusyState, bsIdle);
   }
 
@@ -156,7 +156,7 @@ TEST_F(Scan, ARootThatCannotBeListedMarksTheWholeTree) {
 
 TEST_F(Scan, AMissingRootStopsWithABox) {
   E.Side(false).TypedRoot = QStringLiteral("mem://right/missing");
-  E.UpdateNodeNames();
+  E.ScanStart.UpdateNodeNames();
   Both(QStringLiteral("f.txt"));
   E.ExpectBox(QStringLiteral("At least one directory tree could not be found!"));
   RunScan();
@@ -168,7 +168,7 @@ TEST_F(Scan, AMissingRootStopsWithABox) {
   // Only one root given: the other side lists nothing, never "/".
   E.Side(true).TypedRoot.clear();
   E.Side(false).TypedRoot = Right->Root();
-  E.UpdateNodeNames();
+  E.ScanStart.UpdateNodeNames();
   E.ExpectBox(QStringLiteral("At least one directory tree could not be found!"));
   RunScan();
   EXPECT_EQ(E.Result.TreeView1.Items.Count(), 0);
@@ -204,7 +204,7 @@ TEST_F(Scan, TimesAtTheEndsOfTheRange) {
 TEST_F(Scan, StopBetweenPairsClearsTheResults) {
   for (int i = 0; i < 20; ++i) Both(QStringLiteral("d%1/f.txt").arg(i));
   E.OnProcessMessages = [this] {
-    if (E.ProcessMessagesCalls == 8 && E.gBusyState == bsScanning) E.ButtonStartScanClick();  // Stop
+    if (E.ProcessMessagesCalls == 8 && E.gBusyState == bsScanning) E.ScanStart.ButtonStartScanClick();  // Stop
   };
   QTemporaryDir dir;
   E.CommandLine.gbCreateStatusLog = true;
@@ -233,7 +233,7 @@ TEST_F(Scan, ScanTimeAndStartLabel) {
 TEST_F(Scan, ComparingATreeWithItselfWarnsAndRuns) {
   E.RightTree = Left;
   E.Side(false).TypedRoot = E.Side(true).TypedRoot;
-  E.UpdateNodeNames();
+  E.ScanStart.UpdateNodeNames();
   File(*Left, QStringLiteral("f.txt"));
   E.Options.gCompareMode = coContent;
   E.ExpectBox(QStringLiteral("You are comparing \r\nmem://left with itself!"));

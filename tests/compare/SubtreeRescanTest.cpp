@@ -19,8 +19,8 @@ class Rescan : public testing::Test {
         ASSERT_TRUE(tree->AddFile(QString::fromLatin1(path), "x"));
     E.Side(true).TypedRoot = Left->Root();
     E.Side(false).TypedRoot = Right->Root();
-    E.UpdateNodeNames();
-    E.ButtonStartScanClick();
+    E.ScanStart.UpdateNodeNames();
+    E.ScanStart.ButtonStartScanClick();
     ASSERT_EQ(E.Result.TreeView1.Items.Count(), 8);
   }
   TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.Result.TreeView1.Items, Path, false, nullptr); }

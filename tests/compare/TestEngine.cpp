@@ -22,10 +22,10 @@ void TTestEngine::ExpectBox(const QString& TextPart, int Answer) { FBoxes.push_b
 void TTestEngine::UseRoots(const QString& Left, const QString& Right) {
   Side(true).TypedRoot = Left;
   Side(false).TypedRoot = Right;
-  UpdateNodeNames();
-  CreateFileSpaces(Side(true).Root, true);
-  CreateFileSpaces(Side(false).Root, false);
-  ClearResults(true);
+  ScanStart.UpdateNodeNames();
+  ScanStart.CreateFileSpaces(Side(true).Root, true);
+  ScanStart.CreateFileSpaces(Side(false).Root, false);
+  ScanStart.ClearResults(true);
 }
 
 int TTestEngine::MessageBox(const QString& Text, const QString&, std::uint32_t) {

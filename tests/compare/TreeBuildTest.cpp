@@ -106,7 +106,7 @@ TEST_F(TreeBuild, EveryThreadsRootRecordMakesOneRoot) {
 
 TEST_F(TreeBuild, ADirectoryTakenOverGetsTheTakersListInEitherOrder) {
   for (const bool takerFirst : {false, true}) {
-    E.ClearResults(true);
+    E.ScanStart.ClearResults(true);
     Roots();
     if (takerFirst) Add(ptLeft, QStringLiteral("/a"), Listed, QStringLiteral("taker"));
     Add(ptLeft, QStringLiteral("/a"), GivenAway);

@@ -282,7 +282,7 @@ TEST_F(LocalDelete, ATrashThatFailsGivesAListedFailureAndKeepsTheFile) {
   engine.UseRoots(L, R);
   engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   PutFile(L + "/keep.txt", "keep");
-  engine.ButtonStartScanClick();
+  engine.ScanStart.ButtonStartScanClick();
   engine.Result.TreeView1.Selected = engine.Result.TreeView1.Items.GetFirstNode();
   engine.View.BuildViewForDirectory(this, engine.Result.TreeView1.Selected);
   engine.View.ListView1.SelectAll();
@@ -306,7 +306,7 @@ TEST(DeleteToTrash, TheFileGoesIntoTheTrashOrIsListedWhenNoTrashTakesIt) {
                 TSyncEngine E;
                 E.UseRoots(l, r);
                 E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
-                E.ButtonStartScanClick();
+                E.ScanStart.ButtonStartScanClick();
                 E.Result.TreeView1.Selected = E.Result.TreeView1.Items.GetFirstNode();
                 const auto selectDoomed = [&E] {
                   E.View.BuildViewForDirectory(&E, E.Result.TreeView1.Selected);

@@ -34,10 +34,10 @@ class DirectoryRename : public testing::Test {
   void Scan() {
     E.Side(true).TypedRoot = L;
     E.Side(false).TypedRoot = R;
-    E.UpdateNodeNames();
+    E.ScanStart.UpdateNodeNames();
     E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
     E.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
-    E.ButtonStartScanClick();
+    E.ScanStart.ButtonStartScanClick();
     ASSERT_EQ(E.gBusyState, bsIdle);
   }
   TTreeNode* Node(const QString& Path) { return FindNodeByPath(E.Result.TreeView1.Items, Path, false, nullptr); }

@@ -83,7 +83,7 @@ TEST_F(RenameCommands, TheNewPathsOfAnFtpSideKeepHostAndBackslash) {
   auto ftp = std::make_shared<TMemoryTree>(QStringLiteral("ftp://host/a/b"));
   E.LeftTree = ftp;
   E.Side(true).TypedRoot = ftp->Root();
-  E.UpdateNodeNames();
+  E.ScanStart.UpdateNodeNames();
   File(*ftp, QStringLiteral("f.txt"));
   File(*Right, QStringLiteral("other.txt"));
   Scan();
@@ -113,7 +113,7 @@ TEST_F(RenameCommands, TheNewPathsOfALocalSideKeepBackslashAsANameCharacter) {
   E.RightTree = nullptr;
   E.Side(true).TypedRoot = left;
   E.Side(false).TypedRoot = right;
-  E.UpdateNodeNames();
+  E.ScanStart.UpdateNodeNames();
   Scan();
   const struct {
     const char* Row;
@@ -270,7 +270,7 @@ TEST_F(RenameCommands, AFileRenamedOutOfTheTreeLeavesItsList) {
   File(*Right, QStringLiteral("other.txt"));
   E.LeftTree = outer;
   E.Side(true).TypedRoot = QStringLiteral("mem://outer/in");
-  E.UpdateNodeNames();
+  E.ScanStart.UpdateNodeNames();
   Scan();
   Show(QString());
   SelectRows({QStringLiteral("f.txt")});

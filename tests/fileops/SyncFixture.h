@@ -174,7 +174,7 @@ class SyncTest : public testing::Test {
     E.RightTree = Right;
     E.Side(true).TypedRoot = Left->Root();
     E.Side(false).TypedRoot = Right->Root();
-    E.UpdateNodeNames();
+    E.ScanStart.UpdateNodeNames();
     E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
     E.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
     // The rows by name, ascending.
@@ -189,7 +189,7 @@ class SyncTest : public testing::Test {
     ASSERT_TRUE(Tree.AddFile(Path, Data, info)) << Path.toStdString();
   }
   void Scan() {
-    E.ButtonStartScanClick();
+    E.ScanStart.ButtonStartScanClick();
     ASSERT_EQ(E.gBusyState, bsIdle);
     E.Operations->clear();
   }
@@ -241,7 +241,7 @@ class LocalSidesTest : public testing::Test {
     E.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;
   }
   void Scan() {
-    E.ButtonStartScanClick();
+    E.ScanStart.ButtonStartScanClick();
     ASSERT_EQ(E.gBusyState, bsIdle);
   }
 

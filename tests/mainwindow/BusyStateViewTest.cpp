@@ -126,7 +126,7 @@ TEST_F(BusyStateViewTest, TheStartButtonScansBusyAndComesBackIdleWithTheResult) 
   WriteFile(left + QStringLiteral("new.txt"), "left", 1600000000);
   Form.Side(true).TypedRoot = left.chopped(1);
   Form.Side(false).TypedRoot = right.chopped(1);
-  Form.UpdateNodeNames();
+  Form.ScanStart.UpdateNodeNames();
   Form.ShowFlags.gbShowNormal = true;
   // Seen while the scan processes messages.
   QString captionDuringScan;

@@ -216,7 +216,7 @@ TEST_F(ConvertersDialogTest, TheGlyphsFollowTheColourScheme) {
   const QString right = Folder(QStringLiteral("R")).chopped(1);
   Form.Side(true).TypedRoot = left;
   Form.Side(false).TypedRoot = right;
-  Form.UpdateNodeNames();
+  Form.ScanStart.UpdateNodeNames();
   for (auto [scheme, blue, red] : {std::tuple{3, 0x00FF00u, 0xFF00FFu}, std::tuple{0, 0x0000FFu, 0xFF0000u}}) {
     Form.Options.GlobalOptionsRecord.ColorScheme = scheme;
     Form.Ui.ButtonStartScan->click();

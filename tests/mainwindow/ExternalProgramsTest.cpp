@@ -113,7 +113,7 @@ class ExternalProgramsTest : public TWindowTest {
   void Compare() {
     Form.Side(true).TypedRoot = Left;
     Form.Side(false).TypedRoot = Right;
-    Form.UpdateNodeNames();
+    Form.ScanStart.UpdateNodeNames();
     Form.Ui.ButtonStartScan->click();
     EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     QApplication::processEvents();

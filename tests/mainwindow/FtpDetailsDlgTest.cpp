@@ -116,7 +116,7 @@ TEST_F(FtpDetailsDlgTest, AnFtpSideShowsItsHostAndTakesItsStoredOffset) {
   for (auto [host, offset] : cases) {
     form.Side(true).Root = QStringLiteral("ftp://") + QLatin1String(host) + QStringLiteral("/pub");
     form.Side(false).Root = QStringLiteral("/tmp");
-    form.ApplyLocationCredentials();
+    form.ScanStart.ApplyLocationCredentials();
     EXPECT_EQ(form.Side(true).Ftp.TimeZoneOffset, offset) << host;
     DoubleClick(form.Ui.StatusPanelText);
     TFtpDetailsDlg* dialog = form.FtpDetailsDlgWindow();
@@ -142,8 +142,8 @@ TEST_F(FtpDetailsDlgTest, TheTranscriptOfAnFtpScanHoldsCommandsAndRepliesWithout
   form.Side(false).Root = form.Side(false).TypedRoot =
       QStringLiteral("ftp://u:") + QString::fromLatin1(QUrl::toPercentEncoding(ScramblePassword(QStringLiteral("p")))) +
       QStringLiteral("@127.0.0.1:%1").arg(server.Port());
-  form.ApplyLocationCredentials();
-  form.StartComparison(false);
+  form.ScanStart.ApplyLocationCredentials();
+  form.ScanStart.StartComparison(false);
   DoubleClick(form.Ui.StatusPanelText);
   TFtpDetailsDlg* dialog = form.FtpDetailsDlgWindow();
   ASSERT_TRUE(dialog->isVisible());

@@ -71,7 +71,7 @@ class LargeTreeViewTest : public TWindowTest {
   void Scan() {
     Form.Side(true).TypedRoot = Left.chopped(1);
     Form.Side(false).TypedRoot = Right.chopped(1);
-    Form.UpdateNodeNames();
+    Form.ScanStart.UpdateNodeNames();
     Form.Ui.ButtonStartScan->click();
     EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     EXPECT_TRUE(ServeEventsUntil([&] { return !Form.Ui.Timer1->isActive(); }));

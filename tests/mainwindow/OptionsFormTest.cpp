@@ -63,7 +63,7 @@ class OptionsFormTest : public TWindowTest {
   void Compare(TForvikForm& Form) {
     Form.Side(true).Root = Form.Side(true).TypedRoot = L;
     Form.Side(false).Root = Form.Side(false).TypedRoot = R;
-    Form.StartComparison(false);
+    Form.ScanStart.StartComparison(false);
     Form.ShowEngineControls();
   }
 

@@ -41,7 +41,7 @@ TEST_F(RefreshKeyTest, F5ListsAWatchedServerSideAgain) {
   form.ViewSettings.OptionsMonitoringThread1.Checked = true;
   form.Side(true).TypedRoot = roots[0];
   form.Side(false).TypedRoot = roots[1];
-  form.UpdateNodeNames();
+  form.ScanStart.UpdateNodeNames();
   form.Ui.ButtonStartScan->click();
   ASSERT_TRUE(ServeEventsUntil([&] { return form.gBusyState == bsIdle; }));
   ASSERT_TRUE(ServeEventsUntil([&] { return !form.Ui.Timer1->isActive(); }));

@@ -50,14 +50,14 @@ class RenameWindowTest : public TWindowTest {
     WriteFile(R + "/dir/f.txt", "f", T0);
     Form.Side(true).TypedRoot = L;
     Form.Side(false).TypedRoot = R;
-    Form.UpdateNodeNames();
+    Form.ScanStart.UpdateNodeNames();
     Form.ShowFlags.gbShowNormal = true;
     Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;
     Scan();
     ShowActive(&Form);
   }
   void Scan() {
-    Form.RunCommand([this] { Form.CompareTreesDefault1Click(); });
+    Form.RunCommand([this] { Form.ScanStart.CompareTreesDefault1Click(); });
     EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     QApplication::processEvents();
   }

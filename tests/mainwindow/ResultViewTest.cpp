@@ -84,9 +84,9 @@ class ResultViewTest : public TWindowTest {
     WriteFile(left + QStringLiteral("sub/x.txt"), "x", 1600000000);
     Form.Side(true).TypedRoot = left.chopped(1);
     Form.Side(false).TypedRoot = right.chopped(1);
-    Form.UpdateNodeNames();
+    Form.ScanStart.UpdateNodeNames();
     Form.ShowFlags.gbShowNormal = true;
-    Form.RunCommand([this] { Form.CompareTreesDefault1Click(); });
+    Form.RunCommand([this] { Form.ScanStart.CompareTreesDefault1Click(); });
     EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     QApplication::processEvents();
   }

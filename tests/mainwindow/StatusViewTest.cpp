@@ -74,7 +74,7 @@ TEST_F(StatusViewTest, AScanThatWasStoppedOrCouldNotListAFolderSaysSoInTheStatus
   ShowStarted(form);
   form.Side(true).TypedRoot = L.chopped(1);
   form.Side(false).TypedRoot = R.chopped(1);
-  form.UpdateNodeNames();
+  form.ScanStart.UpdateNodeNames();
   // One directory at a time: the scan processes messages first as it lists the roots, where Stop
   // takes effect.
   form.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked = false;

@@ -65,13 +65,13 @@ class SyncWindowTest : public TWindowTest {
     WriteFile(R + "/rdir/g.txt", "g", T0);
     Form.Side(true).TypedRoot = L;
     Form.Side(false).TypedRoot = R;
-    Form.UpdateNodeNames();
+    Form.ScanStart.UpdateNodeNames();
     Form.ShowFlags.gbShowNormal = true;
     Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = true;
     Scan();
   }
   void Scan() {
-    Form.RunCommand([this] { Form.CompareTreesDefault1Click(); });
+    Form.RunCommand([this] { Form.ScanStart.CompareTreesDefault1Click(); });
     EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     QApplication::processEvents();
   }

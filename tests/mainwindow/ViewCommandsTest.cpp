@@ -124,7 +124,7 @@ class ViewCommandsTest : public TWindowTest {
   void Compare(const QString& L, const QString& R) {
     Form.Side(true).TypedRoot = L;
     Form.Side(false).TypedRoot = R;
-    Form.UpdateNodeNames();
+    Form.ScanStart.UpdateNodeNames();
     Form.Ui.ButtonStartScan->click();
     EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     // Timer1's tick brings the buttons' states, as a moment after the scan.

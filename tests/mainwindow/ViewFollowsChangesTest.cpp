@@ -65,7 +65,7 @@ class ViewFollowsChangesTest : public TWindowTest {
   void Compare() {
     Form.Side(true).TypedRoot = L;
     Form.Side(false).TypedRoot = R;
-    Form.UpdateNodeNames();
+    Form.ScanStart.UpdateNodeNames();
     Form.Ui.ButtonStartScan->click();
     EXPECT_TRUE(ServeEventsUntil([&] { return Form.gBusyState == bsIdle; })) << "the window stays busy";
     SettleTimer();

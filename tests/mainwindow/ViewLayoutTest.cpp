@@ -47,7 +47,7 @@ class ViewLayoutTest : public TWindowTest {
     ShowStarted(*Form);
     Form->Side(true).TypedRoot = L;
     Form->Side(false).TypedRoot = R;
-    Form->UpdateNodeNames();
+    Form->ScanStart.UpdateNodeNames();
     Form->Ui.ButtonStartScan->click();
     EXPECT_TRUE(ServeEventsUntil([&] { return Form->gBusyState == bsIdle; })) << "the window stays busy";
     EXPECT_TRUE(ServeEventsUntil([&] { return !Form->Ui.Timer1->isActive(); }));

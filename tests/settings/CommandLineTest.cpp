@@ -57,7 +57,7 @@ class CommandLineTest : public ::testing::Test {
     e.Settings.CommandLineProgram = Program;
     e.Settings.LoadSettings(QString(), e.Options.GlobalOptionsRecord, true, true);
     e.Settings.ReadLocationParameters();
-    e.ApplyLocationCredentials();
+    e.ScanStart.ApplyLocationCredentials();
   }
 };
 
@@ -146,7 +146,7 @@ TEST_F(CommandLineTest, CriteriaSwitchesCountFromThreeParametersOn) {
     ASSERT_EQ(e.Settings.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
     bool multiThreaded = false;
     TCompareSet mode = 0;
-    e.ReadCompareMode(mode, multiThreaded);
+    e.ScanStart.ReadCompareMode(mode, multiThreaded);
     EXPECT_EQ(mode, c.Mode);
     EXPECT_EQ(multiThreaded, c.MultiThreaded);
     EXPECT_EQ(e.ViewSettings.CompareTreesDefault1.Caption, c.Caption);
@@ -212,7 +212,7 @@ TEST_F(CommandLineTest, AProfileParameterSelectsAStoredProfileAndScansInTheDefau
     ASSERT_EQ(e.Settings.StartFromCommandLine(), TCommandLineOutcome::ScanStarted);
     bool multiThreaded = false;
     TCompareSet mode = 0;
-    e.ReadCompareMode(mode, multiThreaded);
+    e.ScanStart.ReadCompareMode(mode, multiThreaded);
     EXPECT_EQ(mode, coTimeStamp | coSize);  // two parameters: "-SIZE" is not read
     EXPECT_TRUE(multiThreaded);
   }

@@ -298,8 +298,8 @@ TEST_F(SettingsLoadSaveTest, RemoteLocationsAreStoredWithScrambledPasswordsAndSe
   TSettingsTestEngine loaded;
   loaded.Settings.LoadSettings(QString(), loaded.Options.GlobalOptionsRecord, false, false);
   loaded.Side(true).TypedRoot = stored;
-  loaded.UpdateNodeNames();
-  loaded.ApplyLocationCredentials();
+  loaded.ScanStart.UpdateNodeNames();
+  loaded.ScanStart.ApplyLocationCredentials();
   EXPECT_EQ(loaded.Side(true).Root, "ftp://ftp.example.com/pub/a%41");
   EXPECT_EQ(loaded.Side(true).Password, "abc");
   EXPECT_EQ(loaded.Side(true).Port, 2121);
