@@ -46,6 +46,7 @@ TBenchEngine::TBenchEngine(TCommands Commands)
       SelectionCommands(FEngine->SelectionCommands),
       Classifier(FEngine->Classifier),
       Scan(FEngine->Scan),
+      ScanStart(FEngine->ScanStart),
       SideFiles(FEngine->SideFiles),
       Snapshots(FEngine->Snapshots),
       Options(FEngine->Options),
@@ -59,15 +60,5 @@ TBenchEngine::TBenchEngine(TCommands Commands)
 TBenchEngine::~TBenchEngine() = default;
 
 TSide& TBenchEngine::Side(bool IsLeft) { return FEngine->Side(IsLeft); }
-
-void TBenchEngine::UpdateNodeNames() { FEngine->UpdateNodeNames(); }
-
-void TBenchEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) {
-  FEngine->CreateFileSpaces(RootName, IsLeft);
-}
-
-void TBenchEngine::ButtonStartScanClick() { FEngine->ButtonStartScanClick(); }
-
-void TBenchEngine::ClearResults(bool ClearTree) { FEngine->ClearResults(ClearTree); }
 
 TFileCommands& TBenchEngine::FileCommands() { return *FEngine->FileCommands; }

@@ -12,6 +12,7 @@
 #include "compare/ResultModel.h"
 #include "compare/ResultView.h"
 #include "compare/ScanDriver.h"
+#include "compare/ScanStart.h"
 #include "compare/SelectionCommandStates.h"
 #include "compare/ShowFlags.h"
 #include "compare/Side.h"
@@ -59,6 +60,7 @@ class TBenchEngine {
   TSelectionCommandStates& SelectionCommands;
   TPairClassifier& Classifier;
   TScanDriver& Scan;
+  TScanStart& ScanStart;
   TSideOperations& SideFiles;
   TSnapshots& Snapshots;
   TOptionsInForce& Options;
@@ -71,10 +73,6 @@ class TBenchEngine {
 
   // ---- The engine's methods the programs call
   TSide& Side(bool IsLeft);
-  void UpdateNodeNames();
-  void CreateFileSpaces(const QString& RootName, bool IsLeft);
-  void ButtonStartScanClick();
-  void ClearResults(bool ClearTree);
   // The attached file commands (WithFileCommands only).
   TFileCommands& FileCommands();
 };
