@@ -110,7 +110,7 @@ class MultiThreaded : public testing::Test {
 }  // namespace
 
 TEST(MultiThreadedDefault, TheBoxIsTickedByDefault) {
-  const TForvikEngine engine;
+  const TTestEngine engine;
   EXPECT_TRUE(engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Checked);
   EXPECT_TRUE(engine.StoredDialogs.RestartScanDlg.CheckBoxMultiThreaded.Enabled);
 }

@@ -1,6 +1,43 @@
 #include "ResultViewFixture.h"
 
+#include "ScriptedEngine.h"
 #include "foundation/EntryList.h"
+
+namespace {
+
+// The file list's hooks answer from the fixture.
+class TViewHooksEngine : public TScriptedEngine {
+ public:
+  using TScriptedEngine::TScriptedEngine;
+
+ protected:
+  void ListItemCountChanged() override { ++Script().ItemCountChanges; }
+  void ShowListSelection() override { ++Script().SelectionChanges; }
+  void ListColumnsChanged() override { ++Script().ColumnChanges; }
+  int ListColumnWidth(int VisualColumn) const override {
+    const auto it = Script().ColumnWidths.find(VisualColumn);
+    return it == Script().ColumnWidths.end() ? -1 : it->second;
+  }
+  int GetListViewTopIndex() const override { return Script().TopIndex; }
+  void ScrollItemToTop(int Index) override { Script().ScrolledTo = Index; }
+  std::vector<TTreeNode*> TreeViewSelections() const override {
+    return Script().UseSelections ? Script().Selections : TScriptedEngine::TreeViewSelections();
+  }
+  void ShowLastRevkeepLine(const QString& FileName, QStringList& Lines) override {
+    Script().RevkeepLookups << FileName;
+    Lines = Script().RevkeepLines[FileName];
+  }
+
+ private:
+  TViewEngine& Script() const { return static_cast<TViewEngine&>(Fixture()); }
+};
+
+}  // namespace
+
+TViewEngine::TViewEngine()
+    : TTestEngine([](TTestEngine& Fixture) -> std::unique_ptr<TScriptedEngine> {
+        return std::make_unique<TViewHooksEngine>(Fixture);
+      }) {}
 
 void ResultView::SetUp() {
   E.LeftTree = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));

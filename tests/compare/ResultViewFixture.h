@@ -1,6 +1,7 @@
 #pragma once
 // A result tree built by hand on in-memory sides, and an engine that records what the file
-// list's hooks were told, for the tests of the result view.
+// list's hooks were told (answered by its engine in ResultViewFixture.cpp), for the tests of the
+// result view.
 
 #include "TestEngine.h"
 #include "compare/ResultListTexts.h"
@@ -12,7 +13,7 @@
 
 class TViewEngine : public TTestEngine {
  public:
-  using TForvikEngine::RebuildFileList;
+  TViewEngine();
 
   int ItemCountChanges = 0;
   int SelectionChanges = 0;
@@ -24,24 +25,6 @@ class TViewEngine : public TTestEngine {
   bool UseSelections = false;
   std::map<QString, QStringList> RevkeepLines;  // by file name
   QStringList RevkeepLookups;
-
- protected:
-  void ListItemCountChanged() override { ++ItemCountChanges; }
-  void ShowListSelection() override { ++SelectionChanges; }
-  void ListColumnsChanged() override { ++ColumnChanges; }
-  int ListColumnWidth(int VisualColumn) const override {
-    const auto it = ColumnWidths.find(VisualColumn);
-    return it == ColumnWidths.end() ? -1 : it->second;
-  }
-  int GetListViewTopIndex() const override { return TopIndex; }
-  void ScrollItemToTop(int Index) override { ScrolledTo = Index; }
-  std::vector<TTreeNode*> TreeViewSelections() const override {
-    return UseSelections ? Selections : TTestEngine::TreeViewSelections();
-  }
-  void ShowLastRevkeepLine(const QString& FileName, QStringList& Lines) override {
-    RevkeepLookups << FileName;
-    Lines = RevkeepLines[FileName];
-  }
 };
 
 // Members are public so that tables of cases can build their rows.

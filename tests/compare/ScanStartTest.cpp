@@ -3,6 +3,7 @@
 
 #include "TestEngine.h"
 #include "compare/CommandLineSwitch.h"
+#include "compare/NameComparers.h"
 #include "filespaces/FileSpaceDav.h"
 #include "foundation/FileSpaceWin.h"
 #include "foundation/Scramble.h"

@@ -344,7 +344,7 @@ TEST_F(Snapshot, FailuresWriteNothingAndKeepTheOlderCatalogue) {
 // taken for the folder's.
 TEST_F(Snapshot, BusyTreeWritesNothing) {
   ASSERT_TRUE(Make(Dir.filePath(QStringLiteral("first.kvb")), false));
-  const TForvikEngine::TTreeBusyGuard busy(E);
+  const TTestEngine::TTreeBusyGuard busy(E);
   E.ExpectBox(QStringLiteral("could not be scanned now"));
   EXPECT_FALSE(E.Snapshots.CreateSnapShot(Tree, QString(), Dir.filePath(QStringLiteral("second.kvb")), false, true));
   EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("second.kvb"))));

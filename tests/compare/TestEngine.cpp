@@ -1,4 +1,4 @@
-#include "TestEngine.h"
+#include "ScriptedEngine.h"
 
 #include "compare/EngineLog.h"
 #include "foundation/EntryList.h"
@@ -11,11 +11,84 @@
 
 #include <gtest/gtest.h>
 
-TTestEngine::TTestEngine() = default;
+TTestEngine::TTestEngine() : TTestEngine([](TTestEngine& Fixture) { return std::make_unique<TScriptedEngine>(Fixture); }) {}
+
+TTestEngine::TTestEngine(TMakeEngine Make)
+    : FEngine(Make(*this)),
+      Result(FEngine->Result),
+      View(FEngine->View),
+      Scan(FEngine->Scan),
+      Listings(FEngine->Listings),
+      Classifier(FEngine->Classifier),
+      SideFiles(FEngine->SideFiles),
+      Snapshots(FEngine->Snapshots),
+      StatusTexts(FEngine->StatusTexts),
+      Commands(FEngine->Commands),
+      SelectionCommands(FEngine->SelectionCommands),
+      StatusBar1(FEngine->StatusBar1),
+      CommandLineRun(FEngine->CommandLineRun),
+      Options(FEngine->Options),
+      ShowFlags(FEngine->ShowFlags),
+      ViewSettings(FEngine->ViewSettings),
+      StatusLine(FEngine->StatusLine),
+      CommandLine(FEngine->CommandLine),
+      FileCommandDialogs(FEngine->FileCommandDialogs),
+      Tally(FEngine->Tally),
+      ExternalPrograms(FEngine->ExternalPrograms),
+      StoredDialogs(FEngine->StoredDialogs),
+      gBusyState(FEngine->gBusyState),
+      gPreviousBusyState(FEngine->gPreviousBusyState),
+      FHaltNow(FEngine->FHaltNow),
+      gNameCompare(FEngine->gNameCompare),
+      FApplicationTerminateRequested(FEngine->FApplicationTerminateRequested) {}
 
 TTestEngine::~TTestEngine() {
   for (const TScriptedBox& box : FBoxes) ADD_FAILURE() << "expected box never shown: " << box.TextPart.toStdString();
 }
+
+TSide& TTestEngine::Side(bool IsLeft) { return FEngine->Side(IsLeft); }
+const TSide& TTestEngine::Side(bool IsLeft) const { return FEngine->Side(IsLeft); }
+std::array<TSide, 2>& TTestEngine::Sides() { return FEngine->Sides(); }
+
+void TTestEngine::ButtonStartScanClick() { FEngine->ButtonStartScanClick(); }
+bool TTestEngine::StartComparison(bool WarnIfSame) { return FEngine->StartComparison(WarnIfSame); }
+bool TTestEngine::ShowCompareOptionsDialog() { return FEngine->ShowCompareOptionsDialog(); }
+void TTestEngine::UpdateNodeNames() { FEngine->UpdateNodeNames(); }
+void TTestEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) { FEngine->CreateFileSpaces(RootName, IsLeft); }
+void TTestEngine::ApplyLocationCredentials() { FEngine->ApplyLocationCredentials(); }
+void TTestEngine::ClearResults(bool ClearTree) { FEngine->ClearResults(ClearTree); }
+void TTestEngine::PlayBitBtnClick() { FEngine->PlayBitBtnClick(); }
+void TTestEngine::PauseBitBtnClick() { FEngine->PauseBitBtnClick(); }
+void TTestEngine::EnterBusyState(TBusyState State) { FEngine->EnterBusyState(State); }
+void TTestEngine::LeaveBusyState() { FEngine->LeaveBusyState(); }
+void TTestEngine::SetStatusText(const QString& Text) { FEngine->SetStatusText(Text); }
+void TTestEngine::SetStatusTextThrottled(const QString& Text) { FEngine->SetStatusTextThrottled(Text); }
+void TTestEngine::ShowFolderCountPanel() { FEngine->ShowFolderCountPanel(); }
+bool TTestEngine::SetNodeImageFromStatus(TTreeNode* Node, DirectoryStatus Status) {
+  return FEngine->SetNodeImageFromStatus(Node, Status);
+}
+void TTestEngine::SetNodeSelectedImageFromStatus(TTreeNode* Node, DirectoryStatus Status) {
+  FEngine->SetNodeSelectedImageFromStatus(Node, Status);
+}
+void TTestEngine::ViewRefresh1Click(const void* Sender) { FEngine->ViewRefresh1Click(Sender); }
+void TTestEngine::OptionsMonitoringThread1Click() { FEngine->OptionsMonitoringThread1Click(); }
+void TTestEngine::DropFileSource1AfterDrop(TDragResult DragResult, const QStringList& DraggedFiles) {
+  FEngine->DropFileSource1AfterDrop(DragResult, DraggedFiles);
+}
+void TTestEngine::WriteFileSummary() { FEngine->WriteFileSummary(); }
+TFileCommandHost& TTestEngine::CommandHost() { return FEngine->CommandHost(); }
+bool TTestEngine::StartFileCommand(const std::function<void()>& Command) { return FEngine->StartFileCommand(Command); }
+bool TTestEngine::CriticalSectionEntered() const { return FEngine->CriticalSectionEntered(); }
+void TTestEngine::RebuildFileList(bool KeepView) { FEngine->EngineRebuildFileList(KeepView); }
+
+struct TTestEngine::TTreeBusyGuard::THeld {
+  explicit THeld(TForvikEngine& Engine) : Guard(Engine) {}
+  TForvikEngine::TTreeBusyGuard Guard;
+};
+
+TTestEngine::TTreeBusyGuard::TTreeBusyGuard(TTestEngine& Engine) : FHeld(std::make_unique<THeld>(*Engine.FEngine)) {}
+
+TTestEngine::TTreeBusyGuard::~TTreeBusyGuard() = default;
 
 void TTestEngine::ExpectBox(const QString& TextPart, int Answer) { FBoxes.push_back({TextPart, Answer}); }
 
@@ -28,7 +101,7 @@ void TTestEngine::UseRoots(const QString& Left, const QString& Right) {
   ScanStart.ClearResults(true);
 }
 
-int TTestEngine::MessageBox(const QString& Text, const QString&, std::uint32_t) {
+int TTestEngine::AnswerBox(const QString& Text) {
   if (FBoxes.empty()) {
     ADD_FAILURE() << "unexpected box: " << Text.toStdString();
     return 2;
@@ -39,31 +112,39 @@ int TTestEngine::MessageBox(const QString& Text, const QString&, std::uint32_t) 
   return box.Answer;
 }
 
-void TTestEngine::ProcessPendingMessages() {
-  ++ProcessMessagesCalls;
-  if (OnProcessMessages) OnProcessMessages();
-}
-
-void TTestEngine::FocusTreeView() {
-  if (OnFocusTree) OnFocusTree();
-}
-
 std::unique_ptr<TFileSpace> TTestEngine::NewFileSpace(const TLocation& Location, bool IsLeft) {
   const std::shared_ptr<TMemoryTree>& tree = IsLeft ? LeftTree : RightTree;
   if (tree && Location.Kind == TFileSpaceKind::Local) return std::make_unique<TFileSpaceMemory>(tree);
-  return TForvikEngine::NewFileSpace(Location, IsLeft);
+  return FEngine->EngineNewFileSpace(Location, IsLeft);
 }
 
-void TTestEngine::RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles,
-                                                DirectoryStatus CopyCritFiles, DirectoryStatus DelCritDirs,
-                                                DirectoryStatus CreateCritDirs, bool Backup) {
-  if (!RecordSynchronization) {
+TModalResult TTestEngine::ShowSelSnapshotForm() { return FEngine->EngineShowSelSnapshotForm(); }
+
+std::optional<int> TTestEngine::UploadClockOffsetOf(const TFileSpace* Space) const {
+  return FEngine->EngineUploadClockOffsetOf(Space);
+}
+
+int TScriptedEngine::MessageBox(const QString& Text, const QString&, std::uint32_t) { return FFixture.AnswerBox(Text); }
+
+void TScriptedEngine::ProcessPendingMessages() {
+  ++FFixture.ProcessMessagesCalls;
+  if (FFixture.OnProcessMessages) FFixture.OnProcessMessages();
+}
+
+void TScriptedEngine::FocusTreeView() {
+  if (FFixture.OnFocusTree) FFixture.OnFocusTree();
+}
+
+void TScriptedEngine::RunCommandLineSynchronization(TWhere SourceSide, DirectoryStatus DelCritFiles,
+                                                    DirectoryStatus CopyCritFiles, DirectoryStatus DelCritDirs,
+                                                    DirectoryStatus CreateCritDirs, bool Backup) {
+  if (!FFixture.RecordSynchronization) {
     TForvikEngine::RunCommandLineSynchronization(SourceSide, DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs,
                                                  Backup);
     return;
   }
-  Synchronizations.push_back({SourceSide, DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs, Backup,
-                              Options.CurrentOptionsRecord->ShowConfirmationDialog});
+  FFixture.Synchronizations.push_back({SourceSide, DelCritFiles, CopyCritFiles, DelCritDirs, CreateCritDirs, Backup,
+                                       Options.CurrentOptionsRecord->ShowConfirmationDialog});
 }
 
 FILETIME TestTime(double Seconds) {
@@ -89,7 +170,7 @@ void AddEntry(TSortStringList* List, TClWin32FindData* Entry) {
 
 namespace {
 
-void DumpNode(TForvikEngine& Engine, TTreeNode* Node, int Depth, QString& Out) {
+void DumpNode(TTestEngine& Engine, TTreeNode* Node, int Depth, QString& Out) {
   const QString indent(2 * Depth, u' ');
   Out += indent + Node->Text + u' ' + QString::number(Node->ImageIndex) + u'\n';
   TCompareRows rows;
@@ -102,7 +183,7 @@ void DumpNode(TForvikEngine& Engine, TTreeNode* Node, int Depth, QString& Out) {
 
 }  // namespace
 
-QString DumpTree(TForvikEngine& Engine) {
+QString DumpTree(TTestEngine& Engine) {
   bool* const flags[] = {&Engine.ShowFlags.gbShowNormal, &Engine.ShowFlags.gbShowLeftOnly,
                          &Engine.ShowFlags.gbShowLeftNewer, &Engine.ShowFlags.gbShowRightOnly,
                          &Engine.ShowFlags.gbShowRightNewer};
@@ -164,7 +245,7 @@ void DumpNodeData(const TTreeNode* Node, int Depth, QString& Out) {
 
 }  // namespace
 
-QString DumpTreeData(TForvikEngine& Engine) {
+QString DumpTreeData(TTestEngine& Engine) {
   QString out = DumpTree(Engine);
   for (const TTreeNode* node = Engine.Result.TreeView1.Items.GetFirstNode(); node; node = node->getNextSibling())
     DumpNodeData(node, 0, out);

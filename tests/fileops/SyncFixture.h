@@ -2,7 +2,7 @@
 // The engine as the file-command tests drive it: in-memory sides whose file spaces record every
 // operation that changes something (and can be told to fail one), a multi-selection of tree
 // nodes, and scripted answers for the synchronization dialog, the confirmation window, the
-// failure list and the one-line entry window.
+// failure list and the one-line entry window (answered by its engine in SyncFixture.cpp).
 
 #include "compare/ResultListTexts.h"
 #include "compare/TestEngine.h"
@@ -66,7 +66,7 @@ class TRecordingSpace : public TFileSpaceMemory {
 
 class TSyncEngine : public TTestEngine {
  public:
-  TSyncEngine() { RecordSynchronization = false; }
+  TSyncEngine();
 
   TFileCommands FileCommands{CommandHost()};
 
@@ -91,6 +91,7 @@ class TSyncEngine : public TTestEngine {
   // ("caption|label|text").
   std::deque<std::optional<QString>> EntryAnswers;
   QStringList EntryWindows;
+  QStringList Problems;  // an unattended run's problem lines
 
  protected:
   std::unique_ptr<TFileSpace> NewFileSpace(const TLocation& Location, bool IsLeft) override {
@@ -109,60 +110,6 @@ class TSyncEngine : public TTestEngine {
       if (OnOperation) OnOperation(Op, Path);
     };
     return space;
-  }
-  std::vector<TTreeNode*> TreeViewSelections() const override {
-    return Selection.empty() ? TTestEngine::TreeViewSelections() : Selection;
-  }
-  void DeselectTreeNode(TTreeNode* Node) override { std::erase(Selection, Node); }
-  TModalResult ShowSyncOptionsForm(bool) override { return Next(SyncDialogAnswers, "synchronization dialog"); }
-  TModalResult ShowConfirmationForm() override {
-    ++ConfirmationShown;
-    ConfirmationLines.clear();
-    const TFileChangeConfirmationState& form = FileCommandDialogs.FileChangeConfirmationFormNew;
-    for (int i = 0; i < form.ItemCount(); ++i)
-      ConfirmationLines.append(form.OwnerData
-                                   ? FileCommands.ConfirmationLineText(i)
-                                   : form.Items[std::size_t(i)].Caption + u'\t' + form.Items[std::size_t(i)].SubItem);
-    ConfirmedRecords.clear();
-    if (form.CopyInfoList)
-      for (const auto& record : *form.CopyInfoList) ConfirmedRecords.push_back(*record);
-    if (OnConfirmation) OnConfirmation();
-    return Next(ConfirmationAnswers, "confirmation window");
-  }
-  TModalResult ShowNewDirForm() override {
-    EntryWindows.append(FileCommandDialogs.NewDirForm.Caption + u'|' + FileCommandDialogs.NewDirForm.Label + u'|' +
-                        FileCommandDialogs.NewDirForm.Text);
-    if (EntryAnswers.empty()) {
-      ADD_FAILURE() << "unexpected entry window";
-      return mrCancel;
-    }
-    const std::optional<QString> answer = EntryAnswers.front();
-    EntryAnswers.pop_front();
-    if (!answer) return mrCancel;
-    FileCommandDialogs.NewDirForm.Text = *answer;
-    return mrOk;
-  }
-  TModalResult ShowNotCopiedForm() override {
-    ++FailureListShown;
-    FailureListSeen = FileCommandDialogs.NotCopiedForm.Entries;
-    return Next(FailureListAnswers, "failure list");
-  }
-  bool ShiftKeyDown() const override { return ShiftHeld; }
-  bool ControlKeyDown() const override { return CtrlHeld; }
-  void ReportUnattendedProblem(const QString& Line) override { Problems.append(Line); }
-
- public:
-  QStringList Problems;
-
- private:
-  static TModalResult Next(std::deque<TModalResult>& Answers, const char* What) {
-    if (Answers.empty()) {
-      ADD_FAILURE() << "unexpected " << What;
-      return mrCancel;
-    }
-    const TModalResult answer = Answers.front();
-    Answers.pop_front();
-    return answer;
   }
 };
 
