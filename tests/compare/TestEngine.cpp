@@ -56,6 +56,9 @@ bool TTestEngine::ShowCompareOptionsDialog() { return FEngine->ShowCompareOption
 void TTestEngine::UpdateNodeNames() { FEngine->UpdateNodeNames(); }
 void TTestEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) { FEngine->CreateFileSpaces(RootName, IsLeft); }
 void TTestEngine::ApplyLocationCredentials() { FEngine->ApplyLocationCredentials(); }
+void TTestEngine::ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const {
+  FEngine->ReadCompareMode(CompareSet, MultiThreaded);
+}
 void TTestEngine::ClearResults(bool ClearTree) { FEngine->ClearResults(ClearTree); }
 void TTestEngine::PlayBitBtnClick() { FEngine->PlayBitBtnClick(); }
 void TTestEngine::PauseBitBtnClick() { FEngine->PauseBitBtnClick(); }
@@ -77,6 +80,8 @@ void TTestEngine::DropFileSource1AfterDrop(TDragResult DragResult, const QString
 }
 void TTestEngine::WriteFileSummary() { FEngine->WriteFileSummary(); }
 TFileCommandHost& TTestEngine::CommandHost() { return FEngine->CommandHost(); }
+TSettingsHost& TTestEngine::SettingsHost() { return FEngine->SettingsHost(); }
+void TTestEngine::Log(const QString& Message) const { FEngine->Log(Message); }
 bool TTestEngine::StartFileCommand(const std::function<void()>& Command) { return FEngine->StartFileCommand(Command); }
 bool TTestEngine::CriticalSectionEntered() const { return FEngine->CriticalSectionEntered(); }
 void TTestEngine::RebuildFileList(bool KeepView) { FEngine->EngineRebuildFileList(KeepView); }

@@ -21,6 +21,7 @@
 #include "compare/ResultModel.h"
 #include "compare/ResultView.h"
 #include "compare/ScanDriver.h"
+#include "compare/SettingsHost.h"
 #include "compare/SelectionCommandStates.h"
 #include "compare/ShowFlags.h"
 #include "compare/Side.h"
@@ -109,6 +110,7 @@ class TTestEngine {
   void UpdateNodeNames();
   void CreateFileSpaces(const QString& RootName, bool IsLeft);
   void ApplyLocationCredentials();
+  void ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const;
   void ClearResults(bool ClearTree);
   void PlayBitBtnClick();
   void PauseBitBtnClick();
@@ -124,6 +126,8 @@ class TTestEngine {
   void DropFileSource1AfterDrop(TDragResult DragResult, const QStringList& DraggedFiles);
   void WriteFileSummary();
   TFileCommandHost& CommandHost();
+  TSettingsHost& SettingsHost();
+  void Log(const QString& Message) const;
   bool StartFileCommand(const std::function<void()>& Command);
   bool CriticalSectionEntered() const;
   // The file list of the selected node built anew, as the refresh command and the hosts ask for it.

@@ -1,34 +1,53 @@
 #include "SettingsTestEngine.h"
 
+#include "compare/ScriptedEngine.h"
 #include "foundation/Registry.h"
 #include "foundation/SettingsFolder.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
-TSettingsTestEngine::TSettingsTestEngine() = default;
+// The settings routines' window hooks answer from the fixture.
+class TSettingsHooksEngine : public TScriptedEngine {
+ public:
+  using TScriptedEngine::TScriptedEngine;
+
+ protected:
+  void ViewSettingsApplied() override { ++Script().ViewSettingsAppliedCalls; }
+  void ProfilesMenuChanged() override { ++Script().ProfilesMenuChangedCalls; }
+  void UpdateDirLabels() override { ++Script().UpdateDirLabelsCalls; }
+  void UpdateWindowCaption() override { ++Script().UpdateWindowCaptionCalls; }
+  bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override {
+    return Script().AnswerInput(Caption, Prompt, Value);
+  }
+  void ShowOptionsForm(bool, bool, bool) override {
+    if (Script().OnShowOptionsForm) Script().OnShowOptionsForm();
+  }
+  TModalResult ShowRestartScanDlg() override {
+    return Script().OnRestartScanDlg ? Script().OnRestartScanDlg() : mrCancel;
+  }
+  bool ShowEditProfilesForm(std::vector<TProfileRow>& Rows) override {
+    return Script().OnEditProfiles && Script().OnEditProfiles(Rows);
+  }
+
+ private:
+  TSettingsTestEngine& Script() const { return static_cast<TSettingsTestEngine&>(Fixture()); }
+};
+
+TSettingsTestEngine::TSettingsTestEngine()
+    : TTestEngine([](TTestEngine& Fixture) -> std::unique_ptr<TScriptedEngine> {
+        return std::make_unique<TSettingsHooksEngine>(Fixture);
+      }) {
+  RecordSynchronization = false;
+}
 
 TSettingsTestEngine::~TSettingsTestEngine() {
-  for (const auto& box : FBoxes) ADD_FAILURE() << "expected box never shown: " << box.first.toStdString();
   for (const auto& input : FInputs) ADD_FAILURE() << "expected input box never shown: " << input.value_or("(Cancel)").toStdString();
 }
 
-void TSettingsTestEngine::ExpectBox(const QString& TextPart, int Answer) { FBoxes.emplace_back(TextPart, Answer); }
-
 void TSettingsTestEngine::ExpectInput(std::optional<QString> Answer) { FInputs.push_back(std::move(Answer)); }
 
-int TSettingsTestEngine::MessageBox(const QString& Text, const QString&, std::uint32_t) {
-  if (FBoxes.empty()) {
-    ADD_FAILURE() << "unexpected box: " << Text.toStdString();
-    return 2;
-  }
-  const auto [part, answer] = FBoxes.front();
-  FBoxes.pop_front();
-  EXPECT_TRUE(Text.contains(part)) << "box: " << Text.toStdString() << "\nexpected: " << part.toStdString();
-  return answer;
-}
-
-bool TSettingsTestEngine::InputQuery(const QString& Caption, const QString& Prompt, QString& Value) {
+bool TSettingsTestEngine::AnswerInput(const QString& Caption, const QString& Prompt, QString& Value) {
   InputPrompts << Caption + u'|' + Prompt + u'|' + Value;
   if (FInputs.empty()) {
     ADD_FAILURE() << "unexpected input box: " << Caption.toStdString();

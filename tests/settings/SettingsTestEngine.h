@@ -2,9 +2,10 @@
 // The engine as the settings, profile and command-line tests drive it, with its settings
 // routines: a settings folder of its own, message and input boxes answered from a script (an
 // unexpected box fails the test, a scripted one that never came fails it too), the window's hooks
-// counted, and the scans and dialogs that are not the subject answered from the test.
+// counted, and the scans and dialogs that are not the subject answered from the test (by its
+// engine in SettingsTestEngine.cpp).
 
-#include "compare/ForvikEngine.h"
+#include "compare/TestEngine.h"
 #include "settings/SettingsCommands.h"
 #include "support/QStringPrint.h"
 
@@ -17,7 +18,10 @@
 #include <optional>
 #include <ostream>
 
-class TSettingsTestEngine : public TForvikEngine {
+class TSettingsHooksEngine;
+
+// Runs the command line's synchronization for real (none is recorded).
+class TSettingsTestEngine : public TTestEngine {
  public:
   TSettingsTestEngine();
   ~TSettingsTestEngine() override;
@@ -25,8 +29,6 @@ class TSettingsTestEngine : public TForvikEngine {
   // The settings routines on this engine.
   TSettingsCommands Settings{SettingsHost()};
 
-  // A box whose text contains TextPart, answered with Answer.
-  void ExpectBox(const QString& TextPart, int Answer = 1);
   // The next input box: its text, or Cancel (nullopt).
   void ExpectInput(std::optional<QString> Answer);
 
@@ -39,22 +41,11 @@ class TSettingsTestEngine : public TForvikEngine {
   std::function<bool(std::vector<TProfileRow>&)> OnEditProfiles;
   std::function<void()> OnShowOptionsForm;
 
- protected:
-  int MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) override;
-  void ProcessPendingMessages() override {}
-  void ViewSettingsApplied() override { ++ViewSettingsAppliedCalls; }
-  void ProfilesMenuChanged() override { ++ProfilesMenuChangedCalls; }
-  void UpdateDirLabels() override { ++UpdateDirLabelsCalls; }
-  void UpdateWindowCaption() override { ++UpdateWindowCaptionCalls; }
-  bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override;
-  void ShowOptionsForm(bool, bool, bool) override {
-    if (OnShowOptionsForm) OnShowOptionsForm();
-  }
-  TModalResult ShowRestartScanDlg() override { return OnRestartScanDlg ? OnRestartScanDlg() : mrCancel; }
-  bool ShowEditProfilesForm(std::vector<TProfileRow>& Rows) override { return OnEditProfiles && OnEditProfiles(Rows); }
-
  private:
-  std::deque<std::pair<QString, int>> FBoxes;
+  friend class TSettingsHooksEngine;
+  // The input box's answer (false: Cancel) into Value, from the script.
+  bool AnswerInput(const QString& Caption, const QString& Prompt, QString& Value);
+
   std::deque<std::optional<QString>> FInputs;
 };
 
