@@ -10,6 +10,7 @@
 // of its whole subtree with it; queued paths are matched below the roots exactly (names are
 // case-sensitive, and "\" is a character of a name, not a separator). GUI thread only.
 
+#include "compare/DragResult.h"
 #include "compare/ScanDriver.h"
 #include "compare/Side.h"
 #include "compare/TreeBusyHooks.h"
@@ -29,9 +30,6 @@ class TResultView;
 class TStatusTexts;
 class TWindowServices;
 struct TViewSettings;
-
-// What the receiver of a drag out of the file list did with it.
-enum TDragResult : std::uint8_t { drDropCopy, drDropMove, drDropLink, drCancel, drOutMemory, drAsync, drUnknown };
 
 // What the change queue asks of the engine: its tree busy guard, whether one is held, and the
 // file list of the selected node built anew.

@@ -25,7 +25,6 @@
 #include "compare/CommandLineRun.h"
 #include "compare/CommandLineSwitch.h"
 #include "compare/CommandStateTable.h"
-#include "compare/DragResult.h"
 #include "compare/EngineControls.h"
 #include "compare/EngineViewServices.h"
 #include "compare/ExternalProgramState.h"

@@ -18,6 +18,9 @@ TTestEngine::TTestEngine(TMakeEngine Make)
       Result(FEngine->Result),
       View(FEngine->View),
       Scan(FEngine->Scan),
+      ScanStart(FEngine->ScanStart),
+      FileSummary(FEngine->FileSummary),
+      Changes(FEngine->Changes),
       Listings(FEngine->Listings),
       Classifier(FEngine->Classifier),
       SideFiles(FEngine->SideFiles),
@@ -50,18 +53,6 @@ TSide& TTestEngine::Side(bool IsLeft) { return FEngine->Side(IsLeft); }
 const TSide& TTestEngine::Side(bool IsLeft) const { return FEngine->Side(IsLeft); }
 std::array<TSide, 2>& TTestEngine::Sides() { return FEngine->Sides(); }
 
-void TTestEngine::ButtonStartScanClick() { FEngine->ButtonStartScanClick(); }
-bool TTestEngine::StartComparison(bool WarnIfSame) { return FEngine->StartComparison(WarnIfSame); }
-bool TTestEngine::ShowCompareOptionsDialog() { return FEngine->ShowCompareOptionsDialog(); }
-void TTestEngine::UpdateNodeNames() { FEngine->UpdateNodeNames(); }
-void TTestEngine::CreateFileSpaces(const QString& RootName, bool IsLeft) { FEngine->CreateFileSpaces(RootName, IsLeft); }
-void TTestEngine::ApplyLocationCredentials() { FEngine->ApplyLocationCredentials(); }
-void TTestEngine::ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const {
-  FEngine->ReadCompareMode(CompareSet, MultiThreaded);
-}
-void TTestEngine::ClearResults(bool ClearTree) { FEngine->ClearResults(ClearTree); }
-void TTestEngine::PlayBitBtnClick() { FEngine->PlayBitBtnClick(); }
-void TTestEngine::PauseBitBtnClick() { FEngine->PauseBitBtnClick(); }
 void TTestEngine::EnterBusyState(TBusyState State) { FEngine->EnterBusyState(State); }
 void TTestEngine::LeaveBusyState() { FEngine->LeaveBusyState(); }
 void TTestEngine::SetStatusText(const QString& Text) { FEngine->SetStatusText(Text); }
@@ -73,12 +64,6 @@ bool TTestEngine::SetNodeImageFromStatus(TTreeNode* Node, DirectoryStatus Status
 void TTestEngine::SetNodeSelectedImageFromStatus(TTreeNode* Node, DirectoryStatus Status) {
   FEngine->SetNodeSelectedImageFromStatus(Node, Status);
 }
-void TTestEngine::ViewRefresh1Click(const void* Sender) { FEngine->ViewRefresh1Click(Sender); }
-void TTestEngine::OptionsMonitoringThread1Click() { FEngine->OptionsMonitoringThread1Click(); }
-void TTestEngine::DropFileSource1AfterDrop(TDragResult DragResult, const QStringList& DraggedFiles) {
-  FEngine->DropFileSource1AfterDrop(DragResult, DraggedFiles);
-}
-void TTestEngine::WriteFileSummary() { FEngine->WriteFileSummary(); }
 TFileCommandHost& TTestEngine::CommandHost() { return FEngine->CommandHost(); }
 TSettingsHost& TTestEngine::SettingsHost() { return FEngine->SettingsHost(); }
 void TTestEngine::Log(const QString& Message) const { FEngine->Log(Message); }

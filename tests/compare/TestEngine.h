@@ -6,21 +6,23 @@
 // the fixtures' own files. Plus helpers to build entry lists by hand and to dump a result tree.
 
 #include "compare/BusyState.h"
+#include "compare/ChangeQueue.h"
 #include "compare/CommandLineRun.h"
 #include "compare/CommandLineSwitch.h"
 #include "compare/CommandStateTable.h"
-#include "compare/DragResult.h"
 #include "compare/EngineControls.h"
 #include "compare/ExternalProgramState.h"
 #include "compare/FileCommandDialogs.h"
 #include "compare/FileCommandHost.h"
 #include "compare/FileCommandTally.h"
+#include "compare/FileSummary.h"
 #include "compare/ListingCollector.h"
 #include "compare/OptionsInForce.h"
 #include "compare/PairClassifier.h"
 #include "compare/ResultModel.h"
 #include "compare/ResultView.h"
 #include "compare/ScanDriver.h"
+#include "compare/ScanStart.h"
 #include "compare/SettingsHost.h"
 #include "compare/SelectionCommandStates.h"
 #include "compare/ShowFlags.h"
@@ -76,6 +78,9 @@ class TTestEngine {
   TResultModel& Result;
   TResultView& View;
   TScanDriver& Scan;
+  TScanStart& ScanStart;
+  TFileSummary& FileSummary;
+  TChangeQueue& Changes;
   TListingCollector& Listings;
   TPairClassifier& Classifier;
   TSideOperations& SideFiles;
@@ -104,16 +109,6 @@ class TTestEngine {
   std::array<TSide, 2>& Sides();
 
   // ---- The engine's methods the tests call
-  void ButtonStartScanClick();
-  bool StartComparison(bool WarnIfSame);
-  bool ShowCompareOptionsDialog();
-  void UpdateNodeNames();
-  void CreateFileSpaces(const QString& RootName, bool IsLeft);
-  void ApplyLocationCredentials();
-  void ReadCompareMode(TCompareSet& CompareSet, bool& MultiThreaded) const;
-  void ClearResults(bool ClearTree);
-  void PlayBitBtnClick();
-  void PauseBitBtnClick();
   void EnterBusyState(TBusyState State);
   void LeaveBusyState();
   void SetStatusText(const QString& Text);
@@ -121,10 +116,6 @@ class TTestEngine {
   void ShowFolderCountPanel();
   bool SetNodeImageFromStatus(TTreeNode* Node, DirectoryStatus Status);
   void SetNodeSelectedImageFromStatus(TTreeNode* Node, DirectoryStatus Status);
-  void ViewRefresh1Click(const void* Sender = nullptr);
-  void OptionsMonitoringThread1Click();
-  void DropFileSource1AfterDrop(TDragResult DragResult, const QStringList& DraggedFiles);
-  void WriteFileSummary();
   TFileCommandHost& CommandHost();
   TSettingsHost& SettingsHost();
   void Log(const QString& Message) const;
