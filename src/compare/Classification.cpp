@@ -85,7 +85,7 @@ struct TPairClassifier::TPairMerge {
 
   void Deliver(CompareData* Row) {
     if (!OutList) {
-      Classifier.FResult.ListViewItems.push_back(Row);
+      Classifier.FResult.ListViewItems.emplace_back(Row);
       return;
     }
     Row->Node = Node;

@@ -196,7 +196,7 @@ QString TSelectionCommandStates::UpdateRevkeepLines(const std::array<int, 17>& S
                                                     const QString& LeftDir, const QString& RightDir) {
   const int first = ListView1.NextSelected();
   const CompareData* row = first >= 0 && std::size_t(first) < Result.ListViewItems.size()
-                               ? Result.ListViewItems[std::size_t(first)]
+                               ? Result.ListViewItems[std::size_t(first)].get()
                                : nullptr;
   const bool fresh = row && row != gLastRevkeepRow;
   if (row) gLastRevkeepRow = row;

@@ -45,7 +45,7 @@ class TEngineCommandHost final : public TFileCommandHost,
   void LeaveBusyState() override { FEngine.LeaveBusyState(); }
 
   TListViewState& ListView1() override { return FEngine.View.ListView1; }
-  std::vector<CompareData*>& ListViewItems() override { return FEngine.Result.ListViewItems; }
+  TCompareRows& ListViewItems() override { return FEngine.Result.ListViewItems; }
   TFileListPopupState& PopupMenu1() override { return FEngine.SelectionCommands.PopupMenu1; }
   std::vector<TTreeNode*> TreeViewSelections() const override { return FEngine.TreeViewSelections(); }
   bool IsEffectivelyLeftOnly(const TTreeNode* Node) const override {

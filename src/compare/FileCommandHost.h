@@ -67,7 +67,7 @@ class TFileCommandHooks {
 class TShownPair {
  public:
   virtual TListViewState& ListView1() = 0;
-  virtual std::vector<CompareData*>& ListViewItems() = 0;
+  virtual TCompareRows& ListViewItems() = 0;
   virtual TFileListPopupState& PopupMenu1() = 0;
   virtual std::vector<TTreeNode*> TreeViewSelections() const = 0;
   virtual bool IsEffectivelyLeftOnly(const TTreeNode* Node) const = 0;

@@ -126,7 +126,7 @@ void TResultView::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode) {
   QString message = QLatin1String(mode.NoMatchText);
   if (Mode != smAddByStatus) {
     for (int i = 0; i < rows; ++i)
-      if (takesPart(Result.ListViewItems[std::size_t(i)]))
+      if (takesPart(Result.ListViewItems[std::size_t(i)].get()))
         byName.insert(AsciiUpperCase(Result.ListViewItems[std::size_t(i)]->Name), {});
     const TAllRowsShown allShown(Show);
     const auto collect = [&](const auto& Self, TTreeNode* Node) -> void {
@@ -177,7 +177,7 @@ void TResultView::SelectFilesByStatus(DirectoryStatus Mask, std::uint8_t Mode) {
 
   const QString& shownRoot = Side(mode.SearchLeft).TypedRoot;
   for (int i = 0; i < rows; ++i) {
-    CompareData* row = Result.ListViewItems[std::size_t(i)];
+    CompareData* row = Result.ListViewItems[std::size_t(i)].get();
     if (!takesPart(row)) continue;
     ListView1.SetSelected(i, mode.SelectFirst);
     if (Mode == smAddByStatus) continue;
@@ -208,7 +208,7 @@ QStringList TResultView::ListViewDragFiles() const {
   const QString path = NodePath(Result.TreeView1.Selected, u'/');
   const int rows = std::min(ListView1.ItemCount(), int(Result.ListViewItems.size()));
   for (int i = ListView1.NextSelected(); i >= 0 && i < rows; i = ListView1.NextSelected(i)) {
-    const CompareData* row = Result.ListViewItems[std::size_t(i)];
+    const CompareData* row = Result.ListViewItems[std::size_t(i)].get();
     bool left;
     switch (row->ImageIndex) {
       case csLeftOnly: case csLeftNewer: case csClean: case csSomethingDifferent:

@@ -87,7 +87,7 @@ qsizetype SharedPrefixLength(const QString& Name, const QString& First, qsizetyp
 }
 
 // A guess at the prefix all names share, from a few of them; the pass that makes the keys checks it.
-qsizetype SampledPrefixLength(const std::vector<CompareData*>& Rows) {
+qsizetype SampledPrefixLength(const TCompareRows& Rows) {
   if (Rows.empty()) return 0;
   const QString& first = Rows.front()->NameUpperCase;
   qsizetype length = first.size();
@@ -116,8 +116,7 @@ struct TSortEntry {
 
 // The keys of every row, with name chunks after Prefix; returns the prefix all names really
 // share with the first, when that is shorter (the chunks are then of no use).
-qsizetype FillSortEntries(const std::vector<CompareData*>& Rows, int Column, qsizetype Prefix,
-                          std::vector<TSortEntry>& Entries) {
+qsizetype FillSortEntries(const TCompareRows& Rows, int Column, qsizetype Prefix, std::vector<TSortEntry>& Entries) {
   Entries.clear();
   Entries.reserve(Rows.size());
   if (Rows.empty()) return Prefix;
@@ -160,9 +159,9 @@ void TResultView::SortListViewItems() {
     if (c != 0) return c * direction < 0;
     return a.Index < b.Index;
   });
-  std::vector<CompareData*> sorted;
+  TCompareRows sorted;
   sorted.reserve(count);
-  for (const TSortEntry& entry : entries) sorted.push_back(Result.ListViewItems[entry.Index]);
+  for (const TSortEntry& entry : entries) sorted.push_back(std::move(Result.ListViewItems[entry.Index]));
   Result.ListViewItems.swap(sorted);
 }
 

@@ -2,10 +2,7 @@
 
 TResultModel::~TResultModel() { ClearTree(); }
 
-void TResultModel::DisposeListViewItems() {
-  for (CompareData* row : ListViewItems) delete row;
-  ListViewItems.clear();
-}
+void TResultModel::DisposeListViewItems() { ListViewItems.clear(); }
 
 void TResultModel::FreeTreeData(TTreeNode* Node) {
   for (int i = Node->Count() - 1; i >= 0; --i) FreeTreeData(Node->Item(i));

@@ -19,7 +19,7 @@ class TResultModel {
   ~TResultModel();
 
   TTreeViewState TreeView1;
-  std::vector<CompareData*> ListViewItems;
+  TCompareRows ListViewItems;
   // Rows hidden by the show flags, counted while the file list is built.
   int giSameCount = 0;
   int giMaskedCount = 0;

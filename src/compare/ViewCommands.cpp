@@ -56,7 +56,7 @@ void TResultView::HelpTopics1Click() {
 void TResultView::Properties1Click() {
   const int row = ListView1.NextSelected();
   if (row < 0 || row >= int(Result.ListViewItems.size())) return;
-  const CompareData* item = Result.ListViewItems[std::size_t(row)];
+  const CompareData* item = Result.ListViewItems[std::size_t(row)].get();
   const QString path = NodePath(Result.TreeView1.Selected, u'/');
   QStringList files;
   if (item->Left().Size >= 0) files << JoinPath(SidePath(Side(true).TypedRoot, path), item->Name);

@@ -121,7 +121,7 @@ void TFileCommands::ListView1DblClick(TOpenSender Sender) {
   std::vector<const CompareData*> rows;
   for (int i = first; i >= 0 && i < int(E.ShownPair().ListViewItems().size());
        i = E.ShownPair().ListView1().NextSelected(i))
-    rows.push_back(E.ShownPair().ListViewItems()[std::size_t(i)]);
+    rows.push_back(E.ShownPair().ListViewItems()[std::size_t(i)].get());
   if (rows.size() > 10 &&
       E.Window().MessageBox(QStringLiteral("To open ") + QString::number(rows.size()) +
                                 QStringLiteral(" files may take a long time.\r\nDo you want to proceed?"),

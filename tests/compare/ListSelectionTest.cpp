@@ -234,9 +234,9 @@ TEST_F(ElsewhereSearch, AttributesAndContentsAsCriteria) {
   E.Options.gCompareMode = coContent;
   E.View.SelectFilesByStatus(0x802, 2);
   EXPECT_EQ(SelectedNames(), QStringList({"a"}));
-  const CompareData* a = E.Result.ListViewItems[std::size_t(RowOf(QStringLiteral("a")))];
+  const CompareData* a = E.Result.ListViewItems[std::size_t(RowOf(QStringLiteral("a")))].get();
   EXPECT_EQ(a->Left().MD5, u"900150983cd24fb0d6963f7d28e17f72");  // kept in the row
-  const CompareData* b = E.Result.ListViewItems[std::size_t(RowOf(QStringLiteral("b")))];
+  const CompareData* b = E.Result.ListViewItems[std::size_t(RowOf(QStringLiteral("b")))].get();
   EXPECT_TRUE(b->Left().MD5.isEmpty());  // never read: the sizes differ
 }
 

@@ -25,11 +25,15 @@ CompareData* Row(const QString& Name, TCompareStatus Status, std::int64_t SizeLe
 
 class ListSort : public ResultView {
  protected:
+  // Made become the file list's rows, which take them over.
+  void SetRows(std::initializer_list<CompareData*> Made) {
+    E.Result.ListViewItems.clear();
+    for (CompareData* row : Made) E.Result.ListViewItems.emplace_back(row);
+  }
   // b left only, A identical, c right only, a left newer.
   void FourRows() {
-    E.Result.ListViewItems = {Row("b", csLeftOnly, 5, 100, 0x20, -1, 0, 0), Row("A", csClean, 10, 0, 0x21, 10, 0, 0x20),
-                              Row("c", csRightOnly, -1, 0, 0, 7, 50, 0x2),
-                              Row("a", csLeftNewer, 3, 200, 0x20, 3, 0, 0x20)};
+    SetRows({Row("b", csLeftOnly, 5, 100, 0x20, -1, 0, 0), Row("A", csClean, 10, 0, 0x21, 10, 0, 0x20),
+             Row("c", csRightOnly, -1, 0, 0, 7, 50, 0x2), Row("a", csLeftNewer, 3, 200, 0x20, 3, 0, 0x20)});
     E.View.SetListItemCount(4);
   }
   QString Sorted(int Column, bool Ascending) {
@@ -64,20 +68,22 @@ TEST_F(ListSort, EveryColumnAscendingAndDescending) {
 
 TEST_F(ListSort, OnlyMaskedAttributeBitsCount) {
   // Temporary (0x100) and offline (0x1000) are outside the mask: both rows sort as "A", by name.
-  E.Result.ListViewItems = {Row("y", csClean, 1, 0, 0x20 | 0x100, 1, 0, 0x20),
-                            Row("x", csClean, 1, 0, 0x20 | 0x1000, 1, 0, 0x20)};
+  SetRows({Row("y", csClean, 1, 0, 0x20 | 0x100, 1, 0, 0x20), Row("x", csClean, 1, 0, 0x20 | 0x1000, 1, 0, 0x20)});
   EXPECT_EQ(Sorted(lcAttribLeft, true), u"x y");
 }
 
 TEST_F(ListSort, RowsEqualInBothPassesKeepTheirOrder) {
-  E.Result.ListViewItems = {Row("n", csClean, 1, 0, 0x20, 1, 0, 0x20), Row("m", csClean, 1, 0, 0x20, 1, 0, 0x20),
-                            Row("n", csClean, 1, 0, 0x20, 1, 0, 0x20)};
-  CompareData* first = E.Result.ListViewItems[0];
-  CompareData* third = E.Result.ListViewItems[2];
+  SetRows({Row("n", csClean, 1, 0, 0x20, 1, 0, 0x20), Row("m", csClean, 1, 0, 0x20, 1, 0, 0x20),
+           Row("n", csClean, 1, 0, 0x20, 1, 0, 0x20)});
+  const CompareData* first = E.Result.ListViewItems[0].get();
+  const CompareData* third = E.Result.ListViewItems[2].get();
   for (const bool ascending : {true, false}) {
     Sorted(lcSizeLeft, ascending);
-    const auto firstAt = std::find(E.Result.ListViewItems.begin(), E.Result.ListViewItems.end(), first);
-    const auto thirdAt = std::find(E.Result.ListViewItems.begin(), E.Result.ListViewItems.end(), third);
+    const auto at = [this](const CompareData* Row) {
+      return std::ranges::find_if(E.Result.ListViewItems, [Row](const auto& Held) { return Held.get() == Row; });
+    };
+    const auto firstAt = at(first);
+    const auto thirdAt = at(third);
     EXPECT_LT(firstAt, thirdAt) << ascending;
   }
 }
@@ -88,16 +94,16 @@ TEST_F(ListSort, TheFastSortAgreesWithTheComparer) {
   for (int i = 0; i < 400; ++i) {
     const bool left = pick(4) != 0;
     const bool right = !left || pick(3) != 0;
-    E.Result.ListViewItems.push_back(Row(QStringLiteral("f%1").arg(pick(150)), pick(17), left ? pick(5) : -1,
-                                         pick(4) * 7.0, DWORD(pick(0x4000)), right ? pick(5) : -1, pick(4) * 7.0,
-                                         DWORD(pick(0x4000))));
+    E.Result.ListViewItems.emplace_back(Row(QStringLiteral("f%1").arg(pick(150)), pick(17), left ? pick(5) : -1,
+                                            pick(4) * 7.0, DWORD(pick(0x4000)), right ? pick(5) : -1, pick(4) * 7.0,
+                                            DWORD(pick(0x4000))));
   }
   const auto agrees = [&] {
     for (int column = -1; column < ListColumnCount; ++column) {
       for (const bool ascending : {true, false}) {
         Sorted(column, ascending);
         for (std::size_t i = 1; i < E.Result.ListViewItems.size(); ++i)
-          ASSERT_LE(E.View.CompareListRows(E.Result.ListViewItems[i - 1], E.Result.ListViewItems[i]), 0)
+          ASSERT_LE(E.View.CompareListRows(E.Result.ListViewItems[i - 1].get(), E.Result.ListViewItems[i].get()), 0)
               << column << ' ' << ascending << ' ' << i;
       }
     }
@@ -107,7 +113,7 @@ TEST_F(ListSort, TheFastSortAgreesWithTheComparer) {
   E.Result.DisposeListViewItems();
   for (int i = 0; i < 300; ++i) {
     const QString name = i == 5 ? QStringLiteral("prefix_") : QStringLiteral("prefix_name_%1").arg(pick(1000));
-    E.Result.ListViewItems.push_back(Row(name, pick(17), pick(5), 0, 0x20, pick(5), 0, 0x20));
+    E.Result.ListViewItems.emplace_back(Row(name, pick(17), pick(5), 0, 0x20, pick(5), 0, 0x20));
   }
   agrees();
   Sorted(lcName, true);

@@ -95,7 +95,7 @@ void ResultView::Show(TTreeNode* Node) {
 
 QStringList ResultView::Names() const {
   QStringList names;
-  for (const CompareData* row : E.Result.ListViewItems) names << row->Name;
+  for (const auto& row : E.Result.ListViewItems) names << row->Name;
   return names;
 }
 

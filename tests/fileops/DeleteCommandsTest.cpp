@@ -46,7 +46,7 @@ class DeleteCommands : public SyncTest {
   }
   QStringList Rows() const {
     QStringList rows;
-    for (const CompareData* row : E.Result.ListViewItems) rows << row->Name + u':' + QString::number(row->ImageIndex);
+    for (const auto& row : E.Result.ListViewItems) rows << row->Name + u':' + QString::number(row->ImageIndex);
     return rows;
   }
   QStringList SelectedNames() const {

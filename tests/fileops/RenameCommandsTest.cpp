@@ -169,7 +169,7 @@ TEST_F(RenameCommands, F2NeedsExactlyOneRowAndThePrefixRenamesThemAll) {
   }
   EXPECT_EQ(Names(QString(), true), QStringList({"old_a.txt", "old_b.txt", "old_c.txt"}));
   QStringList rows;
-  for (const CompareData* row : E.Result.ListViewItems) rows << row->Name;
+  for (const auto& row : E.Result.ListViewItems) rows << row->Name;
   EXPECT_EQ(rows, QStringList({"old_a.txt", "old_b.txt", "old_c.txt", "other.txt"}));
   EXPECT_EQ(E.StatusLine.gLastStatusText, QStringLiteral("Ready"));
 }
