@@ -45,7 +45,6 @@ class FtpSpaceTest : public testing::Test {
     space->UserName = QStringLiteral("u");
     space->Password = QLatin1String(Password);
     space->PassiveMode = true;
-    space->TimeoutSeconds = 5;
     space->SetStatusPanel(&Panel);
     return space;
   }

@@ -196,7 +196,6 @@ std::unique_ptr<TFileSpaceFtp> TFtpTestServer::NewSpace() {
   space->UserName = QStringLiteral("u");
   space->Password = QStringLiteral("p");
   space->PassiveMode = true;
-  space->TimeoutSeconds = 10;
   return space;
 }
 
