@@ -34,8 +34,8 @@ class TEngineScanHooks final : public TScanHooks {
   void LeaveBusyState() override;
   void ResetAfterHalt() override;
   void WriteFileSummary() override;
-  void EnterTreeWork() override;
-  void LeaveTreeWork() override;
+  void EnterTreeBusy() override;
+  void LeaveTreeBusy() override;
 
  private:
   TForvikEngine& FEngine;
@@ -74,5 +74,5 @@ void TEngineScanHooks::EnterBusyState(TBusyState State) { FEngine.EnterBusyState
 void TEngineScanHooks::LeaveBusyState() { FEngine.LeaveBusyState(); }
 void TEngineScanHooks::ResetAfterHalt() { FEngine.ScanStart.ResetAfterHalt(); }
 void TEngineScanHooks::WriteFileSummary() { FEngine.FileSummary.WriteFileSummary(); }
-void TEngineScanHooks::EnterTreeWork() { ++FEngine.FCriticalSectionEntered; }
-void TEngineScanHooks::LeaveTreeWork() { --FEngine.FCriticalSectionEntered; }
+void TEngineScanHooks::EnterTreeBusy() { FEngine.EnterTreeBusy(); }
+void TEngineScanHooks::LeaveTreeBusy() { FEngine.LeaveTreeBusy(); }

@@ -171,8 +171,8 @@ class TForvikEngine : protected TWindowServices,
   // next refresh applies them.
   class TTreeBusyGuard {
    public:
-    explicit TTreeBusyGuard(TForvikEngine& Engine) : FEngine(Engine) { ++FEngine.FCriticalSectionEntered; }
-    ~TTreeBusyGuard() { --FEngine.FCriticalSectionEntered; }
+    explicit TTreeBusyGuard(TForvikEngine& Engine) : FEngine(Engine) { FEngine.EnterTreeBusy(); }
+    ~TTreeBusyGuard() { FEngine.LeaveTreeBusy(); }
     TTreeBusyGuard(const TTreeBusyGuard&) = delete;
     TTreeBusyGuard& operator=(const TTreeBusyGuard&) = delete;
 

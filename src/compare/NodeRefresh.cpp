@@ -21,7 +21,7 @@ void TScanDriver::RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringLis
   TBothDirInfo* info = Node->Data;
   if (!info) return;
   if (Mode == 5) {
-    const TScanHooks::TTreeWork busy(FHooks);  // ShowProgress processes messages
+    const TTreeBusyHold busy(FHooks);  // ShowProgress processes messages
     const QString path = NodePath(Node, u'/');
     const std::array<TSortStringList*, 2> subDirs{SubDirsLeft, SubDirsRight};
     for (const TSide& side : FSides) {

@@ -6,12 +6,14 @@
 
 #include "compare/BusyState.h"
 #include "compare/ResultTreeData.h"
+#include "compare/TreeBusyHooks.h"
 #include "foundation/FileSpaceUi.h"
 
 #include <QString>
 #include <cstdint>
 
-class TScanHooks {
+// The engine's tree busy guard comes with TTreeBusyHooks (TTreeBusyHold holds it).
+class TScanHooks : public TTreeBusyHooks {
  public:
   virtual ~TScanHooks() = default;
 
@@ -49,19 +51,4 @@ class TScanHooks {
   virtual void LeaveBusyState() = 0;
   virtual void ResetAfterHalt() = 0;
   virtual void WriteFileSummary() = 0;
-  // The tree busy guard of the engine, taken and given back.
-  virtual void EnterTreeWork() = 0;
-  virtual void LeaveTreeWork() = 0;
-
-  // Holds the tree busy guard while it lives.
-  class TTreeWork {
-   public:
-    explicit TTreeWork(TScanHooks& Hooks) : FHooks(Hooks) { FHooks.EnterTreeWork(); }
-    ~TTreeWork() { FHooks.LeaveTreeWork(); }
-    TTreeWork(const TTreeWork&) = delete;
-    TTreeWork& operator=(const TTreeWork&) = delete;
-
-   private:
-    TScanHooks& FHooks;
-  };
 };

@@ -31,7 +31,7 @@ void MoveQueuedRecords(TSortStringList& From, TSortStringList& To) {
 }  // namespace
 
 void TScanDriver::CompareTreesMultiThreaded() {
-  const TScanHooks::TTreeWork busy(FHooks);
+  const TTreeBusyHold busy(FHooks);
   if (!FileSpacesReady()) {
     FHooks.Log(QStringLiteral("No scan: a side has no file space for its location"));
     return;

@@ -30,7 +30,7 @@ bool TScanDriver::FileSpacesReady() const {
 }
 
 void TScanDriver::CompareTreesSingleThreaded() {
-  const TScanHooks::TTreeWork busy(FHooks);
+  const TTreeBusyHold busy(FHooks);
   try {
     ScanDriverSteps();
   } catch (const Exception& e) {

@@ -33,7 +33,7 @@ bool TScanDriver::HasSelectedAncestor(const TTreeNode* Node) const {
 void TScanDriver::RescanSubtree(TTreeNode* Node, std::uint8_t Mode, bool UseDirLists, TSortStringList* SubDirsLeft,
                                 TSortStringList* SubDirsRight) {
   if (!Node || !Node->Data) return;
-  const TScanHooks::TTreeWork busy(FHooks);
+  const TTreeBusyHold busy(FHooks);
   const QString path = NodePath(Node, u'/');
   MarkSubtreeAbsent(Node);
   const std::unique_ptr<TSortStringList> newLeft(TListingCollector::NewSubDirList());
