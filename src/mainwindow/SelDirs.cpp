@@ -8,6 +8,7 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/SettingsFolder.h"
 #include "foundation/UrlPaths.h"
+#include "mainwindow/ClickThroughPopup.h"
 #include "mainwindow/SystemTreeView.h"
 #include "mainwindow/WindowPlacement.h"
 
@@ -385,6 +386,7 @@ void TSelDirs::CreateSide(int SideIndex, QWidget* Parent) {
   folders->setRootPath(QStringLiteral("/"));
   auto* completer = new QCompleter(folders, side.ComboBox);
   side.ComboBox->setCompleter(completer);
+  new TClickThroughPopup(completer->popup(), side.ComboBox);
   side.ComboBox->OnDropDown = [this, SideIndex] { ComboDropDown(SideIndex); };
   side.ButtonSync = new QPushButton(QStringLiteral("S"), Parent);
   side.ButtonSync->setObjectName(side.IsLeft ? QStringLiteral("ButtonSyncLeftTreeView") : QStringLiteral("ButtonSyncRightTreeView"));

@@ -4,9 +4,11 @@
 // Zip/Rar/Kvb: archive and subdirectory) and below it a combo box that always holds the side's
 // location text and drops down its recent locations. Leaving a field or changing the tab composes
 // the location into the combo box; leaving the combo box after typing in it spreads its text over
-// the tab of its kind (a click on a folder of the side's tree then picks that folder instead). Recent locations are kept in pairs (TSelDirsState), so a recent choice also chooses its
-// partner on the other side while smart select is on. Folders dropped on the dialog, New Folder,
-// "Append ... Directory Name", F5 and "&Show all" work on the trees.
+// the tab of its kind (a click on a folder of the side's tree then picks that folder instead). A
+// click outside the box's open completion list closes the list and acts where it landed. Recent
+// locations are kept in pairs (TSelDirsState), so a recent choice also chooses its partner on the
+// other side while smart select is on. Folders dropped on the dialog, New Folder, "Append ...
+// Directory Name", F5 and "&Show all" work on the trees.
 //
 // OK and "Scan Immediately" (result 14) close only while both sides are acceptable; Cancel always
 // closes. A side is not acceptable while its local folder does not exist or its location is

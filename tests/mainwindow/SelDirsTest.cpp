@@ -467,6 +467,19 @@ class SelDirsKeyboardTest : public SelDirsTest {
     PressKey(&D, Qt::Key_Return);
   }
   static QWidget* Focused() { return QApplication::focusWidget(); }
+  // Text typed key by key into the side's box, the folder completions open after each key (as
+  // each folder's listing arrives, the list shows the folders that match); gives the list.
+  static QWidget* TypeUntilCompletions(TSelDirs& D, int Side, const QString& Text) {
+    TRecentComboBox* box = D.Side[Side].ComboBox;
+    box->setFocus(Qt::MouseFocusReason);
+    QWidget* completions = box->completer()->popup();
+    for (const QChar c : Text) {
+      TypeKeys(&D, QString(c));
+      EXPECT_TRUE(ServeEventsUntil([&] { return completions->isVisible(); }))
+          << "no completions for " << box->currentText().toStdString();
+    }
+    return completions;
+  }
 };
 
 // How the user ends a typed location: Tab to the next control, Enter, or OK itself.
@@ -572,17 +585,9 @@ TEST_F(SelDirsKeyboardTest, EscapeClosesTheOpenListThenPutsTheTextBackThenCancel
       {"folder completions",
        [&](TSelDirs& D) -> QWidget* {
          NoSlash(Folder("left/subfolder"));
-         TRecentComboBox* box = D.Side[0].ComboBox;
-         box->setFocus(Qt::MouseFocusReason);
-         QWidget* completions = box->completer()->popup();
-         // Key by key, as each folder's listing arrives, the list shows the folders that match.
-         for (const QChar c : L + "/sub") {
-           TypeKeys(&D, QString(c));
-           EXPECT_TRUE(ServeEventsUntil([&] { return completions->isVisible(); }))
-               << "no completions for " << box->currentText().toStdString();
-         }
-         EXPECT_EQ(box->completer()->completionCount(), 1);
-         EXPECT_EQ(box->completer()->currentCompletion(), L + "/subfolder");
+         QWidget* completions = TypeUntilCompletions(D, 0, L + "/sub");
+         EXPECT_EQ(D.Side[0].ComboBox->completer()->completionCount(), 1);
+         EXPECT_EQ(D.Side[0].ComboBox->completer()->currentCompletion(), L + "/subfolder");
          return completions;
        },
        L + "/sub", "", ""},
@@ -830,5 +835,77 @@ TEST_F(SelDirsMouseTest, ATreeClickAfterTypedTextTakesTheClickedFolder) {
       D.OKBitBtn->click();
     });
     EXPECT_EQ(form.Side(true).Root, clicked);
+  }
+}
+
+// While the folder completions under a box are open, a click elsewhere closes them and acts
+// where it landed: the clicked box takes the focus and the keys typed next, a clicked row is
+// picked, OK is pressed.
+TEST_F(SelDirsMouseTest, AClickOutsideTheOpenCompletionsActsWhereItLanded) {
+  // Typing a side's "sub" lists it and its neighbour "subfolder".
+  const QString typed[] = {NoSlash(Folder("left/sub")), NoSlash(Folder("right/sub"))};
+  Folder("left/subfolder");
+  Folder("right/subfolder");
+  const QString picked = NoSlash(Folder("left/picked"));
+  struct TCase {
+    const char* Where;
+    int ListSide;  // whose completions are open
+    bool Accepted;
+    std::function<void(TSelDirs&, QWidget* Completions)> ClickAndCheck;
+  };
+  const TCase cases[] = {
+      {"the right box", 0, false,
+       [&](TSelDirs& D, QWidget*) {
+         ClickThroughWindow(D.Side[1].ComboBox->lineEdit());
+         EXPECT_EQ(D.focusWidget(), D.Side[1].ComboBox);
+         PressKey(&D, Qt::Key_End);
+         TypeKeys(&D, "/typed");
+         EXPECT_EQ(D.ComboText(1), R + "/typed");
+         EXPECT_EQ(D.ComboText(0), typed[0]);
+       }},
+      {"a row of the left tree", 0, false,
+       [&](TSelDirs& D, QWidget*) {
+         TdfsSystemTreeView* tree = D.Side[0].Tree;
+         // The row where it stays once the folders above it are listed.
+         QRect row;
+         EXPECT_TRUE(ServeEventsUntil([&] {
+           row = RowOf(D, 0, picked);
+           return tree->indexAt(row.center()) == tree->FileSystemModel()->index(picked);
+         }));
+         ClickThroughWindow(tree->viewport(), row.center());
+         EXPECT_EQ(tree->Selection(), picked);
+         EXPECT_EQ(D.ComboText(0), picked);
+         EXPECT_EQ(D.focusWidget(), tree);
+       }},
+      // The left box's list would cover OK.
+      {"OK", 1, true,
+       [&](TSelDirs& D, QWidget* Completions) {
+         ASSERT_FALSE(Completions->geometry().intersects(QRect(D.OKBitBtn->mapToGlobal(QPoint()), D.OKBitBtn->size())));
+         ClickThroughWindow(D.OKBitBtn);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Where);
+    TInteractiveForm form({}, true);
+    ShowStarted(form);
+    OpenDialog(
+        form,
+        [&](TSelDirs& D) {
+          Activate(D);
+          const int other = 1 - c.ListSide;
+          EnterTyped(D, other, other == 0 ? L : R);
+          QWidget* completions = TypeUntilCompletions(D, c.ListSide, typed[c.ListSide]);
+          ASSERT_TRUE(completions->isVisible());
+          c.ClickAndCheck(D, completions);
+          EXPECT_FALSE(completions->isVisible());
+          if (c.Accepted) return;
+          EXPECT_TRUE(D.isVisible());
+          D.CancelBitBtn->click();
+        },
+        c.Accepted);
+    if (c.Accepted) {
+      EXPECT_EQ(form.Side(true).Root, L);
+      EXPECT_EQ(form.Side(false).Root, typed[1]);
+    }
   }
 }

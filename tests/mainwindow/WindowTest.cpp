@@ -11,15 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTest>  // also the window system's key path, qt_handleKeyEvent
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <memory>
 #include <sys/time.h>
 
-// The window system's key path that QTest uses too (exported by QtGui).
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
-                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 TScriptedBoxes::TScriptedBoxes() {
   SetMessageBoxFunc([this](const QString& Text, const QString&, std::uint32_t Flags) {
@@ -86,6 +84,14 @@ void TypeKeys(QWidget* Widget, const QString& Text) {
     qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, QString(c));
     qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
   }
+  QApplication::processEvents();
+}
+
+void ClickThroughWindow(QWidget* Widget, QPoint Pos) {
+  QWidget* window = Widget->window();
+  ASSERT_NE(window->windowHandle(), nullptr) << "the widget's window is not shown";
+  if (Pos.isNull()) Pos = Widget->rect().center();
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, Widget->mapTo(window, Pos));
   QApplication::processEvents();
 }
 

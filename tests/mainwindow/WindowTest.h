@@ -6,6 +6,7 @@
 #include "TestApplication.h"
 #include "foundation/ScopedEnv.h"
 
+#include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -58,6 +59,9 @@ void PressKey(QWidget* Widget, int Key, Qt::KeyboardModifiers Modifiers = Qt::No
 // Types Text key by key in the window of Widget, as the window system delivers it: to the open
 // pop-up or else the focused control.
 void TypeKeys(QWidget* Widget, const QString& Text);
+// A left click at Pos of Widget (its middle when null) as the window system delivers it: through
+// the window of Widget, to the open pop-up first.
+void ClickThroughWindow(QWidget* Widget, QPoint Pos = QPoint());
 // Shows Form, makes it the active window and waits until it is.
 void ShowActive(QWidget* Form);
 // Every visible control of Window whole inside its parent, and as large as its text needs.
