@@ -4,7 +4,8 @@
 #include "mainwindow/ModalDialogs.h"
 #include "mainwindow/WindowPlacement.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,12 +13,24 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 QPointer<TNewDirForm> gInstance;
 
 QString SettingsFile() { return GetSettingsDir() + QStringLiteral("Forvik.ini"); }
+
+constexpr int DesignWidth = 440;
+
+// The width a frame needs to show Title whole: the text in the title bar's font (the desktop's,
+// bold) beside the window manager's icon and three buttons, each about as wide as the bar is high.
+int WidthForWholeTitle(const QString& Title) {
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  return metrics.horizontalAdvance(Title) + 4 * (metrics.height() + 8);
+}
 
 }  // namespace
 
@@ -44,9 +57,24 @@ TNewDirForm::TNewDirForm() {
   layout->addWidget(Label1);
   layout->addWidget(ebDirectoryName);
   layout->addLayout(buttons);
-  setFixedSize(QSize(440, sizeHint().height()));
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
+  setFixedSize(QSize(DesignWidth, sizeHint().height()));
+  if (const QScreen* screen = QApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
+}
+
+void TNewDirForm::changeEvent(QEvent* Event) {
+  QDialog::changeEvent(Event);
+  if (Event->type() == QEvent::WindowTitleChange) FitWidthToTitle();
+}
+
+void TNewDirForm::FitWidthToTitle() {
+  int widest = QWIDGETSIZE_MAX;
+  if (const QScreen* shown = screen()) widest = shown->availableGeometry().width() - (frameGeometry().width() - width());
+  const int fitted = std::min(std::max(DesignWidth, WidthForWholeTitle(windowTitle())), widest);
+  if (fitted == width()) return;
+  // Grown or shrunk about its middle.
+  move(x() - (fitted - width()) / 2, y());
+  setFixedWidth(fitted);
 }
 
 void TNewDirForm::showEvent(QShowEvent* Event) {

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeView>
 #include <QWindow>
@@ -146,6 +147,32 @@ TEST_F(RenameWindowTest, F2RenamesTheSelectedFile) {
   EXPECT_TRUE(QFile::exists(L + "/renamed.txt"));
   EXPECT_TRUE(ListedNames(Form).contains(QStringLiteral("renamed.txt")));
   EXPECT_FALSE(ListedNames(Form).contains(QStringLiteral("a.txt")));
+}
+
+// The entry window shows its longest title whole: the title in the title bar's font (the
+// desktop's, bold) beside the window manager's icon and three buttons, each about as wide as the
+// bar is high; and the window stays within a screen of 1280x800.
+TEST_F(RenameWindowTest, TheEntryWindowShowsItsWholeTitle) {
+  SelectNode(QString());
+  SelectRows({QStringLiteral("a.txt")});
+  TScriptedDialogs dialogs;
+  dialogs.Expect([](QDialog* Dialog) {
+    auto* form = dynamic_cast<TNewDirForm*>(Dialog);
+    ASSERT_TRUE(form);
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int decorations = 4 * (metrics.height() + 8);
+    EXPECT_GE(form->width(), metrics.horizontalAdvance(form->windowTitle()) + decorations)
+        << "title \"" << form->windowTitle().toStdString() << "\" cut";
+    EXPECT_LE(form->frameGeometry().width(), 1280);
+    EXPECT_TRUE(form->screen()->availableGeometry().contains(form->frameGeometry()));
+    form->BitBtn2->click();
+  });
+  Form.Ui.ListView1->setFocus();
+  PressKey(Form.Ui.ListView1, Qt::Key_F2);
+  EXPECT_EQ(dialogs.Shown, 1);
+  EXPECT_TRUE(QFile::exists(L + "/a.txt"));
 }
 
 TEST_F(RenameWindowTest, F4PrefixesTheSelectedFilesIntoANewFolder) {
