@@ -5,7 +5,6 @@
 // button). Presses inside the pop-up and keys reach it as before. GUI thread only.
 
 #include <QObject>
-#include <QPointer>
 
 class QWidget;
 
@@ -19,6 +18,6 @@ class TClickThroughPopup : public QObject {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  QPointer<QWidget> FPopup;
+  QWidget* FPopup;
   QWidget* FOwner;
 };

@@ -18,7 +18,6 @@
 #include <memory>
 #include <sys/time.h>
 
-
 TScriptedBoxes::TScriptedBoxes() {
   SetMessageBoxFunc([this](const QString& Text, const QString&, std::uint32_t Flags) {
     Shown.push_back({Text, Flags});
