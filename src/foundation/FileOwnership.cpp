@@ -1,35 +1,6 @@
 #include "foundation/FileOwnership.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <cerrno>
 #include <unistd.h>
-
-namespace {
-
-// The umask without changing it: the kernel shows it in /proc/self/status; elsewhere it is read
-// by setting it, once, before other threads could create files.
-mode_t ReadUmask() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (status.open(QIODevice::ReadOnly)) {
-    for (const QByteArray& line : status.readAll().split('\n')) {
-      if (!line.startsWith("Umask:")) continue;
-      bool ok = false;
-      const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-      if (ok) return mode_t(mask & 0777);
-    }
-  }
-  const mode_t mask = umask(022);
-  umask(mask);
-  return mask;
-}
-
-}  // namespace
-
-mode_t NewFileMode(mode_t Mode) {
-  static const mode_t mask = ReadUmask();
-  return Mode & ~mask;
-}
 
 bool TakeOwnerAndMode(int Fd, const struct stat& Replaced, mode_t Mode) {
   struct stat own{};

@@ -43,17 +43,6 @@ TFolderHandles* ThreadFolderHandles() { return tHandles; }
 
 TFolderHandle::~TFolderHandle() { close(Fd); }
 
-bool TFolderHandle::GivesMode(mode_t Mode) const {
-  return std::any_of(FModesGiven.begin(), FModesGiven.end(), [&](const auto& Given) { return Given == Mode + 1u; });
-}
-
-void TFolderHandle::NoteGivesMode(mode_t Mode) const {
-  for (auto& given : FModesGiven) {
-    std::uint32_t none = 0;
-    if (given.compare_exchange_strong(none, Mode + 1u) || none == Mode + 1u) return;
-  }
-}
-
 TFolderHandlePtr TFolderHandles::Find(TFolderKey Key) {
   // Forgetting a folder counts as a change too.
   const std::uint64_t changes = ListedFolderChanges();

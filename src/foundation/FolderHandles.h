@@ -42,23 +42,14 @@ class TFolderHandleScope {
 };
 
 // A folder's open handle with its identity; closed once neither the handles nor a change hold it.
-// It also tells whether a file made in the folder with a mode gets exactly that mode (the umask
-// already taken away, no default ACL of the folder narrowing it), as the first file made there
-// with the mode showed: while the handle is open, no other folder can take the identity.
 struct TFolderHandle {
   TFolderHandle(int Fd, const TFolderIdentity& Identity) : Fd(Fd), Identity(Identity) {}
   ~TFolderHandle();
   TFolderHandle(const TFolderHandle&) = delete;
   TFolderHandle& operator=(const TFolderHandle&) = delete;
-  bool GivesMode(mode_t Mode) const;
-  void NoteGivesMode(mode_t Mode) const;
 
   const int Fd;
   const TFolderIdentity Identity;
-
- private:
-  // Modes seen given, each as mode + 1 (0: none yet); any thread.
-  mutable std::array<std::atomic<std::uint32_t>, 4> FModesGiven{};
 };
 using TFolderHandlePtr = std::shared_ptr<const TFolderHandle>;
 

@@ -100,10 +100,10 @@ QByteArray NewForvikTempName() {
   return name + kSuffix;
 }
 
-int CreateForvikTempFile(int Dir, const QByteArray& FolderPrefix, QByteArray& Name) {
+int CreateForvikTempFile(int Dir, const QByteArray& FolderPrefix, QByteArray& Name, mode_t Mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const QByteArray name = FolderPrefix + NewForvikTempName();
-    const int fd = openat(Dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    const int fd = openat(Dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, Mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return -1;

@@ -22,13 +22,14 @@ bool IsForvikTempName(const QString& Name);
 // no lock can be taken, its randomness alone keeps writers apart.
 QByteArray NewForvikTempName();
 
-// Creates a new temporary file (mode 0600, write only, close-on-exec, never through a link) in
-// the folder that FolderPrefix ("" or a path ending in "/") names relative to Dir, takes its lock
-// and returns its descriptor, with Name set to FolderPrefix + the temporary name. -1 with errno
-// set when no file can be made.
-int CreateForvikTempFile(int Dir, const QByteArray& FolderPrefix, QByteArray& Name);
+// Creates a new temporary file (write only, close-on-exec, never through a link) in the folder
+// that FolderPrefix ("" or a path ending in "/") names relative to Dir, takes its lock and returns
+// its descriptor, with Name set to FolderPrefix + the temporary name. -1 with errno set when no
+// file can be made. Mode, here and for a file without a name, is what the file is made with: the
+// kernel narrows it by the umask, or by the folder's default ACL where it has one.
+int CreateForvikTempFile(int Dir, const QByteArray& FolderPrefix, QByteArray& Name, mode_t Mode = 0600);
 
-// A new file without a name (Mode less the umask, write only, close-on-exec) in the folder open as
+// A new file without a name (made with Mode, write only, close-on-exec) in the folder open as
 // Dir: it goes with its last descriptor unless it is linked under a name. -1 (errno set) where the
 // file system or the system offers none.
 int CreateUnnamedFile(int Dir, mode_t Mode = 0600);

@@ -95,6 +95,8 @@ class TChunkedCopy {
   }
 
   void StopWhen(const std::atomic<bool>* Stopped) { FStopped = Stopped; }
+  // The target takes the source's own mode, owner and group, whatever it replaces.
+  void KeepAsItIs() { FAsItIs = true; }
 
   bool Run(const QByteArray& Source, const QByteArray& Target, const TLocalRoots& Roots, std::int64_t& Size) {
     return OpenSource(Source, Roots.Source) && OpenTarget(Target, Roots.Target) && CreateTemp() && CopyData(Size) &&
@@ -141,16 +143,15 @@ class TChunkedCopy {
   }
 
   // A new target is written to a file without a name where the file system offers one, which
-  // no kill can leave behind, made with the target's mode; a target to replace, to a temporary
-  // file beside it.
+  // no kill can leave behind; any other, to a temporary file beside it. A file that replaces no
+  // regular file is made with the target's mode, which the kernel narrows as for any new file.
   bool CreateTemp() {
     PrepareCopyIntoFolder(FTarget);
     if (FTargetMissing) {
       FTemp = CreateUnnamedFile(FTarget.Dir(), TargetMode());
-      FMadeWithMode = FTemp >= 0;
       if (FTemp >= 0) return true;
     }
-    FTemp = CreateForvikTempFile(FTarget.Dir(), QByteArray(), FTempName);
+    FTemp = CreateForvikTempFile(FTarget.Dir(), QByteArray(), FTempName, FReplacing ? 0600 : TargetMode());
     return FTemp >= 0;
   }
 
@@ -258,9 +259,9 @@ class TChunkedCopy {
   // (WrittenFileSystems.h); the link or the rename makes the whole file appear at once.
   bool Finish() {
     const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FLastWriteTime)};
-    const mode_t mode = TargetMode();
-    const bool moded = FReplacing ? TakeOwnerAndMode(FTemp, FReplacedStat, mode) : SetNewFileMode(mode);
-    if (!moded || futimens(FTemp, times) != 0) return false;
+    const struct stat* handsOn = FAsItIs ? &FSourceStat : FReplacing ? &FReplacedStat : nullptr;
+    if (handsOn && !TakeOwnerAndMode(FTemp, *handsOn, TargetMode())) return false;
+    if (futimens(FTemp, times) != 0) return false;
     if (FTarget.Device() != 0) NoteWrittenFileSystem(FTemp, FTarget.Device());
     else NoteWrittenFileSystem(FTemp);
     if (FTempName.isEmpty()) {
@@ -284,24 +285,12 @@ class TChunkedCopy {
     return placed;
   }
 
-  // The replaced file's permission bits, or for a new file the source's less the umask; then the
-  // write bits as the attributes ask.
+  // A copy as it is: the source's permission bits. Else the replaced file's, or for a new file
+  // the source's; then the write bits as the attributes ask.
   mode_t TargetMode() const {
-    const mode_t mode = FReplacing ? FReplacedStat.st_mode & 0777 : NewFileMode(FSourceStat.st_mode & 0777);
+    if (FAsItIs) return FSourceStat.st_mode & 0777;
+    const mode_t mode = (FReplacing ? FReplacedStat.st_mode : FSourceStat.st_mode) & 0777;
     return (FAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
-  }
-
-  // A file made with Mode keeps it where its kept folder was seen to give it (FolderHandles.h):
-  // the first such file there is looked at; any other file is given its mode.
-  bool SetNewFileMode(mode_t Mode) {
-    const TFolderHandle* folder = FMadeWithMode ? FTarget.Kept() : nullptr;
-    if (folder && folder->GivesMode(Mode)) return true;
-    struct stat made{};
-    if (folder && fstat(FTemp, &made) == 0 && (made.st_mode & 07777) == Mode) {
-      folder->NoteGivesMode(Mode);
-      return true;
-    }
-    return fchmod(FTemp, Mode) == 0;
   }
 
   // The file just linked under the target's name, closed: a write error reported only now takes
@@ -327,20 +316,33 @@ class TChunkedCopy {
   int FTemp = -1;
   QByteArray FTempName;
   bool FTargetMissing = false;
-  bool FMadeWithMode = false;  // FTemp was made with TargetMode()
+  bool FAsItIs = false;
   bool FReplacing = false;
   struct stat FReplacedStat{};
   bool FInKernel = false;
 };
 
-// A copy of the regular file From (as St describes it) under To, with From's time and write
-// permission; it replaces a file under To only with bReplace.
+// One copy, as it is with bAsItIs (TChunkedCopy::KeepAsItIs).
+bool RunCopy(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
+             const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes, const std::atomic<bool>* Stopped,
+             const TLocalRoots& Roots, bool bAsItIs) {
+  try {
+    TChunkedCopy copy(Space, bFailIfExists, LastWriteTime, Attributes);
+    copy.StopWhen(Stopped);
+    if (bAsItIs) copy.KeepAsItIs();
+    return copy.Run(Source, Target, Roots, Size);
+  } catch (const std::exception&) {
+    return false;  // out of memory: the copy's destructor has removed the temporary file
+  }
+}
+
+// A copy of the regular file From (as St describes it) under To, with From's time, mode and,
+// where the process may set them, owner and group; it replaces a file under To only with bReplace.
 bool CopyAsItIs(const QByteArray& From, const QByteArray& To, const struct stat& St, const QByteArray& Root,
                 bool bReplace = false) {
   std::int64_t size = St.st_size;
   const FILETIME time = UnixTimeToFileTime(St.st_mtim.tv_sec, St.st_mtim.tv_nsec);
-  const DWORD attributes = (St.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
-  return CopyLocalFile(nullptr, From, To, !bReplace, time, size, attributes, nullptr, {Root, Root});
+  return RunCopy(nullptr, From, To, !bReplace, time, size, FILE_ATTRIBUTE_ARCHIVE, nullptr, {Root, Root}, true);
 }
 
 }  // namespace
@@ -348,13 +350,7 @@ bool CopyAsItIs(const QByteArray& From, const QByteArray& To, const struct stat&
 bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
                    const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes,
                    const std::atomic<bool>* Stopped, const TLocalRoots& Roots) {
-  try {
-    TChunkedCopy copy(Space, bFailIfExists, LastWriteTime, Attributes);
-    copy.StopWhen(Stopped);
-    return copy.Run(Source, Target, Roots, Size);
-  } catch (const std::exception&) {
-    return false;  // out of memory: the copy's destructor has removed the temporary file
-  }
+  return RunCopy(Space, Source, Target, bFailIfExists, LastWriteTime, Size, Attributes, Stopped, Roots, false);
 }
 
 bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To, const QByteArray& Root) {
@@ -389,7 +385,9 @@ bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace, 
     errno = EINVAL;
     return false;
   }
-  if (bReplace) return CopyAsItIs(From, To, st, Root, true);
+  // A read-only file is copied: replacing it overrides its protection, which must not change
+  // its backup.
+  if (bReplace || !(st.st_mode & S_IWUSR)) return CopyAsItIs(From, To, st, Root, bReplace);
   if (linkat(from.Dir(), from.Name(), to.Dir(), to.Name(), 0) == 0) {
     const int fd = openat(to.Dir(), to.Name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {

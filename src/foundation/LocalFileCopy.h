@@ -47,9 +47,10 @@ struct TLocalRoots {
 // Copies Source to Target in chunks of at most 262144 bytes. Size goes in as the listed size and
 // comes back as the bytes copied. The target gets LastWriteTime (the access time is left alone;
 // a creation time cannot be set on Linux). A replaced regular file hands on its permission bits
-// and, where the process may set them, its owner and group; a new file gets the source's
-// permission bits less the umask, as cp gives them. Then Attributes 0x1 takes every write bit
-// away; without it the owner write bit is set. Space, when given, supplies
+// and, where the process may set them, its owner and group; a new file is made with the source's
+// permission bits and nothing set afterwards, so the umask or the folder's default ACL narrows
+// them as for cp. Either way Attributes 0x1 takes every write bit away; without it the owner
+// write bit is asked for. Space, when given, supplies
 // the status panel (transfer speed), the progress sink, pause and stop; without it the copy
 // reports nothing, and stops (failing, the target as it was) only once Stopped, when given, is
 // set. Any copy stops so after a block once a stop signal came (StopSignal.h). A read that keeps failing is retried after each round
@@ -60,16 +61,19 @@ bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray
                    const std::atomic<bool>* Stopped = nullptr, const TLocalRoots& Roots = {});
 
 // Renames From to To (both below Root, SideFolderAt.h), never replacing an existing To. A file on
-// another file system is copied (keeping its time and mode) and then deleted; when the source
+// another file system is copied (keeping its time, mode and, where the process may set them,
+// owner and group) and then deleted; when the source
 // cannot be deleted the copy is removed again and the result is false. A directory across file
 // systems fails (errno EXDEV). A folder renamed keeps its listed identity (ListedFolders.h).
 bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To, const QByteArray& Root = {});
 
-// A copy of the file From under To that leaves From where it is, with From's time and write
-// permission. Without bReplace: a second name of the file (a hard link), or where the two cannot
-// share it (another file system, one without links) a copy through a temporary file; an
-// existing To is never replaced. With bReplace: always a copy, which replaces a file under To
-// (never a directory or a read-only file) in one rename. Both lie below Root (SideFolderAt.h).
+// A copy of the file From under To that leaves From where it is, with From's contents, time,
+// mode and, where the process may set them, owner and group. Without bReplace: a second name of
+// the file (a hard link), or a copy through a temporary file where the two cannot share it
+// (another file system, one without links) or From is read-only (overriding its protection to
+// replace it must not reach the copy); an existing To is never replaced. With bReplace: always a
+// copy, which replaces a file under To (never a directory or a read-only file) in one rename.
+// Both lie below Root (SideFolderAt.h).
 bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace, const QByteArray& Root = {});
 
 // A UTC FILETIME as the kernel's time (seconds and nanoseconds since 1970).

@@ -77,11 +77,10 @@ void WriteInPlace(const QString& FileName, const QByteArray& Path, const QByteAr
 void WriteAndRename(const QString& FileName, const QByteArray& Target, const struct stat* Replaced,
                     const QByteArray& Data, mode_t ModeIfNew) {
   QByteArray temp;
-  const int fd = CreateForvikTempFile(AT_FDCWD, FolderOf(Target), temp);
+  const int fd = CreateForvikTempFile(AT_FDCWD, FolderOf(Target), temp, Replaced ? 0600 : ModeIfNew);
   if (fd < 0) Fail(FileName, errno);
   int error = 0;
-  const bool moded = Replaced ? TakeOwnerAndMode(fd, *Replaced, Replaced->st_mode & 0777)
-                              : fchmod(fd, NewFileMode(ModeIfNew)) == 0;
+  const bool moded = !Replaced || TakeOwnerAndMode(fd, *Replaced, Replaced->st_mode & 0777);
   if (!WriteAll(fd, Data) || !moded || fsync(fd) != 0) error = errno;
   if (!error && rename(temp.constData(), Target.constData()) != 0) error = errno;
   close(fd);  // after the rename: the lock marks the temporary file as in use until then

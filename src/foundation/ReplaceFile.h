@@ -4,7 +4,8 @@
 // - nothing, or a regular file: the data goes to a temporary file beside it (ForvikTempFiles.h),
 //   is flushed and renamed over the name, so the name holds the old file or the whole new one.
 //   A replaced file keeps its permission bits and, where the process may set them, its owner
-//   and group; a new file gets ModeIfNew less the umask;
+//   and group; a new file is made with ModeIfNew, which the umask or the folder's default ACL
+//   narrows;
 // - a symbolic link (also a chain of them, or one to a missing file): the file it leads to is
 //   written that way, its temporary file beside that file; the link stays;
 // - a FIFO or a character device (/dev/stdout in a pipe, /dev/null): opened and written in

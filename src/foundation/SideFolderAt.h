@@ -40,8 +40,6 @@ class TSideFolderAt {
   void NoteFolderMade() const;
   // The device of the folder Dir() is, 0 when unknown.
   dev_t Device() const { return FDevice; }
-  // The kept handle Dir() is (FolderHandles.h), or nullptr.
-  const TFolderHandle* Kept() const { return FHeld.get(); }
 
  private:
   bool OpenBelow(const QByteArray& Root, const std::vector<QByteArrayView>& Names);

@@ -495,8 +495,8 @@ TEST_F(LocalFileCopyTest, AReplacedFileKeepsItsModeOwnerAndGroupAndANewFileTakes
 }
 
 // Files made one after another in a folder, where the folder's default ACL may give a new file
-// less than it is made with: each gets the mode a copy promises all the same.
-TEST_F(LocalFileCopyTest, NewFilesTakeTheirModeAlsoWhereTheFolderGivesLess) {
+// less than it is made with: each keeps what the folder gives, as a file cp makes there would.
+TEST_F(LocalFileCopyTest, NewFilesTakeWhatTheirFolderGives) {
   const mode_t mask = umask(0);
   umask(mask);
   ASSERT_TRUE(WriteBytes(Dir / "source", "contents"));
@@ -521,8 +521,8 @@ TEST_F(LocalFileCopyTest, NewFilesTakeTheirModeAlsoWhereTheFolderGivesLess) {
   } cases[] = {
       {"plain", FILE_ATTRIBUTE_ARCHIVE, 0664 & ~mask},
       {"plain", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 0444 & ~mask},
-      {"narrow", FILE_ATTRIBUTE_ARCHIVE, 0664 & ~mask},
-      {"narrow", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 0444 & ~mask},
+      {"narrow", FILE_ATTRIBUTE_ARCHIVE, 0600},
+      {"narrow", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 0400},
   };
   const TFolderHandleScope folders;
   for (const auto& c : cases) {

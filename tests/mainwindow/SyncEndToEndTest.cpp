@@ -19,7 +19,10 @@
 #include <QRegularExpression>
 #include <csignal>
 #include <cstring>
+#include <endian.h>
 #include <fcntl.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <poll.h>
 #include <sys/fanotify.h>
 #include <sys/inotify.h>
@@ -28,6 +31,7 @@
 #include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +45,33 @@ void SignalWhileRunning(QProcess& Process, int Signal) {
   if (pid > 0) kill(pid_t(pid), Signal);
 }
 using TFiles = std::map<QString, QByteArray>;
+
+// The permission bits of Path (07777 on failure, which no file here has).
+mode_t ModeOf(const QString& Path) {
+  struct stat st{};
+  return stat(QFile::encodeName(Path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// Gives Folder the default ACL u::rwx,g::r-x,m::r-x,o::---, as setfacl -d would; errno set when
+// the file system refuses it.
+bool SetDefaultAcl(const QString& Folder) {
+  const auto entry = [](std::uint16_t Tag, std::uint16_t Perm) {
+    const posix_acl_xattr_entry e{htole16(Tag), htole16(Perm), htole32(std::uint32_t(ACL_UNDEFINED_ID))};
+    return QByteArray(reinterpret_cast<const char*>(&e), sizeof e);
+  };
+  const posix_acl_xattr_header head{htole32(POSIX_ACL_XATTR_VERSION)};
+  const QByteArray acl = QByteArray(reinterpret_cast<const char*>(&head), sizeof head) +
+                         entry(ACL_USER_OBJ, 7) + entry(ACL_GROUP_OBJ, 5) + entry(ACL_MASK, 5) +
+                         entry(ACL_OTHER, 0);
+  return setxattr(QFile::encodeName(Folder).constData(), "system.posix_acl_default", acl.constData(),
+                  std::size_t(acl.size()), 0) == 0;
+}
+
+// A command line that runs the rest of it under the umask Mask.
+QStringList UnderUmask(const char* Mask) {
+  return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("umask %1 && exec \"$@\"").arg(QLatin1String(Mask)),
+          QStringLiteral("sh")};
+}
 
 class SyncEndToEndTest : public TWindowTest {
  protected:
@@ -1074,6 +1105,72 @@ TEST_F(SyncEndToEndTest, ReadOnlyTargetsForcedByTheSilentRetryAreNamed) {
     EXPECT_TRUE(run.Err.contains(QStringLiteral("Read-only protection overridden: ") + R + QLatin1String(file)))
         << run.Err.toStdString();
   EXPECT_EQ(run.Err.count(QStringLiteral("Read-only protection overridden")), 2) << run.Err.toStdString();
+}
+
+// A read-only file and a writable one, both replaced by a run with backups (the read-only one
+// forced by the silent retry): each backup keeps the old contents, mode and time.
+TEST_F(SyncEndToEndTest, TheBackupOfAReplacedFileKeepsItsContentsModeAndTime) {
+  L = Folder(QStringLiteral("backupmodes/L")).chopped(1);
+  R = Folder(QStringLiteral("backupmodes/R")).chopped(1);
+  const struct {
+    const char* Name;
+    mode_t Mode;
+  } files[] = {{"/ronew.txt", 0444}, {"/shared.txt", 0640}};
+  for (const auto& f : files) {
+    WriteFile(L + QLatin1String(f.Name), "new version", T0 + 100);
+    WriteFile(R + QLatin1String(f.Name), "old", T0);
+    ASSERT_EQ(chmod(QFile::encodeName(R + QLatin1String(f.Name)).constData(), f.Mode), 0);
+  }
+  const TRun run = Forvik({QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"), QStringLiteral("-BACKUP")});
+  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+  EXPECT_EQ(Files(R), Files(L));
+  const QString obsolete = R + "/Obsolete/" + Day;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.Name);
+    const QString backup = obsolete + QLatin1String(f.Name);
+    EXPECT_EQ(Read(backup), "old");
+    EXPECT_EQ(ModeOf(backup), f.Mode);
+    EXPECT_EQ(QFileInfo(backup).lastModified().toSecsSinceEpoch(), T0);
+  }
+}
+
+// New files get what plain cp gives in the same folder under the same umask: the umask, or a
+// default ACL of the folder in its place.
+TEST_F(SyncEndToEndTest, NewFilesTakeTheModeCpGivesInTheirFolder) {
+  const struct {
+    const char* Umask;
+    bool DefaultAcl;
+  } cases[] = {{"022", false}, {"077", false}, {"022", true}, {"077", true}};
+  const struct {
+    const char* Name;
+    mode_t Mode;
+  } sources[] = {{"m644", 0644}, {"m755", 0755}, {"m600", 0600}};
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("umask ") + c.Umask + (c.DefaultAcl ? " with a default ACL" : ""));
+    const QString pair = QStringLiteral("modes%1").arg(++round);
+    L = Folder(pair + QStringLiteral("/L")).chopped(1);
+    R = Folder(pair + QStringLiteral("/R")).chopped(1);
+    if (c.DefaultAcl && !SetDefaultAcl(R)) {
+      ASSERT_EQ(errno, EOPNOTSUPP) << strerror(errno);
+      GTEST_SKIP() << "the test folder's file system has no ACLs";
+    }
+    for (const auto& s : sources) {
+      WriteFile(L + u'/' + QLatin1String(s.Name), s.Name, T0);
+      ASSERT_EQ(chmod(QFile::encodeName(L + u'/' + QLatin1String(s.Name)).constData(), s.Mode), 0);
+    }
+    const TRun run = Forvik({QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, UnderUmask(c.Umask));
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    for (const auto& s : sources) {
+      SCOPED_TRACE(s.Name);
+      const QString copied = R + u'/' + QLatin1String(s.Name);
+      const QString byCp = R + QStringLiteral("/cp-") + QLatin1String(s.Name);
+      const QStringList cp = UnderUmask(c.Umask) + QStringList{QStringLiteral("cp"), L + u'/' + QLatin1String(s.Name), byCp};
+      ASSERT_EQ(QProcess::execute(cp[0], cp.mid(1)), 0);
+      EXPECT_EQ(Read(copied), s.Name);
+      EXPECT_EQ(ModeOf(copied), ModeOf(byCp)) << "cp gives " << std::oct << ModeOf(byCp);
+    }
+  }
 }
 
 // Only the temporary names Forvik makes, held by no running writer, are leftovers: a user's
