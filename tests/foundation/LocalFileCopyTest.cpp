@@ -591,11 +591,12 @@ TEST_F(LocalFileCopyTest, ShowsTheTransferSpeedAndKeepsTheLastFigure) {
   }
 }
 
-// A kept copy leaves the file where it is and gives the copy the file's bytes and time: as a
-// second name on one file system, as a copy across file systems (here /dev/shm, where it is one
-// of its own) and as a copy that replaces when asked. Without that, an existing name is never
-// replaced.
-TEST_F(LocalFileCopyTest, AKeptCopyLeavesTheFileInPlaceWithItsBytesAndTime) {
+// A kept copy leaves the file where it is and gives the copy the file's bytes, time and mode,
+// whatever the umask: as a second name on one file system, as a copy across file systems (here
+// /dev/shm, where it is one of its own), as a copy of a read-only file (whose protection a later
+// replace overrides) and as a copy that replaces when asked. Without that, an existing name is
+// never replaced.
+TEST_F(LocalFileCopyTest, AKeptCopyLeavesTheFileInPlaceWithItsBytesTimeAndMode) {
   struct stat here{}, shm{};
   const bool otherFileSystem = stat(Dir.Path().constData(), &here) == 0 && stat("/dev/shm", &shm) == 0 &&
                                here.st_dev != shm.st_dev && access("/dev/shm", W_OK) == 0;
@@ -606,10 +607,12 @@ TEST_F(LocalFileCopyTest, AKeptCopyLeavesTheFileInPlaceWithItsBytesAndTime) {
     QByteArray Folder;
     bool Replace;
     bool SameFile;
+    mode_t Mode;
   } cases[] = {
-      {"one file system: a second name", Dir.Path(), false, true},
-      {"another file system: a copy", shmDir, false, false},
-      {"replacing: a copy", Dir.Path(), true, false},
+      {"one file system: a second name", Dir.Path(), false, true, 0640},
+      {"another file system: a copy", shmDir, false, false, 0604},
+      {"read-only: a copy", Dir.Path(), false, false, 0444},
+      {"replacing: a copy", Dir.Path(), true, false, 0664},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -622,10 +625,14 @@ TEST_F(LocalFileCopyTest, AKeptCopyLeavesTheFileInPlaceWithItsBytesAndTime) {
     const QByteArray copy = c.Folder + "/copy" + QByteArray::number(n);
     ASSERT_TRUE(WriteBytes(file, "kept bytes"));
     SetLastWrite(file, SampleTime(3));
+    ASSERT_EQ(chmod(file.constData(), c.Mode), 0);
     if (c.Replace) {
       ASSERT_TRUE(WriteBytes(copy, "earlier"));
     }
-    ASSERT_TRUE(KeepLocalCopy(file, copy, c.Replace)) << strerror(errno);
+    const mode_t mask = umask(077);
+    const bool kept = KeepLocalCopy(file, copy, c.Replace);
+    umask(mask);
+    ASSERT_TRUE(kept) << strerror(errno);
     EXPECT_EQ(ReadBytes(file), "kept bytes");
     EXPECT_EQ(ReadBytes(copy), "kept bytes");
     EXPECT_EQ(LastWrite(copy).ticks(), LastWrite(file).ticks());
@@ -633,6 +640,7 @@ TEST_F(LocalFileCopyTest, AKeptCopyLeavesTheFileInPlaceWithItsBytesAndTime) {
     ASSERT_EQ(stat(file.constData(), &a), 0);
     ASSERT_EQ(stat(copy.constData(), &b), 0);
     EXPECT_EQ(a.st_ino == b.st_ino && a.st_dev == b.st_dev, c.SameFile);
+    EXPECT_EQ(b.st_mode & 07777, c.Mode);
     // Once the name is taken, nothing is replaced without bReplace.
     const QByteArray other = Dir / ("other" + QByteArray::number(n));
     ASSERT_TRUE(WriteBytes(other, "other bytes"));
