@@ -1,4 +1,5 @@
 #include "support/LocalTreeFixture.h"
+#include "support/DefaultAcl.h"
 #include "ScopedEnv.h"
 #include "foundation/FileSpaceWin.h"
 #include "foundation/FolderHandles.h"
@@ -19,7 +20,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -501,19 +501,10 @@ TEST_F(LocalFileCopyTest, NewFilesTakeWhatTheirFolderGives) {
   umask(mask);
   ASSERT_TRUE(WriteBytes(Dir / "source", "contents"));
   ASSERT_EQ(chmod((Dir / "source").constData(), 0664), 0);
-  // A default ACL that leaves a new file its owner's bits alone: the folder gives 0600 at most.
-  const auto entry = [](std::uint16_t Tag, std::uint16_t Perm) {
-    const struct {
-      std::uint16_t Tag, Perm;
-      std::uint32_t Id;
-    } e{Tag, Perm, 0xffffffffu};
-    return QByteArray(reinterpret_cast<const char*>(&e), sizeof e);
-  };
-  const QByteArray ownerOnly = QByteArray("\x02\0\0\0", 4) + entry(0x01, 7) + entry(0x04, 0) + entry(0x20, 0);
   ASSERT_EQ(mkdir((Dir / "plain").constData(), 0755), 0);
   ASSERT_EQ(mkdir((Dir / "narrow").constData(), 0755), 0);
-  if (setxattr((Dir / "narrow").constData(), "system.posix_acl_default", ownerOnly.constData(), ownerOnly.size(), 0) != 0)
-    GTEST_SKIP() << "no ACLs here";
+  // A default ACL that leaves a new file its owner's bits alone: the folder gives 0700 at most.
+  if (!SetDefaultAcl(Dir / "narrow", 7, 0, 0)) GTEST_SKIP() << "no ACLs here";
   const struct {
     const char* Folder;
     DWORD Attributes;

@@ -3,6 +3,7 @@
 // that were killed.
 
 #include "support/LocalTreeFixture.h"
+#include "support/DefaultAcl.h"
 #include "support/FileSizeLimit.h"
 #include "foundation/Exceptions.h"
 #include "foundation/ForvikTempFiles.h"
@@ -37,7 +38,7 @@ int WriteError(const QByteArray& Path, const QByteArray& Data) {
   }
 }
 
-TEST(ReplaceFile, AReplacedFileKeepsItsModeOwnerAndGroupAndANewOneTakesTheUmask) {
+TEST(ReplaceFile, AReplacedFileKeepsItsModeOwnerAndGroupAndANewOneTakesWhatItsFolderGives) {
   TTestDir dir;
   const QByteArray old = dir / "old", fresh = dir / "fresh";
   ASSERT_TRUE(WriteBytes(old, "old"));
@@ -64,6 +65,13 @@ TEST(ReplaceFile, AReplacedFileKeepsItsModeOwnerAndGroupAndANewOneTakesTheUmask)
   EXPECT_EQ(WriteError(fresh, "new"), 0);
   EXPECT_EQ(StatOf(fresh).st_mode & 07777, 0666u & ~mask);
   EXPECT_EQ(NamesIn(dir.Path()), (std::vector<QByteArray>{"fresh", "old"}));
+
+  // A folder whose default ACL leaves a new file its owner's bits alone, whatever the umask.
+  const QByteArray narrow = dir / "narrow", inNarrow = narrow + "/fresh";
+  MakeDirs(narrow);
+  if (!SetDefaultAcl(narrow, 7, 0, 0)) GTEST_SKIP() << "no ACLs here";
+  EXPECT_EQ(WriteError(inNarrow, "new"), 0);
+  EXPECT_EQ(StatOf(inNarrow).st_mode & 07777, 0600u);
 }
 
 TEST(ReplaceFile, NamesThatCannotBeWrittenRaiseAndChangeNothing) {

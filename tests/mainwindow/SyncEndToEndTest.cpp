@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 #include "foundation/Registry.h"
 #include "settings/SettingsKeys.h"
+#include "support/DefaultAcl.h"
 #include "support/FileSizeLimit.h"
 #include "support/WaitUntil.h"
 
@@ -19,10 +20,7 @@
 #include <QRegularExpression>
 #include <csignal>
 #include <cstring>
-#include <endian.h>
 #include <fcntl.h>
-#include <linux/posix_acl.h>
-#include <linux/posix_acl_xattr.h>
 #include <poll.h>
 #include <sys/fanotify.h>
 #include <sys/inotify.h>
@@ -31,7 +29,6 @@
 #include <optional>
 #include <set>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -50,21 +47,6 @@ using TFiles = std::map<QString, QByteArray>;
 mode_t ModeOf(const QString& Path) {
   struct stat st{};
   return stat(QFile::encodeName(Path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
-}
-
-// Gives Folder the default ACL u::rwx,g::r-x,m::r-x,o::---, as setfacl -d would; errno set when
-// the file system refuses it.
-bool SetDefaultAcl(const QString& Folder) {
-  const auto entry = [](std::uint16_t Tag, std::uint16_t Perm) {
-    const posix_acl_xattr_entry e{htole16(Tag), htole16(Perm), htole32(std::uint32_t(ACL_UNDEFINED_ID))};
-    return QByteArray(reinterpret_cast<const char*>(&e), sizeof e);
-  };
-  const posix_acl_xattr_header head{htole32(POSIX_ACL_XATTR_VERSION)};
-  const QByteArray acl = QByteArray(reinterpret_cast<const char*>(&head), sizeof head) +
-                         entry(ACL_USER_OBJ, 7) + entry(ACL_GROUP_OBJ, 5) + entry(ACL_MASK, 5) +
-                         entry(ACL_OTHER, 0);
-  return setxattr(QFile::encodeName(Folder).constData(), "system.posix_acl_default", acl.constData(),
-                  std::size_t(acl.size()), 0) == 0;
 }
 
 // A command line that runs the rest of it under the umask Mask.
@@ -1151,7 +1133,7 @@ TEST_F(SyncEndToEndTest, NewFilesTakeTheModeCpGivesInTheirFolder) {
     const QString pair = QStringLiteral("modes%1").arg(++round);
     L = Folder(pair + QStringLiteral("/L")).chopped(1);
     R = Folder(pair + QStringLiteral("/R")).chopped(1);
-    if (c.DefaultAcl && !SetDefaultAcl(R)) {
+    if (c.DefaultAcl && !SetDefaultAcl(QFile::encodeName(R), 7, 5, 0)) {
       ASSERT_EQ(errno, EOPNOTSUPP) << strerror(errno);
       GTEST_SKIP() << "the test folder's file system has no ACLs";
     }

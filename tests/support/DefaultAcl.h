@@ -1,0 +1,10 @@
+#pragma once
+// A folder's default ACL, as `setfacl -d -m u::<Owner>,g::<Group>,m::<Group>,o::<Other>` sets it:
+// files made in the folder then get at most these bits, whatever the umask. Written as the kernel
+// keeps it (the extended attribute system.posix_acl_default), so no ACL package is needed.
+
+#include <QByteArray>
+
+// Each of Owner, Group and Other is a mask of r (4), w (2) and x (1). False, with errno set
+// (EOPNOTSUPP where the file system has no ACLs), when the folder refuses it.
+bool SetDefaultAcl(const QByteArray& Folder, unsigned Owner, unsigned Group, unsigned Other);
