@@ -50,7 +50,7 @@ struct TLocalRoots {
 // and, where the process may set them, its owner and group; a new file is made with the source's
 // permission bits and nothing set afterwards, so the umask or the folder's default ACL narrows
 // them as for cp. Either way Attributes 0x1 takes every write bit away; without it the owner
-// write bit is asked for. Space, when given, supplies
+// write bit is added. Space, when given, supplies
 // the status panel (transfer speed), the progress sink, pause and stop; without it the copy
 // reports nothing, and stops (failing, the target as it was) only once Stopped, when given, is
 // set. Any copy stops so after a block once a stop signal came (StopSignal.h). A read that keeps failing is retried after each round
@@ -62,9 +62,9 @@ bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray
 
 // Renames From to To (both below Root, SideFolderAt.h), never replacing an existing To. A file on
 // another file system is copied (keeping its time, mode and, where the process may set them,
-// owner and group) and then deleted; when the source
-// cannot be deleted the copy is removed again and the result is false. A directory across file
-// systems fails (errno EXDEV). A folder renamed keeps its listed identity (ListedFolders.h).
+// owner and group) and then deleted; when the source cannot be deleted the copy is removed again
+// and the result is false. A directory across file systems fails (errno EXDEV). A folder renamed
+// keeps its listed identity (ListedFolders.h).
 bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To, const QByteArray& Root = {});
 
 // A copy of the file From under To that leaves From where it is, with From's contents, time,
