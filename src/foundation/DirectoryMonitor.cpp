@@ -253,7 +253,12 @@ void TDirectoryMonitor::HandleNotifyBatch(const QString& Directory, const TFileN
 
     auto info = std::make_unique<TModificationInfo>();
     const bool removal = action == FILE_ACTION_REMOVED || action == FILE_ACTION_RENAMED_OLD_NAME;
-    if (!removal && InspectEntry(fullPath, info->Win32FindData) == TInspection::LeftOut) continue;
+    if (!removal && InspectEntry(fullPath, info->Win32FindData) != TInspection::Found) {
+      // Nothing to name: gone since (its removal has a record of its own), never named (a file
+      // being written without a name), or left out of listings. A rename's old name still goes.
+      if (action == FILE_ACTION_RENAMED_NEW_NAME && heldOldName) ListRenamedOldName(std::move(heldOldName), fullPath);
+      continue;
+    }
 
     const int repeatClass = action == FILE_ACTION_ADDED              ? int(FILE_ACTION_MODIFIED)
                             : action == FILE_ACTION_RENAMED_OLD_NAME ? int(FILE_ACTION_REMOVED)
@@ -282,14 +287,19 @@ void TDirectoryMonitor::HandleNotifyBatch(const QString& Directory, const TFileN
     }
     if (action == FILE_ACTION_RENAMED_NEW_NAME && heldOldName) {
       heldOldName->IsDir = info->IsDir;
-      const QString folder = fullPath.left(fullPath.lastIndexOf(QLatin1Char('/')) + 1);
-      const QString oldPath = folder + heldOldName->Win32FindData.cFileName;
-      FModificationList.AddObject(oldPath, heldOldName.release());
+      ListRenamedOldName(std::move(heldOldName), fullPath);
     }
     FModificationList.AddObject(fullPath, info.release());
   }
   FireWatchedTreeChange();
   if (FOnChange) FOnChange(this);
+}
+
+// The old name of a rename, listed in the folder of its new name.
+void TDirectoryMonitor::ListRenamedOldName(std::unique_ptr<TModificationInfo> OldName, const QString& NewPath) {
+  const QString folder = NewPath.left(NewPath.lastIndexOf(QLatin1Char('/')) + 1);
+  const QString oldPath = folder + OldName->Win32FindData.cFileName;
+  FModificationList.AddObject(oldPath, OldName.release());
 }
 
 void TDirectoryMonitor::FireWatchedTreeChange() {

@@ -105,7 +105,8 @@ class TDirectoryMonitor : public TObject {
   DWORD NotifyFilter() const;
 
   // Decodes one batch of records of the tree watched at Directory and delivers it through
-  // OnWatchedTreeChange; the watcher's batches come through here.
+  // OnWatchedTreeChange; the watcher's batches come through here. Every record delivered names
+  // its entry: an addition or a change whose entry cannot be inspected is left out.
   void HandleNotifyBatch(const QString& Directory, const TFileNotifyBatch& Records);
 
   // Called with the monitor and the batch; the records are freed when it returns, so a handler
@@ -122,6 +123,7 @@ class TDirectoryMonitor : public TObject {
   void StartWatchThread();
   void StopWatchThread();
   void HandleError(TObject* Sender);
+  void ListRenamedOldName(std::unique_ptr<TModificationInfo> OldName, const QString& NewPath);
   void FireWatchedTreeChange();
   bool IsBelowMaskedDirectory(const QString& Directory, const QString& RelPath) const;
 

@@ -1,6 +1,7 @@
 #include "foundation/InotifyWatcher.h"
 
 #include "foundation/FileNameCodec.h"
+#include "foundation/ForvikTempFiles.h"
 
 #include <atomic>
 #include <cerrno>
@@ -291,11 +292,12 @@ void TInotifyWatcher::TranslateMove(std::vector<TEvent>& Events, std::size_t Ind
     const auto toDir = FPaths.find(to.Wd);
     if (toDir == FPaths.end()) break;
     const QString toPath = JoinRel(toDir->second, to.Name);
-    // The decoder lists a rename's old name in the new name's folder, so only a rename within
-    // one folder may be sent as a rename.
-    const bool sameFolder = to.Wd == from.Wd;
-    Emit(Batch, sameFolder ? FILE_ACTION_RENAMED_OLD_NAME : FILE_ACTION_REMOVED, fromPath, isDir);
-    Emit(Batch, sameFolder ? FILE_ACTION_RENAMED_NEW_NAME : FILE_ACTION_ADDED, toPath, isDir);
+    // The decoder lists a rename's old name in the new name's folder, and holds it until the new
+    // name comes: only a rename within one folder, between two names that are reported, may be
+    // sent as a rename.
+    const bool asRename = to.Wd == from.Wd && !IsForvikTempName(from.Name) && !IsForvikTempName(to.Name);
+    Emit(Batch, asRename ? FILE_ACTION_RENAMED_OLD_NAME : FILE_ACTION_REMOVED, fromPath, isDir);
+    Emit(Batch, asRename ? FILE_ACTION_RENAMED_NEW_NAME : FILE_ACTION_ADDED, toPath, isDir);
     if (isDir && FWatchSubTree) RenameSubtree(fromPath, toPath);
     return;
   }
@@ -306,10 +308,13 @@ void TInotifyWatcher::TranslateMove(std::vector<TEvent>& Events, std::size_t Ind
 
 // Appends one record when the filter asks for it. A record equal to the last one of the same path
 // in this batch adds nothing (the decoder inspects each entry once, after the batch) and is left out.
+// Forvik's temporary files are no entries of the tree: a rename of one into place reports only the
+// new name.
 void TInotifyWatcher::Emit(TFileNotifyBatch& Batch, DWORD Action, const QString& RelPath, bool IsDir) {
   if (Action != FILE_ACTION_MODIFIED &&
       !(FFilter & (IsDir ? FILE_NOTIFY_CHANGE_DIR_NAME : FILE_NOTIFY_CHANGE_FILE_NAME)))
     return;
+  if (IsForvikTempName(RelPath.mid(RelPath.lastIndexOf(QLatin1Char('/')) + 1))) return;
   DWORD& last = FLastAction[RelPath];
   if (last == Action) return;
   last = Action;

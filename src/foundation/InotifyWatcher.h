@@ -6,7 +6,8 @@
 // "/"-separated:
 //   created 1; removed 2; modified or attributes changed 3; renamed within one folder 4 (old name)
 //   directly followed by 5 (new name); moved between folders 2 at the old path and 1 at the new;
-//   moved out 2; moved in 1. A directory that is created or moved in gets its watches and is
+//   moved out 2; moved in 1. Forvik's own temporary files (ForvikTempFiles.h) are left out, and a
+//   rename from or to one is a removal and an addition. A directory that is created or moved in gets its watches and is
 //   listed at once, and what is already inside it is reported as created, so nothing that appeared
 //   before its watch is missed. A queue overflow reports nothing and brings the watches up to date.
 // Access times are never watched. One thread at a time may use a watcher.

@@ -2,6 +2,7 @@
 
 #include "foundation/DirEntry.h"
 #include "foundation/FileNameCodec.h"
+#include "foundation/ForvikTempFiles.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -388,18 +389,35 @@ TEST_F(DirectoryMonitorTest, DirectoryModificationsAndLeftOutEntriesAreDropped) 
                                          {FILE_ACTION_ADDED, "vanished"},
                                          {FILE_ACTION_ADDED, "dirlink"},
                                          {FILE_ACTION_ADDED, ""}}));
-  ASSERT_EQ(recorder.Records.size(), 3u);
+  // Gone before it could be inspected: nothing to name, so left out.
+  ASSERT_EQ(recorder.Records.size(), 2u);
   EXPECT_EQ(recorder.Records[0].Path, Path("d/f"));
   EXPECT_EQ(recorder.Records[0].Type, TOM_Rewritten);
-  // Gone before it could be inspected: reported with zero find data.
-  EXPECT_EQ(recorder.Records[1].Path, Path("vanished"));
-  EXPECT_FALSE(recorder.Records[1].IsDir);
-  EXPECT_EQ(recorder.Records[1].Data.dwFileAttributes, 0u);
-  EXPECT_TRUE(recorder.Records[1].Data.cFileName.isEmpty());
   // A link to a directory is shown as one that no walk enters.
-  EXPECT_EQ(recorder.Records[2].Path, Path("dirlink"));
-  EXPECT_TRUE(recorder.Records[2].IsDir);
-  EXPECT_EQ(recorder.Records[2].Data.dwFileAttributes, 0x416u);
+  EXPECT_EQ(recorder.Records[1].Path, Path("dirlink"));
+  EXPECT_TRUE(recorder.Records[1].IsDir);
+  EXPECT_EQ(recorder.Records[1].Data.dwFileAttributes, 0x416u);
+}
+
+// A file written without a name shows in its folder as "#" and its inode number until it is
+// linked in; a rename whose new name is gone again still removes the old one.
+TEST_F(DirectoryMonitorTest, ChangesOfEntriesThatCannotBeNamedAreLeftOut) {
+  TDirectoryMonitor monitor;
+  TRecorder recorder;
+  recorder.Attach(monitor);
+  WriteFile("linked.txt", "12345");
+  SetClockOverrideForTests(T0);
+  monitor.HandleNotifyBatch(Root, Batch({{FILE_ACTION_MODIFIED, "#11297063"},
+                                         {FILE_ACTION_ADDED, "linked.txt"},
+                                         {FILE_ACTION_RENAMED_OLD_NAME, "old.txt"},
+                                         {FILE_ACTION_RENAMED_NEW_NAME, "gone-again.txt"}}));
+  ASSERT_EQ(recorder.Records.size(), 2u);
+  EXPECT_EQ(recorder.Records[0].Path, Path("linked.txt"));
+  EXPECT_EQ(recorder.Records[0].Data.cFileName, QStringLiteral("linked.txt"));
+  EXPECT_EQ(recorder.Records[0].Data.fileSize(), 5);
+  EXPECT_EQ(recorder.Records[1].Path, Path("old.txt"));
+  EXPECT_EQ(recorder.Records[1].Type, TOM_Removed);
+  EXPECT_EQ(recorder.Records[1].Data.cFileName, QStringLiteral("old.txt"));
 }
 
 TEST_F(DirectoryMonitorTest, FindDataShowsTheEntryAsAListingDoes) {
@@ -583,6 +601,74 @@ TEST_F(DirectoryMonitorTest, MaskedDirectoriesAreNotReportedWhileWatching) {
   Sentinel(recorder, "s");
   EXPECT_FALSE(recorder.HasPathContaining("Cache"));
   EXPECT_FALSE(recorder.HasPathContaining("x.TMP"));
+}
+
+namespace {
+
+// Every record names its entry as a listing does: no temporary name, no placeholder of a file
+// without a name, and find data of that very entry.
+void ExpectEveryRecordNamed(const TRecorder& Recorder) {
+  for (const TRecorded& r : Recorder.Records) {
+    const QString name = r.Path.mid(r.Path.lastIndexOf(u'/') + 1);
+    EXPECT_FALSE(IsForvikTempName(name)) << r.Path.toStdString();
+    EXPECT_EQ(r.Data.cFileName, name) << r.Path.toStdString();
+  }
+}
+
+}  // namespace
+
+TEST_F(DirectoryMonitorTest, ACopyThroughATemporaryNameIsReportedUnderItsRealName) {
+  WriteFile("replaced.txt", "old");
+  TDirectoryMonitor monitor;
+  TRecorder recorder;
+  Start(monitor, recorder);
+  // As Forvik writes a file: a locked temporary file beside the target, renamed over it.
+  const int dir = open(EncodeFileName(Root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  for (const char* target : {"replaced.txt", "new.txt"}) {
+    QByteArray temp;
+    const int fd = CreateForvikTempFile(dir, QByteArray(), temp);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "written", 7), 7);
+    ASSERT_EQ(fchmod(fd, 0644), 0);
+    ASSERT_EQ(renameat(dir, temp.constData(), dir, target), 0);
+    close(fd);
+  }
+  close(dir);
+  Sentinel(recorder, "sentinel");
+  ExpectEveryRecordNamed(recorder);
+  for (const char* target : {"replaced.txt", "new.txt"}) {
+    const TRecorded* r = recorder.Find(Path(target));
+    ASSERT_TRUE(r) << target;
+    EXPECT_NE(r->Type, TOM_Removed) << target;
+    EXPECT_EQ(r->Data.fileSize(), 7) << target;
+  }
+}
+
+TEST_F(DirectoryMonitorTest, AFileWrittenWithoutANameIsReportedUnderTheNameItIsLinkedIn) {
+  TDirectoryMonitor monitor;
+  TRecorder recorder;
+  Start(monitor, recorder);
+  const int dir = open(EncodeFileName(Root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  const int fd = CreateUnnamedFile(dir, 0644);
+  if (fd < 0) {
+    close(dir);
+    GTEST_SKIP() << "this file system makes no files without a name";
+  }
+  // Written and stamped while it has no name, then linked in, as Forvik copies a new file.
+  ASSERT_EQ(write(fd, "written", 7), 7);
+  const timespec times[2] = {{0, UTIME_OMIT}, {T0, 0}};
+  ASSERT_EQ(futimens(fd, times), 0);
+  ASSERT_TRUE(LinkUnnamedFile(fd, dir, "linked.txt"));
+  close(fd);
+  close(dir);
+  Sentinel(recorder, "sentinel");
+  ExpectEveryRecordNamed(recorder);
+  const TRecorded* r = recorder.Find(Path("linked.txt"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->Type, TOM_Added);
+  EXPECT_EQ(r->Data.fileSize(), 7);
 }
 
 TEST_F(DirectoryMonitorTest, NamesThatAreNotUtf8KeepTheirBytes) {
