@@ -148,6 +148,11 @@ void TChangeQueue::ApplyModification(bool IsLeft, const QString& Path, const TMo
   if (!node || !node->Data) return;
   TBothDirInfo* info = node->Data;
   TSideList& files = info->Side(IsLeft).Files;
+  if (adds && Info.Win32FindData.cFileName != name) {
+    // A change that does not name its entry makes no row: the folder's side is listed instead.
+    if (files.Listed()) ListSideAgain(node, IsLeft, rel, Touched);
+    return;
+  }
   if (!files) {
     // A side that could not be listed stays unknown: one entry is not its contents.
     if (!adds || files.NotListable()) return;
@@ -174,6 +179,15 @@ void TChangeQueue::ApplyModification(bool IsLeft, const QString& Path, const TMo
   }
   // The directory's status and icon follow its files, whether it is shown or not.
   Touched.emplace(rel, node);
+}
+
+void TChangeQueue::ListSideAgain(TTreeNode* Node, bool IsLeft, const QString& Rel,
+                                 std::map<QString, TTreeNode*>& Touched) {
+  const TSide& side = Side(IsLeft);
+  TSideList& files = Node->Data->Side(IsLeft).Files;
+  files.FreeEntries();
+  FListings.CollectFilesAtDirectory(side.Space(), side.PathOf(Rel), files, nullptr, IsLeft);
+  Touched.emplace(Rel, Node);
 }
 
 // The directory of Node is gone from a side: so is that side of everything below it.

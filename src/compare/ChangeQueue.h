@@ -6,7 +6,8 @@
 // held.
 //
 // What holds: a side that could not be listed is never given a list by a change (that would
-// show one file as the directory's whole contents); a directory gone from a side takes that side
+// show one file as the directory's whole contents); an entry is made only from a change that
+// names it; a directory gone from a side takes that side
 // of its whole subtree with it; queued paths are matched below the roots exactly (names are
 // case-sensitive, and "\" is a character of a name, not a separator). GUI thread only.
 
@@ -70,6 +71,8 @@ class TChangeQueue {
   void ViewRefresh1Click(const void* Sender = nullptr);
   // After a drag of DraggedFiles (each the side's root + node path + name) out of the file list.
   void DropFileSource1AfterDrop(TDragResult DragResult, const QStringList& DraggedFiles);
+  // Lists the directory of Node (at Rel below the root) on one side again.
+  void ListSideAgain(TTreeNode* Node, bool IsLeft, const QString& Rel, std::map<QString, TTreeNode*>& Touched);
   // The directory of Node is gone from a side: so is that side of everything below it.
   void ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched);
   void SortChildrenIfNeeded(TTreeNode* Parent);

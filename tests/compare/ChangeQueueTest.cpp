@@ -83,6 +83,26 @@ class ChangeQueue : public testing::Test {
 
 }  // namespace
 
+// A change whose find data does not name the entry of its path (a file seen while it had no
+// name, or gone before it was looked at) makes no entry: the folder's side is listed again.
+TEST_F(ChangeQueue, AChangeThatDoesNotNameItsEntryListsTheFolderAgain) {
+  TTreeNode* d = Node(QStringLiteral("/d"));
+  ASSERT_TRUE(Right->AddFile(QStringLiteral("d/linked.txt"), "12345"));
+  for (const TTypeOfModification type : {TOM_Rewritten, TOM_Added}) {
+    TModificationInfo* unnamed = Record(type, QStringLiteral("#11297063"));
+    unnamed->Win32FindData = WIN32_FIND_DATAW();
+    Queue(false, QStringLiteral("/d/#11297063"), unnamed);
+  }
+  Queue(false, QStringLiteral("/d/other.txt"), Record(TOM_Added, QStringLiteral("elsewhere.txt")));
+  Tick();
+  const TSortStringList* files = d->Data->Right().Files.List();
+  ASSERT_TRUE(files);
+  QStringList names;
+  for (int i = 0; i < files->Count(); ++i) names << EntryAt(*files, i)->Win32FindData.cFileName;
+  EXPECT_EQ(names, (QStringList{"a.txt", "linked.txt"}));
+  EXPECT_EQ(Entry(files, QStringLiteral("linked.txt"))->Win32FindData.fileSize(), 5);
+}
+
 TEST_F(ChangeQueue, ATickWithNothingQueuedChangesNothing) {
   const QString before = DumpTreeData(E);
   E.SetStatusText(QStringLiteral("something"));
