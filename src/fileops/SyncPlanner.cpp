@@ -167,6 +167,23 @@ void TSynchronization::CollectDirs(TTreeNode* Node, DirectoryStatus Mask, std::v
   for (TTreeNode* child = Node->getFirstChild(); child; child = child->getNextSibling()) CollectDirs(child, Mask, List);
 }
 
+// A side's root, and a folder that stands on both sides, are never removed or backed up,
+// whatever a row or a node's status says; each one refused is logged.
+bool TSynchronization::KeptFromRemoval(const QString& TreePath) {
+  QString path = TreePath;
+  while (path.endsWith(u'/')) path.chop(1);
+  bool kept = path.isEmpty();
+  if (!kept) {
+    const TTreeNode* node = FindNodeByPath(E.ResultTree().TreeView1().Items, path, PairsSanitizedNames(E), nullptr);
+    const TBothDirInfo* info = node ? node->Data : nullptr;
+    kept = info && info->Left().Files.Holds() && info->Right().Files.Holds();
+  }
+  if (kept)
+    E.Window().Log(QStringLiteral("PerformSynchronization: left out (a root or a folder on both sides): ") +
+                   (path.isEmpty() ? QStringLiteral("/") : path));
+  return kept;
+}
+
 void TSynchronization::PlanDirectories() {
   const TSyncOptionsFormState* dialog = FShowDialog ? &E.Dialogs().SyncOptionsForm : nullptr;
   const bool oneSide = FSourceSide != BothSides;
@@ -183,6 +200,7 @@ void TSynchronization::PlanDirectories() {
       if (masks.CollectCreate) CollectDirs(node, masks.CreateDirs, fromLeft ? FDirsToCreateRight : FDirsToCreateLeft);
       if (masks.CollectRemove) {
         CollectDirs(node, masks.RemoveDirs, FDirsToDelete);
+        std::erase_if(FDirsToDelete, [this](TTreeNode* Dir) { return KeptFromRemoval(NodePath(Dir, u'/')); });
         FDeleteSide = PositionOf(!fromLeft);
       }
     }
@@ -228,6 +246,8 @@ void TSynchronization::PlanFiles(bool FromLeft) {
     const unsigned status = unsigned(row.ImageIndex);
     const QString dir = CopyBeforeLast(row.Name, u'/');
     const QString name = ExtractUrlFileName(row.Name);
+    const bool takesAway = StatusInMask(status, masks.Backup) || StatusInMask(status, masks.Delete);
+    if (takesAway && KeptFromRemoval(row.Name)) continue;
     if (StatusInMask(status, masks.Backup)) {
       // The scan's size of the target: a file that vanished since makes the backup fail (and its
       // copy is then skipped), one that appeared makes the fail-if-exists copy fail; both listed.

@@ -4,6 +4,7 @@
 
 #include "fileops/Synchronization.h"
 #include "fileops/SyncFixture.h"
+#include "foundation/NameCompare.h"
 #include "foundation/UrlPaths.h"
 
 #include <gtest/gtest.h>
@@ -125,4 +126,37 @@ TEST_F(SyncTest, TheDialogDecidesAndKeepsItsChoiceForTheNextShowing) {
             QStringLiteral("Confirm File Operations"));  // set back
   EXPECT_EQ(*E.Operations, QStringList{"store mem://right/a.txt"});
   EXPECT_EQ(Contents(Right, QStringLiteral("extra.txt")), "x");
+}
+
+// Rows that name no file (an entry without a name stands for its folder) or name a folder, and
+// statuses that call a folder on both sides one-sided: the plan still never deletes, removes or
+// backs up a side's root or a folder that stands on both sides, and takes the steps the trees
+// call for.
+TEST_F(SyncTest, APlanNeverTakesAwayARootOrAFolderOnBothSidesWhateverTheRowsSay) {
+  const QStringList kept = {"mem://right", "mem://right/", "mem://right/sub", "mem://right/sub/"};
+  File(*Left, QStringLiteral("sub/a.txt"));
+  File(*Right, QStringLiteral("sub/a.txt"));
+  for (const bool backup : {false, true}) {
+    File(*Right, QStringLiteral("stale.txt"));
+    File(*Right, QStringLiteral("onlyright/x.txt"));
+    Scan();
+    const auto addRightEntry = [this](const QString& Folder, const QString& Key, const QString& Name) {
+      TClWin32FindData* entry = MakeEntry(Name, 0, 0);
+      Node(Folder)->Data->Right().Files->AddObject(NameKey(Key), entry);
+    };
+    addRightEntry(QString(), QStringLiteral("#11297063"), QString());
+    addRightEntry(QStringLiteral("/sub"), QStringLiteral("#11297064"), QString());
+    addRightEntry(QString(), QStringLiteral("sub"), QStringLiteral("sub"));
+    for (const QString& folder : {QString(), QStringLiteral("/sub")}) Node(folder)->ImageIndex = csRightOnly;
+    Select(QString());
+    E.FileCommands.PerformSynchronization(LeftSide, false, false, dsRightOnly, dsLeftOnly, dsRightOnly, dsLeftOnly,
+                                          backup);
+    for (const QString& op : *E.Operations) {
+      const QString path = op.section(u' ', 1, 1);
+      EXPECT_FALSE(kept.contains(path)) << op.toStdString() << (backup ? " with backup" : "");
+    }
+    EXPECT_EQ(Contents(Right, QStringLiteral("sub/a.txt")), "data");
+    EXPECT_EQ(Contents(Right, QStringLiteral("stale.txt")), "<none>") << (backup ? "with backup" : "");
+    EXPECT_EQ(Contents(Right, QStringLiteral("onlyright/x.txt")), "<none>") << (backup ? "with backup" : "");
+  }
 }
