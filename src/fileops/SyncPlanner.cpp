@@ -167,13 +167,14 @@ void TSynchronization::CollectDirs(TTreeNode* Node, DirectoryStatus Mask, std::v
   for (TTreeNode* child = Node->getFirstChild(); child; child = child->getNextSibling()) CollectDirs(child, Mask, List);
 }
 
-// A side's root, and a folder that stands on both sides, are never removed or backed up,
-// whatever a row or a node's status says; each one refused is logged.
-bool TSynchronization::KeptFromRemoval(const QString& TreePath) {
+// A side's root is never removed or backed up, nor a folder that stands on both sides unless
+// the run removes such folders (the tree's delete directory command), whatever a row or a node's
+// status says; each one refused is logged.
+bool TSynchronization::KeptFromRemoval(const QString& TreePath, bool FoldersOnBothSidesGo) {
   QString path = TreePath;
   while (path.endsWith(u'/')) path.chop(1);
   bool kept = path.isEmpty();
-  if (!kept) {
+  if (!kept && !FoldersOnBothSidesGo) {
     const TTreeNode* node = FindNodeByPath(E.ResultTree().TreeView1().Items, path, PairsSanitizedNames(E), nullptr);
     const TBothDirInfo* info = node ? node->Data : nullptr;
     kept = info && info->Left().Files.Holds() && info->Right().Files.Holds();
@@ -200,7 +201,10 @@ void TSynchronization::PlanDirectories() {
       if (masks.CollectCreate) CollectDirs(node, masks.CreateDirs, fromLeft ? FDirsToCreateRight : FDirsToCreateLeft);
       if (masks.CollectRemove) {
         CollectDirs(node, masks.RemoveDirs, FDirsToDelete);
-        std::erase_if(FDirsToDelete, [this](TTreeNode* Dir) { return KeptFromRemoval(NodePath(Dir, u'/')); });
+        const bool foldersOnBothSidesGo = (masks.RemoveDirs & ~dsOneSided) != 0;
+        std::erase_if(FDirsToDelete, [this, foldersOnBothSidesGo](TTreeNode* Dir) {
+          return KeptFromRemoval(NodePath(Dir, u'/'), foldersOnBothSidesGo);
+        });
         FDeleteSide = PositionOf(!fromLeft);
       }
     }
@@ -247,7 +251,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
     const QString dir = CopyBeforeLast(row.Name, u'/');
     const QString name = ExtractUrlFileName(row.Name);
     const bool takesAway = StatusInMask(status, masks.Backup) || StatusInMask(status, masks.Delete);
-    if (takesAway && KeptFromRemoval(row.Name)) continue;
+    if (takesAway && KeptFromRemoval(row.Name, false)) continue;  // a file's step never takes a folder
     if (StatusInMask(status, masks.Backup)) {
       // The scan's size of the target: a file that vanished since makes the backup fail (and its
       // copy is then skipped), one that appeared makes the fail-if-exists copy fail; both listed.

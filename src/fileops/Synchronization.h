@@ -5,8 +5,9 @@
 //
 // What holds:
 // - The plan is made from the tree as it stands; nothing on disk changes before the confirmation.
-// - A side's root, and a folder that stands on both sides, are never deleted or backed up,
-//   whatever the rows and the nodes' statuses say: a row or directory that names one takes no part.
+// - A side's root is never deleted or backed up, whatever the rows and the nodes' statuses say,
+//   nor a folder that stands on both sides, unless a run that removes such folders removes it
+//   as a directory: a row or directory that names one takes no part.
 // - A pair that could not be listed, and everything beneath it, takes no part: no record and no
 //   directory step is made from it, and each such top node is logged (and reported unattended).
 // - A backup that fails protects its file: the copy planned for the same row is skipped; when the
@@ -69,7 +70,7 @@ class TSynchronization {
   void CollectRowsBelow(TTreeNode* Node);
   bool LeftOut(TTreeNode* Node);
   void CollectDirs(TTreeNode* Node, DirectoryStatus Mask, std::vector<TTreeNode*>& List);
-  bool KeptFromRemoval(const QString& TreePath);
+  bool KeptFromRemoval(const QString& TreePath, bool FoldersOnBothSidesGo);
   void PlanDirectories();
   void PlanFiles(bool FromLeft);
   void PlanRow(const CompareData& Row, const TPassMasks& Masks, bool FromLeft);

@@ -5,6 +5,7 @@
 #include "foundation/EntryList.h"
 #include "foundation/NameFilters.h"
 #include "foundation/NodePaths.h"
+#include "support/QStringPrint.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>

@@ -10,6 +10,7 @@
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/ResultTreeModel.h"
 #include "mainwindow/SyncOptionsForm.h"
+#include "support/QStringPrint.h"
 #include "support/WaitUntil.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QDate>
 #include <QFile>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
 #include <functional>
@@ -73,6 +75,8 @@ class MonitoredWritesTest : public TWindowTest {
     const int row = int(ListedNames(Form).indexOf(Name));
     ASSERT_GE(row, 0) << Name.toStdString();
     list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The commands' states follow the selection at Timer1's tick.
+    ASSERT_TRUE(ServeEventsUntil([&] { return !Form.Ui.Timer1->isActive(); }));
     QApplication::processEvents();
   }
   // The right monitor's batches reach the change queue as before; the paths they carry are noted.
