@@ -167,22 +167,36 @@ void TSynchronization::CollectDirs(TTreeNode* Node, DirectoryStatus Mask, std::v
   for (TTreeNode* child = Node->getFirstChild(); child; child = child->getNextSibling()) CollectDirs(child, Mask, List);
 }
 
+namespace {
+
+// A folder whose pair holds it on both sides.
+bool OnBothSides(const TTreeNode* Folder) {
+  const TBothDirInfo* info = Folder ? Folder->Data : nullptr;
+  return info && info->Left().Files.Holds() && info->Right().Files.Holds();
+}
+
+}  // namespace
+
 // A side's root is never removed or backed up, nor a folder that stands on both sides unless
-// the run removes such folders (the tree's delete directory command), whatever a row or a node's
-// status says; each one refused is logged.
-bool TSynchronization::KeptFromRemoval(const QString& TreePath, bool FoldersOnBothSidesGo) {
-  QString path = TreePath;
-  while (path.endsWith(u'/')) path.chop(1);
-  bool kept = path.isEmpty();
-  if (!kept && !FoldersOnBothSidesGo) {
-    const TTreeNode* node = FindNodeByPath(E.ResultTree().TreeView1().Items, path, PairsSanitizedNames(E), nullptr);
-    const TBothDirInfo* info = node ? node->Data : nullptr;
-    kept = info && info->Left().Files.Holds() && info->Right().Files.Holds();
-  }
-  if (kept)
-    E.Window().Log(QStringLiteral("PerformSynchronization: left out (a root or a folder on both sides): ") +
-                   (path.isEmpty() ? QStringLiteral("/") : path));
+// the run removes such folders (the tree's delete directory command), whatever a node's status
+// says; each one refused is logged.
+bool TSynchronization::KeptFromRemoval(const TTreeNode* Folder, bool FoldersOnBothSidesGo) {
+  const bool kept = !Folder->Parent() || (!FoldersOnBothSidesGo && OnBothSides(Folder));
+  if (kept) LogKept(NodePath(Folder, u'/'));
   return kept;
+}
+
+// A file's step never takes a folder away: a row without a name stands for its folder, and one
+// named like a folder on both sides is no file there.
+bool TSynchronization::RowKeptFromRemoval(const CompareData& Row, const QString& Name) {
+  const bool kept = Name.isEmpty() || OnBothSides(FindChildNodeByText(Row.Node, Name, PairsSanitizedNames(E)));
+  if (kept) LogKept(Row.Name);
+  return kept;
+}
+
+void TSynchronization::LogKept(const QString& TreePath) {
+  E.Window().Log(QStringLiteral("PerformSynchronization: left out (a root or a folder on both sides): ") +
+                 (TreePath.isEmpty() ? QStringLiteral("/") : TreePath));
 }
 
 void TSynchronization::PlanDirectories() {
@@ -203,7 +217,7 @@ void TSynchronization::PlanDirectories() {
         CollectDirs(node, masks.RemoveDirs, FDirsToDelete);
         const bool foldersOnBothSidesGo = (masks.RemoveDirs & ~dsOneSided) != 0;
         std::erase_if(FDirsToDelete, [this, foldersOnBothSidesGo](TTreeNode* Dir) {
-          return KeptFromRemoval(NodePath(Dir, u'/'), foldersOnBothSidesGo);
+          return KeptFromRemoval(Dir, foldersOnBothSidesGo);
         });
         FDeleteSide = PositionOf(!fromLeft);
       }
@@ -251,7 +265,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
     const QString dir = CopyBeforeLast(row.Name, u'/');
     const QString name = ExtractUrlFileName(row.Name);
     const bool takesAway = StatusInMask(status, masks.Backup) || StatusInMask(status, masks.Delete);
-    if (takesAway && KeptFromRemoval(row.Name, false)) continue;  // a file's step never takes a folder
+    if (takesAway && RowKeptFromRemoval(row, name)) continue;
     if (StatusInMask(status, masks.Backup)) {
       // The scan's size of the target: a file that vanished since makes the backup fail (and its
       // copy is then skipped), one that appeared makes the fail-if-exists copy fail; both listed.

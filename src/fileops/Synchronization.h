@@ -70,7 +70,9 @@ class TSynchronization {
   void CollectRowsBelow(TTreeNode* Node);
   bool LeftOut(TTreeNode* Node);
   void CollectDirs(TTreeNode* Node, DirectoryStatus Mask, std::vector<TTreeNode*>& List);
-  bool KeptFromRemoval(const QString& TreePath, bool FoldersOnBothSidesGo);
+  bool KeptFromRemoval(const TTreeNode* Folder, bool FoldersOnBothSidesGo);
+  bool RowKeptFromRemoval(const CompareData& Row, const QString& Name);
+  void LogKept(const QString& TreePath);
   void PlanDirectories();
   void PlanFiles(bool FromLeft);
   void PlanRow(const CompareData& Row, const TPassMasks& Masks, bool FromLeft);
