@@ -174,7 +174,7 @@ void TChangeQueue::ApplyModification(bool IsLeft, const QString& Path, const TMo
     auto* entry = new TClWin32FindData;
     entry->Win32FindData = Info.Win32FindData;
     entry->FContentsReadable = true;  // as a scan lists it: readable until a read fails
-    MaskFileEntry(*entry, FListings.FileMaskRules());
+    MaskFileEntry(*entry, FListings.FileMaskRules(IsLeft));
     files->AddObject(key, entry);
   }
   // The directory's status and icon follow its files, whether it is shown or not.

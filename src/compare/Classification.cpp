@@ -201,7 +201,7 @@ void TPairClassifier::QueueDigestsOfPair(TPairMerge& Merge, const TClWin32FindDa
   for (const bool isLeft : {true, false}) {
     const TClWin32FindData* entry = isLeft ? A : B;
     if (!entry->FContentsReadable || !entry->FMD5.isEmpty() || (self && !isLeft)) continue;
-    if (!Side(isLeft).Abilities().DigestsByPath) continue;
+    if (!Side(isLeft).Rules.DigestsByPath) continue;
     const WIN32_FIND_DATAW& data = entry->Win32FindData;
     const QString fileName = JoinPath(Side(isLeft).PathOf(Merge.Path), data.cFileName);
     if (std::shared_ptr<TDigestJob> job = QueueDigest(fileName, data.fileSize())) Merge.Digests[entry] = std::move(job);

@@ -33,7 +33,7 @@ class TEngineCommandHost final : public TFileCommandHost,
   TResultTree& ResultTree() override { return *this; }
   TSideFileOperations& SideFiles() override { return FEngine.SideFiles; }
   TFileCommandWindow& Window() override { return *this; }
-  TFileMaskRules FileMaskRules() const override { return FEngine.Listings.FileMaskRules(); }
+  TFileMaskRules FileMaskRules(bool IsLeft) const override { return FEngine.Listings.FileMaskRules(IsLeft); }
   bool DirectoryPassesFilters(const QString& Name) const override {
     return FEngine.Listings.DirectoryPassesFilters(Name);
   }

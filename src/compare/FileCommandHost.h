@@ -168,7 +168,7 @@ class TFileCommandHost {
   virtual TFileCommandWindow& Window() = 0;
 
   // ---- The filters in force
-  virtual TFileMaskRules FileMaskRules() const = 0;
+  virtual TFileMaskRules FileMaskRules(bool IsLeft) const = 0;
   virtual bool DirectoryPassesFilters(const QString& Name) const = 0;
   virtual bool ContainsExcludedSubdir(const QString& Dir, bool IsRight) = 0;
 

@@ -57,7 +57,7 @@ std::shared_ptr<TDigestJob> TPairClassifier::QueueDigest(const QString& FileName
 TPairClassifier::TDigestReadAheadRun::TDigestReadAheadRun(TPairClassifier& C) : Classifier(C) {
   if (!(Classifier.FOptions.gCompareMode & coContent) || Classifier.FHaltNow || Classifier.FScan.FDigestUsers == 0)
     return;
-  if (!Classifier.Side(true).Abilities().DigestsByPath || !Classifier.Side(false).Abilities().DigestsByPath) return;
+  if (!Classifier.Side(true).Rules.DigestsByPath || !Classifier.Side(false).Rules.DigestsByPath) return;
   const QString roots[] = {Classifier.Side(true).Root, Classifier.Side(false).Root};
   TReadAheadRules rules;
   rules.FolderPath = [roots](bool IsLeft, const QString& TreePath) {

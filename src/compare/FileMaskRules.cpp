@@ -1,7 +1,7 @@
 #include "compare/ListingCollector.h"
 
-TFileMaskRules TListingCollector::FileMaskRules() const {
+TFileMaskRules TListingCollector::FileMaskRules(bool IsLeft) const {
   const TOptionsRecord& options = *FOptions.CurrentOptionsRecord;
   return {options.FileFiltersIn, options.FileFilters, FView.gbHideOldFiles, Cardinal(options.OldFilesAge),
-          options.FilterZeroSizeOnDisk};
+          FSides[SideIndex(IsLeft)].Rules.MasksZeroSizeOnDisk};
 }

@@ -71,7 +71,7 @@ bool TListingCollector::CollectFilesAtDirectory(TFileSpace* FileSpace, const QSt
   }
   TSortStringList* FileList = &Files.Listing();
 
-  const TFileMaskRules rules = FileMaskRules();
+  const TFileMaskRules rules = FileMaskRules(IsLeft);
   const int listedBefore = FileList->Count();
   std::vector<const TClWin32FindData*> added;
   do {

@@ -22,8 +22,9 @@ class TListingCollector {
   TListingCollector(const TListingCollector&) = delete;
   TListingCollector& operator=(const TListingCollector&) = delete;
 
-  // The file filters of the options in force and the Hide Old Files switch, as they mask files.
-  TFileMaskRules FileMaskRules() const;
+  // The file filters of the options in force, the Hide Old Files switch and the side's
+  // zero-size-on-disk rule, as they mask the side's files.
+  TFileMaskRules FileMaskRules(bool IsLeft) const;
   // Lists Path (the side's root + the tree path) into Files, adding to a list it has; a directory
   // that cannot be listed leaves Files absent, or not listable when the directory exists.
   // Subdirectories passing the directory filters go to SubDirList. False only when not listable.

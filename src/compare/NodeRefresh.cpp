@@ -34,9 +34,9 @@ void TScanDriver::RefreshNode(TTreeNode* Node, std::uint8_t Mode, TSortStringLis
     return;
   }
   if (Mode < 1 || Mode > 4) return;
-  const TFileMaskRules rules = FListings.FileMaskRules();
-  for (const TDirSide& side : info->Sides()) {
-    TSortStringList* files = side.Files.List();
+  for (const bool isLeft : {true, false}) {
+    const TFileMaskRules rules = FListings.FileMaskRules(isLeft);
+    TSortStringList* files = info->Side(isLeft).Files.List();
     if (!files) continue;
     for (int i = 0; i < files->Count(); ++i) {
       TClWin32FindData* entry = EntryAt(*files, i);

@@ -16,6 +16,8 @@ struct TOptionsInForce {
   TOptionsRecord GlobalOptionsRecord;
   TOptionsRecord ProfileOptionsRecord;
   POptionsRecord CurrentOptionsRecord = &GlobalOptionsRecord;
+  // The zero-size-on-disk switch as last loaded or set; each scan works out the sides' rules from
+  // it (TSide::Rules).
   bool GlobalFilterZeroSizeOnDisk = false;
   TCompareSet gCompareMode = DefaultCompareSet;
   // The user's initials on Revkeep notes.

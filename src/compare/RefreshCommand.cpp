@@ -43,7 +43,7 @@ void TChangeQueue::ViewRefresh1Click(const void* Sender) {
   FViewSettings.RefreshTimer.Enabled = false;
   TTreeNode* shown = FResult.TreeView1.Selected ? FResult.TreeView1.Selected : FResult.TreeView1.Items.GetFirstNode();
   const QString shownPath = NodePath(shown, u'/');
-  const auto unwatched = [](const TSide& side) { return !side.Monitor.Enabled() || !side.Abilities().Watchable; };
+  const auto unwatched = [](const TSide& side) { return !side.Monitor.Enabled() || !side.Rules.TrustsWatcher; };
   const bool fullRefresh = !FViewSettings.OptionsMonitoringThread1.Checked || std::ranges::any_of(FSides, unwatched);
   if (fullRefresh && Sender != &FViewSettings.RefreshTimer) {
     const std::unique_ptr<TSortStringList> dirsLeft(TListingCollector::NewSubDirList());

@@ -68,7 +68,7 @@ void TScanDriver::CompareTreesMultiThreaded() {
   filters.FGlobalDirectoryFilters = options.DirectoryFilters;
   filters.FGlobalFileFiltersIn = options.FileFiltersIn;
   filters.FGlobalDirectoryFiltersIn = options.DirectoryFiltersIn;
-  filters.FGlobalFilterSizeOnDisk = options.FilterZeroSizeOnDisk;
+  for (const TSide& side : FSides) filters.FFilterSizeOnDisk[side.Position()] = side.Rules.MasksZeroSizeOnDisk;
   filters.FGlobalHideOldFiles = FView.gbHideOldFiles;
   filters.FGlobalOldFilesAge = Cardinal(options.OldFilesAge);
   FFetchLaunchers = std::make_unique<TFetchLaunchers>(

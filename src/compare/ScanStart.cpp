@@ -11,8 +11,6 @@
 #include "foundation/FileUtil.h"
 #include "foundation/MessageBoxes.h"
 
-#include <algorithm>
-
 void TScanStart::ButtonStartScanClick() {
   switch (gBusyState.load()) {
     case bsIdle:
@@ -130,9 +128,7 @@ void TScanStart::ClearResults(bool ClearTree) {
     FWindow.TreeSelectionChanged();
     FResult.ClearTree();
     FWindow.TreeEndUpdate();
-    const bool sizesOnDisk = std::ranges::all_of(
-        FSides, [](const TSide& side) { return side.Space() && side.Abilities().SizeOnDiskKnown; });
-    Options.CurrentOptionsRecord->FilterZeroSizeOnDisk = sizesOnDisk && Options.GlobalFilterZeroSizeOnDisk;
+    for (TSide& side : FSides) side.WorkOutRules(FSides[SideIndex(!side.IsLeft)], Options.GlobalFilterZeroSizeOnDisk);
   }
   const bool namesMaker = Side(true).Root.toUpper().contains(QLatin1String("ZENDREL")) ||
                           Side(false).Root.toUpper().contains(QLatin1String("ZENDREL"));

@@ -115,6 +115,7 @@ class TScanStart {
   // The status line once a scan has ended: it says so when the scan was stopped or left folders
   // it could not list (shown "?"); otherwise it stays "Ready".
   void ShowScanOutcome();
+  // With ClearTree the tree goes and each side's rules are worked out for the comparison to come.
   void ClearResults(bool ClearTree);
   void PauseBitBtnClick();
   void PlayBitBtnClick();

@@ -15,6 +15,10 @@ TSide::TSide(bool IsLeft) : IsLeft(IsLeft) {
 
 TFileSpaceAbilities TSide::Abilities() const { return Space() ? Space()->Abilities() : LocalSpaceAbilities(); }
 
+void TSide::WorkOutRules(const TSide& Other, bool FilterZeroSizeOnDisk) {
+  Rules = Space() && Other.Space() ? SideRulesOf(Abilities(), Other.Abilities(), FilterZeroSizeOnDisk) : TSideRules{};
+}
+
 bool TSide::SpacesReady() const {
   for (const auto& space : FileSpace)
     if (!space) return false;

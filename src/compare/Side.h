@@ -7,6 +7,7 @@
 //   made the side's spaces they are null and no scan runs on the side.
 // - Modifications owns its TModificationInfo records.
 
+#include "compare/SideRules.h"
 #include "filespaces/SpaceSettings.h"
 #include "foundation/DirectoryMonitor.h"
 #include "foundation/FetchCoordinator.h"
@@ -45,6 +46,8 @@ class TSide {
   TDiskInfoList Collected;
   // Queued monitor changes (TModificationInfo records, owned).
   TSortStringList Modifications;
+  // The side's rules for the comparison, worked out when a scan starts (WorkOutRules).
+  TSideRules Rules;
   // Declared last: it stops its watcher before the rest of the side goes.
   TDirectoryMonitor Monitor;
 
@@ -53,6 +56,9 @@ class TSide {
   TFileSpace* Space() const { return FileSpace[0].get(); }
   // What the side's space declares; the local kind's declaration while it has none.
   TFileSpaceAbilities Abilities() const;
+  // Rules := the rules of the side against Other with the user's zero-size-on-disk switch; a
+  // side without a space keeps no rule of its kind.
+  void WorkOutRules(const TSide& Other, bool FilterZeroSizeOnDisk);
   // Whether every item of FileSpace is made.
   bool SpacesReady() const;
   // Root followed by a tree path ("" or "/a/b").

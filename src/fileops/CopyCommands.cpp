@@ -195,7 +195,7 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
     info->Size = entry->Win32FindData.fileSize();
     info->Attr = entry->Win32FindData.dwFileAttributes;
   }
-  FTotal += (SideHas(FromLeft, &TFileSpaceAbilities::LocalCopyRoute) ? 1 : 2) * (info->Size + 1);
+  FTotal += (E.Side(FromLeft).Rules.LocalCopyRoute ? 1 : 2) * (info->Size + 1);
   E.Dialogs().FileChangeConfirmationFormNew.Items.push_back(
       {ToLocalPath(info->SourceFile), ToLocalPath(info->TargetFile)});
 }
@@ -323,7 +323,7 @@ void TCopyCommandRun::Failed(TExtCopyMoveInfo& Info, bool& PassEnded) {
     return;
   }
   C.AddNotCopiedEntry(&Info, FailureCause());
-  const bool local = SideHas(Info.Position == ptLeft, &TFileSpaceAbilities::LocalCopyRoute);
+  const bool local = E.Side(Info.Position == ptLeft).Rules.LocalCopyRoute;
   FRetryTotal += (FRule.Kind == TKind::Newer ? 2 : (local ? 1 : 2)) * (Info.Size + 1);
 }
 

@@ -97,8 +97,8 @@ void TFileCommands::DoForcedOperations(bool Silent) {
       ClearTargetProtection(info.TargetFile, rootOf(targetIsLeft), Silent);
 
     // A target replaced only by a whole new file stays until its copy is there.
-    const TFileSpaceAbilities target = spaceOf(targetIsLeft)->Abilities();
-    const bool deleteTargetFirst = !target.LocalCopyRoute && !keepExistingTarget && !target.ReplacesFilesWhole;
+    const bool deleteTargetFirst = !E.Side(targetIsLeft).Rules.LocalCopyRoute && !keepExistingTarget &&
+                                   !spaceOf(targetIsLeft)->Abilities().ReplacesFilesWhole;
     if (info.SourceFile.isEmpty() || deleteTargetFirst) {
       if (E.SideFiles().DeleteFileOnSide(info.TargetFile, targetIsLeft)) {
         E.ResultTree().RefreshNameToWin32FindData(targetIsLeft, info.TargetFile, QString(), apCopy, info.TargetNode,

@@ -224,7 +224,7 @@ void TFileCommands::RenameNodeListEntry(const QString& /*Dir*/, const QString& O
   const QString name = ExtractUrlFileName(NewPath);
   entry->Win32FindData.cFileName = name;
   // The name filters judge the new name as a refresh would.
-  entry->IsMaskedByName = FileMaskedByName(name, E.FileMaskRules());
+  entry->IsMaskedByName = FileMaskedByName(name, E.FileMaskRules(IsLeft));
   const qsizetype slash = NewPath.lastIndexOf(u'/');
   TTreeNode* target =
       slash < 0 || NewPath.startsWith(QLatin1String("/.."))

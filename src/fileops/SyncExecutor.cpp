@@ -54,7 +54,7 @@ void TSynchronization::Execute() {
   FCarriedOut = true;
   E.Window().SetCursor(TCursor::crHourGlass);
   const std::int64_t dirs = std::int64_t(FDirsToCreateLeft.size() + FDirsToCreateRight.size() + FDirsToDelete.size());
-  const bool localSource = SideHas(E, FLastPassFromLeft, &TFileSpaceAbilities::LocalCopyRoute);
+  const bool localSource = E.Side(FLastPassFromLeft).Rules.LocalCopyRoute;
   C.SetProgressRange(localSource ? FTransfers + FByteTotal + FDeleteCount + dirs
                                  : FDeleteCount + 2 * (FTransfers + FByteTotal) + dirs);
   C.PrepareNotCopiedForm(
@@ -237,8 +237,7 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
   if (E.Options().CurrentOptionsRecord->IgnoreTargetAttributes &&
       SideHas(E, !fromLeft, &TFileSpaceAbilities::ReadOnlyProtection))
     C.ClearTargetProtection(Op.TargetFile, targetRoot, !FShowErrors);
-  const bool bothLocal = SideHas(E, true, &TFileSpaceAbilities::LocalCopyRoute) &&
-                         SideHas(E, false, &TFileSpaceAbilities::LocalCopyRoute);
+  const bool bothLocal = E.Side(true).Rules.LocalCopyRoute && E.Side(false).Rules.LocalCopyRoute;
   Op.Attr &= CopiedAttributeMask;
   bool copied;
   if (bothLocal && Op.Status == csAttributesOnly) {
@@ -258,8 +257,8 @@ bool TSynchronization::Copy(TExtCopyMoveInfo& Op, std::size_t Index) {
 // attributes alone, not over a file whose backup failed, not through a link, and without the
 // option that clears the targets' attributes first. None once Stop was pressed.
 void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
-  if (E.gBusyState() == bsInterrupting || !SideHas(E, true, &TFileSpaceAbilities::LocalCopyRoute) ||
-      !SideHas(E, false, &TFileSpaceAbilities::LocalCopyRoute) ||
+  if (E.gBusyState() == bsInterrupting || !E.Side(true).Rules.LocalCopyRoute ||
+      !E.Side(false).Rules.LocalCopyRoute ||
       E.Options().CurrentOptionsRecord->IgnoreTargetAttributes)
     return;
   std::vector<TCopyJob> jobs;

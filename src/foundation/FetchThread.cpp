@@ -244,7 +244,7 @@ bool TFetchThread::AddEntry(WIN32_FIND_DATAW& Data, const QString& MD5, const QS
   entry->FMD5 = MD5;
   entry->FContentsReadable = true;
   MaskFileEntry(*entry, {FFilters.FGlobalFileFiltersIn, FFilters.FGlobalFileFilters, FFilters.FGlobalHideOldFiles,
-                         FFilters.FGlobalOldFilesAge, FFilters.FGlobalFilterSizeOnDisk});
+                         FFilters.FGlobalOldFilesAge, FFilters.FFilterSizeOnDisk[FWhere]});
   Files.AppendForBulk(std::move(key), entry);  // FinishBulk drops the later of two equal keys
   return true;
 }

@@ -38,6 +38,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -81,7 +82,8 @@ struct TFetchFilters {
   TFilterDefinition FGlobalDirectoryFilters;
   TFilterDefinition FGlobalFileFiltersIn;
   TFilterDefinition FGlobalDirectoryFiltersIn;
-  bool FGlobalFilterSizeOnDisk = false;  // mask files that take no space on disk
+  // Per side (TPositionType ptLeft, ptRight): mask the side's files that take no space on disk.
+  std::array<bool, 2> FFilterSizeOnDisk{};
   bool FGlobalHideOldFiles = false;      // mask files older than FGlobalOldFilesAge days
   Cardinal FGlobalOldFilesAge = 0;
 };

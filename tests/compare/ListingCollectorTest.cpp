@@ -110,7 +110,7 @@ TEST_F(Collector, MasksByNameSizeAndAge) {
   SetFilterText(E.Options.CurrentOptionsRecord->FileFiltersIn, QStringLiteral("*"));
   SetFilterText(E.Options.CurrentOptionsRecord->FileFilters, QStringLiteral("*.bak"));
   SetFilterText(E.Options.CurrentOptionsRecord->DirectoryFilters, QStringLiteral("tmp*"));
-  E.Options.CurrentOptionsRecord->FilterZeroSizeOnDisk = true;
+  E.Side(true).Rules.MasksZeroSizeOnDisk = true;
   E.ViewSettings.gbHideOldFiles = true;
   E.Options.CurrentOptionsRecord->OldFilesAge = 30;
   SetClockOverrideForTests(TestTime(0));

@@ -299,6 +299,6 @@ TEST(ClearResults, FiltersZeroSizeOnDiskOnlyWhereBothSidesKnowSizesOnDisk) {
     dynamic_cast<TFileSpaceMemory&>(*engine.Side(false).Space()).DeclareAbilities(c.Right);
     engine.Options.GlobalFilterZeroSizeOnDisk = true;
     engine.ScanStart.ClearResults(true);
-    EXPECT_EQ(engine.Options.CurrentOptionsRecord->FilterZeroSizeOnDisk, c.Filtered);
+    for (const bool isLeft : {true, false}) EXPECT_EQ(engine.Side(isLeft).Rules.MasksZeroSizeOnDisk, c.Filtered);
   }
 }

@@ -286,7 +286,7 @@ TEST_F(FetchThreadLocalTree, FiltersQueueDirectoriesAndMaskFiles) {
   ASSERT_EQ(symlink(QFile::encodeName(root + "/keep").constData(), QFile::encodeName(root + "/klink").constData()), 0);
 
   TFetchFilters filters = Filters("*.txt", "*.bak", "k*;x*;.*", "*.tmp");
-  filters.FGlobalFilterSizeOnDisk = true;
+  filters.FFilterSizeOnDisk[ptLeft] = true;
   filters.FGlobalHideOldFiles = true;
   filters.FGlobalOldFilesAge = 30;
   Spaces spaces;
