@@ -19,16 +19,19 @@ namespace {
 class DavClient : public testing::Test {
  protected:
   void SetUp() override {
+    if (const QString why = TDavTestServer::WhyNoServerCanStart(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     Client.HrefResMan().SetHost(QStringLiteral("127.0.0.1"));
     Client.Authentication().User = QStringLiteral("u");
     Client.Authentication().Pwd = QStringLiteral("p");
     Client.OnHeaderOut = [this](const QByteArray& Headers) { Sent.append(Headers); };
     Client.OnStatus = [this](TEventStatus, const QString& Text) { Transcript.append(Text); };
   }
-  void Serve(const QJsonArray& Rules, bool Tls13Only = false, bool Expired = false) {
+  // A test asserts it (ASSERT_TRUE), so that the test ends where no server runs.
+  [[nodiscard]] bool Serve(const QJsonArray& Rules, bool Tls13Only = false, bool Expired = false) {
     QString why;
     Server = TDavTestServer::StartScripted(ServerScript(Rules, Tls13Only), why, Expired);
-    if (!Server) GTEST_SKIP() << why.toStdString();
+    if (!Server) ADD_FAILURE() << why.toStdString();
+    return Server != nullptr;
   }
   void ListDir(const QString& Path) {
     Client.HrefResMan().SetPath(Path);
@@ -44,7 +47,7 @@ class DavClient : public testing::Test {
 };
 
 TEST_F(DavClient, PropfindListsTheFolderThenItsMembersInReplyOrder) {
-  Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing())});
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing())}));
   ListDir(QStringLiteral("/dir/"));
   ASSERT_EQ(Client.ResourcesCount(), 3);
   EXPECT_EQ(Client.Resources(0)->DisplayName(), u"..");
@@ -73,7 +76,7 @@ TEST_F(DavClient, PropfindListsTheFolderThenItsMembersInReplyOrder) {
 }
 
 TEST_F(DavClient, ReplyWithTheWrongCodeGivesFalseAndNoResources) {
-  Serve({Rule("PROPFIND", "/dir/", 200, "OK", DirListing())});
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/dir/", 200, "OK", DirListing())}));
   Client.HrefResMan().SetPath(QStringLiteral("/dir/"));
   int reported = 0;
   Client.OnError = [&reported](int Code, const QString& Text) {
@@ -86,7 +89,7 @@ TEST_F(DavClient, ReplyWithTheWrongCodeGivesFalseAndNoResources) {
 }
 
 TEST_F(DavClient, HttpErrorsRaiseWithTheStatusLine) {
-  Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing())});
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing())}));
   Client.HrefResMan().SetPath(QStringLiteral("/missing/"));
   try {
     Client.LoadResourceList();
@@ -106,8 +109,8 @@ TEST_F(DavClient, HttpErrorsRaiseWithTheStatusLine) {
 }
 
 TEST_F(DavClient, MoveAndCopyHeaders) {
-  Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing()), Rule("MOVE", "/dir/a.txt", 201, "Created"),
-         Rule("COPY", "/dir/a.txt", 201, "Created")});
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing()), Rule("MOVE", "/dir/a.txt", 201, "Created"),
+         Rule("COPY", "/dir/a.txt", 201, "Created")}));
   ListDir(QStringLiteral("/dir/"));
   Client.SetSelectedIndex(1);
   const struct {
@@ -137,10 +140,10 @@ TEST_F(DavClient, MoveAndCopyHeaders) {
 
 TEST_F(DavClient, UploadPutsUnderThePathThenPatchesTheTimes) {
   const QString modified = QStringLiteral("Thu, 02 Jan 2020 03:04:05 GMT");
-  Serve({Rule("PUT", "/dir/x.txt", 204, "No Content"),
+  ASSERT_TRUE(Serve({Rule("PUT", "/dir/x.txt", 204, "No Content"),
          Rule("PROPFIND", "/dir/x.txt", 207, "Multi-Status",
               Multistatus({DavResponse(QStringLiteral("/dir/x.txt"), false, QStringLiteral("5"), modified)})),
-         Rule("PROPPATCH", "/dir/x.txt", 207, "Multi-Status", Multistatus({}))});
+         Rule("PROPPATCH", "/dir/x.txt", 207, "Multi-Status", Multistatus({}))}));
   QTemporaryDir local;
   const QString file = local.path() + QStringLiteral("/x.txt");
   QFile out(file);
@@ -164,7 +167,7 @@ TEST_F(DavClient, UploadPutsUnderThePathThenPatchesTheTimes) {
 }
 
 TEST_F(DavClient, DeleteOfTheManagerAcceptsOnly200) {
-  Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing()), Rule("DELETE", "/dir/a.txt", 204, "No Content")});
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing()), Rule("DELETE", "/dir/a.txt", 204, "No Content")}));
   ListDir(QStringLiteral("/dir/"));
   Client.SetSelectedIndex(1);
   EXPECT_FALSE(Client.Delete());
@@ -175,13 +178,13 @@ TEST_F(DavClient, DeleteOfTheManagerAcceptsOnly200) {
 TEST_F(DavClient, MalformedReplies) {
   const QString otherHost = Multistatus({DavResponse(QStringLiteral("/dir/"), true),
                                          DavResponse(QStringLiteral("https://elsewhere.example/dir/x"), false)});
-  Serve({Rule("PROPFIND", "/broken/", 207, "Multi-Status", QStringLiteral("<D:multistatus><D:response><D:href>/broken/")),
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/broken/", 207, "Multi-Status", QStringLiteral("<D:multistatus><D:response><D:href>/broken/")),
          Rule("PROPFIND", "/none/", 207, "Multi-Status", QStringLiteral("<html>nothing</html>")),
          Rule("PROPFIND", "/other/", 207, "Multi-Status", otherHost),
          Rule("PROPFIND", "/date/", 207, "Multi-Status",
               Multistatus({DavResponse(QStringLiteral("/date/"), true, QString(), QStringLiteral("Thu, 31 Feb 2020 03:04:05 GMT"))})),
          Rule("PROPFIND", "/status/", 207, "Multi-Status",
-              Multistatus({DavResponse(QStringLiteral("/status/"), true, QString(), QString(), QStringLiteral("HTTP/1.1 OK"))}))});
+              Multistatus({DavResponse(QStringLiteral("/status/"), true, QString(), QString(), QStringLiteral("HTTP/1.1 OK"))}))}));
   EXPECT_THROW(ListDir(QStringLiteral("/broken/")), EDavClientError) << "a listing cut short is no listing";
   ListDir(QStringLiteral("/none/"));
   EXPECT_EQ(Client.ResourcesCount(), 0);
@@ -194,17 +197,17 @@ TEST_F(DavClient, MalformedReplies) {
 }
 
 TEST_F(DavClient, OneConnectionServesEveryRequest) {
-  Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing())});
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing())}));
   for (int i = 0; i < 3; ++i) ListDir(QStringLiteral("/dir/"));
   EXPECT_EQ(Client.ConnectionsMade(), 1);
 }
 
 // Transfers the server breaks off, stalls or refuses at the TLS level raise the client's exception.
 TEST_F(DavClient, BrokenTransfersRaise) {
-  Serve({Rule("GET", "/dir/big.bin", 200, "OK", QString(1000, u'x'), "drop_body"),
+  ASSERT_TRUE(Serve({Rule("GET", "/dir/big.bin", 200, "OK", QString(1000, u'x'), "drop_body"),
          Rule("PROPFIND", "/dropped/", 207, "Multi-Status", DirListing(), "drop"),
          Rule("PROPFIND", "/stalled/", 207, "Multi-Status", DirListing(), "stall"),
-         Rule("PUT", "/dir/up.bin", 201, "Created", QString(), "drop_request")});
+         Rule("PUT", "/dir/up.bin", 201, "Created", QString(), "drop_request")}));
   Client.StallSeconds = 2;
   QTemporaryDir local;
   EXPECT_THROW(Client.DownloadByName(QStringLiteral("/dir/big.bin"), local.path() + QStringLiteral("/big.bin"), false),
@@ -233,7 +236,7 @@ TEST_F(DavClient, TlsFailuresRaise) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing())}, c.Tls13Only, c.Expired);
+    ASSERT_TRUE(Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing())}, c.Tls13Only, c.Expired));
     ScopedEnv bundle("SSL_CERT_FILE", c.Bundle);
     TIEDWebDav client;
     client.HrefResMan().SetHost(QStringLiteral("127.0.0.1"));

@@ -6,6 +6,7 @@
 #include "foundation/FetchCoordinator.h"
 #include "foundation/NameFilters.h"
 #include "foundation/ScopedEnv.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,12 @@
 #include <map>
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -224,5 +229,33 @@ INSTANTIATE_TEST_SUITE_P(Servers, DavServers, testing::Values(TDavTestServer::Rc
                          [](const testing::TestParamInfo<TDavTestServer::TKind>& Info) {
                            return std::string(TDavTestServer::KindName(Info.param));
                          });
+
+// A program that is not a test server holds the port (here the test itself): every kind of start
+// says so, and no start waits for the port to come free.
+TEST(DavPortHeldByAnotherProgram, EveryStartNamesTheHolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "port 443 needs root";
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  const int on = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(443);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // A test server of another test run may hold the port for a while.
+  ASSERT_TRUE(WaitUntil([&] { return bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0; }));
+  ASSERT_EQ(listen(listener, 4), 0);
+  QTemporaryDir served;
+  const QString holder = QStringLiteral("held by a program that is not a test server: ");
+  const QString told = TDavTestServer::WhyNoServerCanStart();
+  EXPECT_TRUE(told.contains(holder)) << told.toStdString();
+  QString why;
+  EXPECT_FALSE(TDavTestServer::StartScripted("{}", why));
+  EXPECT_TRUE(why.contains(holder)) << why.toStdString();
+  why.clear();
+  EXPECT_FALSE(TDavTestServer::StartServing(TDavTestServer::Rclone, served.path(), Password, why));
+  EXPECT_TRUE(why.contains(QLatin1String("forvik_webdav_tests"))) << why.toStdString();
+  close(listener);
+}
 
 }  // namespace

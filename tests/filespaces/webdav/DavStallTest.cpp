@@ -138,6 +138,7 @@ TEST_F(DavStalls, RequestsThatChangeTheServerRunOnce) {
 // Over a loopback held to 1 Mbit/s, a download and an upload of 500 kB each take well over the
 // 2 s a request may go without a moved byte, and succeed.
 TEST(DavThrottledLink, TransfersSlowerThanTheStallBoundSucceedEachWay) {
+  if (const QString why = TDavTestServer::WhyNoServerCanStart(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
   const QByteArray contents = QByteArray(500000, 'w') + "end";
   const ScopedEnv ca("SSL_CERT_FILE", TDavTestCertificates::Get().Cert().toLocal8Bit());
   QString why;

@@ -2,10 +2,12 @@
 #include "support/WaitUntil.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSet>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -67,6 +69,64 @@ bool PortAccepts(std::uint16_t Port = 443) {
   return accepted;
 }
 
+// The inodes of the sockets that listen on port 443 of 127.0.0.1 or of every address.
+QSet<QByteArray> ListeningSocketInodes() {
+  QSet<QByteArray> inodes;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    QFile file{QString::fromLatin1(table)};
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    file.readLine();  // the heading
+    while (!file.atEnd()) {
+      const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+      if (fields.size() < 10 || fields[3] != "0A") continue;  // 0A: listening
+      const QList<QByteArray> local = fields[1].split(':');
+      const bool anyOrLoopback = local[0].count('0') == local[0].size() || local[0] == "0100007F" ||
+                                 local[0] == "0000000000000000FFFF00000100007F";
+      if (local.size() == 2 && local[1] == "01BB" && anyOrLoopback) inodes.insert(fields[9]);
+    }
+  }
+  return inodes;
+}
+
+// The command line of the process that holds one of the sockets, words joined by blanks; empty
+// when none is found.
+QString HolderCommandLine(const QSet<QByteArray>& Inodes) {
+  const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+  for (const QString& pid : pids) {
+    const QString fds = QStringLiteral("/proc/") + pid + QStringLiteral("/fd/");
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+      char target[64] = {};
+      if (readlink(QFile::encodeName(fds + fd).constData(), target, sizeof target - 1) < 0) continue;
+      const QByteArray link(target);
+      if (!link.startsWith("socket:[") || !Inodes.contains(link.mid(8).chopped(1))) continue;
+      QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+      if (!cmdline.open(QIODevice::ReadOnly)) return {};
+      return QString::fromLocal8Bit(cmdline.readAll().replace('\0', ' ')).trimmed();
+    }
+  }
+  return {};
+}
+
+// Whether a command line is one the test servers run with.
+bool IsTestServer(const QString& CommandLine) {
+  const QStringList words = CommandLine.split(u' ');
+  return CommandLine.contains(QLatin1String("scripted_dav_server.py")) ||
+         (words.contains(QLatin1String("serve")) && words.contains(QLatin1String("webdav")) &&
+          words.contains(QLatin1String("/dev/null"))) ||
+         (words.contains(QLatin1String("-DFOREGROUND")) && CommandLine.contains(QLatin1String("/httpd.conf")));
+}
+
+// True, with Why set, when a program that is no test server listens on 127.0.0.1:443: no test
+// server could start there, however long a test waited.
+bool PortHeldByAnotherProgram(QString& Why) {
+  const QSet<QByteArray> inodes = ListeningSocketInodes();
+  if (inodes.isEmpty()) return false;
+  const QString holder = HolderCommandLine(inodes);
+  if (holder.isEmpty() || IsTestServer(holder)) return false;
+  Why = QStringLiteral("port 443 of 127.0.0.1 is held by a program that is not a test server: ") + holder;
+  return true;
+}
+
 // Every WebDAV test server of this machine listens on 127.0.0.1:443, and CTest's resource lock
 // holds only within one run: test runs of several checkouts take turns through this file lock,
 // held while a server of this process runs (counted, as a test may start the next server before
@@ -104,10 +164,11 @@ bool TakePort(QString& Why) {
   }
   // A server that ended without its run's lock (a killed run) may still hold the port: a server
   // started now would fail to listen while the old one answered in its place.
-  if (!WaitUntil([] { return !PortAccepts(); })) {
+  bool foreign = false;
+  if (!WaitUntil([&] { return !PortAccepts() || (foreign = PortHeldByAnotherProgram(Why)); }) || foreign) {
     close(gPortLock);
     gPortLock = -1;
-    Why = QStringLiteral("port 443 stayed taken by a server of no test run");
+    if (!foreign) Why = QStringLiteral("port 443 stayed taken by a server of no test run");
     return false;
   }
   gPortHolders = 1;
@@ -147,17 +208,19 @@ const char* TDavTestServer::KindName(TKind Kind) {
   return "Scripted";
 }
 
+QString TDavTestServer::WhyNoServerCanStart() {
+  if (geteuid() != 0) return QStringLiteral("WebDAV test servers listen on port 443 and need root");
+  if (!TDavTestCertificates::Get().Ok())
+    return QStringLiteral("test certificates could not be made (python3-cryptography)");
+  QString why;
+  PortHeldByAnotherProgram(why);
+  return why;
+}
+
 std::unique_ptr<TDavTestServer> TDavTestServer::StartServing(TKind Kind, const QString& Root, const QString& Password,
                                                              QString& Why) {
-  if (geteuid() != 0) {
-    Why = QStringLiteral("WebDAV test servers listen on port 443 and need root");
-    return nullptr;
-  }
+  if (!(Why = WhyNoServerCanStart()).isEmpty()) return nullptr;
   const TDavTestCertificates& certificates = TDavTestCertificates::Get();
-  if (!certificates.Ok()) {
-    Why = QStringLiteral("test certificates could not be made (python3-cryptography)");
-    return nullptr;
-  }
   std::unique_ptr<TDavTestServer> server(new TDavTestServer);
   if (!(server->FHoldsPort = TakePort(Why))) return nullptr;
   server->FKind = Kind;
@@ -191,15 +254,12 @@ std::unique_ptr<TDavTestServer> TDavTestServer::StartServing(TKind Kind, const Q
 }
 
 std::unique_ptr<TDavTestServer> TDavTestServer::StartScripted(const QByteArray& Script, QString& Why, bool Expired) {
-  if (geteuid() != 0) {
-    Why = QStringLiteral("WebDAV test servers listen on port 443 and need root");
-    return nullptr;
-  }
+  if (!(Why = WhyNoServerCanStart()).isEmpty()) return nullptr;
   const TDavTestCertificates& certificates = TDavTestCertificates::Get();
   std::unique_ptr<TDavTestServer> server(new TDavTestServer);
   if (!(server->FHoldsPort = TakePort(Why))) return nullptr;
   const QString script = server->FDir.path() + QStringLiteral("/script.json");
-  if (!certificates.Ok() || !WriteFile(script, Script)) {
+  if (!WriteFile(script, Script)) {
     Why = QStringLiteral("scripted server could not be set up");
     return nullptr;
   }

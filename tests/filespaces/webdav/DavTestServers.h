@@ -35,6 +35,10 @@ class TDavTestServer {
  public:
   enum TKind { Rclone, Apache, Scripted };
   static const char* KindName(TKind Kind);
+  // Why no server can start now: not root, no certificates, or port 443 held by a program that is
+  // not a test server (told at once, never waited for); empty when one can. Every Start* below
+  // fails with this reason.
+  static QString WhyNoServerCanStart();
 
   // A server over the folder Root (Rclone, Apache) with user "u" and password Password; null with
   // Why set when it cannot start.

@@ -31,15 +31,18 @@ void RecordDebug(QtMsgType, const QMessageLogContext&, const QString& Text) { gD
 class FileSpaceDavScripted : public testing::Test {
  protected:
   void SetUp() override {
+    if (const QString why = TDavTestServer::WhyNoServerCanStart(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     Space.SetMemo(&Memo);
     Space.SetUserName(QStringLiteral("u"));
     Space.SetPassword(QStringLiteral("p"));
     Space.SetPort(8443);  // never used: requests go to the https default port
   }
-  void Serve(const QJsonArray& Rules) {
+  // A test asserts it (ASSERT_TRUE), so that the test ends where no server runs.
+  [[nodiscard]] bool Serve(const QJsonArray& Rules) {
     QString why;
     Server = TDavTestServer::StartScripted(ServerScript(Rules), why);
-    if (!Server) GTEST_SKIP() << why.toStdString();
+    if (!Server) ADD_FAILURE() << why.toStdString();
+    return Server != nullptr;
   }
   std::vector<WIN32_FIND_DATAW> List(const QString& Location, TFindHandle* First = nullptr) {
     std::vector<WIN32_FIND_DATAW> entries;
@@ -66,7 +69,7 @@ class FileSpaceDavScripted : public testing::Test {
 };
 
 TEST_F(FileSpaceDavScripted, ListsTheFolderAsDotDotThenItsMembersInReplyOrder) {
-  Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing())});
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing())}));
   const auto entries = List(QStringLiteral("dav://127.0.0.1/dir"));
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].cFileName, u"..");
@@ -87,7 +90,7 @@ TEST_F(FileSpaceDavScripted, ListsTheFolderAsDotDotThenItsMembersInReplyOrder) {
 
 // Each side's requests go to that side's transcript only.
 TEST_F(FileSpaceDavScripted, EachSideWritesItsOwnTranscript) {
-  Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing())});
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing())}));
   TLinesMemo otherMemo;
   TFileSpaceDav other;
   other.SetMemo(&otherMemo);
@@ -106,7 +109,7 @@ TEST_F(FileSpaceDavScripted, SizesTimesAndLinks) {
        DavResponse(QStringLiteral("/d/big"), false, QStringLiteral("5368709120")),
        DavResponse(QStringLiteral("/d/unknown"), false),
        DavResponse(QStringLiteral("https://elsewhere.example/d/x"), false, QStringLiteral("3"))});
-  Serve({Rule("PROPFIND", "/d/", 207, "Multi-Status", reply)});
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/d/", 207, "Multi-Status", reply)}));
   const auto entries = List(QStringLiteral("dav://127.0.0.1/d"));
   ASSERT_EQ(entries.size(), 5u);  // the other host's resource is left out
   EXPECT_EQ(entries[1].ftLastWriteTime, UnixTimeToFileTime(1579168800));
@@ -119,7 +122,7 @@ TEST_F(FileSpaceDavScripted, SizesTimesAndLinks) {
 }
 
 TEST_F(FileSpaceDavScripted, WrongCodeFindsNothingAndSaysSo) {
-  Serve({Rule("PROPFIND", "/dir/", 200, "OK", DirListing())});
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/dir/", 200, "OK", DirListing())}));
   gDebugLines.clear();
   const QtMessageHandler previous = qInstallMessageHandler(RecordDebug);
   TFindHandle handle = 0;
@@ -130,7 +133,7 @@ TEST_F(FileSpaceDavScripted, WrongCodeFindsNothingAndSaysSo) {
 }
 
 TEST_F(FileSpaceDavScripted, ErrorStatusesRaiseExceptInDirectoryExists) {
-  Serve({});
+  ASSERT_TRUE(Serve({}));
   WIN32_FIND_DATAW data;
   QString md5;
   try {
@@ -148,7 +151,7 @@ TEST_F(FileSpaceDavScripted, ErrorStatusesRaiseExceptInDirectoryExists) {
 }
 
 TEST_F(FileSpaceDavScripted, MakesTheLastLevelOfAFolder) {
-  Serve({Rule("MKCOL", "/new/", 201, "Created"), Rule("MKCOL", "/dir/a%20b%20/", 201, "Created")});
+  ASSERT_TRUE(Serve({Rule("MKCOL", "/new/", 201, "Created"), Rule("MKCOL", "/dir/a%20b%20/", 201, "Created")}));
   EXPECT_TRUE(Space.CreateEmptyDirectory(QStringLiteral("dav://127.0.0.1/new"), QString()));
   EXPECT_TRUE(Space.CreateEmptyDirectory(QStringLiteral("dav://127.0.0.1/dir/a b "), QString()));
   ASSERT_EQ(Server->Requests().size(), 2);
@@ -159,8 +162,8 @@ TEST_F(FileSpaceDavScripted, MakesTheLastLevelOfAFolder) {
 // A rename needs a listing of its folder by the same object; the Destination carries neither the
 // user part nor the port of the location.
 TEST_F(FileSpaceDavScripted, RenamesOnlyAfterAListing) {
-  Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing()), Rule("MOVE", "/dir/a.txt", 201, "Created"),
-         Rule("MOVE", "/dir/sub/", 201, "Created")});
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing()), Rule("MOVE", "/dir/a.txt", 201, "Created"),
+         Rule("MOVE", "/dir/sub/", 201, "Created")}));
   const QString root = QStringLiteral("dav://u:secret@127.0.0.1:8443/dir");
   const TEntryMetadata entry;
   EXPECT_FALSE(Space.RenameFileOrDir(root + QStringLiteral("/a.txt"), root, root + QStringLiteral("/b.txt"), entry));
@@ -177,8 +180,8 @@ TEST_F(FileSpaceDavScripted, RenamesOnlyAfterAListing) {
 }
 
 TEST_F(FileSpaceDavScripted, DownloadResults) {
-  Serve({Rule("GET", "/dir/a.txt", 200, "OK", QStringLiteral("hello world!")),
-         Rule("GET", "/dir/cut.bin", 200, "OK", QString(4000, u'c'), "drop_body")});
+  ASSERT_TRUE(Serve({Rule("GET", "/dir/a.txt", 200, "OK", QStringLiteral("hello world!")),
+         Rule("GET", "/dir/cut.bin", 200, "OK", QString(4000, u'c'), "drop_body")}));
   QTemporaryDir local;
   const QString dest = local.path() + QStringLiteral("/a.txt");
   EXPECT_EQ(Space.DownloadDavFile(QStringLiteral("d"), dest, 1), 2);
@@ -199,7 +202,7 @@ TEST_F(FileSpaceDavScripted, DownloadResults) {
 }
 
 TEST_F(FileSpaceDavScripted, LocalCopyGoesIntoTheWorkFolder) {
-  Serve({Rule("GET", "/dir/a.txt", 200, "OK", QStringLiteral("hello world!"))});
+  ASSERT_TRUE(Serve({Rule("GET", "/dir/a.txt", 200, "OK", QStringLiteral("hello world!"))}));
   QTemporaryDir scratch;
   SetWorkTempDirectory(scratch.path() + u'/');
   TEntryMetadata entry{12, {}, {}, 0};
@@ -216,11 +219,11 @@ TEST_F(FileSpaceDavScripted, LocalCopyGoesIntoTheWorkFolder) {
 // Hrefs that name "." or "..", or a name holding "/", list as the listing rules say: callers skip
 // "." and "..", and a name with "/" lists as the folder of its last part.
 TEST_F(FileSpaceDavScripted, OddHrefsListWithoutHarm) {
-  Serve({Rule("PROPFIND", "/d/", 207, "Multi-Status",
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/d/", 207, "Multi-Status",
               Multistatus({DavResponse(QStringLiteral("/d/"), true), DavResponse(QStringLiteral("/d/."), false, "1"),
                            DavResponse(QStringLiteral("/d/.."), false, "2"),
                            DavResponse(QStringLiteral("/d/a%2Fb"), false, "3"),
-                           DavResponse(QStringLiteral("/d/ok.txt"), false, "4")}))});
+                           DavResponse(QStringLiteral("/d/ok.txt"), false, "4")}))}));
   QStringList names;
   for (const WIN32_FIND_DATAW& entry : List(QStringLiteral("dav://127.0.0.1/d")))
     names << entry.cFileName + (entry.isDirectory() ? QStringLiteral("/") : QString());
@@ -242,7 +245,7 @@ bool IsTemporaryUpload(const QString& Path) {
 // A file is stored under a temporary name in its folder, then moved onto its name: replacing only
 // when asked, and the temporary name removed when the move is refused.
 TEST_F(FileSpaceDavScripted, StoresUnderATemporaryNameThenMovesIt) {
-  Serve({AnyPath("PUT", 201, "Created"),
+  ASSERT_TRUE(Serve({AnyPath("PUT", 201, "Created"),
          AnyPath("PROPFIND", 207, "Multi-Status", Multistatus({DavResponse(QStringLiteral("/dir/t"), false)})),
          AnyPath("PROPPATCH", 207, "Multi-Status", Multistatus({})), AnyPath("DELETE", 204, "No Content"),
          [] {
@@ -250,7 +253,7 @@ TEST_F(FileSpaceDavScripted, StoresUnderATemporaryNameThenMovesIt) {
            once["times"] = 1;
            return once;
          }(),
-         AnyPath("MOVE", 412, "Precondition Failed")});
+         AnyPath("MOVE", 412, "Precondition Failed")}));
   Space.SetProgressBarScaling(1.0);
   std::int64_t progress = 0;
   Space.SetProgressBar([&progress](int Delta) { progress += Delta; });
@@ -285,7 +288,7 @@ TEST_F(FileSpaceDavScripted, StoresUnderATemporaryNameThenMovesIt) {
 // fresh connection, then the temporary name is removed (the server answers that it kept nothing
 // of it) and the store fails loudly.
 TEST_F(FileSpaceDavScripted, ACutUploadLeavesNothingUnderTheRealName) {
-  Serve({AnyPath("PUT", 201, "Created", QString(), QStringLiteral("drop_request"))});
+  ASSERT_TRUE(Serve({AnyPath("PUT", 201, "Created", QString(), QStringLiteral("drop_request"))}));
   QTemporaryDir local;
   const QString file = local.path() + QStringLiteral("/big.bin");
   PutFile(file, QByteArray(4 << 20, 'u'));
@@ -308,7 +311,7 @@ TEST_F(FileSpaceDavScripted, ACutUploadLeavesNothingUnderTheRealName) {
 
 // The stop button stops the request under way and every later one until it is handled.
 TEST_F(FileSpaceDavScripted, AnInterruptedSpaceSendsNothing) {
-  Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing()), Rule("MKCOL", "/new/", 201, "Created")});
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/dir/", 207, "Multi-Status", DirListing()), Rule("MKCOL", "/new/", 201, "Created")}));
   Space.InterruptCurrentAction();
   EXPECT_THROW(List(QStringLiteral("dav://127.0.0.1/dir")), EDavClientError);
   EXPECT_FALSE(Space.DeleteFile(QStringLiteral("dav://127.0.0.1/dir/a.txt"), QString()));
@@ -320,13 +323,13 @@ TEST_F(FileSpaceDavScripted, AnInterruptedSpaceSendsNothing) {
 // A folder the server refuses to list is not listable on the fetch thread, never empty, and the
 // thread goes on with the others.
 TEST_F(FileSpaceDavScripted, RefusedFolderIsNotListableOnAFetchThread) {
-  Serve({Rule("PROPFIND", "/t/", 207, "Multi-Status",
+  ASSERT_TRUE(Serve({Rule("PROPFIND", "/t/", 207, "Multi-Status",
               Multistatus({DavResponse(QStringLiteral("/t/"), true), DavResponse(QStringLiteral("/t/no/"), true),
                            DavResponse(QStringLiteral("/t/ok/"), true)})),
          Rule("PROPFIND", "/t/no/", 403, "Forbidden"),
          Rule("PROPFIND", "/t/ok/", 207, "Multi-Status",
               Multistatus({DavResponse(QStringLiteral("/t/ok/"), true),
-                           DavResponse(QStringLiteral("/t/ok/f.txt"), false, QStringLiteral("3"))}))});
+                           DavResponse(QStringLiteral("/t/ok/f.txt"), false, QStringLiteral("3"))}))}));
   TFetchFilters filters;
   for (TFilterDefinition* filter : {&filters.FGlobalFileFiltersIn, &filters.FGlobalDirectoryFiltersIn}) {
     filter->Filter = QStringLiteral("*");
