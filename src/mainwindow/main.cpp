@@ -1,5 +1,6 @@
-// The program entry: the platform chosen, the application made, the main window and the forms
-// of the entry made in their order, the event loop run, the main window's state saved and freed.
+// The program entry: the toolkit's messages sent to the log, the platform chosen, the application made,
+// the main window and the forms of the entry made in their order, the event loop run, the main
+// window's state saved and freed.
 // The parameters belong to Forvik alone (decoded like file names, so a non-UTF-8 path still names
 // its folder); Qt is given none of them to interpret.
 
@@ -10,6 +11,7 @@
 #include "mainwindow/ForvikApplication.h"
 #include "mainwindow/ForvikForm.h"
 #include "mainwindow/SignalStop.h"
+#include "mainwindow/ToolkitMessages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) params.append(DecodeFileName(QByteArray(argv[i])));
   const QString program = DecodeFileName(QByteArray(argv[0]));
 
+  RouteToolkitMessagesToLog();
   ChooseOffscreenPlatformWithoutDisplay();
   QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   int qtArgc = 1;
