@@ -18,8 +18,11 @@ class TCommandLineRunHooks {
   virtual void SynchronizeWithoutConfirmation(TWhere SourceSide, DirectoryStatus DelCritFiles,
                                               DirectoryStatus CopyCritFiles, DirectoryStatus DelCritDirs,
                                               DirectoryStatus CreateCritDirs, bool Backup) = 0;
-  // Writes an unattended run's problem line to standard error and the log.
+  // Writes a line of an unattended run's report (a problem, or what became of the links left out)
+  // to standard error and the log.
   virtual void ReportUnattendedProblem(const QString& Line) = 0;
+  // LinksLeftOutLine of the two sides (Side.h).
+  virtual QString LinksLeftOutLine() const = 0;
   // Empties both sides' queues of monitored changes.
   virtual void DropQueuedChanges() = 0;
   virtual int MessageBox(const QString& Text, const QString& Caption, std::uint32_t Flags) = 0;
@@ -44,7 +47,7 @@ class TCommandLineRun {
   bool gbStoppedBySignal = false;
 
   // After the scan: the synchronization or copy the switches asked for, each switch once; the
-  // problems are reported.
+  // problems are reported, and the links left out in one line that is no problem.
   void CommandLineSynchronization();
   // After the synchronization: with "QUIT_WHEN_CLEAN" or "QUIT_WITH_CONFIRMATION" the queued
   // changes go and the application ends (the latter after a box with the counts).

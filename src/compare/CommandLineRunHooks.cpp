@@ -32,6 +32,8 @@ void TForvikEngine::ReportUnattendedProblem(const QString& Line) {
   std::fflush(stderr);
 }
 
+QString TForvikEngine::LinksLeftOutLine() const { return ::LinksLeftOutLine(Side(true), Side(false)); }
+
 void TForvikEngine::DropQueuedChanges() {
   for (TSide& side : Sides()) side.Modifications.Clear();
 }

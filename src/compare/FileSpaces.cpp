@@ -21,6 +21,7 @@ void TScanStart::CreateFileSpaces(const QString& RootName, bool IsLeft) {
   // Remote and archive spaces keep their copies in the per-run work folder below the scratch folder.
   if (location.Kind != TFileSpaceKind::Local && GetWorkTempDirectory().isEmpty())
     SetWorkTempDirectory(Options.CurrentOptionsRecord->ScratchFolder);
+  Side(IsLeft).LinksLeftOutByDroppedSpaces.clear();
   for (auto& space : Side(IsLeft).FileSpace) {
     space.reset();
     space = FHooks.NewFileSpace(location, IsLeft);

@@ -238,6 +238,7 @@ class TForvikEngine : protected TWindowServices,
   void TerminateApplication() override { FApplicationTerminateRequested = true; }
   // Writes an unattended run's problem line to standard error and the log.
   void ReportUnattendedProblem(const QString& Line) override;
+  QString LinksLeftOutLine() const override;
 
   // The file list of the selected node built anew (TResultView::RebuildFileList), as the refresh
   // command and the hosts ask for it.

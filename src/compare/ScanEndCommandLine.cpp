@@ -67,6 +67,7 @@ void TCommandLineRun::CommandLineSynchronization() {
   FTally.giFilesMoved = moved;
   FTally.giFilesFailed = failed;
   for (const QString& line : FTally.gSynchronizationProblems) FHooks.ReportUnattendedProblem(line);
+  if (const QString links = FHooks.LinksLeftOutLine(); !links.isEmpty()) FHooks.ReportUnattendedProblem(links);
 }
 
 void TCommandLineRun::CommandLineQuit() {

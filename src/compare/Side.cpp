@@ -25,6 +25,20 @@ bool TSide::SpacesReady() const {
   return true;
 }
 
+qsizetype TSide::LinksLeftOut() const {
+  QSet<QString> links = LinksLeftOutByDroppedSpaces;
+  for (const auto& space : FileSpace)
+    if (space) links.unite(space->LinksLeftOut());
+  return links.size();
+}
+
+QString LinksLeftOutLine(const TSide& Left, const TSide& Right) {
+  const qsizetype links = Left.LinksLeftOut() + Right.LinksLeftOut();
+  if (links == 0) return {};
+  return QStringLiteral("%1 link(s) left out: links to folders and dangling links are neither compared, copied nor deleted")
+      .arg(links);
+}
+
 bool PairsSanitizedNames(const TSide& Left, const TSide& Right) {
   return Left.Abilities().MatchesSanitizedNames || Right.Abilities().MatchesSanitizedNames;
 }
@@ -71,7 +85,10 @@ TFetchSide TSide::FetchSide(int Threads) {
 }
 
 void TSide::DropFetchSpaces() {
-  for (std::size_t k = 1; k < FileSpace.size(); ++k) FileSpace[k].reset();
+  for (std::size_t k = 1; k < FileSpace.size(); ++k) {
+    if (FileSpace[k]) LinksLeftOutByDroppedSpaces.unite(FileSpace[k]->LinksLeftOut());
+    FileSpace[k].reset();
+  }
 }
 
 void TSide::InterruptSpaces() {

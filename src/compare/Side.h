@@ -15,6 +15,7 @@
 #include "foundation/FileSpace.h"
 #include "foundation/SortStringList.h"
 
+#include <QSet>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -42,6 +43,9 @@ class TSide {
   // spaces, and declared before them so that it outlives them.
   std::unique_ptr<TMemo> Transcript;
   TFileSpaceArray FileSpace;
+  // The links items 1.. left out before DropFetchSpaces freed them; emptied when the side's spaces
+  // are made anew.
+  QSet<QString> LinksLeftOutByDroppedSpaces;
   // The records the side's fetch threads handed over; the tree build empties them.
   TDiskInfoList Collected;
   // Queued monitor changes (TModificationInfo records, owned).
@@ -61,6 +65,9 @@ class TSide {
   void WorkOutRules(const TSide& Other, bool FilterZeroSizeOnDisk);
   // Whether every item of FileSpace is made.
   bool SpacesReady() const;
+  // How many links the side's listings left to no walk since its spaces were made (each once,
+  // whichever item listed it).
+  qsizetype LinksLeftOut() const;
   // Root followed by a tree path ("" or "/a/b").
   QString PathOf(const QString& TreePath) const;
   // Whether the tree path names a directory of the side (false without a space).
@@ -83,3 +90,7 @@ class TSide {
 // Whether names pair in sanitized form (a server's "a:b" is a local "a_b"): when either side's
 // space declares so (TFileSpaceAbilities::MatchesSanitizedNames).
 bool PairsSanitizedNames(const TSide& Left, const TSide& Right);
+
+// The line that tells how many links both sides' listings left out and what became of them;
+// empty when none.
+QString LinksLeftOutLine(const TSide& Left, const TSide& Right);

@@ -119,6 +119,9 @@ void TSynchronization::Close() {
   E.LeaveBusyState();
   E.Window().SetCursor(TCursor::crDefault);
   form.Caption = QStringLiteral("Confirm File Operations");
+  // The run's last word, after every "Ready" of the steps above.
+  if (const QString links = LinksLeftOutLine(E.Side(true), E.Side(false)); !links.isEmpty())
+    E.Window().SetStatusText(QStringLiteral("Ready, but ") + links);
 }
 
 void TSynchronization::Report(const QString& Line) { E.Tally().gSynchronizationProblems.append(Line); }

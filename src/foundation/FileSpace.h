@@ -39,6 +39,7 @@
 #include "foundation/TObject.h"
 #include "foundation/WinTypes.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -185,6 +186,10 @@ class TFileSpace : public TObject {
   void ReportProgress(double Bytes, int ExtraUnits = 0) const;
   // Hands one line to the log sink, when one is set, for the main log file.
   void Log(const QString& Message) const;
+  // The paths of the links this object's listings left to no walk (links to directories, listed
+  // with 0x416, and links whose target cannot be reached), for the kinds that have links; each
+  // path once. Empty here.
+  virtual QSet<QString> LinksLeftOut() const { return {}; }
 
  protected:
   TCompareFunc FCompareFunc = nullptr;

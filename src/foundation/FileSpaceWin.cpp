@@ -11,6 +11,8 @@
 #include "foundation/SideFolderAt.h"
 #include "foundation/WrittenFileSystems.h"
 
+#include <QDir>
+
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -97,11 +99,20 @@ TFileSpaceAbilities TFileSpaceWin::Abilities() const {
 bool TFileSpaceWin::ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool /*bUseCache*/,
                                        TWholeListing& Listing) {
   const TLocalPlace place = PlaceOf(Dir, RootDir);
-  if (!place ||
-      !ReadLocalDirectory(*place.Path, FolderPlaceOf(place), Listing.Entries, [this](const QString& Line) { Log(Line); }))
+  const auto noteLink = [this](const QByteArray& Path) {
+    const std::lock_guard lock(FLinksLeftOutGuard);
+    FLinksLeftOut.insert(QDir::cleanPath(DecodeFileName(Path)));  // one link, however its folder was named
+  };
+  if (!place || !ReadLocalDirectory(*place.Path, FolderPlaceOf(place), Listing.Entries,
+                                    [this](const QString& Line) { Log(Line); }, noteLink))
     return false;
   for (WIN32_FIND_DATAW& entry : Listing.Entries) NameTheNameless(entry);
   return true;
+}
+
+QSet<QString> TFileSpaceWin::LinksLeftOut() const {
+  const std::lock_guard lock(FLinksLeftOutGuard);
+  return FLinksLeftOut;
 }
 
 bool TFileSpaceWin::ReadOneEntry(const QString& Path, const QString& RootDir, bool /*bUseCache*/,

@@ -6,6 +6,7 @@
 //   listing opens, "." and ".." first, so an existing empty folder still gives a handle (a file
 //   literally named "*" or "*.*" is listed with its folder but cannot be looked up alone);
 //   bUseCache is ignored. An entry whose name comes back empty is listed as "??? NO NAME ???".
+//   The links a listing leaves to no walk are kept by path (LinksLeftOut).
 // - Copies (GetLocalCopyOfFile with a LocalName, AddLocalFileToFileSpace) go through a temporary
 //   file and a rename (LocalFileCopy.h) and report the transfer speed on the status panel and
 //   bytes / ProgressBarScaling + 1 per file to the progress sink.
@@ -25,6 +26,8 @@
 // renames and deletes process messages and belong to the GUI thread.
 
 #include "foundation/DirectoryListingSpace.h"
+
+#include <mutex>
 
 class TSideFolderAt;
 struct TLocalPlace;
@@ -68,6 +71,7 @@ class TFileSpaceWin : public TDirectoryListingSpace {
   QString GetFileSystem(const QString& sPath);
   std::optional<QString> FileSystemOf(const QString& Path) override { return GetFileSystem(Path); }
   void SetSendsDeletesToTrash(bool ToTrash) override { FSendDeletedFilesToRecycleBin = ToTrash; }
+  QSet<QString> LinksLeftOut() const override;
 
  protected:
   bool ReadWholeDirectory(const QString& Dir, const QString& RootDir, bool bUseCache, TWholeListing& Listing) override;
@@ -81,4 +85,7 @@ class TFileSpaceWin : public TDirectoryListingSpace {
   void LogRefusal(const QString& Path) const;
   bool Copy(const QString& Source, const QString& SourceRoot, const QString& Target, const QString& TargetRoot,
             bool bFailIfExists, TEntryMetadata& Entry);
+
+  mutable std::mutex FLinksLeftOutGuard;
+  QSet<QString> FLinksLeftOut;
 };

@@ -21,7 +21,7 @@ constexpr DWORD kLinkToDirectory = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE
 
 std::function<void()> gDirReadHook;
 
-enum class TExamined { Listed, LeftOut, Failed };
+enum class TExamined { Listed, LeftOut, DanglingLink, Failed };
 
 FILETIME ToFileTime(const statx_timestamp& t) { return UnixTimeToFileTime(t.tv_sec, t.tv_nsec); }
 
@@ -47,7 +47,7 @@ void Fill(const struct statx& st, const char* Name, qsizetype Length, WIN32_FIND
 }
 
 // Where a log line says an entry is: Folder + "/" + Name (Folder empty: Name alone), joined only
-// for a log line.
+// for a log line or a link left out.
 struct TLogPath {
   QByteArrayView Folder;
   QByteArrayView Name;
@@ -74,7 +74,7 @@ TExamined Examine(int Dir, const char* At, QByteArrayView EntryName, const TLogP
     struct statx target{};
     if (statx(Dir, At, AT_NO_AUTOMOUNT, kStatMask, &target) != 0) {
       if (Log) Log(LinkLogLine(PathForLog));
-      return TExamined::LeftOut;
+      return TExamined::DanglingLink;
     }
     if (S_ISDIR(target.stx_mode)) {
       Fill(st, EntryName.data(), EntryName.size(), Entry);
@@ -119,7 +119,7 @@ struct TFd {
 };
 
 bool ReadDirectory(const QByteArray& Dir, TFolderPlace Place, std::vector<WIN32_FIND_DATAW>& Entries, const TDirLog& Log,
-                   bool Listing) {
+                   const TLinkLeftOut& LinkLeftOut, bool Listing) {
   const int noLink = Place == TFolderPlace::BelowRoot ? O_NOFOLLOW : 0;
   const TFd dir{OpenLongPath(Dir, O_RDONLY | O_DIRECTORY | noLink)};
   if (dir.Value < 0) return false;
@@ -144,9 +144,14 @@ bool ReadDirectory(const QByteArray& Dir, TFolderPlace Place, std::vector<WIN32_
   for (const char* name = names.data(); name < names.data() + names.size();) {
     const qsizetype length = qsizetype(std::strlen(name));
     const QByteArrayView entryName(name, length);
-    switch (Examine(dir.Value, name, entryName, TLogPath{Dir, entryName}, Log, entry)) {
+    const TLogPath path{Dir, entryName};
+    switch (Examine(dir.Value, name, entryName, path, Log, entry)) {
       case TExamined::Listed:
+        if (LinkLeftOut && entry.dwFileAttributes == kLinkToDirectory) LinkLeftOut(path.Joined());
         Entries.push_back(std::move(entry));
+        break;
+      case TExamined::DanglingLink:
+        if (LinkLeftOut) LinkLeftOut(path.Joined());
         break;
       case TExamined::LeftOut:
         break;
@@ -161,12 +166,12 @@ bool ReadDirectory(const QByteArray& Dir, TFolderPlace Place, std::vector<WIN32_
 }  // namespace
 
 bool ReadLocalDirectory(const QByteArray& Dir, TFolderPlace Place, std::vector<WIN32_FIND_DATAW>& Entries,
-                        const TDirLog& Log) {
-  return ReadDirectory(Dir, Place, Entries, Log, true);
+                        const TDirLog& Log, const TLinkLeftOut& LinkLeftOut) {
+  return ReadDirectory(Dir, Place, Entries, Log, LinkLeftOut, true);
 }
 
 bool ReadLocalDirectoryAhead(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries) {
-  return ReadDirectory(Dir, TFolderPlace::Root, Entries, [](const QString&) {}, false);
+  return ReadDirectory(Dir, TFolderPlace::Root, Entries, [](const QString&) {}, {}, false);
 }
 
 bool ReadLocalEntry(const QByteArray& Path, WIN32_FIND_DATAW& Entry, const TDirLog& Log) {

@@ -28,11 +28,14 @@
 #include <vector>
 
 using TDirLog = std::function<void(const QString& Line)>;
+// Told the path of each link a listing leaves to no walk: a link to a directory (listed with
+// 0x416) and one whose target cannot be reached (left out).
+using TLinkLeftOut = std::function<void(const QByteArray& Path)>;
 
 enum class TFolderPlace : bool { Root, BelowRoot };
 
 bool ReadLocalDirectory(const QByteArray& Dir, TFolderPlace Place, std::vector<WIN32_FIND_DATAW>& Entries,
-                        const TDirLog& Log);
+                        const TDirLog& Log, const TLinkLeftOut& LinkLeftOut = {});
 // The same entries for a look ahead that leaves no trace: no identity noted, no log line, no hook.
 bool ReadLocalDirectoryAhead(const QByteArray& Dir, std::vector<WIN32_FIND_DATAW>& Entries);
 // The entry that Path names (its last name as cFileName); false when there is none to list.

@@ -389,4 +389,43 @@ TEST_F(EndToEndTest, AProfileSavedInTheWindowComparesUnattendedByItsName) {
   EXPECT_TRUE(nope.Err.contains(QStringLiteral("Invalid profile specified: "))) << nope.Err.toStdString();
 }
 
+// Run as cron runs it: no display and no runtime folder, with the offscreen platform named as a
+// crontab line may name it. Standard error holds Forvik's own lines and nothing of the toolkit.
+TEST_F(EndToEndTest, RunAsCronRunsItStandardErrorHoldsOnlyForviksOwnLines) {
+  const QString cron = QStringLiteral("export QT_QPA_PLATFORM=offscreen");
+  const TRun mirror = RunForvik({Left, Right, QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"), QStringLiteral("-NOGUI")}, cron);
+  EXPECT_EQ(mirror.Status, 0);
+  EXPECT_EQ(mirror.Err, QString());
+  EXPECT_EQ(Read(Right + QStringLiteral("/new.txt")), "left");
+  const TRun alone = RunForvik({Left, QStringLiteral("-NOGUI")}, cron);
+  EXPECT_EQ(alone.Status, 2);
+  EXPECT_EQ(alone.Err, QStringLiteral("Forvik: no comparison was started: two locations are needed\n"));
+}
+
+// A link to a folder and a dangling link are neither compared, copied nor deleted; the mirror says
+// how many it left out in one line, which alone does not fail the run.
+TEST_F(EndToEndTest, AMirrorThatLeftOutLinksSaysHowManyInOneLineAndEndsWithZero) {
+  ASSERT_EQ(symlink("sub", QFile::encodeName(Left + QStringLiteral("/to-folder")).constData()), 0);
+  ASSERT_EQ(symlink("gone", QFile::encodeName(Left + QStringLiteral("/dangling")).constData()), 0);
+  ASSERT_EQ(symlink("a.txt", QFile::encodeName(Left + QStringLiteral("/to-file")).constData()), 0);
+  const QString line = QStringLiteral(
+      "2 link(s) left out: links to folders and dangling links are neither compared, copied nor deleted\n");
+  // The default scan lists with four fetch threads; the other with one.
+  for (const QString& mode : {QString(), QStringLiteral("-SINGLETHREADED")}) {
+    SCOPED_TRACE(mode.toStdString());
+    const QString target = Folder(QStringLiteral("into") + mode).chopped(1);
+    QStringList args{Left, target, QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"), QStringLiteral("-NOGUI")};
+    if (!mode.isEmpty()) args << mode;
+    const TRun run = RunForvik(args);
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Err, line);
+    EXPECT_EQ(Read(target + QStringLiteral("/to-file")), "same");
+    EXPECT_FALSE(QFileInfo(target + QStringLiteral("/to-file")).isSymLink());
+    EXPECT_EQ(Read(target + QStringLiteral("/sub/x.txt")), "newer");
+    for (const char* link : {"/to-folder", "/dangling"})
+      EXPECT_FALSE(QFileInfo::exists(target + QLatin1String(link)) || QFileInfo(target + QLatin1String(link)).isSymLink())
+          << link;
+  }
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "mainwindow/NotCopiedForm.h"
 #include "mainwindow/ResultTreeModel.h"
 #include "mainwindow/SyncOptionsForm.h"
+#include "support/QStringPrint.h"
 #include "support/WaitUntil.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +37,7 @@
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
                                     const QString& text = QString(), bool autorep = false, ushort count = 1);
@@ -205,6 +208,23 @@ TEST_F(SyncWindowTest, TheToolbarButtonSynchronizesThroughTheDialogAndTheConfirm
   EXPECT_FALSE(QFile::exists(R + "/rdir"));
   EXPECT_EQ(Form.gBusyState, bsIdle);
   EXPECT_EQ(Form.Ui.ButtonStartScan->text(), QStringLiteral("&Start Scan"));
+}
+
+// Links to folders and dangling links, on either side, are left out of the synchronization made
+// through the menu; the status line says how many at its end.
+TEST_F(SyncWindowTest, TheStatusLineSaysHowManyLinksASynchronizationLeftOut) {
+  ASSERT_EQ(symlink("ldir", QFile::encodeName(L + "/to-folder").constData()), 0);
+  ASSERT_EQ(symlink("gone", QFile::encodeName(L + "/dangling").constData()), 0);
+  ASSERT_EQ(symlink("rdir", QFile::encodeName(R + "/right-link").constData()), 0);
+  Scan();
+  SynchronizeLeftToRight([] {});
+  EXPECT_EQ(Form.Ui.StatusPanelText->text(),
+            QStringLiteral(" Ready, but 3 link(s) left out: links to folders and dangling links are neither compared, "
+                           "copied nor deleted"));
+  EXPECT_EQ(Read(R + "/left-only.txt"), "left");
+  EXPECT_FALSE(QFileInfo::exists(R + "/to-folder") || QFileInfo(R + "/to-folder").isSymLink());
+  EXPECT_FALSE(QFileInfo(R + "/dangling").isSymLink());
+  EXPECT_TRUE(QFileInfo(R + "/right-link").isSymLink());
 }
 
 // The dialog opens with room for every control, keeps what the user left in its boxes also after
