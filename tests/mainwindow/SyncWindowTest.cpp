@@ -14,7 +14,6 @@
 #include "mainwindow/NotCopiedForm.h"
 #include "mainwindow/ResultTreeModel.h"
 #include "mainwindow/SyncOptionsForm.h"
-#include "support/QStringPrint.h"
 #include "support/WaitUntil.h"
 
 #include <QAction>

@@ -233,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(Servers, DavServers, testing::Values(TDavTestServer::Rc
 // A program that is not a test server holds the port (here the test itself): every kind of start
 // says so, and no start waits for the port to come free.
 TEST(DavPortHeldByAnotherProgram, EveryStartNamesTheHolder) {
-  if (geteuid() != 0) GTEST_SKIP() << "port 443 needs root";
+  // Root, and the port not held by another program already.
+  if (const QString why = TDavTestServer::WhyNoServerCanStart(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(listener, 0);
   const int on = 1;

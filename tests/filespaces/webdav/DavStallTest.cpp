@@ -32,6 +32,7 @@ class TLinesMemo : public TMemo {
 class DavStalls : public testing::Test {
  protected:
   void SetUp() override {
+    if (const QString why = TDavTestServer::WhyNoServerCanStart(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(QDir().mkpath(Served.path() + QStringLiteral("/tree/d")));
     Plant(QStringLiteral("d/a.txt"), "first file");
     Plant(QStringLiteral("d/b.txt"), "second file");
@@ -42,10 +43,12 @@ class DavStalls : public testing::Test {
     SetWorkTempDirectory(Scratch.path() + u'/');
   }
   void TearDown() override { SetWorkTempDirectory(QString()); }
-  void Start(const QByteArray& Rules) {
+  // A test asserts it (ASSERT_TRUE), so that the test ends where no server runs.
+  [[nodiscard]] bool Start(const QByteArray& Rules) {
     QString why;
     Server = TDavTestServer::StartFaultProxy(Served.path(), Password, Rules, why);
-    if (!Server) GTEST_SKIP() << why.toStdString();
+    if (!Server) ADD_FAILURE() << why.toStdString();
+    return Server != nullptr;
   }
   void Plant(const QString& Relative, const QByteArray& Contents) {
     PutFile(Served.path() + QStringLiteral("/tree/") + Relative, Contents);
@@ -91,9 +94,9 @@ class DavStalls : public testing::Test {
 };
 
 TEST_F(DavStalls, ARequestThatStallsOnceRunsAgainOnAFreshConnection) {
-  Start(R"([{"method": "PROPFIND", "path": "/tree/d/", "action": "stall", "times": 1},
+  ASSERT_TRUE(Start(R"([{"method": "PROPFIND", "path": "/tree/d/", "action": "stall", "times": 1},
             {"method": "GET", "path": "/tree/d/a.txt", "action": "stall", "times": 1},
-            {"method": "PUT", "action": "stall", "times": 1}])");
+            {"method": "PUT", "action": "stall", "times": 1}])"));
   EXPECT_EQ(Names(QStringLiteral("d")), QStringList({"a.txt", "b.txt"}));
   EXPECT_EQ(Retries(), 1);
   const QString fetched = Local.filePath(QStringLiteral("a.txt"));
@@ -113,9 +116,9 @@ TEST_F(DavStalls, ARequestThatStallsOnceRunsAgainOnAFreshConnection) {
 // The proxy stands still on every attempt: the folder is not listed, the download leaves no file,
 // each within a bound far below the proxy's minute of silence.
 TEST_F(DavStalls, ARequestThatStallsEachTimeFailsWithinItsBound) {
-  Start(R"([{"method": "PROPFIND", "path": "/tree/d/", "action": "stall"},
+  ASSERT_TRUE(Start(R"([{"method": "PROPFIND", "path": "/tree/d/", "action": "stall"},
             {"method": "GET", "path": "/tree/d/a.txt", "status": 200, "reason": "OK",
-             "body": ")" + QByteArray(200000, 'x') + R"(", "action": "stall_body"}])");
+             "body": ")" + QByteArray(200000, 'x') + R"(", "action": "stall_body"}])"));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(Names(QStringLiteral("d")), EDavClientError);
   const QString fetched = Local.filePath(QStringLiteral("a.txt"));
@@ -127,7 +130,7 @@ TEST_F(DavStalls, ARequestThatStallsEachTimeFailsWithinItsBound) {
 
 // MKCOL and MOVE change the server: a stall there fails the request, never sends it twice.
 TEST_F(DavStalls, RequestsThatChangeTheServerRunOnce) {
-  Start(R"([{"method": "MKCOL", "action": "stall"}])");
+  ASSERT_TRUE(Start(R"([{"method": "MKCOL", "action": "stall"}])"));
   EXPECT_THROW(Space.CreateEmptyDirectory(Root + QStringLiteral("/made"), Root), EDavClientError);
   int mkcols = 0;
   for (const QJsonObject& request : Server->Requests()) mkcols += request["method"].toString() == u"MKCOL";

@@ -274,6 +274,7 @@ std::unique_ptr<TDavTestServer> TDavTestServer::StartScripted(const QByteArray& 
 
 std::unique_ptr<TDavTestServer> TDavTestServer::StartFaultProxy(const QString& Root, const QString& Password,
                                                                 const QByteArray& Rules, QString& Why) {
+  if (!(Why = WhyNoServerCanStart()).isEmpty()) return nullptr;
   // rclone on a free port of its own, plain HTTP: the proxy in front speaks TLS.
   sockaddr_in bound{};
   bound.sin_family = AF_INET;
