@@ -35,12 +35,14 @@ void TCopyAhead::Work() {
     TCopyJob& job = FJobs[index];
     lock.unlock();
     std::int64_t size = job.Size;
+    ClearFailureCause();
     const bool copied = CopyLocalFile(nullptr, job.Source, job.Target, job.FailIfExists, job.LastWriteTime, size,
                                       job.Attributes, &FGiveUp, {job.SourceRoot, job.TargetRoot});
-    const int error = copied ? 0 : errno;
+    // In words on this thread: a moved folder is noted on the thread that found it.
+    if (!copied) NoteSystemFailure(errno);
     lock.lock();
     job.Size = size;
-    job.Error = error;
+    job.Cause = copied ? QString() : FailureCause();
     FStates[index] = copied ? TState::Copied : TState::Failed;
     if (FAwaited == index) FEnded.notify_one();
   }
@@ -84,7 +86,7 @@ bool TCopyAhead::Result(std::size_t Index, std::int64_t& Size, const std::functi
   FTaken = std::max(FTaken, Index + 1);
   if (FWorkersWaiting > 0 && FNext + ResultBatch <= FTaken + MaxAhead) FRoom.notify_all();
   if (FStates[Index] == TState::Copied) return true;
-  NoteSystemFailure(FJobs[Index].Error);
+  NoteFailureCause(FJobs[Index].Cause);
   return false;
 }
 

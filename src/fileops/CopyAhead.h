@@ -21,6 +21,7 @@
 #include "foundation/WinTypes.h"
 
 #include <QByteArray>
+#include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -38,7 +39,7 @@ struct TCopyJob {
   DWORD Attributes = 0;
   QByteArray SourceRoot;  // the sides' roots (SideFolderAt.h); empty: the paths' own folders
   QByteArray TargetRoot;
-  int Error = 0;  // errno of a copy that failed
+  QString Cause;  // why a copy failed (FailureCause.h)
 };
 
 class TCopyAhead {

@@ -10,12 +10,12 @@
 #include "fileops/FileCommands.h"
 #include "compare/SidePaths.h"
 #include "fileops/LocalPaths.h"
+#include "foundation/FailureCause.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
 #include "foundation/UrlPaths.h"
 
 #include <cerrno>
-#include <cstring>
 #include <map>
 
 namespace {
@@ -187,7 +187,7 @@ bool TDirectoryRenameRun::Carry(const TPass& Pass, bool First) {
   if (!moved) {
     E.Window().MessageBox(QStringLiteral("Directory \"") + ToLocalPath(Pass.Source) +
                               QStringLiteral("\" could not be moved.\r\n") +
-                              (error ? QString::fromLocal8Bit(std::strerror(error)) : QString()),
+                              (error ? ErrorText(error) : QString()),
                           QStringLiteral("Forvik"), MB_OK | MB_ICONERROR);
     return false;
   }

@@ -70,7 +70,7 @@ bool DeleteLocalFile(const QByteArray& Root, const QByteArray& Path, bool ToTras
     errno = EACCES;
     return false;
   }
-  return ToTrash ? TrashAt(at.Dir(), at.Name(), Path) : unlinkat(at.Dir(), at.Name(), 0) == 0;
+  return (ToTrash ? TrashAt(at.Dir(), at.Name(), Path) : unlinkat(at.Dir(), at.Name(), 0) == 0) || at.Failed();
 }
 
 }  // namespace
@@ -133,8 +133,8 @@ bool TFileSpaceWin::CreateEmptyDirectory(const QString& FullPathName, const QStr
   if (FullPathName.isEmpty()) throw EInOutError(QStringLiteral("Unable to create directory"), 3);
   const TLocalPlace place = PlaceOf(FullPathName, RootDir);
   TSideFolderAt at;
-  if (!place || !OpenFolderOf(at, place, FullPathName) || mkdirat(at.Dir(), at.Name(), 0777) != 0)
-    return SystemFailure();
+  if (!place || !OpenFolderOf(at, place, FullPathName)) return SystemFailure();
+  if (mkdirat(at.Dir(), at.Name(), 0777) != 0) return at.Failed() || SystemFailure();
   at.NoteFolderMade();
   NoteFolderMadeByCommand(at.Key().Value());
   return true;
@@ -238,8 +238,8 @@ bool TFileSpaceWin::DeleteEmptyDir(const QString& lpDirName, const QString& Root
   if (Interrupting()) return false;
   const TLocalPlace place = PlaceOf(lpDirName, RootDir);
   TSideFolderAt at;
-  if (!place || !OpenFolderOf(at, place, lpDirName) || unlinkat(at.Dir(), at.Name(), AT_REMOVEDIR) != 0)
-    return SystemFailure();
+  if (!place || !OpenFolderOf(at, place, lpDirName)) return SystemFailure();
+  if (unlinkat(at.Dir(), at.Name(), AT_REMOVEDIR) != 0) return at.Failed() || SystemFailure();
   ForgetListedFolder(at.Key());
   return true;
 }

@@ -72,15 +72,22 @@ TFolderHandlePtr TFolderHandles::FindKept(TFolderKey Key) {
   return kept->Handle;
 }
 
-TFolderHandlePtr TFolderHandles::Keep(TFolderKey Key, int Fd, const TFolderIdentity& Identity) {
-  auto handle = std::make_shared<const TFolderHandle>(Fd, Identity);
+TFolderHandlePtr TFolderHandles::Keep(TFolderKey Key, int Fd, const TFolderIdentity& Identity,
+                                      const TFolderHandle* Parent, const QByteArray& Name) {
   const std::lock_guard lock(FGuard);
   DropAllIfForgotten();
   const auto kept = std::find_if(FKept.begin(), FKept.end(), [&](const TKept& k) { return k.Key == Key.Value(); });
   if (kept != FKept.end() && kept->Handle->Identity == Identity) {
+    close(Fd);
     kept->LastUse = ++FClock;
     return kept->Handle;
   }
+  // Nothing is kept that no watch stands for, nor below it: the next change opens it anew.
+  TFolderWatchPtr watch = !Parent ? FMoves.Watch(Fd, Identity, -1, nullptr, Name)
+                          : Parent->Watch ? FMoves.Watch(Fd, Identity, Parent->Fd, Parent->Watch, Name)
+                                          : nullptr;
+  auto handle = std::make_shared<const TFolderHandle>(Fd, Identity, std::move(watch));
+  if (!handle->Watch) return handle;
   if (kept != FKept.end()) Drop(std::size_t(kept - FKept.begin()));
   if (FKept.size() >= FCapacity) {
     const auto oldest = std::min_element(FKept.begin(), FKept.end(),
@@ -91,10 +98,18 @@ TFolderHandlePtr TFolderHandles::Keep(TFolderKey Key, int Fd, const TFolderIdent
   return handle;
 }
 
+void TFolderHandles::TakeMoves() {
+  const std::lock_guard lock(FGuard);
+  DropAllIfForgotten();
+  FMoves.TakeEvents();
+}
+
 void TFolderHandles::DropAllIfForgotten() {
   const std::uint64_t forgotten = ListedFoldersForgotten();
   if (forgotten == FForgotten) return;
   FKept.clear();
+  // The events of Forvik's own renames and removals go with the watches.
+  FMoves.Restart();
   FForgotten = forgotten;
 }
 

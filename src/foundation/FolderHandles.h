@@ -13,7 +13,12 @@
 // - The handles of a scope are its thread's, or those of one TFolderHandles shared by several
 //   threads (each folder then opened once for all of them).
 // - Without a scope on the thread nothing is kept: every change opens its folders anew.
+// - A kept handle stands for its folder at its place (FolderMoves.h): once that folder or one
+//   above it up to the side's root was moved, renamed or removed by someone else, its watch says
+//   so to every change that asks after that (TakeMoves), so only the changes already under way
+//   went through it. A folder that cannot be watched is not kept.
 
+#include "foundation/FolderMoves.h"
 #include "foundation/ListedFolders.h"
 
 #include <array>
@@ -43,12 +48,15 @@ class TFolderHandleScope {
 
 // A folder's open handle with its identity; closed once neither the handles nor a change hold it.
 struct TFolderHandle {
-  TFolderHandle(int Fd, const TFolderIdentity& Identity) : Fd(Fd), Identity(Identity) {}
+  TFolderHandle(int Fd, const TFolderIdentity& Identity, TFolderWatchPtr Watch = nullptr)
+      : Fd(Fd), Watch(std::move(Watch)), Identity(Identity) {}
   ~TFolderHandle();
   TFolderHandle(const TFolderHandle&) = delete;
   TFolderHandle& operator=(const TFolderHandle&) = delete;
 
   const int Fd;
+  // The watch on the folder and those above it (FolderMoves.h); none for a handle not kept.
+  const TFolderWatchPtr Watch;
   const TFolderIdentity Identity;
 };
 using TFolderHandlePtr = std::shared_ptr<const TFolderHandle>;
@@ -62,9 +70,15 @@ class TFolderHandles {
 
   // The kept handle of the folder Key, or none.
   TFolderHandlePtr Find(TFolderKey Key);
-  // Keeps Fd (now owned here) as the handle of the folder Key that has Identity; the handle kept
-  // for it (one another thread kept first for the same folder, Fd then closed).
-  TFolderHandlePtr Keep(TFolderKey Key, int Fd, const TFolderIdentity& Identity);
+  // Keeps Fd (now owned here) as the handle of the folder Key that has Identity, opened as Name in
+  // the folder of Parent (none for a side's root); the handle kept for it (one another thread
+  // kept first for the same folder, Fd then closed). A folder that cannot be watched gets a
+  // handle of its own that is not kept.
+  TFolderHandlePtr Keep(TFolderKey Key, int Fd, const TFolderIdentity& Identity, const TFolderHandle* Parent,
+                        const QByteArray& Name);
+  // Marks the watches of the folders moved until now: called before a change finds its handles
+  // and asks their watches (TFolderWatch::MovedLevel).
+  void TakeMoves();
 
  private:
   struct TKept {
@@ -83,6 +97,7 @@ class TFolderHandles {
   std::vector<TKept> FKept;
   std::uint64_t FClock = 0;
   std::uint64_t FForgotten = 0;  // ListedFoldersForgotten() when the handles were checked
+  TFolderMoves FMoves;
 };
 
 // The handles of the scope that lives on this thread, or nullptr without a scope.

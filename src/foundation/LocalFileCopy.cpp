@@ -1,5 +1,6 @@
 #include "foundation/LocalFileCopy.h"
 
+#include "foundation/FailureCause.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/FileOwnership.h"
 #include "foundation/FileSpace.h"
@@ -99,8 +100,9 @@ class TChunkedCopy {
   void KeepAsItIs() { FAsItIs = true; }
 
   bool Run(const QByteArray& Source, const QByteArray& Target, const TLocalRoots& Roots, std::int64_t& Size) {
-    return OpenSource(Source, Roots.Source) && OpenTarget(Target, Roots.Target) && CreateTemp() && CopyData(Size) &&
-           SourceUnchanged(Source) && Finish();
+    return (OpenSource(Source, Roots.Source) && OpenTarget(Target, Roots.Target) && CreateTemp() && CopyData(Size) &&
+            SourceUnchanged(Source) && Finish()) ||
+           FTarget.Failed();
   }
 
  private:
@@ -164,7 +166,7 @@ class TChunkedCopy {
         SameTime(now.st_ctim, FSourceStat.st_ctim))
       return true;
     if (FSpace) FSpace->Log(QStringLiteral("The source changed while it was copied: ") + DecodeFileName(Source));
-    errno = ESTALE;
+    errno = ChangedSinceComparison;
     return false;
   }
 
@@ -362,7 +364,7 @@ bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To, const QByt
     to.NoteFolderMade();
     return true;
   }
-  if (errno != EXDEV) return false;
+  if (errno != EXDEV) return from.Failed() || to.Failed();
   struct stat st{};
   if (fstatat(from.Dir(), from.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
     errno = EXDEV;

@@ -1,5 +1,7 @@
 #include "foundation/SideFolderAt.h"
 
+#include "foundation/FailureCause.h"
+#include "foundation/FileNameCodec.h"
 #include "foundation/FolderHandles.h"
 #include "foundation/LocalPathAt.h"
 
@@ -19,8 +21,8 @@ QByteArrayView NextName(QByteArrayView Path, qsizetype& At) {
   return Path.sliced(start, At - start);
 }
 
-// False (errno ESTALE) when Fd is not the folder listed under Key. Identity: Fd's, when known;
-// bKnown asks for it also where nothing was listed.
+// False (errno ChangedSinceComparison) when Fd is not the folder listed under Key. Identity:
+// Fd's, when known; bKnown asks for it also where nothing was listed.
 bool IsListedFolder(int Fd, TFolderKey Key, bool bKnown, TFolderIdentity& Identity) {
   const std::optional<TFolderIdentity> listed = ListedFolderIdentity(Key);
   Identity = {};
@@ -29,7 +31,25 @@ bool IsListedFolder(int Fd, TFolderKey Key, bool bKnown, TFolderIdentity& Identi
   if (fstat(Fd, &st) != 0) return false;
   Identity = {st.st_dev, st.st_ino};
   if (!listed || Identity == *listed) return true;
-  errno = ESTALE;
+  errno = ChangedSinceComparison;
+  return false;
+}
+
+// Root and the first Count names of Names: the path of a folder on the way.
+QString PathOfLevel(const QByteArray& Root, const std::vector<QByteArrayView>& Names, std::size_t Count) {
+  QByteArray path = Root;
+  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+  for (std::size_t i = 0; i < Count; ++i) {
+    if (!path.endsWith('/')) path += '/';
+    path += Names[i].toByteArray();
+  }
+  return DecodeFileName(path);
+}
+
+// False with errno MovedDuringRun, the folder noted.
+bool Moved(const QString& Folder) {
+  NoteMovedFolder(Folder);
+  errno = MovedDuringRun;
   return false;
 }
 
@@ -42,6 +62,16 @@ int OpenLevel(int Dir, const QByteArray& Name) {
   const int error = errno;
   errno = fstatat(Dir, Name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) ? ELOOP : error;
   return -1;
+}
+
+// False: a level from First on that was listed or made is no longer there, so someone else moved
+// or removed it (errno MovedDuringRun, the nearest to the root noted); else errno stays ENOENT.
+bool MissingListedFolder(const QByteArray& Root, const std::vector<QByteArrayView>& Names,
+                         const std::vector<TFolderKey>& Keys, std::size_t First) {
+  for (std::size_t level = First; level < Keys.size(); ++level)
+    if (ListedFolderIdentity(Keys[level])) return Moved(PathOfLevel(Root, Names, level));
+  errno = ENOENT;
+  return false;
 }
 
 void CloseKeepingErrno(int Fd) {
@@ -57,6 +87,7 @@ TSideFolderAt::~TSideFolderAt() {
 }
 
 bool TSideFolderAt::Open(const QByteArray& Root, const QByteArray& Path) {
+  FPath = Path;
   qsizetype rootAt = 0, pathAt = 0;
   bool below = !Root.isEmpty();
   for (QByteArrayView name; below && !(name = NextName(Root, rootAt)).isEmpty();)
@@ -76,6 +107,8 @@ bool TSideFolderAt::OpenBelow(const QByteArray& Root, const std::vector<QByteArr
     keys[level] = keys[level - 1];
     keys[level].Append(Names[level - 1]);
   }
+  // The folders moved until now are marked before any handle is taken.
+  if (kept) kept->TakeMoves();
   // The deepest folder kept, then the levels below it; without kept handles, from the root.
   std::size_t done = kept ? keys.size() : 0;
   TFolderHandlePtr held;
@@ -83,8 +116,10 @@ bool TSideFolderAt::OpenBelow(const QByteArray& Root, const std::vector<QByteArr
   int dir = held ? held->Fd : -1;
   TFolderIdentity identity = held ? held->Identity : TFolderIdentity{};
   for (; done < keys.size(); ++done) {
-    const int next = done == 0 ? OpenLongPath(Root, O_PATH | O_DIRECTORY) : OpenLevel(dir, Names[done - 1].toByteArray());
+    const QByteArray name = done == 0 ? QByteArray() : Names[done - 1].toByteArray();
+    const int next = done == 0 ? OpenLongPath(Root, O_PATH | O_DIRECTORY) : OpenLevel(dir, name);
     if (!kept && dir >= 0) CloseKeepingErrno(dir);
+    if (next < 0 && errno == ENOENT) return MissingListedFolder(Root, Names, keys, done);
     if (next < 0) return false;
     if (!IsListedFolder(next, keys[done], kept != nullptr, identity)) {
       CloseKeepingErrno(next);
@@ -92,10 +127,12 @@ bool TSideFolderAt::OpenBelow(const QByteArray& Root, const std::vector<QByteArr
     }
     dir = next;
     if (kept) {
-      held = kept->Keep(keys[done], next, identity);
+      held = kept->Keep(keys[done], next, identity, held.get(), name);
       dir = held->Fd;
     }
   }
+  const int moved = held && held->Watch ? held->Watch->MovedLevel() : -1;
+  if (moved >= 0) return Moved(PathOfLevel(Root, Names, Names.size() - std::size_t(moved)));
   Take(dir, keys.back(), identity, !kept);
   FHeld = std::move(held);
   return true;
@@ -132,8 +169,19 @@ void TSideFolderAt::NoteFolderMade() const {
     NoteListedFolder(Key(), {st.st_dev, st.st_ino});
 }
 
+bool TSideFolderAt::Failed() const {
+  if (errno != ENOENT || FDir < 0) return false;
+  QByteArray path = FPath;
+  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+  if (ListedFolderIdentity(Key())) return Moved(DecodeFileName(path));
+  struct stat st{};
+  if (fstat(FDir, &st) == 0 && st.st_nlink == 0) return Moved(DecodeFileName(path.left(path.lastIndexOf('/'))));
+  errno = ENOENT;
+  return false;
+}
+
 QString SideFolderRefusal(int Error) {
-  if (Error == ESTALE) return QStringLiteral("changed since the scan");
+  if (Error == ChangedSinceComparison) return QStringLiteral("changed since the comparison");
   if (Error == ELOOP) return QStringLiteral("runs through a symbolic link");
   return QString();
 }

@@ -5,12 +5,14 @@
 //   it with O_NOFOLLOW, so no change is ever made through a symbolic link below the root, also
 //   not one put in a folder's place during the run (errno ELOOP).
 // - Each level that was listed (ListedFolders.h) must still be that folder: one put in its place
-//   since fails (errno ESTALE, "changed since the scan").
+//   since fails (errno ChangedSinceComparison, FailureCause.h), one no longer there fails as
+//   moved (errno MovedDuringRun, the folder noted).
 // - A path that does not lie below Root (or an empty Root) opens its own parent folder as the
 //   path names it; so does the root itself.
 // - While a TFolderHandleScope lives on the thread (FolderHandles.h), the handles of the folders
 //   below Root are kept there: a folder checked once serves every later change in it, and the
-//   walk begins at the deepest folder kept.
+//   walk begins at the deepest folder kept. Each Open reads first which kept folders someone
+//   else moved, renamed or removed: a folder on the way that was fails as moved.
 // Paths are local bytes of any length. Any thread.
 
 #include "foundation/FolderHandles.h"
@@ -40,6 +42,10 @@ class TSideFolderAt {
   void NoteFolderMade() const;
   // The device of the folder Dir() is, 0 when unknown.
   dev_t Device() const { return FDevice; }
+  // After a change here failed with errno ENOENT: a folder removed or moved by someone else, the
+  // folder Name() names (one listed or made) or Dir() itself (removed), turns errno into
+  // MovedDuringRun with that folder noted. Always false.
+  bool Failed() const;
 
  private:
   bool OpenBelow(const QByteArray& Root, const std::vector<QByteArrayView>& Names);
@@ -49,12 +55,13 @@ class TSideFolderAt {
 
   int FDir = -1;
   bool FOwned = false;
+  QByteArray FPath;  // as opened
   TFolderHandlePtr FHeld;  // the kept handle Dir() is, held while this lives
   QByteArray FName;
   TFolderKey FFolderKey;  // the key of the folder Dir() is
   dev_t FDevice = 0;
 };
 
-// The words a refusal of TSideFolderAt::Open gives for errno: "changed since the scan" for
-// ESTALE, "runs through a symbolic link" for ELOOP, empty otherwise.
+// The words a refusal of TSideFolderAt::Open gives for errno: "changed since the comparison"
+// for ChangedSinceComparison, "runs through a symbolic link" for ELOOP, empty otherwise.
 QString SideFolderRefusal(int Error);

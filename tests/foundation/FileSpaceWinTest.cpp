@@ -486,7 +486,7 @@ TEST_F(FileSpaceWinTest, AFolderReplacedSinceTheScanTakesNoChange) {
     const char* Reason;
   } swaps[] = {
       {"a link to a folder outside", true, "runs through a symbolic link"},
-      {"another folder", false, "changed since the scan"},
+      {"another folder", false, "changed since the comparison"},
   };
   for (const auto& swap : swaps) {
     SCOPED_TRACE(swap.Swap);
@@ -554,7 +554,8 @@ TEST_F(FileSpaceWinTest, AFolderReplacedSinceTheScanTakesNoChange) {
       EXPECT_FALSE(change.Change());
       const bool logged = std::any_of(gLogLines.begin(), gLogLines.end(),
                                       [&](const QString& line) { return line.contains(QLatin1String(swap.Reason)); });
-      EXPECT_TRUE(logged || std::string(change.What) == "copy out of it");
+      EXPECT_TRUE(logged || std::string(change.What) == "copy out of it")
+          << QStringList(gLogLines.begin(), gLogLines.end()).join(u'\n').toStdString();
     }
     EXPECT_EQ(TreeOf(outside), outsideBefore);
     EXPECT_EQ(TreeOf(side + "/sub.moved"), putAsideBefore);

@@ -1,4 +1,5 @@
 #include "support/LocalTreeFixture.h"
+#include "foundation/FailureCause.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/FileSpaceWin.h"
 #include "foundation/FolderHandles.h"
@@ -6,6 +7,7 @@
 #include "foundation/LocalFileCopy.h"
 #include "foundation/WrittenFileSystems.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <functional>
 #include <thread>
@@ -56,8 +58,8 @@ class FolderHandlesTest : public testing::Test {
 }  // namespace
 
 // Once a folder's handle is kept, the folder put aside with a link to a folder outside or
-// another folder in its place: the later copies of the run still go into the folder that was
-// listed and checked, wherever it is now, never through the link nor into the newcomer.
+// another folder in its place: the later copies of the run fail as moved, into neither the
+// folder put aside, nor through the link, nor into the newcomer.
 TEST_F(FolderHandlesTest, AFolderSwappedAfterItsHandleWasKeptCannotRedirectACopy) {
   for (const bool link : {true, false}) {
     SCOPED_TRACE(link ? "a link in its place" : "another folder in its place");
@@ -73,8 +75,9 @@ TEST_F(FolderHandlesTest, AFolderSwappedAfterItsHandleWasKeptCannotRedirectACopy
     } else {
       MakeDirs(Side + "/sub");
     }
-    EXPECT_TRUE(CopyTo("/sub/second.txt"));
-    EXPECT_EQ(NamesIn(Side + "/sub.moved"), (std::vector<QByteArray>{"first.txt", "kept.txt", "second.txt"}));
+    EXPECT_FALSE(CopyTo("/sub/second.txt"));
+    EXPECT_EQ(errno, MovedDuringRun);
+    EXPECT_EQ(NamesIn(Side + "/sub.moved"), (std::vector<QByteArray>{"first.txt", "kept.txt"}));
     EXPECT_EQ(NamesIn(Outside), std::vector<QByteArray>{"kept.txt"});
     if (!link) {
       EXPECT_TRUE(NamesIn(Side + "/sub").empty());
@@ -148,7 +151,8 @@ TEST_F(FolderHandlesTest, HandlesAreBoundedAndGoWithTheScope) {
         MakeDirs(Side + folder);
         ASSERT_TRUE(CopyTo(folder + "/copy" + QByteArray::number(round) + ".txt")) << i;
       }
-    EXPECT_LE(OpenDescriptors(), before + 4 + 1);
+    // The handles kept, the file system written to, and the watch on the folders kept.
+    EXPECT_LE(OpenDescriptors(), before + 4 + 1 + 1);
   }
   ASSERT_TRUE(SyncWrittenFileSystems(error));
   EXPECT_EQ(OpenDescriptors(), before);
@@ -158,7 +162,7 @@ TEST_F(FolderHandlesTest, HandlesAreBoundedAndGoWithTheScope) {
 }
 
 // Handles shared by several threads: a folder one thread checked and kept serves another
-// thread's copies, and a folder swapped for a link since still cannot redirect them.
+// thread's copies, and a folder swapped for a link since takes none of them, wherever it is.
 TEST_F(FolderHandlesTest, HandlesSharedByThreadsKeepEveryCopyInTheFolderThatWasChecked) {
   TFolderHandles shared(8);
   const auto copyOnAThread = [&](const QByteArray& Target) {
@@ -172,9 +176,52 @@ TEST_F(FolderHandlesTest, HandlesSharedByThreadsKeepEveryCopyInTheFolderThatWasC
   ASSERT_TRUE(copyOnAThread("/sub/first.txt"));
   ASSERT_EQ(rename((Side + "/sub").constData(), (Side + "/sub.moved").constData()), 0);
   ASSERT_EQ(symlink(Outside.constData(), (Side + "/sub").constData()), 0);
-  EXPECT_TRUE(copyOnAThread("/sub/second.txt"));
-  EXPECT_EQ(NamesIn(Side + "/sub.moved"), (std::vector<QByteArray>{"first.txt", "kept.txt", "second.txt"}));
+  EXPECT_FALSE(copyOnAThread("/sub/second.txt"));
+  EXPECT_EQ(NamesIn(Side + "/sub.moved"), (std::vector<QByteArray>{"first.txt", "kept.txt"}));
   EXPECT_EQ(NamesIn(Outside), std::vector<QByteArray>{"kept.txt"});
+}
+
+// Someone else moves a kept folder out of the side, or the folder above it within the side: the
+// next copy into it fails as moved, naming the folder moved by the path it had, and lands
+// nowhere. Forvik's own rename and removal of folders before are not taken for such a move.
+TEST_F(FolderHandlesTest, AKeptFolderMovedBySomeoneElseTakesNoFurtherCopy) {
+  TFileSpaceWin space;
+  const QString root = DecodeFileName(Side);
+  const struct {
+    const char* What;
+    QByteArray Moved;
+    QByteArray To;
+    QByteArray NowHolding;  // where the copies' folder is then
+  } moves[] = {
+      {"the folder, out of the side", "/deep/er", Outside + "/er", Outside + "/er"},
+      {"the folder above it, within the side", "/deep", Side + "/deep.moved", Side + "/deep.moved/er"},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.What);
+    for (const QByteArray& folder : {Side + "/deep", Side + "/deep.moved", Outside + "/er", Side + "/mine.renamed"})
+      RemoveTree(folder);
+    for (const char* folder : {"/deep/er", "/mine", "/empty"}) MakeDirs(Side + folder);
+    for (const char* folder : {"/deep", "/deep/er", "/mine", "/empty"}) ListFolder(folder);
+    const TFolderHandleScope scope;
+    for (const char* name : {"/deep/er/a.txt", "/mine/a.txt", "/empty/a.txt", "/sub/a.txt"}) ASSERT_TRUE(CopyTo(name));
+    const FILETIME time = SampleTime();
+    ASSERT_TRUE(space.RenameFileOrDir(root + QStringLiteral("/mine"), root, root + QStringLiteral("/mine.renamed"),
+                                      {0, time, time, FILE_ATTRIBUTE_DIRECTORY}));
+    ASSERT_TRUE(space.DeleteFile(root + QStringLiteral("/empty/a.txt"), root));
+    ASSERT_TRUE(space.DeleteEmptyDir(root + QStringLiteral("/empty"), root));
+    ASSERT_TRUE(CopyTo("/deep/er/b.txt"));
+
+    ASSERT_EQ(rename((Side + move.Moved).constData(), move.To.constData()), 0);
+    EXPECT_FALSE(CopyTo("/deep/er/c.txt"));
+    EXPECT_EQ(errno, MovedDuringRun);
+    NoteSystemFailure(errno);
+    EXPECT_EQ(FailureCause(), QStringLiteral("the folder ") + root + DecodeFileName(move.Moved) +
+                                  QStringLiteral(" moved during the run"));
+    EXPECT_EQ(NamesIn(move.NowHolding), (std::vector<QByteArray>{"a.txt", "b.txt"}));
+    EXPECT_FALSE(Exists(Side + "/deep/er/c.txt"));
+    EXPECT_TRUE(CopyTo("/sub/c.txt"));
+    EXPECT_TRUE(CopyTo("/mine.renamed/c.txt"));
+  }
 }
 
 // A change that reaches two folders deeper than the handles kept: the first folder's handle,

@@ -1008,6 +1008,73 @@ TEST_F(SyncEndToEndTest, AFolderSwappedForALinkDuringTheRunLeadsNowhereOutside) 
   }
 }
 
+// Someone else moves a folder of the target away, out of both trees or within the target, or
+// removes it, at the first file a mirror run copies into it or deletes in it. Beyond the changes
+// already under way then (one per worker: the copies run on four, the deletions on the window's
+// thread), nothing more reaches the moved folder; the steps left fail, standard error names the
+// folder by its target path as moved, the run gives the failure status, and the folder is not
+// made again.
+TEST_F(SyncEndToEndTest, AFolderMovedDuringTheRunTakesNoFurtherChange) {
+  constexpr int Files = 3000;
+  constexpr int CopyWorkers = 4;
+  constexpr int DeleteWorkers = 1;
+  enum class TMove { Outside, Within, Removed };
+  const struct {
+    const char* What;
+    bool Deleting;
+    TMove Move;
+  } cases[] = {
+      {"filled, moved out of the trees", false, TMove::Outside},
+      {"filled, moved within the target", false, TMove::Within},
+      {"filled, removed", false, TMove::Removed},
+      {"emptied, moved out of the trees", true, TMove::Outside},
+      {"emptied, moved within the target", true, TMove::Within},
+      {"emptied, removed", true, TMove::Removed},
+  };
+  TRegistry settings(Folder(QStringLiteral("bin")) + QStringLiteral("Forvik.ini"));
+  settings.OpenKey(ForvikKey, true);
+  settings.WriteString(QStringLiteral("SendDeletedFilesToRecycleBin"), QStringLiteral("No"));
+  settings.UpdateFile();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const QString name = QString::fromLatin1(c.What).replace(u' ', u'-').remove(u',');
+    L = Folder(name + QStringLiteral("/L")).chopped(1);
+    R = Folder(name + QStringLiteral("/R")).chopped(1);
+    WriteFile(L + "/x.txt", "x", T0);
+    const QString sub = R + (c.Deleting ? "/old/sub" : "/new/sub");
+    Folder(name + QStringLiteral("/R") + sub.mid(R.size()));
+    for (int i = 0; i < Files; ++i) {
+      const QString file = QStringLiteral("/f%1.dat").arg(i, 4, 10, QLatin1Char('0'));
+      if (c.Deleting) WriteFile(sub + file, "right only", T0);
+      else Put(L + "/new/sub" + file, "left " + file.toUtf8(), T0);
+    }
+    const QString moved = c.Move == TMove::Within ? R + QStringLiteral("/kept")
+                                                  : Folder(name + QStringLiteral("/OUTSIDE")) + QStringLiteral("sub");
+
+    TEventStopper stopper(sub, c.Deleting ? IN_DELETE : IN_CREATE);
+    QProcess process;
+    Start(process, {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(stopper.StopAtFirstEvent(process)) << Finish(process).Err.toStdString();
+    if (c.Move == TMove::Removed) ASSERT_TRUE(QDir(sub).removeRecursively());
+    else ASSERT_EQ(rename(QFile::encodeName(sub).constData(), QFile::encodeName(moved).constData()), 0);
+    const TFiles atTheMove = NamesAndBytes(moved);
+    SignalWhileRunning(process, SIGCONT);
+    const TRun run = Finish(process, 300000);
+
+    const TFiles after = NamesAndBytes(moved);
+    int changed = 0;
+    for (const auto& [file, bytes] : after) changed += !atTheMove.count(file) || atTheMove.at(file) != bytes;
+    for (const auto& [file, bytes] : atTheMove) changed += !after.count(file);
+    EXPECT_LE(changed, c.Deleting ? DeleteWorkers : CopyWorkers) << TreeDifference(after, atTheMove);
+    EXPECT_FALSE(QFileInfo::exists(sub)) << "the moved folder is not made again";
+    EXPECT_EQ(Read(R + "/x.txt"), "x");
+    EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("the folder ") + sub + QStringLiteral(" moved during the run")))
+        << run.Err.toStdString();
+  }
+}
+
 // A source whose first and last MiB are rewritten while it is being copied: that copy fails and
 // the target never holds a state the source never had; the silent retry copies it again whole.
 // Every read of the source waits for the test's leave (fanotify): the rewrite comes after the
