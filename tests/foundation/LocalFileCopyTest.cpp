@@ -1,6 +1,7 @@
 #include "support/LocalTreeFixture.h"
 #include "support/DefaultAcl.h"
 #include "ScopedEnv.h"
+#include "foundation/FailureCause.h"
 #include "foundation/FileSpaceWin.h"
 #include "foundation/FolderHandles.h"
 #include "foundation/ForvikTempFiles.h"
@@ -132,7 +133,8 @@ TEST_F(LocalFileCopyTest, ReadsUntilAShortReadAndReturnsTheLengthFound) {
 }
 
 TEST_F(LocalFileCopyTest, ASourceWrittenToDuringTheCopyFailsItAndTheTargetKeepsItsContents) {
-  // The source changes after the first round, through the buffer and in the kernel alike.
+  // The source changes after the first round, through the buffer and in the kernel alike; the
+  // failure says so in words.
   const struct {
     const char* Change;
     std::int64_t Size;
@@ -174,6 +176,8 @@ TEST_F(LocalFileCopyTest, ASourceWrittenToDuringTheCopyFailsItAndTheTargetKeepsI
     });
     std::int64_t size = c.Size;
     EXPECT_FALSE(Copy("source", "copy", false, size));
+    NoteSystemFailure(errno);
+    EXPECT_EQ(FailureCause(), QStringLiteral("changed since the comparison"));
     EXPECT_TRUE(changed);
     EXPECT_EQ(ReadBytes(Dir / "copy"), "old contents");
     ExpectOnly({"copy", "source"});
