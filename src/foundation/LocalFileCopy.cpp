@@ -100,18 +100,18 @@ class TChunkedCopy {
   void KeepAsItIs() { FAsItIs = true; }
 
   bool Run(const QByteArray& Source, const QByteArray& Target, const TLocalRoots& Roots, std::int64_t& Size) {
-    return (OpenSource(Source, Roots.Source) && OpenTarget(Target, Roots.Target) && CreateTemp() && CopyData(Size) &&
-            SourceUnchanged(Source) && Finish()) ||
+    // The moves are read once, as the target opens; the source's folders are asked after it.
+    return (OpenSource(Source, Roots.Source) && OpenTarget(Target, Roots.Target) && FSourceFolder.InPlace() &&
+            CreateTemp() && CopyData(Size) && SourceUnchanged(Source) && Finish()) ||
            FTarget.Failed();
   }
 
  private:
   bool OpenSource(const QByteArray& Source, const QByteArray& Root) {
-    TSideFolderAt folder;
-    if (!folder.Open(Root, Source)) return false;
+    if (!FSourceFolder.Open(Root, Source, false)) return false;
     // O_NONBLOCK: a FIFO must not hang the open; it is refused below. A link to a file is read
     // as the file it is listed as.
-    FSource = openat(folder.Dir(), folder.Name(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    FSource = openat(FSourceFolder.Dir(), FSourceFolder.Name(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     return FSource >= 0 && fstat(FSource, &FSourceStat) == 0 && S_ISREG(FSourceStat.st_mode);
   }
 
@@ -312,6 +312,7 @@ class TChunkedCopy {
   bool FFailIfExists;
   FILETIME FLastWriteTime;
   DWORD FAttributes;
+  TSideFolderAt FSourceFolder;
   int FSource = -1;
   struct stat FSourceStat{};
   TSideFolderAt FTarget;

@@ -5,6 +5,7 @@
 #include "foundation/FolderHandles.h"
 #include "foundation/LocalPathAt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,20 +36,18 @@ bool IsListedFolder(int Fd, TFolderKey Key, bool bKnown, TFolderIdentity& Identi
   return false;
 }
 
-// Root and the first Count names of Names: the path of a folder on the way.
-QString PathOfLevel(const QByteArray& Root, const std::vector<QByteArrayView>& Names, std::size_t Count) {
-  QByteArray path = Root;
-  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
-  for (std::size_t i = 0; i < Count; ++i) {
-    if (!path.endsWith('/')) path += '/';
-    path += Names[i].toByteArray();
+// Path without its last Count names: a folder on its way.
+QByteArray WithoutLastNames(QByteArray Path, std::size_t Count) {
+  for (;; --Count) {
+    while (Path.size() > 1 && Path.endsWith('/')) Path.chop(1);
+    if (Count == 0) return Path;
+    Path.truncate(std::max<qsizetype>(Path.lastIndexOf('/'), 1));
   }
-  return DecodeFileName(path);
 }
 
 // False with errno MovedDuringRun, the folder noted.
-bool Moved(const QString& Folder) {
-  NoteMovedFolder(Folder);
+bool Moved(const QByteArray& Folder) {
+  NoteMovedFolder(DecodeFileName(Folder));
   errno = MovedDuringRun;
   return false;
 }
@@ -66,10 +65,9 @@ int OpenLevel(int Dir, const QByteArray& Name) {
 
 // False: a level from First on that was listed or made is no longer there, so someone else moved
 // or removed it (errno MovedDuringRun, the nearest to the root noted); else errno stays ENOENT.
-bool MissingListedFolder(const QByteArray& Root, const std::vector<QByteArrayView>& Names,
-                         const std::vector<TFolderKey>& Keys, std::size_t First) {
+bool MissingListedFolder(const QByteArray& Path, const std::vector<TFolderKey>& Keys, std::size_t First) {
   for (std::size_t level = First; level < Keys.size(); ++level)
-    if (ListedFolderIdentity(Keys[level])) return Moved(PathOfLevel(Root, Names, level));
+    if (ListedFolderIdentity(Keys[level])) return Moved(WithoutLastNames(Path, Keys.size() - level));
   errno = ENOENT;
   return false;
 }
@@ -86,8 +84,9 @@ TSideFolderAt::~TSideFolderAt() {
   if (FOwned) close(FDir);
 }
 
-bool TSideFolderAt::Open(const QByteArray& Root, const QByteArray& Path) {
+bool TSideFolderAt::Open(const QByteArray& Root, const QByteArray& Path, bool bTakeMoves) {
   FPath = Path;
+  FTakeMoves = bTakeMoves;
   qsizetype rootAt = 0, pathAt = 0;
   bool below = !Root.isEmpty();
   for (QByteArrayView name; below && !(name = NextName(Root, rootAt)).isEmpty();)
@@ -108,7 +107,7 @@ bool TSideFolderAt::OpenBelow(const QByteArray& Root, const std::vector<QByteArr
     keys[level].Append(Names[level - 1]);
   }
   // The folders moved until now are marked before any handle is taken.
-  if (kept) kept->TakeMoves();
+  if (kept && FTakeMoves) kept->TakeMoves();
   // The deepest folder kept, then the levels below it; without kept handles, from the root.
   std::size_t done = kept ? keys.size() : 0;
   TFolderHandlePtr held;
@@ -119,7 +118,7 @@ bool TSideFolderAt::OpenBelow(const QByteArray& Root, const std::vector<QByteArr
     const QByteArray name = done == 0 ? QByteArray() : Names[done - 1].toByteArray();
     const int next = done == 0 ? OpenLongPath(Root, O_PATH | O_DIRECTORY) : OpenLevel(dir, name);
     if (!kept && dir >= 0) CloseKeepingErrno(dir);
-    if (next < 0 && errno == ENOENT) return MissingListedFolder(Root, Names, keys, done);
+    if (next < 0 && errno == ENOENT) return MissingListedFolder(FPath, keys, done);
     if (next < 0) return false;
     if (!IsListedFolder(next, keys[done], kept != nullptr, identity)) {
       CloseKeepingErrno(next);
@@ -131,11 +130,9 @@ bool TSideFolderAt::OpenBelow(const QByteArray& Root, const std::vector<QByteArr
       dir = held->Fd;
     }
   }
-  const int moved = held && held->Watch ? held->Watch->MovedLevel() : -1;
-  if (moved >= 0) return Moved(PathOfLevel(Root, Names, Names.size() - std::size_t(moved)));
   Take(dir, keys.back(), identity, !kept);
   FHeld = std::move(held);
-  return true;
+  return InPlace();
 }
 
 void TSideFolderAt::Take(int Fd, TFolderKey Key, const TFolderIdentity& Identity, bool Owned) {
@@ -169,13 +166,16 @@ void TSideFolderAt::NoteFolderMade() const {
     NoteListedFolder(Key(), {st.st_dev, st.st_ino});
 }
 
+bool TSideFolderAt::InPlace() const {
+  const int moved = FHeld && FHeld->Watch ? FHeld->Watch->MovedLevel() : -1;
+  return moved < 0 || Moved(WithoutLastNames(FPath, std::size_t(moved) + 1));
+}
+
 bool TSideFolderAt::Failed() const {
   if (errno != ENOENT || FDir < 0) return false;
-  QByteArray path = FPath;
-  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
-  if (ListedFolderIdentity(Key())) return Moved(DecodeFileName(path));
+  if (ListedFolderIdentity(Key())) return Moved(WithoutLastNames(FPath, 0));
   struct stat st{};
-  if (fstat(FDir, &st) == 0 && st.st_nlink == 0) return Moved(DecodeFileName(path.left(path.lastIndexOf('/'))));
+  if (fstat(FDir, &st) == 0 && st.st_nlink == 0) return Moved(WithoutLastNames(FPath, 1));
   errno = ENOENT;
   return false;
 }

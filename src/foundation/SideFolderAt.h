@@ -30,8 +30,12 @@ class TSideFolderAt {
   TSideFolderAt& operator=(const TSideFolderAt&) = delete;
   ~TSideFolderAt();
 
-  // False with errno set when the folder cannot be opened or is not the one listed.
-  bool Open(const QByteArray& Root, const QByteArray& Path);
+  // False with errno set when the folder cannot be opened or is not the one listed. Without
+  // bTakeMoves the moves are not read here: a later Open on the thread reads them, and InPlace()
+  // then tells.
+  bool Open(const QByteArray& Root, const QByteArray& Path, bool bTakeMoves = true);
+  // False (errno MovedDuringRun, the folder noted) once a kept folder on the way was found moved.
+  bool InPlace() const;
   int Dir() const { return FDir; }
   const char* Name() const { return FName.constData(); }
   // The key of the folder Path names, for a folder made, renamed or removed there.
@@ -56,6 +60,7 @@ class TSideFolderAt {
   int FDir = -1;
   bool FOwned = false;
   QByteArray FPath;  // as opened
+  bool FTakeMoves = true;
   TFolderHandlePtr FHeld;  // the kept handle Dir() is, held while this lives
   QByteArray FName;
   TFolderKey FFolderKey;  // the key of the folder Dir() is
