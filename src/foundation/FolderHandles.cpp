@@ -99,6 +99,7 @@ TFolderHandlePtr TFolderHandles::Keep(TFolderKey Key, int Fd, const TFolderIdent
 }
 
 void TFolderHandles::TakeMoves() {
+  if (!FMoves.EventsWaiting()) return;
   const std::lock_guard lock(FGuard);
   DropAllIfForgotten();
   FMoves.TakeEvents();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,8 +48,19 @@ TFolderWatchPtr TFolderMoves::Watch(int Fd, const TFolderIdentity& Identity, int
   return watch;
 }
 
+bool TFolderMoves::EventsWaiting() const {
+  // A TakeEvents that has read a move counts until it has marked it.
+  pollfd queue{FFd, POLLIN, 0};
+  return poll(&queue, 1, 0) != 0 || FTaking > 0;
+}
+
 void TFolderMoves::TakeEvents() {
   if (FFd < 0) return;
+  ++FTaking;
+  struct Done {
+    std::atomic<int>& Taking;
+    ~Done() { --Taking; }
+  } done{FTaking};
   alignas(inotify_event) char events[4096];
   ssize_t got;
   while ((got = read(FFd, events, sizeof events)) > 0) {

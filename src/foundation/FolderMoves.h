@@ -2,7 +2,7 @@
 // Whether kept folders (FolderHandles.h) are still where they were kept. One inotify instance
 // watches each of them for its own move or removal (IN_MOVE_SELF, IN_DELETE_SELF); the kernel
 // queues the event as the other program's rename returns, so reading the queue before a change
-// (TakeEvents, one system call) marks every folder moved until then, and the change that reads
+// (TakeEvents) marks every folder moved until then, and the change that reads
 // it after a move never goes through the moved folder's handle.
 // - A folder is watched through its open handle, below the watch of the folder it was opened in,
 //   and then looked at in its place once more: one moved before its watch was set counts as
@@ -49,6 +49,9 @@ class TFolderMoves {
   // watched, or Above is not a watch of this instance.
   TFolderWatchPtr Watch(int Fd, const TFolderIdentity& Identity, int AboveFd, const TFolderWatchPtr& Above,
                         const QByteArray& Name);
+  // Whether a move may be queued or being marked: false only when every move until now is marked.
+  // Any thread, without the owner's guard; one system call.
+  bool EventsWaiting() const;
   // Marks the folders moved or removed since the last call.
   void TakeEvents();
   // Lets every watch and every event queued go.
@@ -60,7 +63,8 @@ class TFolderMoves {
   // Lets the watches no longer held go, once there are many of them.
   void LetGoOfUnheld();
 
-  int FFd = -1;
+  std::atomic<int> FFd{-1};
+  std::atomic<int> FTaking{0};  // TakeEvents under way
   std::uint64_t FInstance = 0;
   std::unordered_map<int, std::vector<std::weak_ptr<const TFolderWatch>>> FWatches;
   std::size_t FLetGoAt = 64;
