@@ -12,6 +12,7 @@
 #include "foundation/LocalFileCopy.h"
 #include "foundation/LocalPathAt.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/RowPromise.h"
 #include "foundation/SameLocalContents.h"
 #include "foundation/UrlPaths.h"
 #include "foundation/WrittenFileSystems.h"
@@ -85,24 +86,25 @@ void NoteFileSystemOf(const TPathAt& To) {
 }
 
 // Moves the local copy From onto To. With bFailIfExists it never replaces anything; otherwise a
-// file under To is replaced in one rename, but never a directory or a read-only file. Across
-// file systems the copy goes through a temporary file beside To.
+// file under To is replaced in one rename, but never a directory, a read-only file or one no
+// longer as Listed shows it. Across file systems the copy goes through a temporary file beside To.
 bool MoveOntoLocalTarget(TFileSpace* TargetSpace, const QByteArray& From, const QByteArray& To, bool bFailIfExists,
-                         const TEntryMetadata& Entry) {
+                         const TEntryMetadata& Entry, const TListedFile& Listed) {
   if (bFailIfExists) return MoveLocalNoReplace(From, To);
   TPathAt to;
   TPathAt from;
   if (!to.Open(To) || !from.Open(From)) return false;
   struct stat st {};
-  if (fstatat(to.Dir(), to.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  const bool found = fstatat(to.Dir(), to.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!found && errno != ENOENT) return false;
+  if (!StillAsListed(Listed, found ? &st : nullptr)) return false;
+  if (found) {
     const bool refused = S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR));
     if (refused) {
       errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
       return false;
     }
     if (S_ISREG(st.st_mode)) HandOnOwnerAndMode(from, st, Entry.Attr);
-  } else if (errno != ENOENT) {
-    return false;
   }
   if (renameat(from.Dir(), from.Name(), to.Dir(), to.Name()) == 0) {
     NoteFileSystemOf(to);
@@ -150,7 +152,7 @@ bool MoveOnLocalSide(TSideOperations& Operations, const TWindowServices& Window,
   const std::optional<QByteArray> from = LocalPathBytes(Source, Sides.SourceRoot);
   const std::optional<QByteArray> to = LocalPathBytes(Target, Sides.TargetRoot);
   const bool moved =
-      from && to && MoveOntoLocalTarget(Sides.TargetSpace, *from, *to, false, Entry);
+      from && to && MoveOntoLocalTarget(Sides.TargetSpace, *from, *to, false, Entry, ListedOnThisStep(Target));
   if (!moved) {
     NoteSystemFailure(errno);
     Window.Log(QStringLiteral("Cannot move ") + ToLocalPath(Source) + QStringLiteral(": ") + FailureCause());
@@ -199,7 +201,7 @@ bool TSideOperations::CopyFileAcrossSpaces(const QString& Source, const QString&
         RemoveLocalCopy(sides.LocalName);
         done = true;
       } else {
-        done = from && to && MoveOntoLocalTarget(target, *from, *to, bFailIfExists, Entry);
+        done = from && to && MoveOntoLocalTarget(target, *from, *to, bFailIfExists, Entry, ListedOnThisStep(Target));
       }
       if (!done) {
         NoteSystemFailure(errno);

@@ -37,7 +37,7 @@ void TCopyAhead::Work() {
     std::int64_t size = job.Size;
     ClearFailureCause();
     const bool copied = CopyLocalFile(nullptr, job.Source, job.Target, job.FailIfExists, job.LastWriteTime, size,
-                                      job.Attributes, &FGiveUp, {job.SourceRoot, job.TargetRoot});
+                                      job.Attributes, &FGiveUp, {job.SourceRoot, job.TargetRoot}, job.Listed);
     // In words on this thread: a moved folder is noted on the thread that found it.
     if (!copied) NoteSystemFailure(errno);
     lock.lock();

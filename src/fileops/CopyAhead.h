@@ -18,6 +18,7 @@
 // - The workers share the handles of the folders they copy in (FolderHandles.h).
 
 #include "foundation/FolderHandles.h"
+#include "foundation/RowPromise.h"
 #include "foundation/WinTypes.h"
 
 #include <QByteArray>
@@ -39,6 +40,7 @@ struct TCopyJob {
   DWORD Attributes = 0;
   QByteArray SourceRoot;  // the sides' roots (SideFolderAt.h); empty: the paths' own folders
   QByteArray TargetRoot;
+  TListedPair Listed;  // the source and the target as their rows showed them (RowPromise.h)
   QString Cause;  // why a copy failed (FailureCause.h)
 };
 

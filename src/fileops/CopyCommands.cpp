@@ -9,6 +9,7 @@
 #include "foundation/FailureCause.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
+#include "foundation/RowPromise.h"
 #include "foundation/UrlPaths.h"
 
 #include <QDate>
@@ -161,6 +162,7 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
   info->Status = std::uint8_t(Row.ImageIndex);
   info->Position = PositionOf(FromLeft);
   TakeSourceFromRow(Row.Side(FromLeft), *info);
+  info->Listed.Source = ListedFromRow(Row.Side(FromLeft));
   info->SourceRoot = RootOf(FromLeft);
   info->SourceFile = info->SourceRoot + FPath + u'/' + Row.Name;
   info->SourceNode = FNode;
@@ -169,12 +171,14 @@ void TCopyCommandRun::PlanRow(const CompareData& Row, bool FromLeft) {
     info->Purpose = apBackup;
     info->TargetRoot = info->SourceRoot;
     info->TargetFile = info->SourceRoot + FPath + QStringLiteral("/Obsolete/") + FDate + u'/' + Row.Name;
+    info->Listed.Target = {TListedFile::TKind::Absent};
     FBackupRows[side] = true;
   } else {
     info->Purpose = FRule.Kind == TKind::Move ? apMove : apCopy;
     info->TargetRoot = RootOf(!FromLeft);
     info->TargetFile = info->TargetRoot + FPath + u'/' + Row.Name;
     info->TargetNode = FNode;
+    info->Listed.Target = ListedFromRow(Row.Side(!FromLeft));
     const unsigned status = unsigned(Row.ImageIndex);
     if (status == 1 || status == 11 || status == 4 || status == 14) FOneSided[side] = true;
   }
@@ -272,6 +276,7 @@ void TCopyCommandRun::Pass(bool Left) {
         SideHas(targetLeft, &TFileSpaceAbilities::ReadOnlyProtection) && info->Purpose != apBackup)
       SetLocalAttributes(info->TargetFile, info->TargetRoot, 0);
     ClearFailureCause();
+    const TRowPromiseScope promise(*info);
     Transfer(*info);
     if (info->bSucceeded) continue;
     Failed(*info, ended);
@@ -339,6 +344,7 @@ void TCopyCommandRun::StoreBackups(bool Left) {
   for (TExtCopyMoveInfo* info : stored) {
     QSet<QString> plain;
     ClearFailureCause();
+    const TRowPromiseScope promise(*info);
     info->bSucceeded = !(SideHas(Left, &TFileSpaceAbilities::SymbolicLinks) && LocalPathRunsThroughLink(info->TargetFile, info->TargetRoot, plain)) &&
                        SpaceOf(Left)->AddLocalFileToFileSpace(info->IntermediateFile, info->IntermediateRoot,
                                                              info->TargetFile, info->TargetRoot, *info, true);

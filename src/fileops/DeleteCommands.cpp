@@ -5,9 +5,11 @@
 
 #include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
+#include "fileops/RowSource.h"
 #include "foundation/FailureCause.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
+#include "foundation/RowPromise.h"
 #include "foundation/UrlPaths.h"
 
 namespace {
@@ -128,6 +130,7 @@ void TDeleteCommandRun::PlanFile(const CompareData& Row, bool Left) {
   info->TargetNode = FNode;
   info->Position = PositionOf(!Left);  // the other side
   info->Size = Row.Side(Left).Size;
+  info->Listed.Target = ListedFromRow(Row.Side(Left));
   info->Purpose = apCopy;
   E.Dialogs().FileChangeConfirmationFormNew.Items.push_back({ToLocalPath(info->TargetFile), QString()});
 }
@@ -157,6 +160,7 @@ void TDeleteCommandRun::DeleteAll() {
     // Only a local file has attributes to clear.
     if (E.Options().CurrentOptionsRecord->IgnoreTargetAttributes && HasProtection(left))
       SetLocalAttributes(info.TargetFile, info.TargetRoot, 0);
+    const TRowPromiseScope promise(info);
     info.bSucceeded = E.SideFiles().DeleteFileOnSide(info.TargetFile, left);
     if (info.bSucceeded) {
       E.ResultTree().RefreshNameToWin32FindData(left, info.TargetFile, QString(), apCopy, FNode, nullptr);

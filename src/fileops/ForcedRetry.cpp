@@ -2,18 +2,20 @@
 // tried again harder (attributes cleared, a remote target deleted first unless its space replaces
 // files only with a whole new one, no fail-if-exists), and what still fails is reported and
 // stays in the list, each line and entry with the cause of its new failure. The silent retry of
-// a synchronization replaces nothing that was there: a backup whose name is taken goes under a
-// free one.
+// a synchronization replaces nothing that was there (a backup whose name is taken goes under a
+// free one) and acts on no file that changed since the comparison.
 
 #include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/EntryMetadata.h"
 #include "foundation/FailureCause.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/RowPromise.h"
 #include "foundation/UrlPaths.h"
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -83,6 +85,9 @@ void TFileCommands::DoForcedOperations(bool Silent) {
     TNotCopiedEntry& entry = E.Dialogs().NotCopiedForm.Entries[i];
     if (!entry.Checked) continue;
     TExtCopyMoveInfo& info = *entry.Info;
+    // A retry nobody asked for keeps the rows' promise; the user's force overrides it.
+    std::optional<TRowPromiseScope> promise;
+    if (Silent) promise.emplace(info);
     const bool backup = info.Purpose == apBackup;
     const bool targetIsLeft = backup ? info.Position == ptLeft : info.Position != ptLeft;
     // A retry nobody asked for replaces nothing that was there before: not an earlier backup (the

@@ -4,6 +4,7 @@
 #include "foundation/FailureCause.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/LocalPathAt.h"
+#include "foundation/RowPromise.h"
 #include "foundation/SideFolderAt.h"
 #include "foundation/UrlPaths.h"
 
@@ -73,7 +74,8 @@ bool KeepLocalBackup(const QString& File, const QString& Backup, const QString& 
   const std::optional<QByteArray> from = LocalPathBytes(File, Root);
   const std::optional<QByteArray> to = LocalPathBytes(Backup, Root);
   const std::optional<QByteArray> root = LocalPathBytes(Root, Root);
-  return (from && to && root && KeepLocalCopy(*from, *to, bReplace, *root)) || SystemFailure();
+  return (from && to && root && KeepLocalCopy(*from, *to, bReplace, *root, ListedOnThisStep(File))) ||
+         SystemFailure();
 }
 
 void TFileCommands::ClearTargetProtection(const QString& Path, const QString& Root, bool Unattended) {

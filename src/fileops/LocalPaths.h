@@ -23,7 +23,7 @@ bool LocalPathRunsThroughLink(const QString& Path, const QString& Root, QSet<QSt
 
 // A backup of File under the name Backup, both below Root on a local side, that leaves File in
 // place with its time (KeepLocalCopy, LocalFileCopy.h); an existing Backup is replaced only with
-// bReplace.
+// bReplace. File must be as the row of the step under way showed it (RowPromise.h).
 bool KeepLocalBackup(const QString& File, const QString& Backup, const QString& Root, bool bReplace = false);
 
 // A space on the local file system (the only kind these rules apply to).

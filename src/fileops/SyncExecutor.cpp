@@ -12,6 +12,7 @@
 #include "foundation/LocalPathAt.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/NodePaths.h"
+#include "foundation/RowPromise.h"
 #include "foundation/StrUtil.h"
 #include "foundation/UrlPaths.h"
 
@@ -112,6 +113,7 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
     if (isCopy) StartCopiesAhead(firstCopy);
   }
   ClearFailureCause();
+  const TRowPromiseScope promise(op);
   bool done;
   if (op.Purpose == apBackup) {
     done = Backup(op);
@@ -280,7 +282,7 @@ void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
     if (!source || !target) continue;
     FAheadJob[i] = std::ptrdiff_t(jobs.size());
     jobs.push_back({*source, *target, op.bCopyFailIfExists, op.FileTime, op.Size, op.Attr & CopiedAttributeMask,
-                    sourceRoots[fromLeft], targetRoots[fromLeft]});
+                    sourceRoots[fromLeft], targetRoots[fromLeft], op.Listed});
   }
   if (!jobs.empty()) FCopyAhead = std::make_unique<TCopyAhead>(std::move(jobs), CopyAheadThreads);
 }
@@ -379,6 +381,7 @@ void TSynchronization::FinishRowsOfRetriedBackups() {
     if (!backup.bSucceeded || !FFailedBackups.remove(backup.SourceFile)) continue;
     const bool left = backup.Position == ptLeft;
     if (!FReplacedByCopy.contains(backup.SourceFile)) {
+      const TRowPromiseScope promise(backup);
       if (E.SideFiles().DeleteFileOnSide(backup.SourceFile, left)) {
         E.ResultTree().RefreshNameToWin32FindData(left, backup.SourceFile, QString(), apCopy, backup.SourceNode,
                                                   nullptr);
@@ -392,6 +395,7 @@ void TSynchronization::FinishRowsOfRetriedBackups() {
     for (std::size_t j = firstCopy; j < FOperations.size(); ++j) {
       TExtCopyMoveInfo& copy = *FOperations[j];
       if (copy.TargetFile != backup.SourceFile || copy.SourceFile.isEmpty()) continue;
+      const TRowPromiseScope promise(copy);
       if (Copy(copy, j)) {
         copy.bSucceeded = true;
         C.ApplyFinishedOperation(&copy);

@@ -284,6 +284,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
         op->SourceRoot = targetRoot;
         op->TargetRoot = targetRoot;
         TakeSourceFromRow(target, *op);
+        op->Listed = {ListedFromRow(target), {TListedFile::TKind::Absent}};
         op->SourceNode = row.Node;
         op->Status = std::uint8_t(status);
         ++FTransfers;
@@ -306,6 +307,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
       op->SourceRoot = sourceRoot;
       op->TargetRoot = targetRoot;
       TakeSourceFromRow(row.Side(FromLeft), *op);
+      op->Listed = {ListedFromRow(row.Side(FromLeft)), ListedFromRow(row.Side(!FromLeft))};
       op->TargetBDIndex = row.Side(!FromLeft).BDIndex;
       op->SourceNode = row.Node;
       op->TargetNode = row.Node;
@@ -320,6 +322,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
       op->TargetDir = targetRoot + dir;
       op->TargetRoot = targetRoot;
       op->TargetNode = row.Node;
+      op->Listed.Target = ListedFromRow(row.Side(!FromLeft));
     }
     if (!op) continue;
     op->Status = std::uint8_t(status);

@@ -7,6 +7,7 @@
 
 #include "foundation/DirEntry.h"
 #include "foundation/EntryMetadata.h"
+#include "foundation/RowPromise.h"
 
 class TTreeNode;
 
@@ -36,7 +37,8 @@ class TFFA : public TObject {
 };
 
 // One planned copy, move or backup of one file: the file's metadata as the storage calls carry it,
-// and where it goes. Paths are "/"-separated and start with the root.
+// and where it goes. Paths are "/"-separated and start with the root. Listed: its source and its
+// target (the file to delete, for a deletion) as their rows showed them (RowPromise.h).
 struct TExtCopyMoveInfo : TEntryMetadata {
   TPositionType Position = ptLeft;
   QString SourceFile;
@@ -54,6 +56,7 @@ struct TExtCopyMoveInfo : TEntryMetadata {
   TTreeNode* SourceNode = nullptr;
   TTreeNode* TargetNode = nullptr;
   std::uint8_t Status = 0;
+  TListedPair Listed;
 };
 
 inline void InitExtCopyMoveInfo(TExtCopyMoveInfo& Info) { Info = TExtCopyMoveInfo{}; }

@@ -8,6 +8,7 @@
 #include "foundation/LocalPathAt.h"
 #include "foundation/MountTable.h"
 #include "foundation/RecycleBin.h"
+#include "foundation/RowPromise.h"
 #include "foundation/SideFolderAt.h"
 #include "foundation/WrittenFileSystems.h"
 
@@ -61,16 +62,29 @@ bool StatAt(const QByteArray& Path, struct stat& St, int Flags) {
   return at.Open(Path) && fstatat(at.Dir(), at.Name(), &St, Flags) == 0;
 }
 
-// unlink, or a move into the trash, refusing a directory and, as Windows does, a read-only file.
-bool DeleteLocalFile(const QByteArray& Root, const QByteArray& Path, bool ToTrash) {
+// unlink, or a move into the trash, refusing a directory, as Windows does a read-only file, and
+// a file no longer as Listed shows it.
+bool DeleteLocalFile(const QByteArray& Root, const QByteArray& Path, bool ToTrash, const TListedFile& Listed) {
   TSideFolderAt at;
   if (!at.Open(Root, Path)) return false;
   struct stat st{};
-  if (fstatat(at.Dir(), at.Name(), &st, 0) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+  const bool found = fstatat(at.Dir(), at.Name(), &st, 0) == 0;
+  if (!StillAsListed(Listed, found ? &st : nullptr)) return false;
+  if (found && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
     errno = EACCES;
     return false;
   }
   return (ToTrash ? TrashAt(at.Dir(), at.Name(), Path) : unlinkat(at.Dir(), at.Name(), 0) == 0) || at.Failed();
+}
+
+// Whether the file at Path is as Listed shows it; a stat only where a row speaks for it.
+bool AsListed(const TListedFile& Listed, const QByteArray& Root, const QByteArray& Path) {
+  if (Listed.Kind == TListedFile::TKind::Unchecked) return true;
+  TSideFolderAt at;
+  if (!at.Open(Root, Path)) return false;
+  struct stat st{};
+  const bool found = fstatat(at.Dir(), at.Name(), &st, 0) == 0;
+  return StillAsListed(Listed, found ? &st : nullptr);
 }
 
 }  // namespace
@@ -196,7 +210,7 @@ bool TFileSpaceWin::Copy(const QString& Source, const QString& SourceRoot, const
   const TLocalPlace target = PlaceOf(Target, TargetRoot);
   if (!source || !target) return SystemFailure();
   if (CopyLocalFile(this, *source.Path, *target.Path, bFailIfExists, Entry.FileTime, Entry.Size, Entry.Attr, nullptr,
-                    {*source.Root, *target.Root}))
+                    {*source.Root, *target.Root}, {ListedOnThisStep(Source), ListedOnThisStep(Target)}))
     return true;
   LogRefusal(Target);
   return SystemFailure();
@@ -210,7 +224,8 @@ bool TFileSpaceWin::RenameFileOrDir(const QString& lpExistingFileName, const QSt
   if (!Interrupting()) {
     const TLocalPlace from = PlaceOf(lpExistingFileName, RootDir);
     const std::optional<QByteArray> to = LocalPathBytes(lpNewFileName, RootDir);
-    moved = from && to && MoveLocalNoReplace(*from.Path, *to, *from.Root);
+    moved = from && to && AsListed(ListedOnThisStep(lpExistingFileName), *from.Root, *from.Path) &&
+            MoveLocalNoReplace(*from.Path, *to, *from.Root);
     if (!moved) {
       LogRefusal(lpExistingFileName);
       SystemFailure();
@@ -225,7 +240,8 @@ bool TFileSpaceWin::RenameFileOrDir(const QString& lpExistingFileName, const QSt
 bool TFileSpaceWin::DeleteFile(const QString& lpExistingFileName, const QString& RootDir) {
   if (Interrupting()) return false;
   const TLocalPlace place = PlaceOf(lpExistingFileName, RootDir);
-  const bool deleted = place && DeleteLocalFile(*place.Root, *place.Path, FSendDeletedFilesToRecycleBin);
+  const bool deleted = place && DeleteLocalFile(*place.Root, *place.Path, FSendDeletedFilesToRecycleBin,
+                                                ListedOnThisStep(lpExistingFileName));
   if (!deleted) {
     LogRefusal(lpExistingFileName);
     SystemFailure();
@@ -239,7 +255,11 @@ bool TFileSpaceWin::DeleteEmptyDir(const QString& lpDirName, const QString& Root
   const TLocalPlace place = PlaceOf(lpDirName, RootDir);
   TSideFolderAt at;
   if (!place || !OpenFolderOf(at, place, lpDirName)) return SystemFailure();
-  if (unlinkat(at.Dir(), at.Name(), AT_REMOVEDIR) != 0) return at.Failed() || SystemFailure();
+  if (unlinkat(at.Dir(), at.Name(), AT_REMOVEDIR) != 0) {
+    // A folder goes once what was listed in it is gone: whatever is left came since.
+    if (errno == ENOTEMPTY || errno == EEXIST) errno = ChangedSinceComparison;
+    return at.Failed() || SystemFailure();
+  }
   ForgetListedFolder(at.Key());
   return true;
 }

@@ -82,8 +82,13 @@ bool RenameNoReplace(int OldDir, const char* OldName, int NewDir, const char* Ne
 // temporary file (the destructor).
 class TChunkedCopy {
  public:
-  TChunkedCopy(TFileSpace* Space, bool bFailIfExists, const FILETIME& LastWriteTime, DWORD Attributes)
-      : FSpace(Space), FFailIfExists(bFailIfExists), FLastWriteTime(LastWriteTime), FAttributes(Attributes) {}
+  TChunkedCopy(TFileSpace* Space, bool bFailIfExists, const FILETIME& LastWriteTime, DWORD Attributes,
+               const TListedPair& Listed)
+      : FSpace(Space),
+        FFailIfExists(bFailIfExists),
+        FLastWriteTime(LastWriteTime),
+        FAttributes(Attributes),
+        FListed(Listed) {}
   TChunkedCopy(const TChunkedCopy&) = delete;
   TChunkedCopy& operator=(const TChunkedCopy&) = delete;
   ~TChunkedCopy() {
@@ -112,7 +117,16 @@ class TChunkedCopy {
     // O_NONBLOCK: a FIFO must not hang the open; it is refused below. A link to a file is read
     // as the file it is listed as.
     FSource = openat(FSourceFolder.Dir(), FSourceFolder.Name(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    return FSource >= 0 && fstat(FSource, &FSourceStat) == 0 && S_ISREG(FSourceStat.st_mode);
+    return FSource >= 0 && fstat(FSource, &FSourceStat) == 0 && S_ISREG(FSourceStat.st_mode) &&
+           AsListed(FListed.Source, &FSourceStat, Source);
+  }
+
+  // The file as its row showed it, else logged and failed (RowPromise.h).
+  bool AsListed(const TListedFile& Listed, const struct stat* St, const QByteArray& Path) const {
+    if (StillAsListed(Listed, St)) return true;
+    if (FSpace) FSpace->Log(QStringLiteral("Changed since the comparison: ") + DecodeFileName(Path));
+    errno = ChangedSinceComparison;
+    return false;
   }
 
   bool OpenTarget(const QByteArray& Target, const QByteArray& Root) {
@@ -124,14 +138,15 @@ class TChunkedCopy {
     }
     // The name itself, then for a link the file it leads to, which the checks judge; a link
     // that leads nowhere is replaced as a missing target.
-    const auto missing = [this] {
+    const auto missing = [&] {
       FTargetMissing = errno == ENOENT;
-      return FTargetMissing;
+      return FTargetMissing && AsListed(FListed.Target, nullptr, Target);
     };
     struct stat named{};
     if (fstatat(FTarget.Dir(), FTarget.Name(), &named, AT_SYMLINK_NOFOLLOW) != 0) return missing();
     struct stat st = named;
     if (S_ISLNK(named.st_mode) && fstatat(FTarget.Dir(), FTarget.Name(), &st, 0) != 0) return missing();
+    if (!AsListed(FListed.Target, &st, Target)) return false;
     const bool sameFile = st.st_dev == FSourceStat.st_dev && st.st_ino == FSourceStat.st_ino;
     if (S_ISDIR(st.st_mode) || sameFile || !(st.st_mode & S_IWUSR)) {
       errno = S_ISDIR(st.st_mode) ? EISDIR : sameFile ? EINVAL : EACCES;
@@ -260,7 +275,9 @@ class TChunkedCopy {
   // Time, owner and mode, then into place. The data reaches the disk at the end of the command
   // (WrittenFileSystems.h); the link or the rename makes the whole file appear at once.
   bool Finish() {
-    const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(FLastWriteTime)};
+    // A source checked against its row gives its time as read; any other, the time given.
+    const bool checked = FListed.Source.Kind != TListedFile::TKind::Unchecked;
+    const timespec times[2] = {{0, UTIME_OMIT}, checked ? FSourceStat.st_mtim : FileTimeToTimespec(FLastWriteTime)};
     const struct stat* handsOn = FAsItIs ? &FSourceStat : FReplacing ? &FReplacedStat : nullptr;
     if (handsOn && !TakeOwnerAndMode(FTemp, *handsOn, TargetMode())) return false;
     if (futimens(FTemp, times) != 0) return false;
@@ -312,6 +329,7 @@ class TChunkedCopy {
   bool FFailIfExists;
   FILETIME FLastWriteTime;
   DWORD FAttributes;
+  TListedPair FListed;
   TSideFolderAt FSourceFolder;
   int FSource = -1;
   struct stat FSourceStat{};
@@ -328,9 +346,9 @@ class TChunkedCopy {
 // One copy, as it is with bAsItIs (TChunkedCopy::KeepAsItIs).
 bool RunCopy(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
              const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes, const std::atomic<bool>* Stopped,
-             const TLocalRoots& Roots, bool bAsItIs) {
+             const TLocalRoots& Roots, bool bAsItIs, const TListedPair& Listed = {}) {
   try {
-    TChunkedCopy copy(Space, bFailIfExists, LastWriteTime, Attributes);
+    TChunkedCopy copy(Space, bFailIfExists, LastWriteTime, Attributes, Listed);
     copy.StopWhen(Stopped);
     if (bAsItIs) copy.KeepAsItIs();
     return copy.Run(Source, Target, Roots, Size);
@@ -352,8 +370,9 @@ bool CopyAsItIs(const QByteArray& From, const QByteArray& To, const struct stat&
 
 bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
                    const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes,
-                   const std::atomic<bool>* Stopped, const TLocalRoots& Roots) {
-  return RunCopy(Space, Source, Target, bFailIfExists, LastWriteTime, Size, Attributes, Stopped, Roots, false);
+                   const std::atomic<bool>* Stopped, const TLocalRoots& Roots, const TListedPair& Listed) {
+  return RunCopy(Space, Source, Target, bFailIfExists, LastWriteTime, Size, Attributes, Stopped, Roots, false,
+                 Listed);
 }
 
 bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To, const QByteArray& Root) {
@@ -379,11 +398,16 @@ bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To, const QByt
   return false;
 }
 
-bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace, const QByteArray& Root) {
+bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace, const QByteArray& Root,
+                   const TListedFile& Listed) {
   TSideFolderAt from, to;
   if (!from.Open(Root, From) || !to.Open(Root, To)) return false;
   struct stat st{};
-  if (fstatat(from.Dir(), from.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (fstatat(from.Dir(), from.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) StillAsListed(Listed, nullptr);  // a listed file gone: changed since
+    return false;
+  }
+  if (!StillAsListed(Listed, &st)) return false;
   if (!S_ISREG(st.st_mode)) {
     errno = EINVAL;
     return false;

@@ -22,12 +22,17 @@
 //   modification or change time differ after the copy from when it was opened) fails the copy
 //   (errno ChangedSinceComparison, FailureCause.h): the target keeps its old contents. The target takes the time it is given (the
 //   source's listed time), so a copy never looks newer than the source it came from.
+// - Given what the rows showed of the source and the target (RowPromise.h), the copy goes ahead
+//   only while both are so, judged on the source's fstat and the target's stat that the copy
+//   makes anyway (errno ChangedSinceComparison otherwise, nothing written); the target then
+//   takes the source's time as read, which the check makes the row's.
 // - Both files are reached from their sides' roots (SideFolderAt.h): nothing is read or written
 //   through a link put in a folder's place, nor in a folder that changed since the scan, nor in
 //   one someone else moved or removed (errno MovedDuringRun).
 // Paths are local bytes of any length (LocalPathAt.h). Runs on the thread that owns Space; without
 // a Space, on any thread.
 
+#include "foundation/RowPromise.h"
 #include "foundation/WinTypes.h"
 
 #include <QByteArray>
@@ -59,7 +64,8 @@ struct TLocalRoots {
 // in a row. False on any failure, with the target as it was.
 bool CopyLocalFile(TFileSpace* Space, const QByteArray& Source, const QByteArray& Target, bool bFailIfExists,
                    const FILETIME& LastWriteTime, std::int64_t& Size, DWORD Attributes,
-                   const std::atomic<bool>* Stopped = nullptr, const TLocalRoots& Roots = {});
+                   const std::atomic<bool>* Stopped = nullptr, const TLocalRoots& Roots = {},
+                   const TListedPair& Listed = {});
 
 // Renames From to To (both below Root, SideFolderAt.h), never replacing an existing To. A file on
 // another file system is copied (keeping its time, mode and, where the process may set them,
@@ -74,8 +80,9 @@ bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To, const QByt
 // (another file system, one without links) or From is read-only (overriding its protection to
 // replace it must not reach the copy); an existing To is never replaced. With bReplace: always a
 // copy, which replaces a file under To (never a directory or a read-only file) in one rename.
-// Both lie below Root (SideFolderAt.h).
-bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace, const QByteArray& Root = {});
+// Both lie below Root (SideFolderAt.h). From must be as Listed shows it (RowPromise.h).
+bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace, const QByteArray& Root = {},
+                   const TListedFile& Listed = {});
 
 // A UTC FILETIME as the kernel's time (seconds and nanoseconds since 1970).
 timespec FileTimeToTimespec(const FILETIME& Time);

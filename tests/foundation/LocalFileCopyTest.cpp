@@ -686,3 +686,59 @@ TEST_F(LocalFileCopyTest, TwoCopiesIntoOneFolderAndALeftoverCleanUpAtOnceLoseNoF
   RemoveLeftoverTempFiles(Dir / "into");  // the leftover, should no copy have met it first
   EXPECT_EQ(NamesIn(Dir / "into"), expected);
 }
+
+// A copy given its files' rows goes ahead only while the source and the target are as the rows
+// show them, to the 100 ns: otherwise it fails as changed since the comparison and the target
+// keeps what it holds. A copy that goes ahead gives the target the source's time as read, to the
+// nanosecond.
+TEST_F(LocalFileCopyTest, ACopyGoesAheadOnlyWhileItsFilesAreAsTheirRowsShowThem) {
+  using K = TListedFile::TKind;
+  const timespec sourceTime{1600000000, 123456789};  // FILETIME keeps 1234567 of it
+  const FILETIME listedSource = UnixTimeToFileTime(sourceTime.tv_sec, sourceTime.tv_nsec);
+  const FILETIME listedTarget = SampleTime(3);
+  const FILETIME later = FILETIME::fromTicks(listedSource.ticks() + 1);
+  const struct {
+    const char* What;
+    TListedFile Source, Target;
+    bool TargetThere;
+    bool Copied;
+  } cases[] = {
+      {"both as listed", {K::File, 6, listedSource}, {K::File, 3, listedTarget}, true, true},
+      {"new target as listed", {K::File, 6, listedSource}, {K::Absent}, false, true},
+      {"source 100 ns off", {K::File, 6, later}, {K::File, 3, listedTarget}, true, false},
+      {"source of another size", {K::File, 7, listedSource}, {K::File, 3, listedTarget}, true, false},
+      {"target 100 ns off", {K::File, 6, listedSource}, {K::File, 3, FILETIME::fromTicks(listedTarget.ticks() + 1)}, true,
+       false},
+      {"target of another size", {K::File, 6, listedSource}, {K::File, 4, listedTarget}, true, false},
+      {"target appeared", {K::File, 6, listedSource}, {K::Absent}, true, false},
+      {"target gone", {K::File, 6, listedSource}, {K::File, 3, listedTarget}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_TRUE(WriteBytes(Dir / "source", "source"));
+    const timespec times[2] = {sourceTime, sourceTime};
+    ASSERT_EQ(utimensat(AT_FDCWD, (Dir / "source").constData(), times, 0), 0);
+    unlink((Dir / "target").constData());
+    if (c.TargetThere) {
+      ASSERT_TRUE(WriteBytes(Dir / "target", "old"));
+      SetLastWrite(Dir / "target", listedTarget);
+    }
+    std::int64_t size = 6;
+    ClearFailureCause();
+    const bool copied = CopyLocalFile(&Space, Dir / "source", Dir / "target", false, SampleTime(9), size,
+                                      FILE_ATTRIBUTE_ARCHIVE, nullptr, {}, {c.Source, c.Target});
+    EXPECT_EQ(copied, c.Copied);
+    if (!c.Copied) {
+      NoteSystemFailure(errno);
+      EXPECT_EQ(FailureCause(), QStringLiteral("changed since the comparison"));
+      EXPECT_EQ(Exists(Dir / "target"), c.TargetThere);
+      if (c.TargetThere) EXPECT_EQ(ReadBytes(Dir / "target"), "old");
+      continue;
+    }
+    EXPECT_EQ(ReadBytes(Dir / "target"), "source");
+    struct stat st{};
+    ASSERT_EQ(stat((Dir / "target").constData(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, sourceTime.tv_sec);
+    EXPECT_EQ(st.st_mtim.tv_nsec, sourceTime.tv_nsec);
+  }
+}

@@ -25,6 +25,8 @@
 #include <sys/fanotify.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -1076,7 +1078,8 @@ TEST_F(SyncEndToEndTest, AFolderMovedDuringTheRunTakesNoFurtherChange) {
 }
 
 // A source whose first and last MiB are rewritten while it is being copied: that copy fails and
-// the target never holds a state the source never had; the silent retry copies it again whole.
+// the target never holds a state the source never had; nor does the silent retry copy it, the
+// source being no longer as the comparison listed it: it is named, and the run fails.
 // Every read of the source waits for the test's leave (fanotify): the rewrite comes after the
 // first read is allowed and before the second.
 TEST_F(SyncEndToEndTest, ASourceRewrittenDuringItsCopyArrivesWholeOrNotAtAll) {
@@ -1132,9 +1135,9 @@ TEST_F(SyncEndToEndTest, ASourceRewrittenDuringItsCopyArrivesWholeOrNotAtAll) {
   holder.Close();
   const TRun run = Finish(process, 300000);
   EXPECT_GE(reads, 2);
-  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
-  EXPECT_EQ(TreeDifference(Files(R, true), Files(L, true)), "");
-  EXPECT_TRUE(Read(R + "/big.bin").startsWith(QByteArray(MiB, 'F')));
+  EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.contains(big + QStringLiteral(": changed since the comparison"))) << run.Err.toStdString();
+  EXPECT_EQ(TreeDifference(Files(R, true), TFiles{{QStringLiteral("small.txt"), "small"}}), "");
 }
 
 // Read-only targets that refuse the first attempt are forced by the silent retry, as the
@@ -1259,4 +1262,84 @@ TEST_F(SyncEndToEndTest, TwoInstancesOnOnePairEndWithCorrectTrees) {
   const TRun one = Finish(first, 300000), two = Finish(second, 300000);
   for (const TRun& run : {one, two}) EXPECT_TRUE(run.Status == 0 || run.Status == 3) << run.Status << run.Err.toStdString();
   EXPECT_EQ(TreeDifference(NamesAndBytes(R), NamesAndBytes(L)), "");
+}
+
+// Another program at work while a mirror run stands just after its scan (stopped by construction
+// at its first change: the removal, or with -BACKUP the backup, of a file at the top of R, whose
+// rows come first): it rewrites a file the run is to replace and one it is to delete, puts an
+// older version in place of a source, and adds a file to a folder the run is to remove. Each
+// stays as it left it, standard error names it as changed since the comparison, and the run ends
+// with status 3; a file nobody touched is copied with its source's time to the nanosecond.
+TEST_F(SyncEndToEndTest, FilesChangedSinceTheComparisonAreLeftAsTheOtherProgramLeftThem) {
+  const struct {
+    const char* What;
+    QStringList Switches;
+    QStringList Named;  // below the roots: the failure lines that name the step's file
+  } cases[] = {
+      {"mirror", {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")},
+       {QStringLiteral("/zz/t.txt"), QStringLiteral("/zz/s.txt"), QStringLiteral("/zz/d.txt"), QStringLiteral("/zz/gone")}},
+      // The folder to remove keeps the backup of its file: only the files are named.
+      {"mirror with backups", {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"), QStringLiteral("-BACKUP")},
+       {QStringLiteral("/zz/t.txt"), QStringLiteral("/zz/s.txt"), QStringLiteral("/zz/d.txt")}},
+  };
+  TRegistry settings(Folder(QStringLiteral("bin")) + QStringLiteral("Forvik.ini"));
+  settings.OpenKey(ForvikKey, true);
+  settings.WriteString(QStringLiteral("SendDeletedFilesToRecycleBin"), QStringLiteral("No"));
+  settings.UpdateFile();
+  const timespec untouchedTime{T0 + 10, 123456789};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const QString name = QString::fromLatin1(c.What).replace(u' ', u'-');
+    L = Folder(name + QStringLiteral("/L")).chopped(1);
+    R = Folder(name + QStringLiteral("/R")).chopped(1);
+    // The first change: the removal of a file only on the right, or with backups the backup of
+    // one the run replaces (a second name made and opened in the day folder).
+    WriteFile(R + "/stop-here.txt", "right only", T0);
+    WriteFile(L + "/stop-here-newer.txt", "left newer", T0 + 100);
+    WriteFile(R + "/stop-here-newer.txt", "right older", T0);
+    Put(L + "/zz/t.txt", "left newer t", T0 + 100);
+    Put(R + "/zz/t.txt", "right older t", T0);
+    WriteFile(L + "/zz/s.txt", "left newer s", T0 + 100);
+    WriteFile(R + "/zz/s.txt", "right older s", T0 + 50);
+    WriteFile(R + "/zz/d.txt", "right only d", T0);
+    Put(R + "/zz/gone/g.txt", "right only g", T0);
+    WriteFile(L + "/zz/ok.txt", "left only, untouched", T0);
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(L + "/zz/ok.txt").constData(),
+                        std::array<timespec, 2>{untouchedTime, untouchedTime}.data(), 0),
+              0);
+
+    StopAtOpen = QStringLiteral("stop-here");
+    StopAtOpenIn = R;
+    QProcess process;
+    Start(process, c.Switches);
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(WaitUntilStopped(process)) << "the run ended before its first change, with " << process.exitCode()
+                                           << ": " << process.readAllStandardError().toStdString();
+    WriteFile(R + "/zz/t.txt", "t rewritten by another program", T0 + 200);
+    WriteFile(L + "/zz/s.txt", "s put back older", T0);
+    WriteFile(R + "/zz/d.txt", "d rewritten by another program", T0 + 200);
+    WriteFile(R + "/zz/gone/new.txt", "new in a folder to remove", T0 + 200);
+    SignalWhileRunning(process, SIGCONT);
+    const TRun run = Finish(process);
+
+    EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
+    EXPECT_EQ(Read(R + "/zz/t.txt"), "t rewritten by another program");
+    EXPECT_EQ(Read(L + "/zz/s.txt"), "s put back older");
+    EXPECT_EQ(Read(R + "/zz/s.txt"), "right older s");
+    EXPECT_EQ(Read(R + "/zz/d.txt"), "d rewritten by another program");
+    EXPECT_EQ(Read(R + "/zz/gone/new.txt"), "new in a folder to remove");
+    const QStringList lines = run.Err.split(QRegularExpression(QStringLiteral("[\r\n]+")));
+    for (const QString& file : c.Named) {
+      SCOPED_TRACE(file.toStdString());
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& Line) {
+        return (Line.contains(L + file) || Line.contains(R + file)) &&
+               Line.contains(QStringLiteral("changed since the comparison"));
+      })) << run.Err.toStdString();
+    }
+    EXPECT_EQ(Read(R + "/zz/ok.txt"), "left only, untouched");
+    struct stat copied{};
+    ASSERT_EQ(stat(QFile::encodeName(R + "/zz/ok.txt").constData(), &copied), 0);
+    EXPECT_EQ(copied.st_mtim.tv_sec, untouchedTime.tv_sec);
+    EXPECT_EQ(copied.st_mtim.tv_nsec, untouchedTime.tv_nsec);
+  }
 }

@@ -820,3 +820,97 @@ TEST_F(SyncWindowTest, TwoWayNamesAFailuresCauseAndThePairsItLeavesDifferent) {
   EXPECT_EQ(Read(R + "/second-left.txt"), "left 2");  // the rest went both ways
   EXPECT_EQ(Read(L + "/right-only.txt"), "right");
 }
+
+// A file another program rewrote after the comparison is left as it left it by every command
+// that would replace or delete it, and the failure list names it as changed since the
+// comparison: the one-way and the two-way synchronization (their menu items), "Copy More Recent"
+// (Ctrl+R) and "Delete" (Ctrl+D); with the monitoring thread on, also when the rewrite comes
+// while the confirmation list is open.
+TEST_F(SyncWindowTest, AFileChangedSinceTheComparisonIsLeftAndListed) {
+  // The synchronization dialog with "Copy more recent files" alone ticked; then OK.
+  const auto copyMoreRecentOnly = [] {
+    OnModal([](QWidget* Dialog) {
+      auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);
+      ASSERT_TRUE(form);
+      for (QCheckBox* box : {form->CheckBoxCopyToOtherDir, form->CheckBoxOverwriteMoreRecent,
+                             form->CheckBoxDeleteOnlyOtherSide, form->CheckBoxOverwriteConflicts, form->CheckBoxBackup})
+        box->setChecked(false);
+      form->CheckBoxCopyMoreRecent->setChecked(true);
+      form->BitBtn1->click();
+    });
+  };
+  const auto pressInList = [this](int Key) {
+    ShowActive(&Form);
+    Form.Ui.ListView1->setFocus();
+    PressKey(Form.Ui.ListView1, Key, Qt::ControlModifier);
+  };
+  const struct {
+    const char* What;
+    const char* Row;
+    bool Right;  // the row's file on the right is the one rewritten, else the one on the left
+    bool Monitoring;
+    bool WhileConfirming;
+    std::function<void()> Command;
+    const char* Listed;
+  } cases[] = {
+      {"one way", "newer.txt", true, false, false,
+       [&] {
+         copyMoreRecentOnly();
+         Item("TreeViewAdvancedSynchronizeLeftToRight1")->Action()->trigger();
+       },
+       "L/newer.txt"},
+      {"two way", "newer.txt", true, false, false,
+       [&] {
+         copyMoreRecentOnly();
+         Item("TreeViewAdvancedTwowaysynchronization1")->Action()->trigger();
+       },
+       "L/newer.txt"},
+      {"Copy More Recent", "newer.txt", true, false, false, [&] { pressInList(Qt::Key_R); }, "L/newer.txt"},
+      {"Delete", "right-only.txt", true, false, false, [&] { pressInList(Qt::Key_D); }, "R/right-only.txt"},
+      {"one way, monitored, rewritten while confirming", "newer.txt", true, true, true,
+       [&] {
+         copyMoreRecentOnly();
+         Item("TreeViewAdvancedSynchronizeLeftToRight1")->Action()->trigger();
+       },
+       "L/newer.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const QString row = QLatin1String(c.Row);
+    const QString rewritten = (c.Right ? R : L) + u'/' + row;
+    WriteFile(L + "/newer.txt", "newer", T0 + 100);
+    WriteFile(R + "/newer.txt", "older", T0);
+    WriteFile(R + "/right-only.txt", "right", T0);
+    QFile::remove(L + "/right-only.txt");
+    if (c.Monitoring != Form.ViewSettings.OptionsMonitoringThread1.Checked)
+      Item("OptionsMonitoringThread1")->Action()->trigger();
+    ASSERT_EQ(Form.ViewSettings.OptionsMonitoringThread1.Checked, c.Monitoring);
+    Scan();
+    SelectNode(QString());
+    SelectRows({row});
+    const auto rewrite = [&] { WriteFile(rewritten, "rewritten by another program", T0 + 200); };
+    if (!c.WhileConfirming) rewrite();
+    QStringList entries, lines;
+    OnModal([&](QWidget* Dialog) {
+      auto* confirm = dynamic_cast<TFileChangeConfirmationFormNew*>(Dialog);
+      ASSERT_TRUE(confirm);
+      if (c.WhileConfirming) rewrite();
+      OnModal([&](QWidget* Next) {
+        auto* failures = dynamic_cast<TNotCopiedForm*>(Next);
+        ASSERT_TRUE(failures);
+        for (int i = 0; i < failures->CheckListBox1->count(); ++i) {
+          entries << failures->CheckListBox1->item(i)->text();
+          lines << failures->ShownLine(i);
+        }
+        failures->btnCancel->click();
+      });
+      confirm->BitBtn1->click();
+    });
+    c.Command();
+    const QString listed = Dir.path() + u'/' + QLatin1String(c.Listed);
+    EXPECT_EQ(entries, QStringList{listed});
+    EXPECT_EQ(lines, QStringList{listed + QStringLiteral(": changed since the comparison")});
+    EXPECT_EQ(Read(rewritten), "rewritten by another program");
+    EXPECT_EQ(Form.gBusyState, bsIdle);
+  }
+}

@@ -1,8 +1,8 @@
-// Loaded into a program under test with LD_PRELOAD: the first time the program opens a file of
-// the folder FORVIK_STOP_AT_OPEN_IN (or below it) whose name contains FORVIK_STOP_AT_OPEN, the
-// whole program stops itself (SIGSTOP) just before that open, so a test acts while it stands
-// exactly there and lets it go on with SIGCONT. A file without a name (O_TMPFILE) made in the
-// folder goes by the name "O_TMPFILE".
+// Loaded into a program under test with LD_PRELOAD: the first time the program opens or removes
+// (unlinkat) a file of the folder FORVIK_STOP_AT_OPEN_IN (or below it) whose name contains
+// FORVIK_STOP_AT_OPEN, the whole program stops itself (SIGSTOP) just before that call, so a test
+// acts while it stands exactly there and lets it go on with SIGCONT. A file without a name
+// (O_TMPFILE) made in the folder goes by the name "O_TMPFILE".
 #undef _FORTIFY_SOURCE
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -18,9 +18,11 @@
 
 typedef int (*TOpen)(const char*, int, ...);
 typedef int (*TOpenAt)(int, const char*, int, ...);
+typedef int (*TUnlinkAt)(int, const char*, int);
 
 static TOpen gOpen, gOpen64;
 static TOpenAt gOpenAt, gOpenAt64;
+static TUnlinkAt gUnlinkAt;
 static atomic_flag gStopped = ATOMIC_FLAG_INIT;
 
 __attribute__((constructor)) static void FindTheRealCalls(void) {
@@ -28,6 +30,7 @@ __attribute__((constructor)) static void FindTheRealCalls(void) {
   gOpen64 = (TOpen)dlsym(RTLD_NEXT, "open64");
   gOpenAt = (TOpenAt)dlsym(RTLD_NEXT, "openat");
   gOpenAt64 = (TOpenAt)dlsym(RTLD_NEXT, "openat64");
+  gUnlinkAt = (TUnlinkAt)dlsym(RTLD_NEXT, "unlinkat");
 }
 
 // Path opened relative to Dir as a whole path in Whole; false when it cannot be told.
@@ -93,4 +96,9 @@ int openat64(int Dir, const char* Path, int Flags, ...) {
   MODE_ARGUMENT(Flags)
   StopAtFirstMatch(Dir, Path, Flags);
   return gOpenAt64(Dir, Path, Flags, mode);
+}
+
+int unlinkat(int Dir, const char* Path, int Flags) {
+  StopAtFirstMatch(Dir, Path, 0);
+  return gUnlinkAt(Dir, Path, Flags);
 }
