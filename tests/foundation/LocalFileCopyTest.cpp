@@ -732,7 +732,9 @@ TEST_F(LocalFileCopyTest, ACopyGoesAheadOnlyWhileItsFilesAreAsTheirRowsShowThem)
       NoteSystemFailure(errno);
       EXPECT_EQ(FailureCause(), QStringLiteral("changed since the comparison"));
       EXPECT_EQ(Exists(Dir / "target"), c.TargetThere);
-      if (c.TargetThere) EXPECT_EQ(ReadBytes(Dir / "target"), "old");
+      if (c.TargetThere) {
+        EXPECT_EQ(ReadBytes(Dir / "target"), "old");
+      }
       continue;
     }
     EXPECT_EQ(ReadBytes(Dir / "target"), "source");

@@ -827,57 +827,52 @@ TEST_F(SyncWindowTest, TwoWayNamesAFailuresCauseAndThePairsItLeavesDifferent) {
 // (Ctrl+R) and "Delete" (Ctrl+D); with the monitoring thread on, also when the rewrite comes
 // while the confirmation list is open.
 TEST_F(SyncWindowTest, AFileChangedSinceTheComparisonIsLeftAndListed) {
-  // The synchronization dialog with "Copy more recent files" alone ticked; then OK.
-  const auto copyMoreRecentOnly = [] {
-    OnModal([](QWidget* Dialog) {
-      auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);
-      ASSERT_TRUE(form);
-      for (QCheckBox* box : {form->CheckBoxCopyToOtherDir, form->CheckBoxOverwriteMoreRecent,
-                             form->CheckBoxDeleteOnlyOtherSide, form->CheckBoxOverwriteConflicts, form->CheckBoxBackup})
-        box->setChecked(false);
-      form->CheckBoxCopyMoreRecent->setChecked(true);
-      form->BitBtn1->click();
-    });
+  // Each command runs Confirming when its next window is the confirmation list.
+  using TCommand = std::function<void(const std::function<void()>& Confirming)>;
+  // The synchronization dialog with "Copy more recent files" alone ticked, then OK; Item starts it.
+  const auto synchronization = [this](const char* ItemName) -> TCommand {
+    return [this, ItemName](const std::function<void()>& Confirming) {
+      OnModal([&](QWidget* Dialog) {
+        auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);
+        ASSERT_TRUE(form);
+        for (QCheckBox* box : {form->CheckBoxCopyToOtherDir, form->CheckBoxOverwriteMoreRecent,
+                               form->CheckBoxDeleteOnlyOtherSide, form->CheckBoxOverwriteConflicts,
+                               form->CheckBoxBackup})
+          box->setChecked(false);
+        form->CheckBoxCopyMoreRecent->setChecked(true);
+        Confirming();
+        form->BitBtn1->click();
+      });
+      Item(ItemName)->Action()->trigger();
+    };
   };
-  const auto pressInList = [this](int Key) {
-    ShowActive(&Form);
-    Form.Ui.ListView1->setFocus();
-    PressKey(Form.Ui.ListView1, Key, Qt::ControlModifier);
+  const auto pressInList = [this](int Key) -> TCommand {
+    return [this, Key](const std::function<void()>& Confirming) {
+      Confirming();
+      ShowActive(&Form);
+      Form.Ui.ListView1->setFocus();
+      PressKey(Form.Ui.ListView1, Key, Qt::ControlModifier);
+    };
   };
   const struct {
     const char* What;
     const char* Row;
-    bool Right;  // the row's file on the right is the one rewritten, else the one on the left
     bool Monitoring;
     bool WhileConfirming;
-    std::function<void()> Command;
+    TCommand Command;
     const char* Listed;
   } cases[] = {
-      {"one way", "newer.txt", true, false, false,
-       [&] {
-         copyMoreRecentOnly();
-         Item("TreeViewAdvancedSynchronizeLeftToRight1")->Action()->trigger();
-       },
-       "L/newer.txt"},
-      {"two way", "newer.txt", true, false, false,
-       [&] {
-         copyMoreRecentOnly();
-         Item("TreeViewAdvancedTwowaysynchronization1")->Action()->trigger();
-       },
-       "L/newer.txt"},
-      {"Copy More Recent", "newer.txt", true, false, false, [&] { pressInList(Qt::Key_R); }, "L/newer.txt"},
-      {"Delete", "right-only.txt", true, false, false, [&] { pressInList(Qt::Key_D); }, "R/right-only.txt"},
-      {"one way, monitored, rewritten while confirming", "newer.txt", true, true, true,
-       [&] {
-         copyMoreRecentOnly();
-         Item("TreeViewAdvancedSynchronizeLeftToRight1")->Action()->trigger();
-       },
-       "L/newer.txt"},
+      {"one way", "newer.txt", false, false, synchronization("TreeViewAdvancedSynchronizeLeftToRight1"), "L/newer.txt"},
+      {"two way", "newer.txt", false, false, synchronization("TreeViewAdvancedTwowaysynchronization1"), "L/newer.txt"},
+      {"Copy More Recent", "newer.txt", false, false, pressInList(Qt::Key_R), "L/newer.txt"},
+      {"Delete", "right-only.txt", false, false, pressInList(Qt::Key_D), "R/right-only.txt"},
+      {"one way, monitored, rewritten while confirming", "newer.txt", true, true,
+       synchronization("TreeViewAdvancedSynchronizeLeftToRight1"), "L/newer.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     const QString row = QLatin1String(c.Row);
-    const QString rewritten = (c.Right ? R : L) + u'/' + row;
+    const QString rewritten = R + u'/' + row;
     WriteFile(L + "/newer.txt", "newer", T0 + 100);
     WriteFile(R + "/newer.txt", "older", T0);
     WriteFile(R + "/right-only.txt", "right", T0);
@@ -891,22 +886,26 @@ TEST_F(SyncWindowTest, AFileChangedSinceTheComparisonIsLeftAndListed) {
     const auto rewrite = [&] { WriteFile(rewritten, "rewritten by another program", T0 + 200); };
     if (!c.WhileConfirming) rewrite();
     QStringList entries, lines;
-    OnModal([&](QWidget* Dialog) {
-      auto* confirm = dynamic_cast<TFileChangeConfirmationFormNew*>(Dialog);
-      ASSERT_TRUE(confirm);
-      if (c.WhileConfirming) rewrite();
-      OnModal([&](QWidget* Next) {
-        auto* failures = dynamic_cast<TNotCopiedForm*>(Next);
-        ASSERT_TRUE(failures);
-        for (int i = 0; i < failures->CheckListBox1->count(); ++i) {
-          entries << failures->CheckListBox1->item(i)->text();
-          lines << failures->ShownLine(i);
-        }
-        failures->btnCancel->click();
+    bool confirmed = false;
+    c.Command([&] {
+      OnModal([&](QWidget* Dialog) {
+        auto* confirm = dynamic_cast<TFileChangeConfirmationFormNew*>(Dialog);
+        ASSERT_TRUE(confirm);
+        confirmed = true;
+        if (c.WhileConfirming) rewrite();
+        OnModal([&](QWidget* Next) {
+          auto* failures = dynamic_cast<TNotCopiedForm*>(Next);
+          ASSERT_TRUE(failures);
+          for (int i = 0; i < failures->CheckListBox1->count(); ++i) {
+            entries << failures->CheckListBox1->item(i)->text();
+            lines << failures->ShownLine(i);
+          }
+          failures->btnCancel->click();
+        });
+        confirm->BitBtn1->click();
       });
-      confirm->BitBtn1->click();
     });
-    c.Command();
+    EXPECT_TRUE(confirmed);
     const QString listed = Dir.path() + u'/' + QLatin1String(c.Listed);
     EXPECT_EQ(entries, QStringList{listed});
     EXPECT_EQ(lines, QStringList{listed + QStringLiteral(": changed since the comparison")});
