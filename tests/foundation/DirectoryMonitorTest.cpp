@@ -884,7 +884,10 @@ TEST_F(DirectoryMonitorTest, StopsAndDiesCleanlyWhileChangesFlow) {
     std::vector<int> watcherFds;
     std::ranges::set_difference(EventFds(), before, std::back_inserter(watcherFds));
     ASSERT_EQ(watcherFds.size(), 2u) << "the watcher's stop and call events";
-    ASSERT_TRUE(WaitUntil([&] { return recorder.Batches > 0; }));
+    // On a loaded machine the flood may overflow the system's queue before the first batch, which
+    // stops the watcher: that round has nothing to stop while changes flow.
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Batches > 0 || monitor->WatcherStopped(); }));
+    if (recorder.Batches == 0) continue;
     // Not serving events: the watcher reads on and waits for this thread to take its next batch,
     // which the stop then has to serve (or, when destroying, to drop).
     ASSERT_TRUE(AnyReadable(watcherFds)) << "the watcher handed over no further batch";
