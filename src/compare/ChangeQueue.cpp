@@ -35,7 +35,23 @@ void TChangeQueue::CreateDirectoryMonitors() {
     side.Monitor.OnScanProgress = [this](const QString& RootNode, int ScanCount) {
       DirectoryMonitorScanProgress(RootNode, ScanCount);
     };
+    side.Monitor.OnWatcherStopped = [this](TObject*, const QString& Reason) {
+      FWindow.Log(Reason);
+      FStatus.SetStatusText(WatcherStoppedText());
+    };
   }
+}
+
+QString TChangeQueue::WatcherStoppedText() const {
+  for (const TSide& side : FSides) {
+    if (!side.Monitor.WatcherStopped()) continue;
+    QString reason = side.Monitor.ErrorMsg();
+    reason.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    if (!reason.endsWith(u'.')) reason += u'.';
+    return QStringLiteral("Watching the %1 tree stopped: %2 F5 lists its folders until the next scan.")
+        .arg(side.IsLeft ? QStringLiteral("left") : QStringLiteral("right"), reason);
+  }
+  return {};
 }
 
 void TChangeQueue::DirectoryMonitorScanProgress(const QString& RootNode, int ScanCount) {
@@ -124,19 +140,11 @@ void TChangeQueue::ApplyModification(bool IsLeft, const QString& Path, const TMo
     if (!FListings.DirectoryPassesFilters(name)) return;
     TBothDirInfo* info = node ? node->Data : nullptr;
     TSideList* files = info ? &info->Side(IsLeft).Files : nullptr;
+    // A directory that comes to a side, made there or renamed or moved there, brings its contents.
     if (adds && !node && start && start->Data) {
-      info = new TBothDirInfo;
-      info->Side(IsLeft).Files.Listing();
-      // The other side is absent, unless the parent's could not be listed: then it is unknown too.
-      if (start->Data->Side(!IsLeft).Files.NotListable()) info->Side(!IsLeft).Files.MakeNotListable();
-      node = FResult.TreeView1.Items.AddChild(start, name);
-      node->Data = info;
-      node->ImageIndex = csUnknown;
-      node->SelectedIndex = csUnknown;
-      Touched.emplace(rel, node);
+      ListArrivedSubtree(AddArrivedNode(start, name, IsLeft), IsLeft, rel, Touched);
     } else if (adds && files && !files->Holds()) {
-      files->Listing();
-      Touched.emplace(rel, node);
+      ListArrivedSubtree(node, IsLeft, rel, Touched);
     } else if (type == TOM_Rewritten && files && files->Listed()) {
       Touched.emplace(rel, node);
     } else if (type == TOM_Removed && files && files->Holds()) {
@@ -188,6 +196,40 @@ void TChangeQueue::ListSideAgain(TTreeNode* Node, bool IsLeft, const QString& Re
   files.FreeEntries();
   FListings.CollectFilesAtDirectory(side.Space(), side.PathOf(Rel), files, nullptr, IsLeft);
   Touched.emplace(Rel, Node);
+}
+
+TTreeNode* TChangeQueue::AddArrivedNode(TTreeNode* Parent, const QString& Name, bool IsLeft) {
+  auto* info = new TBothDirInfo;
+  // The other side is absent, unless the parent's could not be listed: then it is unknown too.
+  if (Parent->Data->Side(!IsLeft).Files.NotListable()) info->Side(!IsLeft).Files.MakeNotListable();
+  TTreeNode* node = FResult.TreeView1.Items.AddChild(Parent, Name);
+  node->Data = info;
+  node->ImageIndex = csUnknown;
+  node->SelectedIndex = csUnknown;
+  return node;
+}
+
+void TChangeQueue::ListArrivedSubtree(TTreeNode* Node, bool IsLeft, const QString& Rel,
+                                      std::map<QString, TTreeNode*>& Touched) {
+  const TSide& side = Side(IsLeft);
+  TSideList& files = Node->Data->Side(IsLeft).Files;
+  const std::unique_ptr<TSortStringList> subDirs(TListingCollector::NewSubDirList());
+  files.FreeEntries();
+  FListings.CollectFilesAtDirectory(side.Space(), side.PathOf(Rel), files, subDirs.get(), IsLeft);
+  Touched.emplace(Rel, Node);
+  if (files.NotListable()) return;  // what lies below stays as it was known
+
+  const bool bFtp = ComparesSanitizedNames();
+  std::set<const TTreeNode*> listed;
+  for (int i = 0; i < subDirs->Count(); ++i) {
+    const QString name = EntryAt(*subDirs, i)->Win32FindData.cFileName;
+    TTreeNode* child = FindChildNodeByText(Node, name, bFtp);
+    if (!child) child = AddArrivedNode(Node, name, IsLeft);
+    listed.insert(child);
+    ListArrivedSubtree(child, IsLeft, Rel + u'/' + name, Touched);
+  }
+  for (int i = Node->Count() - 1; i >= 0; --i)
+    if (!listed.contains(Node->Item(i))) ClearSideOfSubtree(Node->Item(i), IsLeft, Touched);
 }
 
 // The directory of Node is gone from a side: so is that side of everything below it.

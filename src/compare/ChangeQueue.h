@@ -59,6 +59,8 @@ class TChangeQueue {
   void CreateDirectoryMonitors();
   void DirectoryMonitorScanProgress(const QString& RootNode, int ScanCount);
   void OptionsMonitoringThread1Click();
+  // What the status line says while a side's watcher has stopped; empty while none has.
+  QString WatcherStoppedText() const;
   // Applies and empties both queues; the first touched directory's node when it is still in the
   // tree, else null.
   TTreeNode* ApplyModifications();
@@ -73,6 +75,12 @@ class TChangeQueue {
   void DropFileSource1AfterDrop(TDragResult DragResult, const QStringList& DraggedFiles);
   // Lists the directory of Node (at Rel below the root) on one side again.
   void ListSideAgain(TTreeNode* Node, bool IsLeft, const QString& Rel, std::map<QString, TTreeNode*>& Touched);
+  // A child node of Parent for a directory that came to a side; its side is listed by
+  // ListArrivedSubtree.
+  TTreeNode* AddArrivedNode(TTreeNode* Parent, const QString& Name, bool IsLeft);
+  // The directory of Node (at Rel below the root) came to a side: that side of its whole subtree is
+  // listed, with nodes for the directories found there and that side gone from those that are not.
+  void ListArrivedSubtree(TTreeNode* Node, bool IsLeft, const QString& Rel, std::map<QString, TTreeNode*>& Touched);
   // The directory of Node is gone from a side: so is that side of everything below it.
   void ClearSideOfSubtree(TTreeNode* Node, bool IsLeft, std::map<QString, TTreeNode*>& Touched);
   void SortChildrenIfNeeded(TTreeNode* Parent);

@@ -43,7 +43,10 @@ void TChangeQueue::ViewRefresh1Click(const void* Sender) {
   FViewSettings.RefreshTimer.Enabled = false;
   TTreeNode* shown = FResult.TreeView1.Selected ? FResult.TreeView1.Selected : FResult.TreeView1.Items.GetFirstNode();
   const QString shownPath = NodePath(shown, u'/');
-  const auto unwatched = [](const TSide& side) { return !side.Monitor.Enabled() || !side.Rules.TrustsWatcher; };
+  // A watcher that stopped may have missed changes: its side is listed.
+  const auto unwatched = [](const TSide& side) {
+    return !side.Monitor.Enabled() || side.Monitor.WatcherStopped() || !side.Rules.TrustsWatcher;
+  };
   const bool fullRefresh = !FViewSettings.OptionsMonitoringThread1.Checked || std::ranges::any_of(FSides, unwatched);
   if (fullRefresh && Sender != &FViewSettings.RefreshTimer) {
     const std::unique_ptr<TSortStringList> dirsLeft(TListingCollector::NewSubDirList());
@@ -74,5 +77,6 @@ void TChangeQueue::ViewRefresh1Click(const void* Sender) {
   if (rebuild && showsShownNode()) FHooks.RebuildFileList(true);
   FViewSettings.RefreshTimer.Enabled = FViewSettings.OptionsMonitoringThread1.Checked;
   FWindow.Log(QStringLiteral("ViewRefresh1Click() exited-2"));
-  FStatus.SetStatusText(QStringLiteral("Ready"));
+  const QString stopped = WatcherStoppedText();
+  FStatus.SetStatusText(stopped.isEmpty() ? QStringLiteral("Ready") : stopped);
 }

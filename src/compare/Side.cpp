@@ -52,6 +52,8 @@ bool TSide::HasDirectory(const QString& TreePath) const {
 QString TSide::StartMonitor(const QString& DirMasks) {
   Monitor.SetDirectoryName(ToLocalPath(Root));
   Monitor.SetDirMasks(DirMasks);
+  // A watcher that stopped is started again: the scan lists everything it missed.
+  if (Monitor.WatcherStopped()) Monitor.SetEnabled(false);
   try {
     Monitor.SetEnabled(true);
   } catch (const EDirWatchError& e) {

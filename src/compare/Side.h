@@ -73,8 +73,8 @@ class TSide {
   // Whether the tree path names a directory of the side (false without a space).
   bool HasDirectory(const QString& TreePath) const;
 
-  // Starts watching Root, leaving out changes below directories that match DirMasks; the
-  // watcher's error when Root cannot be watched, else empty.
+  // Starts watching Root, leaving out changes below directories that match DirMasks (again, when
+  // the watcher had stopped); the watcher's error when Root cannot be watched, else empty.
   QString StartMonitor(const QString& DirMasks);
   // Queues a copy of every record of a monitor batch, in order.
   void QueueChanges(const TSortStringList& Batch);

@@ -3,6 +3,8 @@
 #include "foundation/FileNameCodec.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -130,6 +132,7 @@ TDirectoryMonitor::TDirectoryMonitor() { FModificationList.OwnsObjects = true; }
 TDirectoryMonitor::~TDirectoryMonitor() {
   OnWatchedTreeChange = nullptr;
   OnScanProgress = nullptr;
+  OnWatcherStopped = nullptr;
   FOnChange = nullptr;
   if (FWatchThread) FWatchThread->OnScanProgress = nullptr;
   StopWatchThread();
@@ -183,6 +186,8 @@ QString TDirectoryMonitor::ErrorMsg() const {
   return FErrorMsg;
 }
 
+bool TDirectoryMonitor::WatcherStopped() const { return FWatchThread && FWatchThread->ErrorClass(); }
+
 void TDirectoryMonitor::StopWatching(const QString&) {}
 
 DWORD TDirectoryMonitor::NotifyFilter() const {
@@ -211,6 +216,9 @@ void TDirectoryMonitor::StartWatchThread() {
       },
       [this](TObject* Sender) { HandleError(Sender); });
   thread->OnScanProgress = OnScanProgress;
+  thread->OnStopped = [this](TObject*) {
+    if (OnWatcherStopped) OnWatcherStopped(this, ErrorMsg());
+  };
   try {
     thread->Start();
   } catch (...) {
@@ -223,6 +231,9 @@ void TDirectoryMonitor::StartWatchThread() {
 void TDirectoryMonitor::StopWatchThread() {
   // Cleared first: a batch served while the thread ends may reach a handler that looks at Enabled.
   if (auto* thread = std::exchange(FWatchThread, nullptr)) thread->Release();
+  // What a watcher held back is of its own watching: a new one starts from a new listing.
+  FHeldBack.clear();
+  if (FHeldBackTimer) FHeldBackTimer->stop();
 }
 
 void TDirectoryMonitor::HandleError(TObject* Sender) {
@@ -249,7 +260,11 @@ void TDirectoryMonitor::HandleNotifyBatch(const QString& Directory, const TFileN
     if (record.FileName.isEmpty()) continue;
     const DWORD action = record.Action;
     const QString fullPath = JoinWatchedPath(Directory, record.FileName);
-    if (!FDirMasks.isEmpty() && IsBelowMaskedDirectory(Directory, record.FileName)) continue;
+    if (!FDirMasks.isEmpty() && IsBelowMaskedDirectory(Directory, record.FileName)) {
+      // Renamed to a name left out: the old name is gone all the same.
+      if (action == FILE_ACTION_RENAMED_NEW_NAME && heldOldName) ListRenamedOldName(std::move(heldOldName), fullPath);
+      continue;
+    }
 
     auto info = std::make_unique<TModificationInfo>();
     const bool removal = action == FILE_ACTION_REMOVED || action == FILE_ACTION_RENAMED_OLD_NAME;
@@ -267,8 +282,13 @@ void TDirectoryMonitor::HandleNotifyBatch(const QString& Directory, const TFileN
     const TDateTime now = Now();
     const bool repeated = now - gLastChangeTime <= RepeatWindow && repeatClass == gLastChangeKind &&
                           fullPath == gLastChangePath && gLastChangeSize == size;
-    if (repeated || (action == FILE_ACTION_MODIFIED && info->Win32FindData.isDirectory())) continue;
+    if (action == FILE_ACTION_MODIFIED && info->Win32FindData.isDirectory()) continue;
+    if (repeated) {
+      HoldBackRepeat(fullPath, gLastChangeTime + RepeatWindow);
+      continue;
+    }
 
+    FHeldBack.erase(fullPath);  // delivered as it is now
     gLastChangeTime = now;
     gLastChangeKind = repeatClass;
     gLastChangePath = fullPath;
@@ -293,6 +313,59 @@ void TDirectoryMonitor::HandleNotifyBatch(const QString& Directory, const TFileN
   }
   FireWatchedTreeChange();
   if (FOnChange) FOnChange(this);
+}
+
+void TDirectoryMonitor::HoldBackRepeat(const QString& FullPath, TDateTime WindowEnd) {
+  const double msLeft = std::clamp((WindowEnd - Now()) * 86400000.0, 0.0, RepeatWindow * 86400000.0);
+  // Just after the window: a change then is no repeat any more.
+  const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(qint64(msLeft) + 50);
+  auto [it, inserted] = FHeldBack.try_emplace(FullPath, due);
+  if (!inserted) it->second = std::max(it->second, due);
+  ScheduleHeldBackChanges();
+}
+
+// Arms the timer for the first held-back change whose window ends; idle when none is held.
+void TDirectoryMonitor::ScheduleHeldBackChanges() {
+  if (FHeldBack.empty()) {
+    if (FHeldBackTimer) FHeldBackTimer->stop();
+    return;
+  }
+  if (!FHeldBackTimer) {
+    FHeldBackTimer = std::make_unique<QTimer>();
+    FHeldBackTimer->setSingleShot(true);
+    QObject::connect(FHeldBackTimer.get(), &QTimer::timeout, FHeldBackTimer.get(),
+                     [this] { DeliverHeldBackChanges(); });
+  }
+  auto first = FHeldBack.begin()->second;
+  for (const auto& [path, due] : FHeldBack) first = std::min(first, due);
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(first - std::chrono::steady_clock::now());
+  FHeldBackTimer->start(std::max<qint64>(wait.count(), 0));
+}
+
+// Delivers each held-back change whose window has ended, as its entry is now.
+void TDirectoryMonitor::DeliverHeldBackChanges() {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto it = FHeldBack.begin(); it != FHeldBack.end();) {
+    if (it->second > now) {
+      ++it;
+      continue;
+    }
+    const QString fullPath = it->first;
+    it = FHeldBack.erase(it);
+    auto info = std::make_unique<TModificationInfo>();
+    if (InspectEntry(fullPath, info->Win32FindData) == TInspection::Found) {
+      info->IsDir = info->Win32FindData.isDirectory();
+      info->TypeOfModification = info->IsDir ? TOM_Added : TOM_Rewritten;
+    } else {
+      info->Win32FindData = WIN32_FIND_DATAW();
+      info->Win32FindData.cFileName = LastComponent(fullPath);
+      info->TypeOfModification = TOM_Removed;
+    }
+    FModificationList.AddObject(fullPath, info.release());
+  }
+  FireWatchedTreeChange();
+  if (FOnChange) FOnChange(this);
+  ScheduleHeldBackChanges();
 }
 
 // The old name of a rename, listed in the folder of its new name.
@@ -375,6 +448,9 @@ void TReadDirectoryChangesThread::Execute() {
   const std::function<void()> notify = [this] {
     if (FOnNotify) FOnNotify(this);
   };
+  const std::function<void()> stopped = [this] {
+    if (OnStopped) OnStopped(this);
+  };
   bool started = false;
   while (!FTerminated) {
     try {
@@ -397,6 +473,11 @@ void TReadDirectoryChangesThread::Execute() {
       FErrorClass = &typeid(e);
       qCWarning(lcDirectoryMonitor) << "Stopped watching" << FDirectory << ":" << ErrorMsg();
       if (FOnError) FOnError(this);
+      try {
+        Synchronize(stopped);
+      } catch (const std::exception& stopFailure) {
+        qCWarning(lcDirectoryMonitor) << "Announcing the stop of" << FDirectory << "failed:" << stopFailure.what();
+      }
     }
   }
   if (OnTerminate) OnTerminate(this);

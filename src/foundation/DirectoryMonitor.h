@@ -15,15 +15,18 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <typeinfo>
 
 class QSocketNotifier;
+class QTimer;
 class TTreeNode;
 
 enum TDirWatchOption : std::uint8_t {
@@ -46,6 +49,7 @@ enum TTypeOfModification : std::uint8_t { TOM_Added = 0, TOM_Removed = 1, TOM_Re
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TScanProgressEvent = std::function<void(const QString& RootNode, int ScanCount)>;
 using TWatchedTreeChangeEvent = std::function<void(TObject* Sender, const TSortStringList& Modifications)>;
+using TWatcherStoppedEvent = std::function<void(TObject* Sender, const QString& Reason)>;
 
 // One change. A removed entry cannot be inspected: its find data is zero except cFileName.
 class TModificationInfo : public TObject {
@@ -82,8 +86,10 @@ class TDirectoryMonitor : public TObject {
 
   // Whether a watcher runs. Setting true starts one when DirectoryName names an existing directory
   // (throws EDirWatchError when it cannot be watched); false stops it. After a watcher error the
-  // thread idles and Enabled still reads true; ErrorMsg tells why.
+  // thread idles and Enabled still reads true; ErrorMsg tells why, and WatcherStopped holds.
   bool Enabled() const { return FWatchThread != nullptr; }
+  // A watcher was started and has stopped reading: changes since then are not reported.
+  bool WatcherStopped() const;
   void SetEnabled(bool Value);
   TDirWatchOptions Options() const { return FOptions; }
   void SetOptions(TDirWatchOptions Value);
@@ -106,7 +112,9 @@ class TDirectoryMonitor : public TObject {
 
   // Decodes one batch of records of the tree watched at Directory and delivers it through
   // OnWatchedTreeChange; the watcher's batches come through here. Every record delivered names
-  // its entry: an addition or a change whose entry cannot be inspected is left out.
+  // its entry: an addition or a change whose entry cannot be inspected is left out. A change
+  // dropped as a repeat is held back: once its repeat window has ended, its entry is delivered
+  // as it is then (changed, or removed when gone), unless a later record of it came first.
   void HandleNotifyBatch(const QString& Directory, const TFileNotifyBatch& Records);
 
   // Called with the monitor and the batch; the records are freed when it returns, so a handler
@@ -114,6 +122,9 @@ class TDirectoryMonitor : public TObject {
   TWatchedTreeChangeEvent OnWatchedTreeChange;
   // Called once per watcher thread start, with the watched directory and -1.
   TScanProgressEvent OnScanProgress;
+  // Called once when a watcher stops reading (its root removed or replaced, watches or the
+  // system's queue exhausted), with the reason (ErrorMsg). May stop or restart the monitor.
+  TWatcherStoppedEvent OnWatcherStopped;
 
  protected:
   virtual void Change();
@@ -124,6 +135,9 @@ class TDirectoryMonitor : public TObject {
   void StopWatchThread();
   void HandleError(TObject* Sender);
   void ListRenamedOldName(std::unique_ptr<TModificationInfo> OldName, const QString& NewPath);
+  void HoldBackRepeat(const QString& FullPath, TDateTime WindowEnd);
+  void DeliverHeldBackChanges();
+  void ScheduleHeldBackChanges();
   void FireWatchedTreeChange();
   bool IsBelowMaskedDirectory(const QString& Directory, const QString& RelPath) const;
 
@@ -135,6 +149,9 @@ class TDirectoryMonitor : public TObject {
   QString FDirectoryName;
   QString FDirMasks;
   TSortStringList FModificationList;
+  // Changes dropped as repeats: full path -> when its window ends.
+  std::map<QString, std::chrono::steady_clock::time_point> FHeldBack;
+  std::unique_ptr<QTimer> FHeldBackTimer;
 };
 
 // The watcher thread of one monitor. Constructed and released on the owner thread.
@@ -162,6 +179,7 @@ class TReadDirectoryChangesThread : public TObject {
 
   TNotifyEvent OnTerminate;           // set before Start; the thread's last act, on the watcher thread
   TScanProgressEvent OnScanProgress;  // set before Start; runs on the owner thread
+  TNotifyEvent OnStopped;             // set before Start; runs on the owner thread once reading stops
 
  private:
   ~TReadDirectoryChangesThread() override;

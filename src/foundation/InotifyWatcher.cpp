@@ -31,6 +31,14 @@ QString OpenFailure(const QString& Directory, int ErrorCode) {
 
 const QString ReadFailure = QStringLiteral("ReadDirectoryChanges call failed.");
 
+QString RootGone(const QString& Directory) {
+  return QStringLiteral("The watched folder \"%1\" was removed, moved or unmounted").arg(Directory);
+}
+
+QString ChangesDropped(const QString& Directory) {
+  return QStringLiteral("Too many changes at once in \"%1\": the system dropped some").arg(Directory);
+}
+
 QString JoinRel(const QString& Dir, const QString& Name) {
   return Dir.isEmpty() ? Name : Dir + QLatin1Char('/') + Name;
 }
@@ -173,24 +181,6 @@ void TInotifyWatcher::UnwatchSubtree(const QString& RelPath) {
   }
 }
 
-// After lost changes: watch what is there now, under the names it has now, and nothing else.
-void TInotifyWatcher::Resynchronize() {
-  auto old = std::move(FPaths);
-  FPaths.clear();
-  const int rootWd = AddWatch(QString());
-  if (rootWd != FRootWd) {
-    if (rootWd >= 0) inotify_rm_watch(FHandle, rootWd);
-    Fail(ReadFailure);
-    qCWarning(lcDirectoryMonitor) << "Watched directory" << FDirectory << "is gone";
-    FPaths = std::move(old);
-    return;
-  }
-  FPaths.emplace(rootWd, QString());
-  WatchSubdirectories();
-  for (const auto& [wd, path] : old)
-    if (!FPaths.contains(wd)) inotify_rm_watch(FHandle, wd);
-}
-
 void TInotifyWatcher::Fail(const QString& Message) {
   if (FFailure.isEmpty()) FFailure = Message;
 }
@@ -235,10 +225,11 @@ TInotifyWatcher::TReadResult TInotifyWatcher::ReadChanges(TFileNotifyBatch& Batc
 
   for (const TEvent& event : events) {
     if (event.Mask & IN_Q_OVERFLOW) {
+      // What was lost cannot be told: watching stops, and the tree is listed instead.
       qCWarning(lcDirectoryMonitor) << "Too many changes at once in" << FDirectory
                                     << "- the system dropped some; none of this batch is reported";
       Batch.clear();
-      Resynchronize();
+      Fail(ChangesDropped(FDirectory));
       return TReadResult::Overflow;
     }
   }
@@ -251,7 +242,7 @@ void TInotifyWatcher::Translate(std::vector<TEvent>& Events, TFileNotifyBatch& B
     const TEvent& event = Events[i];
     if (event.Consumed) continue;
     if (event.Wd == FRootWd && (event.Mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED))) {
-      Fail(ReadFailure);
+      Fail(RootGone(FDirectory));
       qCWarning(lcDirectoryMonitor) << "Watched directory" << FDirectory << "was removed, moved or unmounted";
       return;
     }

@@ -9,7 +9,8 @@
 //   moved out 2; moved in 1. Forvik's own temporary files (ForvikTempFiles.h) are left out, and a
 //   rename from or to one is a removal and an addition. A directory that is created or moved in gets its watches and is
 //   listed at once, and what is already inside it is reported as created, so nothing that appeared
-//   before its watch is missed. A queue overflow reports nothing and brings the watches up to date.
+//   before its watch is missed. A queue overflow reports nothing and ends watching: what was lost
+// cannot be told.
 // Access times are never watched. One thread at a time may use a watcher.
 
 #include "foundation/Exceptions.h"
@@ -67,11 +68,12 @@ class TInotifyWatcher {
   int Handle() const { return FHandle; }
 
   // Appends the records of what is queued now (does not block for long). Overflow: the system
-  // dropped changes; Batch is left empty and the watches are brought up to date again.
+  // dropped changes; Batch is left empty and watching cannot go on (RaiseIfBroken).
   TReadResult ReadChanges(TFileNotifyBatch& Batch);
 
   // Throws EDirWatchError once watching cannot go on: the root was removed, moved or unmounted,
-  // or a new directory could not be watched for want of watches. Records read before are valid.
+  // the system dropped changes, or a new directory could not be watched for want of watches.
+  // Records read before are valid.
   void RaiseIfBroken() const;
 
  private:
@@ -90,7 +92,6 @@ class TInotifyWatcher {
   void ListInto(const QString& RelPath, TFileNotifyBatch* BackFill, std::vector<QString>& SubDirs);
   void RenameSubtree(const QString& From, const QString& To);
   void UnwatchSubtree(const QString& RelPath);
-  void Resynchronize();
   void Fail(const QString& Message);
   void ReadEvents(std::vector<TEvent>& Events, int TimeoutMs);
   void Translate(std::vector<TEvent>& Events, TFileNotifyBatch& Batch);

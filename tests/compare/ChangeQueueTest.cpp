@@ -179,6 +179,7 @@ TEST_F(ChangeQueue, AFileChangeGivesItsFolderAndTheFoldersAboveTheirNewImages) {
 
 TEST_F(ChangeQueue, DirectoriesComeAndGoWithTheirNodes) {
   // Made on the right inside a directory that has a node: a new child, compared on the tick.
+  ASSERT_TRUE(Right->AddDirectory(QStringLiteral("d/fresh")));
   Queue(false, QStringLiteral("/d/fresh"), Record(TOM_Added, QStringLiteral("fresh"), 0, 0, true));
   Tick();
   const TTreeNode* fresh = Node(QStringLiteral("/d/fresh"));
@@ -205,9 +206,42 @@ TEST_F(ChangeQueue, DirectoriesComeAndGoWithTheirNodes) {
   EXPECT_EQ(Node(QStringLiteral("/d"))->ImageIndex, csLeftOnly);
 }
 
+// A directory that comes to a side, made, renamed or moved there, is listed there with its whole
+// subtree: the change names the directory only.
+TEST_F(ChangeQueue, ADirectoryThatComesToASideBringsItsWholeSubtree) {
+  for (const char* file : {"moved/x.txt", "moved/y.txt", "moved/sub/deep/z.txt", "lonly/r.txt", "lonly/sub/c.txt",
+                           "lonly/new/n.txt"})
+    ASSERT_TRUE(Right->AddFile(QString::fromLatin1(file), "c"));
+  Queue(false, QStringLiteral("/moved"), Record(TOM_Added, QStringLiteral("moved"), 0, 0, true));
+  // A directory the left has: its right side comes with the right's subdirectories.
+  Queue(false, QStringLiteral("/lonly"), Record(TOM_Added, QStringLiteral("lonly"), 0, 0, true));
+  Tick();
+  const auto names = [this](const QString& Path, bool IsLeft) {
+    const TTreeNode* node = Node(Path);
+    const TSortStringList* files = node ? node->Data->Side(IsLeft).Files.List() : nullptr;
+    QStringList found;
+    for (int i = 0; files && i < files->Count(); ++i) found << EntryAt(*files, i)->Win32FindData.cFileName;
+    return found;
+  };
+  EXPECT_EQ(names(QStringLiteral("/moved"), false), (QStringList{"x.txt", "y.txt"}));
+  EXPECT_EQ(names(QStringLiteral("/moved/sub"), false), QStringList());
+  EXPECT_EQ(names(QStringLiteral("/moved/sub/deep"), false), QStringList{"z.txt"});
+  ASSERT_TRUE(Node(QStringLiteral("/moved/sub/deep")));
+  EXPECT_EQ(Node(QStringLiteral("/moved/sub/deep"))->ImageIndex, csRightOnly);
+  EXPECT_EQ(Node(QStringLiteral("/moved"))->ImageIndex, csRightOnly);
+  EXPECT_FALSE(Node(QStringLiteral("/moved/sub"))->Data->Left().Files.Holds());
+
+  EXPECT_EQ(names(QStringLiteral("/lonly"), false), QStringList{"r.txt"});
+  EXPECT_EQ(names(QStringLiteral("/lonly/sub"), false), QStringList{"c.txt"});
+  EXPECT_EQ(Node(QStringLiteral("/lonly/sub"))->ImageIndex, csClean);
+  EXPECT_EQ(names(QStringLiteral("/lonly/new"), false), QStringList{"n.txt"});
+  EXPECT_FALSE(Node(QStringLiteral("/lonly/new"))->Data->Left().Files.Holds());
+}
+
 TEST_F(ChangeQueue, ASideThatCouldNotBeListedStaysUnknown) {
   const TTreeNode* unreadable = Node(QStringLiteral("/unreadable"));
   ASSERT_TRUE(unreadable->Data->Right().Files.NotListable());
+  ASSERT_TRUE(Right->AddDirectory(QStringLiteral("unreadable/sub")));
   Queue(false, QStringLiteral("/unreadable/new.txt"), Record(TOM_Added, QStringLiteral("new.txt")));
   Queue(false, QStringLiteral("/unreadable/sub"), Record(TOM_Added, QStringLiteral("sub"), 0, 0, true));
   Tick();

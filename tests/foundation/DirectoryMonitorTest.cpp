@@ -323,6 +323,39 @@ TEST_F(DirectoryMonitorTest, RepeatsWithinTwoSecondsAtTheSameSizeAreDropped) {
   EXPECT_EQ(recorder.Batches, 3);
 }
 
+// A repeat is dropped at once but not lost: once its window has ended, the entry is delivered as
+// it is then, whatever happened to it meanwhile.
+TEST_F(DirectoryMonitorTest, ARepeatHeldBackIsDeliveredAsTheEntryIsOnceItsWindowEnds) {
+  TDirectoryMonitor monitor;
+  TRecorder recorder;
+  recorder.Attach(monitor);
+  WriteFile("touched", "12345");
+  WriteFile("gone", "12345");
+  // Each changed again within its window at the same size: the second change is dropped for now.
+  SetClockOverrideForTests(T0);
+  monitor.HandleNotifyBatch(Root, Batch({{FILE_ACTION_MODIFIED, "touched"}}));
+  const timespec times[2] = {{T0 - 86400, 0}, {T0 - 86400, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, EncodeFileName(Path("touched")).constData(), times, 0), 0);
+  SetClockOverrideForTests(T0 + 1);
+  monitor.HandleNotifyBatch(Root, Batch({{FILE_ACTION_MODIFIED, "touched"}}));
+  monitor.HandleNotifyBatch(Root, Batch({{FILE_ACTION_MODIFIED, "gone"}}));
+  monitor.HandleNotifyBatch(Root, Batch({{FILE_ACTION_MODIFIED, "gone"}}));
+  ASSERT_EQ(recorder.Records.size(), 2u);
+  ASSERT_TRUE(QFile::remove(Path("gone")));
+
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Records.size() >= 4; }));
+  const TRecorded* touched = nullptr;
+  for (std::size_t i = 2; i < recorder.Records.size(); ++i)
+    if (recorder.Records[i].Path == Path("touched")) touched = &recorder.Records[i];
+  ASSERT_TRUE(touched);
+  EXPECT_EQ(touched->Type, TOM_Rewritten);
+  EXPECT_EQ(touched->Data.ftLastWriteTime, UnixTimeToFileTime(T0 - 86400, 0));
+  EXPECT_TRUE(std::any_of(recorder.Records.begin() + 2, recorder.Records.end(), [&](const TRecorded& r) {
+    return r.Path == Path("gone") && r.Type == TOM_Removed && r.Data.cFileName == "gone";
+  }));
+  EXPECT_EQ(recorder.Records.size(), 4u);
+}
+
 TEST_F(DirectoryMonitorTest, RemovalsCarryOnlyTheirNameAndCollapseWhenRepeated) {
   TDirectoryMonitor monitor;
   TRecorder recorder;
@@ -370,6 +403,22 @@ TEST_F(DirectoryMonitorTest, RenameListsTheOldNameFirstWithTheNewNamesKind) {
     EXPECT_EQ(recorder.Records[i].Type, expected[i].type) << i;
     EXPECT_EQ(recorder.Records[i].IsDir, expected[i].isDir) << i;
   }
+}
+
+// A folder renamed to a name the masks leave out is gone under its old name all the same.
+TEST_F(DirectoryMonitorTest, ARenameToAMaskedNameReportsTheOldNameRemoved) {
+  TDirectoryMonitor monitor;
+  TRecorder recorder;
+  recorder.Attach(monitor);
+  monitor.SetDirMasks("*.skip");
+  MakeDir("sub/kept.skip");
+  SetClockOverrideForTests(T0);
+  monitor.HandleNotifyBatch(Root, Batch({{FILE_ACTION_RENAMED_OLD_NAME, "sub/kept"},
+                                         {FILE_ACTION_RENAMED_NEW_NAME, "sub/kept.skip"}}));
+  ASSERT_EQ(recorder.Records.size(), 1u);
+  EXPECT_EQ(recorder.Records[0].Path, Path("sub/kept"));
+  EXPECT_EQ(recorder.Records[0].Type, TOM_Removed);
+  EXPECT_EQ(recorder.Records[0].Data.cFileName, "kept");
 }
 
 TEST_F(DirectoryMonitorTest, DirectoryModificationsAndLeftOutEntriesAreDropped) {
@@ -711,26 +760,64 @@ TEST_F(DirectoryMonitorTest, RunningOutOfWatchesLaterStopsReading) {
   Start(monitor, recorder);
   MakeDir("n1");
   ASSERT_TRUE(WaitUntil([&] { return recorder.Has(Path("n1"), TOM_Added); }));
+  QStringList stops;
+  monitor.OnWatcherStopped = [&stops](TObject*, const QString& Reason) { stops << Reason; };
   MakeDir("n2");
-  ASSERT_TRUE(WaitUntil([&] { return !monitor.ErrorMsg().isEmpty(); }));
-  EXPECT_EQ(monitor.ErrorMsg(), "Could not open directory \"" + Path("n2") + "\"\r\nError code: 28");
+  ASSERT_TRUE(WaitUntil([&] { return !stops.isEmpty(); }));
+  EXPECT_EQ(stops, QStringList{"Could not open directory \"" + Path("n2") + "\"\r\nError code: 28"});
+  EXPECT_EQ(monitor.ErrorMsg(), stops.value(0));
   EXPECT_TRUE(monitor.Enabled());  // the thread idles until it is stopped
+  EXPECT_TRUE(monitor.WatcherStopped());
   monitor.SetEnabled(false);
   EXPECT_FALSE(monitor.Enabled());
 }
 
-TEST_F(DirectoryMonitorTest, RemovedRootStopsReading) {
-  MakeDir("d");
-  TDirectoryMonitor monitor;
-  TRecorder recorder;
-  Start(monitor, recorder);
-  ASSERT_TRUE(QDir(Root).removeRecursively());
-  ASSERT_TRUE(WaitUntil([&] { return !monitor.ErrorMsg().isEmpty(); }));
-  EXPECT_EQ(monitor.ErrorMsg(), "ReadDirectoryChanges call failed.");
-  EXPECT_TRUE(monitor.Enabled());
+// A root removed, replaced or moved away stops the watcher, which says so once on the owner
+// thread; enabling it again watches the folder now at the root.
+TEST_F(DirectoryMonitorTest, ARootRemovedReplacedOrMovedStopsReadingAndSaysSo) {
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } cases[] = {
+      {"removed", [&] { ASSERT_TRUE(QDir(Root).removeRecursively()); }},
+      {"replaced",
+       [&] {
+         ASSERT_TRUE(QDir(Root).removeRecursively());
+         MakeDir("");
+       }},
+      {"moved away",
+       [&] {
+         Move(Root, Root + ".old");
+         MakeDir("");
+       }},
+  };
+  for (const auto& c : cases) {
+    QDir(Root + ".old").removeRecursively();
+    MakeDir("d");
+    TDirectoryMonitor monitor;
+    TRecorder recorder;
+    ScanCalls.clear();
+    Start(monitor, recorder);
+    QStringList stops;
+    monitor.OnWatcherStopped = [&stops](TObject*, const QString& Reason) { stops << Reason; };
+    EXPECT_FALSE(monitor.WatcherStopped()) << c.Name;
+    c.Change();
+    ASSERT_TRUE(WaitUntil([&] { return !stops.isEmpty(); })) << c.Name;
+    EXPECT_EQ(stops, QStringList{"The watched folder \"" + Root + "\" was removed, moved or unmounted"}) << c.Name;
+    EXPECT_EQ(monitor.ErrorMsg(), stops.value(0)) << c.Name;
+    EXPECT_TRUE(monitor.Enabled()) << c.Name;
+    EXPECT_TRUE(monitor.WatcherStopped()) << c.Name;
+
+    MakeDir("");
+    monitor.SetEnabled(false);
+    monitor.SetEnabled(true);
+    EXPECT_FALSE(monitor.WatcherStopped()) << c.Name;
+    Sentinel(recorder, QStringLiteral("after-") + c.Name);
+  }
 }
 
-TEST_F(DirectoryMonitorTest, QueueOverflowDeliversNothingAndWatchingGoesOn) {
+// Changes the system dropped cannot be told: watching stops and says so.
+TEST_F(DirectoryMonitorTest, QueueOverflowDeliversNothingAndStopsWatching) {
   QFile limitFile("/proc/sys/fs/inotify/max_queued_events");
   ASSERT_TRUE(limitFile.open(QIODevice::ReadOnly));
   const int queueLimit = limitFile.readAll().trimmed().toInt();
@@ -739,6 +826,8 @@ TEST_F(DirectoryMonitorTest, QueueOverflowDeliversNothingAndWatchingGoesOn) {
   TDirectoryMonitor monitor;
   TRecorder recorder;
   Start(monitor, recorder);
+  QStringList stops;
+  monitor.OnWatcherStopped = [&stops](TObject*, const QString& Reason) { stops << Reason; };
   {
     std::lock_guard lock(gLogMutex);
     gLogLines.clear();
@@ -758,10 +847,11 @@ TEST_F(DirectoryMonitorTest, QueueOverflowDeliversNothingAndWatchingGoesOn) {
     close(fd);
   }
   ASSERT_TRUE(WaitUntil(overflowLogged));
-  Sentinel(recorder, "after");
+  ASSERT_TRUE(WaitUntil([&] { return !stops.isEmpty(); }));
   qInstallMessageHandler(previous);
   EXPECT_LT(int(recorder.Records.size()), files);
-  EXPECT_TRUE(monitor.ErrorMsg().isEmpty());
+  EXPECT_EQ(stops, QStringList{"Too many changes at once in \"" + Root + "\": the system dropped some"});
+  EXPECT_TRUE(monitor.WatcherStopped());
 }
 
 // ---- stopping ----
@@ -794,7 +884,10 @@ TEST_F(DirectoryMonitorTest, StopsAndDiesCleanlyWhileChangesFlow) {
     std::vector<int> watcherFds;
     std::ranges::set_difference(EventFds(), before, std::back_inserter(watcherFds));
     ASSERT_EQ(watcherFds.size(), 2u) << "the watcher's stop and call events";
-    ASSERT_TRUE(WaitUntil([&] { return recorder.Batches > 0; }));
+    // On a loaded machine the flood may overflow the system's queue before the first batch, which
+    // stops the watcher: that round has nothing to stop while changes flow.
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Batches > 0 || monitor->WatcherStopped(); }));
+    if (recorder.Batches == 0) continue;
     // Not serving events: the watcher reads on and waits for this thread to take its next batch,
     // which the stop then has to serve (or, when destroying, to drop).
     ASSERT_TRUE(AnyReadable(watcherFds)) << "the watcher handed over no further batch";
