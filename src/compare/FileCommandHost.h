@@ -94,7 +94,9 @@ class TSideFileOperations {
                                      const TEntryMetadata& Entry) = 0;
   virtual bool ForceDirectoriesOnSide(const QString& Path, bool IsLeft) = 0;
   virtual bool DeleteFileOnSide(const QString& Path, bool IsLeft) = 0;
-  virtual bool CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft) = 0;
+  // LikeFolder, when given, is the folder on the other side it copies: its permission bits go
+  // with it where both spaces keep them.
+  virtual bool CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft, const QString& LikeFolder = {}) = 0;
   virtual bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const TEntryMetadata& Entry) = 0;
   virtual bool DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) = 0;
 

@@ -67,14 +67,18 @@ bool SameLocalTarget(const QString& Target, const QString& SourceRoot, const QSt
   return a && b && *a == *b;
 }
 
-// The local copy From takes the owner, group and mode of the file Replaced it is to replace,
-// less its write bits when the source is read-only.
-void HandOnOwnerAndMode(const TPathAt& From, const struct stat& Replaced, DWORD Attributes) {
+// The local copy From takes the owner, group, mode and ACL of the file Replaced under To that it
+// is to replace, less its write bits when the source is read-only; false when the ACL of the
+// replaced file cannot be read.
+bool HandOnOwnerAndMode(const TPathAt& From, const TPathAt& To, const struct stat& Replaced, DWORD Attributes) {
+  QByteArray acl;
+  if (!ReadAccessAclAt(To.Dir(), To.Name(), acl)) return false;
   const int fd = openat(From.Dir(), From.Name(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) return true;
   const mode_t mode = Replaced.st_mode & 0777;
-  TakeOwnerAndMode(fd, Replaced, (Attributes & FILE_ATTRIBUTE_READONLY) ? mode & ~mode_t(0222) : mode);
+  TakeOwnerAndMode(fd, Replaced, acl, (Attributes & FILE_ATTRIBUTE_READONLY) ? mode & ~mode_t(0222) : mode);
   close(fd);
+  return true;
 }
 
 // The file system of the file To, for the flush at the end of the command.
@@ -85,12 +89,11 @@ void NoteFileSystemOf(const TPathAt& To) {
   close(fd);
 }
 
-// Moves the local copy From onto To. With bFailIfExists it never replaces anything; otherwise a
-// file under To is replaced in one rename, but never a directory, a read-only file or one no
-// longer as Listed shows it. Across file systems the copy goes through a temporary file beside To.
-bool MoveOntoLocalTarget(TFileSpace* TargetSpace, const QByteArray& From, const QByteArray& To, bool bFailIfExists,
+// Moves the local file From onto To: a file under To is replaced in one rename, but never a
+// directory, a read-only file or one no longer as Listed shows it. Across file systems the copy
+// goes through a temporary file beside To.
+bool MoveOntoLocalTarget(TFileSpace* TargetSpace, const QByteArray& From, const QByteArray& To,
                          const TEntryMetadata& Entry, const TListedFile& Listed) {
-  if (bFailIfExists) return MoveLocalNoReplace(From, To);
   TPathAt to;
   TPathAt from;
   if (!to.Open(To) || !from.Open(From)) return false;
@@ -104,7 +107,7 @@ bool MoveOntoLocalTarget(TFileSpace* TargetSpace, const QByteArray& From, const 
       errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
       return false;
     }
-    if (S_ISREG(st.st_mode)) HandOnOwnerAndMode(from, st, Entry.Attr);
+    if (S_ISREG(st.st_mode) && !HandOnOwnerAndMode(from, to, st, Entry.Attr)) return false;
   }
   if (renameat(from.Dir(), from.Name(), to.Dir(), to.Name()) == 0) {
     NoteFileSystemOf(to);
@@ -112,8 +115,26 @@ bool MoveOntoLocalTarget(TFileSpace* TargetSpace, const QByteArray& From, const 
   }
   if (errno != EXDEV) return false;
   std::int64_t size = Entry.Size;
-  if (!CopyLocalFile(TargetSpace, From, To, false, Entry.FileTime, size, Entry.Attr)) return false;
+  if (!CopyLocalFile(TargetSpace, From, To, false, Entry.FileTime, size, Entry.Attr, nullptr, {}, {{}, Listed}))
+    return false;
   unlinkat(from.Dir(), from.Name(), 0);
+  return true;
+}
+
+// Stores the local copy From (a file of the work folder) under To, with its time, and removes
+// it. The file is made in To's folder under a temporary name and renamed into place, so that a
+// new file takes From's permission bits as that folder narrows them (umask or default ACL), as
+// `cp` gives them, and a replaced file keeps its own mode, owner, group and ACL. With
+// bFailIfExists nothing under To is replaced, otherwise only a file as Listed shows it.
+bool StoreLocalCopy(TFileSpace* TargetSpace, const QByteArray& From, const QByteArray& To, bool bFailIfExists,
+                    const TEntryMetadata& Entry, const TListedFile& Listed) {
+  struct stat st{};
+  if (stat(From.constData(), &st) != 0) return false;
+  std::int64_t size = st.st_size;
+  const FILETIME time = UnixTimeToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  if (!CopyLocalFile(TargetSpace, From, To, bFailIfExists, time, size, Entry.Attr, nullptr, {}, {{}, Listed}))
+    return false;
+  unlink(From.constData());
   return true;
 }
 
@@ -152,7 +173,7 @@ bool MoveOnLocalSide(TSideOperations& Operations, const TWindowServices& Window,
   const std::optional<QByteArray> from = LocalPathBytes(Source, Sides.SourceRoot);
   const std::optional<QByteArray> to = LocalPathBytes(Target, Sides.TargetRoot);
   const bool moved =
-      from && to && MoveOntoLocalTarget(Sides.TargetSpace, *from, *to, false, Entry, ListedOnThisStep(Target));
+      from && to && MoveOntoLocalTarget(Sides.TargetSpace, *from, *to, Entry, ListedOnThisStep(Target));
   if (!moved) {
     NoteSystemFailure(errno);
     Window.Log(QStringLiteral("Cannot move ") + ToLocalPath(Source) + QStringLiteral(": ") + FailureCause());
@@ -201,7 +222,7 @@ bool TSideOperations::CopyFileAcrossSpaces(const QString& Source, const QString&
         RemoveLocalCopy(sides.LocalName);
         done = true;
       } else {
-        done = from && to && MoveOntoLocalTarget(target, *from, *to, bFailIfExists, Entry, ListedOnThisStep(Target));
+        done = from && to && StoreLocalCopy(target, *from, *to, bFailIfExists, Entry, ListedOnThisStep(Target));
       }
       if (!done) {
         NoteSystemFailure(errno);

@@ -9,6 +9,7 @@
 #include "foundation/EntryMetadata.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FailureCause.h"
+#include "foundation/FileSpaceWin.h"
 #include "foundation/NameFilters.h"
 #include "foundation/UrlPaths.h"
 
@@ -137,8 +138,15 @@ bool TSideOperations::DeleteFileOnSide(const QString& Path, bool IsLeft) {
   return deleted;
 }
 
-bool TSideOperations::CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft) {
+bool TSideOperations::CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft, const QString& LikeFolder) {
   return StepOrFailure(FWindow, FTally, Path, [&] {
+    // Permission bits go from one local folder to another.
+    auto* const source = dynamic_cast<TFileSpaceWin*>(Side(!IsLeft).Space());
+    auto* const target = dynamic_cast<TFileSpaceWin*>(Side(IsLeft).Space());
+    const std::optional<unsigned> bits = source && target && !LikeFolder.isEmpty()
+                                             ? source->FolderPermissionBits(LikeFolder, Side(!IsLeft).Root)
+                                             : std::nullopt;
+    if (bits) return target->CreateDirectoryLike(Path, Side(IsLeft).Root, *bits);
     return Side(IsLeft).Space()->CreateEmptyDirectory(Path, Side(IsLeft).Root);
   });
 }

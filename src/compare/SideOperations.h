@@ -79,7 +79,7 @@ class TSideOperations final : public TSideFileOperations {
   // Makes Path with its missing parents through the side's own file space, top down.
   bool ForceDirectoriesOnSide(const QString& Path, bool IsLeft) override;
   bool DeleteFileOnSide(const QString& Path, bool IsLeft) override;
-  bool CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft) override;
+  bool CreateEmptyDirectoryOnSide(const QString& Path, bool IsLeft, const QString& LikeFolder = {}) override;
   // The directory gets Entry's times and its attributes under CopiedAttributeMask.
   bool SetDirTimeAndAttributesOnSide(const QString& Path, bool IsLeft, const TEntryMetadata& Entry) override;
   bool DeleteEmptyDirOnSide(const QString& Path, bool IsLeft) override;

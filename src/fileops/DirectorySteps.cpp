@@ -100,7 +100,7 @@ QString TFileCommands::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>
     // as created.
     ClearFailureCause();
     bool created = !(links && LocalPathRunsThroughLink(path, root, plainFolders)) &&
-                   E.SideFiles().CreateEmptyDirectoryOnSide(path, left);
+                   E.SideFiles().CreateEmptyDirectoryOnSide(path, left, SidePath(E, left ? ptRight : ptLeft, node));
     const QString line = WithFailureCause(path);
     created = created || E.Side(left).FileSpace[0]->DirectoryExists(path, root);
     if (!created) {

@@ -97,7 +97,7 @@ TTreeNode* TFileCommands::FindOrCreateNodesForPath(bool IsLeft, TFileSpace* File
       node = node ? FindChildNodeByText(node, name, PairsSanitizedNames(E)) : nullptr;
       continue;
     }
-    if (!E.SideFiles().CreateEmptyDirectoryOnSide(level, IsLeft)) return nullptr;
+    if (!E.SideFiles().CreateEmptyDirectoryOnSide(level, IsLeft, SidePath(E.Side(!IsLeft).Root, treePath))) return nullptr;
     node = QueueDirAdded(level, IsLeft, node);
   }
   return node;

@@ -52,10 +52,15 @@ bool TExtractTarget::Open(const QByteArray& Base, const QByteArray& Relative) {
   return FFd >= 0;
 }
 
-bool TExtractTarget::Commit(const FILETIME& LastWrite, bool ReadOnly) {
+mode_t MemberMode(std::optional<std::uint32_t> Reported, bool ReadOnly) {
+  const mode_t bits = mode_t(Reported.value_or(0666) & 0777) | S_IRUSR;
+  return ReadOnly ? bits & ~mode_t(0222) : bits;
+}
+
+bool TExtractTarget::Commit(const FILETIME& LastWrite, mode_t Mode) {
   if (FFd < 0) return false;
   const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(LastWrite)};
-  bool closed = fchmod(FFd, ReadOnly ? 0444 : 0644) == 0;
+  bool closed = fchmod(FFd, Mode) == 0;
   closed = (LastWrite.ticks() == 0 || futimens(FFd, times) == 0) && closed;
   // Closed to hear of a late write error; a second descriptor keeps the lock.
   const int held = fcntl(FFd, F_DUPFD_CLOEXEC, 0);

@@ -7,6 +7,13 @@
 #include "foundation/WinTypes.h"
 
 #include <QByteArray>
+#include <cstdint>
+#include <optional>
+#include <sys/types.h>
+
+// The permission bits of a member whose side reports Reported (0666 where it reports none),
+// without the write bits when the member is read-only; the owner may always read it.
+mode_t MemberMode(std::optional<std::uint32_t> Reported, bool ReadOnly);
 
 class TExtractTarget {
  public:
@@ -20,9 +27,11 @@ class TExtractTarget {
   // folder on the way cannot be made or is a link.
   bool Open(const QByteArray& Base, const QByteArray& Relative);
   int Fd() const { return FFd; }
-  // Gives the data its last-write time and the mode a new file gets (no write bits when
-  // ReadOnly), closes it and renames it over the target; false when any step fails.
-  bool Commit(const FILETIME& LastWrite, bool ReadOnly);
+  // Gives the data its last-write time (none when zero) and the permission bits Mode (MemberMode),
+  // closes it and renames it over the target; false when any step fails. The work folder is the
+  // user's alone: the copy keeps the bits the side reported, and a file the copy later becomes in
+  // a side's folder is made with them, narrowed there as `cp` narrows a new file.
+  bool Commit(const FILETIME& LastWrite, mode_t Mode);
 
  private:
   void Discard();

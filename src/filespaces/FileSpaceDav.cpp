@@ -1,5 +1,6 @@
 #include "filespaces/FileSpaceDav.h"
 
+#include "filespaces/ExtractTarget.h"
 #include "filespaces/webdav/DavDates.h"
 #include "filespaces/webdav/DavUrlCoding.h"
 #include "foundation/FailureCause.h"
@@ -191,7 +192,7 @@ int TFileSpaceDav::DownloadDavFile(const QString& Source, const QString& Dest, i
   const QString dest = Dest.left(slash + 1) + SanitizeLocalName(Dest.mid(slash + 1));
   if (!(Flags & 3) && QFileInfo::exists(dest)) return 7;
   TLockedTempFile part;
-  if (!part.Create(QFile::encodeName(dest))) return 3;
+  if (!part.Create(QFile::encodeName(dest), MemberMode(std::nullopt, false))) return 3;
   const QString partName = QFile::decodeName(part.Path());
   bool accepted = false;
   try {

@@ -264,6 +264,8 @@ bool TFileSpaceFtp::ReadFolder(const TWhere& Where, const QString& Dir, bool bUs
     if (kind != TFtpListLine::Entry || name == "." || name == "..") continue;
     data.cFileName = DecodeName(name);
     data.dwReserved1 = data.fileSize() > 0 ? 1 : 0;
+    if (const DWORD mode = ListedUnixMode(QString::fromLatin1(line.left(10))))
+      FListedModes.insert(Dir + u'/' + data.cFileName, mode);
     Entries.push_back(std::move(data));
   }
   if (MayBeTheFileItself(Dir, Entries) && !IsFolder(Where, Dir)) {
@@ -345,7 +347,10 @@ bool TFileSpaceFtp::DirectoryExists(const QString& FullPathName, const QString&)
   return IsFolder(where, where.Path);
 }
 
-void TFileSpaceFtp::WroteThrough() { FCache.clear(); }
+void TFileSpaceFtp::WroteThrough() {
+  FCache.clear();
+  FListedModes.clear();
+}
 
 bool TFileSpaceFtp::CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) {
   const TWhere where = Split(FullPathName);
@@ -391,7 +396,7 @@ QString TFileSpaceFtp::PrivateCopyName(const QString& RemotePath) {
 }
 
 bool TFileSpaceFtp::Download(const TWhere& Where, bool Binary, std::int64_t Size, const QString& LocalName,
-                             bool bFailIfExists) {
+                             bool bFailIfExists, mode_t Mode) {
   ShowFtpStatus(QStringLiteral("File: ") + Where.Path + QStringLiteral(" has estimated size ") +
                     QString::number(Size < 0 ? 2147483647 : Size),
                 false);
@@ -449,7 +454,7 @@ bool TFileSpaceFtp::Download(const TWhere& Where, bool Binary, std::int64_t Size
     return false;
   }
   if (bFailIfExists && access(local.constData(), F_OK) == 0) return false;
-  return target.Commit({}, false);
+  return target.Commit({}, Mode);
 }
 
 bool TFileSpaceFtp::GetLocalCopyOfFile(const QString& FullPathName, const QString&, TEntryMetadata& Entry,
@@ -467,9 +472,13 @@ bool TFileSpaceFtp::GetLocalCopyOfFile(const QString& FullPathName, const QStrin
   }
   const bool binary = !TransfersAsText(LeafOf(where.Path));
   std::int64_t size = Entry.Size;
+  // The listing gives the file's mode; the size only when none was listed, from a fresh listing.
+  WIN32_FIND_DATAW entry;
+  const bool listed = FindIn(where, FolderOf(where.Path), LeafOf(where.Path), size != 0, entry);
+  const DWORD listedMode = listed ? FListedModes.value(FolderOf(where.Path) + u'/' + entry.cFileName) : 0;
+  const std::optional<std::uint32_t> mode = listedMode ? std::optional(listedMode) : std::nullopt;
   if (size == 0) {
-    WIN32_FIND_DATAW entry;
-    if (FindIn(where, FolderOf(where.Path), LeafOf(where.Path), false, entry)) {
+    if (listed) {
       size = entry.fileSize();
     } else {
       ShowFtpStatus(QStringLiteral("Not able to get file size of ") + where.Path +
@@ -479,7 +488,7 @@ bool TFileSpaceFtp::GetLocalCopyOfFile(const QString& FullPathName, const QStrin
     }
   }
   ShowFtpStatus(QStringLiteral("Downloading ") + where.Path, false);
-  const bool done = Download(where, binary, size, LocalName, bFailIfExists && !chosenHere);
+  const bool done = Download(where, binary, size, LocalName, bFailIfExists && !chosenHere, MemberMode(mode, false));
   ShowFtpStatus(QStringLiteral("Ready"), true, skRead);
   if (!done) {
     if (chosenHere) LocalName.clear();

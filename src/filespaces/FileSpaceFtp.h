@@ -155,13 +155,16 @@ class TFileSpaceFtp : public TDirectoryListingSpace {
   bool SetsFileTimesOn(const TWhere& Where);
   // Gives the file Where the last-write time FileTime (UTC) where its server sets times.
   void SetRemoteFileTime(const TWhere& Where, const FILETIME& FileTime);
-  bool Download(const TWhere& Where, bool Binary, std::int64_t Size, const QString& LocalName, bool bFailIfExists);
+  // The copy gets the permission bits Mode (MemberMode, ExtractTarget.h).
+  bool Download(const TWhere& Where, bool Binary, std::int64_t Size, const QString& LocalName, bool bFailIfExists,
+                mode_t Mode);
   bool Upload(const TWhere& Where, bool Binary, const QString& LocalName);
   static QString TemporaryNameBeside(const QString& Path);
   QString PrivateCopyName(const QString& RemotePath);
 
   TFtpSession FSessions[3];
   QHash<QString, std::vector<WIN32_FIND_DATAW>> FCache;  // folder -> its entries
+  QHash<QString, DWORD> FListedModes;  // folder + "/" + name -> the mode its listing line shows
   QHash<QString, bool> FSetsFileTimes;  // host -> whether its FEAT lists MFMT
   QString FBoxShownFor;  // the host whose connection box is showing until a connection succeeds
   QString FLogFile;

@@ -2,6 +2,8 @@
 
 #include "filespaces/ByteGauge.h"
 #include "filespaces/ConnectionTraffic.h"
+#include "filespaces/ExtractTarget.h"
+#include "filespaces/FtpListParser.h"
 #include "filespaces/GuiThreadOutput.h"
 #include "filespaces/PsftpListing.h"
 #include "foundation/Exceptions.h"
@@ -169,7 +171,9 @@ std::optional<std::vector<WIN32_FIND_DATAW>> TFileSpaceSftp::ReadFolder(const QS
       Log(QStringLiteral("SFTP listing line not understood, so the folder is not listed: ") + line);
       return std::nullopt;
     }
-    if (entry->cFileName != u"." && entry->cFileName != u"..") entries.push_back(*entry);
+    if (entry->cFileName == u"." || entry->cFileName == u"..") continue;
+    if (const DWORD mode = ListedUnixMode(line)) FListedModes.insert(Path + u'/' + entry->cFileName, mode);
+    entries.push_back(*entry);
   }
   return entries;
 }
@@ -241,9 +245,14 @@ bool TFileSpaceSftp::GetLocalCopyOfFile(const QString& FullPathName, const QStri
   // A temporary file of our own making is there to be replaced.
   const bool ownTemp = LocalName.isEmpty();
   if (ownTemp && !CreateTempFile(LocalName, ExtractUrlExt(path), true)) return false;
-  // psftp writes into a hidden file beside the target; only a whole file gets the real name.
+  // psftp writes into a hidden file beside the target, made with the mode the listing shows;
+  // only a whole file gets the real name.
+  const QString listedAs = ParentOf(path) + u'/' + LastOf(path);
+  if (!FListedModes.contains(listedAs)) Lookup(FullPathName, path);
+  const DWORD listedMode = FListedModes.value(listedAs);
+  const std::optional<std::uint32_t> mode = listedMode ? std::optional(listedMode) : std::nullopt;
   TLockedTempFile locked;
-  if (!locked.Create(EncodeFileName(LocalName))) return false;
+  if (!locked.Create(EncodeFileName(LocalName), MemberMode(mode, false))) return false;
   const QByteArray from = locked.Path();
   const QString temp = DecodeFileName(from);
   const auto arrived = [&]() -> std::int64_t {

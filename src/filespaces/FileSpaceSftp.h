@@ -27,6 +27,7 @@
 #include "filespaces/PsftpClient.h"
 #include "foundation/DirectoryListingSpace.h"
 
+#include <QHash>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -113,6 +114,7 @@ class TFileSpaceSftp : public TDirectoryListingSpace {
   bool PutWhole(const QString& Location, const QString& LocalName, const QString& Path, std::int64_t FileSize,
                 bool bFailIfExists);
   // The entries of the folder Path (without "." and ".."); nullopt when it cannot be listed.
+  // The entries of the folder Path; FListedModes notes the modes their lines show.
   std::optional<std::vector<WIN32_FIND_DATAW>> ReadFolder(const QString& Location, const QString& Path);
   // The entry Path names, looked up in its parent's listing.
   std::optional<WIN32_FIND_DATAW> Lookup(const QString& Location, const QString& Path);
@@ -128,6 +130,7 @@ class TFileSpaceSftp : public TDirectoryListingSpace {
   // command to report.
   std::future<QString> FLogin;
   QString FLoginFailure;
+  QHash<QString, DWORD> FListedModes;  // folder + "/" + name -> the mode its listing line shows
   std::atomic<bool> FAbandonLogin{false};
 };
 

@@ -264,7 +264,8 @@ bool TFileSpaceZip::ExtractOne(TZipArchive& Zip, const TLoaded& Loaded, const QS
     return !Interrupting();
   });
   if (!extracted) return Status(QStringLiteral("Cannot extract ") + Inner + QStringLiteral(": ") + Zip.ErrorText());
-  if (!target.Commit(child->LastWrite, child->Attributes & FILE_ATTRIBUTE_READONLY))
+  const std::optional<std::uint32_t> reported = child->Mode ? std::optional(child->Mode) : std::nullopt;
+  if (!target.Commit(child->LastWrite, MemberMode(reported, child->Attributes & FILE_ATTRIBUTE_READONLY)))
     return Status(QStringLiteral("Cannot create the local copy of ") + Inner);
   ReportProgress(0.0, 1);
   RegisterTempFile(Base + Inner);

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QTime>
 #include <QTimeZone>
+#include <sys/stat.h>
 
 namespace {
 
@@ -167,4 +168,16 @@ TFtpListLine ParseFtpListLine(const QByteArray& Line, const QDateTime& Now, QByt
   if (const QRegularExpressionMatch m = UnixLine().match(text); m.hasMatch()) return UnixEntry(m, Now, Name, Data);
   if (const QRegularExpressionMatch m = DosLine().match(text); m.hasMatch()) return DosEntry(m, Name, Data);
   return TFtpListLine::Unparsed;
+}
+
+DWORD ListedUnixMode(const QString& Line) {
+  if (Line.size() < 10 || (Line.at(0) != u'-' && Line.at(0) != u'd')) return 0;
+  DWORD mode = Line.at(0) == u'd' ? S_IFDIR : S_IFREG;
+  static constexpr char kGranted[] = "rwxrwxrwx";
+  for (int i = 0; i < 9; ++i) {
+    const QChar c = Line.at(i + 1);
+    const bool execute = i % 3 == 2 && (c == u's' || c == u't');
+    if (c == QLatin1Char(kGranted[i]) || execute) mode |= DWORD(0400 >> i);
+  }
+  return mode;
 }

@@ -1,6 +1,7 @@
 #include "filespaces/RarExtraction.h"
 
 #include "filespaces/ArchiveMemberPath.h"
+#include "filespaces/ExtractTarget.h"
 #include "filespaces/RarChecksums.h"
 #include "filespaces/RarReader.h"
 #include "filespaces/RarVolumeSet.h"
@@ -58,9 +59,9 @@ int OpenMemberFolder(int Root, const QString& MemberPath) {
   return fd;
 }
 
-// Writes the current member's data into Folder/Name through a temporary file; an error text on
-// failure.
-QString WriteMember(TRarReader& Reader, int Folder, const QByteArray& Name, const timespec& Modified,
+// Writes the current member's data into Folder/Name through a temporary file, with the
+// permission bits Mode; an error text on failure.
+QString WriteMember(TRarReader& Reader, int Folder, const QByteArray& Name, const timespec& Modified, mode_t Mode,
                     std::optional<std::uint32_t> Crc, const std::function<void(std::int64_t)>& OnBytes,
                     const std::function<bool()>& Stop) {
   QByteArray temp;
@@ -94,7 +95,7 @@ QString WriteMember(TRarReader& Reader, int Folder, const QByteArray& Name, cons
   if (error.isEmpty() && Crc && std::uint32_t(crc) != *Crc) error = QStringLiteral("CRC error in the data");
   if (error.isEmpty()) {
     const timespec times[2] = {{0, UTIME_OMIT}, Modified};
-    fchmod(out.Get(), 0644);
+    fchmod(out.Get(), Mode);
     futimens(out.Get(), times);
     if (close(out.Release()) != 0) error = QStringLiteral("write error");
   }
@@ -148,6 +149,7 @@ TRarExtraction ExtractRarMembers(const QString& ArchivePath, const QSet<QString>
     const auto crc = checksums.constFind(*path);
     const QString error =
         WriteMember(reader, folder.Get(), EncodeFileName(path->section(u'/', -1)), modified,
+                    MemberMode(std::uint32_t(archive_entry_perm(entry)), false),
                     crc == checksums.constEnd() ? std::nullopt : std::optional<std::uint32_t>(*crc), OnBytes, Stop);
     if (!error.isEmpty()) result.Error = *path + QStringLiteral(": ") + error;
     else result.Extracted.insert(*path);

@@ -154,6 +154,7 @@ TZipArchive::TMemberRead TZipArchive::ReadMember(std::uint64_t Index, TZipMember
   Member.Attributes = Member.IsDirectory ? FILE_ATTRIBUTE_DIRECTORY
                       : unixHost         ? UnixAttributes(mode, false, leaf)
                                          : external;
+  Member.Mode = unixHost ? (mode & 07777) : 0;
   Member.Digest.clear();
   std::uint16_t length = 0;
   const std::uint8_t* block =

@@ -14,7 +14,8 @@
 //   whose writer stores UTC. A time before 1980 means "no time" (zero FILETIME).
 // - Attributes: members made on a UNIX host take them from the mode as the local space does
 //   (0x10, 0x20, 0x1 without the owner write bit, 0x2 for a name beginning with "."); other hosts
-//   give the external attributes; a directory is always exactly 0x10.
+//   give the external attributes; a directory is always exactly 0x10. A member made on a UNIX
+//   host also gives its permission bits (Mode).
 // - Sizes are 64-bit.
 // - Changes are collected and written by Commit: libzip writes a new archive beside the old one
 //   and renames it into place, so an interrupted write never damages the archive. Written
@@ -40,6 +41,7 @@ struct TZipMember {
   std::int64_t Size = 0;
   FILETIME LastWrite;  // UTC, zero when the member has none
   DWORD Attributes = 0;
+  std::uint32_t Mode = 0;  // the permission bits of a member made on a UNIX host; 0: none stored
   QByteArray Digest;   // the 16 bytes of an "FK" block, else empty
   std::uint64_t Index = 0;
 };

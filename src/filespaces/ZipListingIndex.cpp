@@ -42,6 +42,7 @@ TZipListingIndex::TZipListingIndex(const std::vector<TZipMember>& Members) {
       child.Size = member.Size;
       child.LastWrite = member.LastWrite;
       child.Attributes = member.Attributes;
+      child.Mode = member.Mode;
       child.Digest = member.Digest;
       child.Member = std::int64_t(member.Index);
     }

@@ -25,6 +25,7 @@ struct TZipChild {
   std::int64_t Size = 0;
   FILETIME LastWrite;
   DWORD Attributes = 0;
+  std::uint32_t Mode = 0;  // the member's permission bits; 0: none stored
   QByteArray Digest;  // only files directly in the folder carry one
   std::int64_t Member = -1;  // the member's index in the archive; -1 for a folder without its own member
 };

@@ -3,6 +3,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/FailureCause.h"
 #include "foundation/FileNameCodec.h"
+#include "foundation/FolderModes.h"
 #include "foundation/LocalDirReader.h"
 #include "foundation/LocalFileCopy.h"
 #include "foundation/LocalPathAt.h"
@@ -144,14 +145,28 @@ bool TFileSpaceWin::DirectoryExists(const QString& FullPathName, const QString& 
 }
 
 bool TFileSpaceWin::CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) {
+  return CreateDirectoryLike(FullPathName, RootDir, 0777);
+}
+
+bool TFileSpaceWin::CreateDirectoryLike(const QString& FullPathName, const QString& RootDir, unsigned Mode) {
   if (FullPathName.isEmpty()) throw EInOutError(QStringLiteral("Unable to create directory"), 3);
   const TLocalPlace place = PlaceOf(FullPathName, RootDir);
   TSideFolderAt at;
   if (!place || !OpenFolderOf(at, place, FullPathName)) return SystemFailure();
-  if (mkdirat(at.Dir(), at.Name(), 0777) != 0) return at.Failed() || SystemFailure();
+  if (!MakeFolderLike(at.Dir(), at.Name(), mode_t(Mode))) return at.Failed() || SystemFailure();
   at.NoteFolderMade();
   NoteFolderMadeByCommand(at.Key().Value());
   return true;
+}
+
+std::optional<unsigned> TFileSpaceWin::FolderPermissionBits(const QString& FullPathName, const QString& RootDir) {
+  const TLocalPlace place = PlaceOf(FullPathName, RootDir);
+  TSideFolderAt at;
+  struct stat st{};
+  if (!place || !at.Open(*place.Root, *place.Path) || fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISDIR(st.st_mode))
+    return std::nullopt;
+  return unsigned(st.st_mode & 07777);
 }
 
 bool TFileSpaceWin::DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& RootDir,

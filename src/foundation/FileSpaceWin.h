@@ -48,6 +48,12 @@ class TFileSpaceWin : public TDirectoryListingSpace {
   bool DirectoryExists(const QString& FullPathName, const QString& RootDir) override;
   // Raises EInOutError("Unable to create directory", 3) for an empty path.
   bool CreateEmptyDirectory(const QString& FullPathName, const QString& RootDir) override;
+  // CreateEmptyDirectory for a copy of a folder with the permission bits Mode, as `cp -r` makes
+  // it (FolderModes.h).
+  bool CreateDirectoryLike(const QString& FullPathName, const QString& RootDir, unsigned Mode);
+  // The permission bits (set-id and sticky bits included) of the folder FullPathName; none
+  // when it is no folder or cannot be reached.
+  std::optional<unsigned> FolderPermissionBits(const QString& FullPathName, const QString& RootDir);
   bool DirectorySetTimeStampAndAttributes(const QString& FullPathName, const QString& RootDir,
                                           const TEntryMetadata& Entry) override;
   bool PrepareCopyOfFile(const QString& FullPathName, const QString& RootDir, const TEntryMetadata& Entry) override;

@@ -174,9 +174,7 @@ TLockedTempFile::~TLockedTempFile() {
   if (FFd >= 0) close(FFd);
 }
 
-bool TLockedTempFile::Create(const QByteArray& Target) {
+bool TLockedTempFile::Create(const QByteArray& Target, mode_t Mode) {
   FFd = CreateForvikTempFile(AT_FDCWD, Target.left(Target.lastIndexOf('/') + 1), FPath);
-  if (FFd < 0) return false;
-  fchmod(FFd, 0644);
-  return true;
+  return FFd >= 0 && fchmod(FFd, Mode) == 0;
 }

@@ -46,7 +46,7 @@ void RemoveLeftoverTempFiles(const QByteArray& Folder);
 void RemoveLeftoverTempFilesAt(int Dir);
 
 // A temporary file beside Target for a writer that fills it by its name (another program or a
-// library), with its lock held until the object goes, after the rename or the removal. Mode 0644.
+// library), with its lock held until the object goes, after the rename or the removal.
 class TLockedTempFile {
  public:
   TLockedTempFile() = default;
@@ -54,8 +54,9 @@ class TLockedTempFile {
   TLockedTempFile& operator=(const TLockedTempFile&) = delete;
   ~TLockedTempFile();
 
-  // False with errno set when no file can be made.
-  bool Create(const QByteArray& Target);
+  // Made with the permission bits Mode as they are (the umask aside). False with errno set when
+  // no file can be made.
+  bool Create(const QByteArray& Target, mode_t Mode);
   const QByteArray& Path() const { return FPath; }
 
  private:

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <limits>
 #include <sys/stat.h>
@@ -156,7 +157,7 @@ class TChunkedCopy {
     // replaced by a new file.
     FReplacing = S_ISREG(named.st_mode);
     FReplacedStat = named;
-    return true;
+    return !FReplacing || ReadAccessAclAt(FTarget.Dir(), FTarget.Name(), FReplacedAcl);
   }
 
   // A new target is written to a file without a name where the file system offers one, which
@@ -279,7 +280,8 @@ class TChunkedCopy {
     const bool checked = FListed.Source.Kind != TListedFile::TKind::Unchecked;
     const timespec times[2] = {{0, UTIME_OMIT}, checked ? FSourceStat.st_mtim : FileTimeToTimespec(FLastWriteTime)};
     const struct stat* handsOn = FAsItIs ? &FSourceStat : FReplacing ? &FReplacedStat : nullptr;
-    if (handsOn && !TakeOwnerAndMode(FTemp, *handsOn, TargetMode())) return false;
+    if (FAsItIs && !ReadAccessAcl(FSource, FReplacedAcl)) return false;
+    if (handsOn && !TakeOwnerAndMode(FTemp, *handsOn, FReplacedAcl, TargetMode())) return false;
     if (futimens(FTemp, times) != 0) return false;
     if (FTarget.Device() != 0) NoteWrittenFileSystem(FTemp, FTarget.Device());
     else NoteWrittenFileSystem(FTemp);
@@ -340,6 +342,7 @@ class TChunkedCopy {
   bool FAsItIs = false;
   bool FReplacing = false;
   struct stat FReplacedStat{};
+  QByteArray FReplacedAcl;  // the ACL handed on with the mode: the replaced file's, or the source's as it is
   bool FInKernel = false;
 };
 
@@ -364,6 +367,28 @@ bool CopyAsItIs(const QByteArray& From, const QByteArray& To, const struct stat&
   std::int64_t size = St.st_size;
   const FILETIME time = UnixTimeToFileTime(St.st_mtim.tv_sec, St.st_mtim.tv_nsec);
   return RunCopy(nullptr, From, To, !bReplace, time, size, FILE_ATTRIBUTE_ARCHIVE, nullptr, {Root, Root}, true);
+}
+
+// A new link under To that leads where the link From leads; it replaces a file under To only
+// with bReplace (a temporary name, then a rename), never a directory.
+bool CopyLink(const TSideFolderAt& From, const TSideFolderAt& To, bool bReplace) {
+  std::vector<char> target(PATH_MAX + 1);
+  const ssize_t n = readlinkat(From.Dir(), From.Name(), target.data(), target.size() - 1);
+  if (n < 0) return false;
+  target[std::size_t(n)] = 0;
+  if (!bReplace) return symlinkat(target.data(), To.Dir(), To.Name()) == 0;
+  struct stat st{};
+  if (fstatat(To.Dir(), To.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  const QByteArray temp = NewForvikTempName();
+  if (symlinkat(target.data(), To.Dir(), temp.constData()) != 0) return false;
+  if (renameat(To.Dir(), temp.constData(), To.Dir(), To.Name()) == 0) return true;
+  const int error = errno;
+  unlinkat(To.Dir(), temp.constData(), 0);
+  errno = error;
+  return false;
 }
 
 }  // namespace
@@ -406,6 +431,12 @@ bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace, 
   if (fstatat(from.Dir(), from.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) StillAsListed(Listed, nullptr);  // a listed file gone: changed since
     return false;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    // The row showed the file the link leads to.
+    struct stat led{};
+    const bool leads = fstatat(from.Dir(), from.Name(), &led, 0) == 0;
+    return StillAsListed(Listed, leads ? &led : nullptr) && CopyLink(from, to, bReplace);
   }
   if (!StillAsListed(Listed, &st)) return false;
   if (!S_ISREG(st.st_mode)) {

@@ -53,7 +53,7 @@ struct TLocalRoots {
 // Copies Source to Target in chunks of at most 262144 bytes. Size goes in as the listed size and
 // comes back as the bytes copied. The target gets LastWriteTime (the access time is left alone;
 // a creation time cannot be set on Linux). A replaced regular file hands on its permission bits
-// and, where the process may set them, its owner and group; a new file is made with the source's
+// and ACL and, where the process may set them, its owner and group; a new file is made with the source's
 // permission bits and nothing set afterwards, so the umask or the folder's default ACL narrows
 // them as for cp. Either way Attributes 0x1 takes every write bit away; without it the owner
 // write bit is added. Space, when given, supplies
@@ -80,7 +80,9 @@ bool MoveLocalNoReplace(const QByteArray& From, const QByteArray& To, const QByt
 // (another file system, one without links) or From is read-only (overriding its protection to
 // replace it must not reach the copy); an existing To is never replaced. With bReplace: always a
 // copy, which replaces a file under To (never a directory or a read-only file) in one rename.
-// Both lie below Root (SideFolderAt.h). From must be as Listed shows it (RowPromise.h).
+// A symbolic link From is kept as a link: a new link under To that leads where From leads, so
+// nothing is read or written through it. Both lie below Root (SideFolderAt.h). From must be as
+// Listed shows it (RowPromise.h; for a link, the file it leads to).
 bool KeepLocalCopy(const QByteArray& From, const QByteArray& To, bool bReplace, const QByteArray& Root = {},
                    const TListedFile& Listed = {});
 

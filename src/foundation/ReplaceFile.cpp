@@ -80,7 +80,9 @@ void WriteAndRename(const QString& FileName, const QByteArray& Target, const str
   const int fd = CreateForvikTempFile(AT_FDCWD, FolderOf(Target), temp, Replaced ? 0600 : ModeIfNew);
   if (fd < 0) Fail(FileName, errno);
   int error = 0;
-  const bool moded = !Replaced || TakeOwnerAndMode(fd, *Replaced, Replaced->st_mode & 0777);
+  QByteArray acl;
+  const bool moded = !Replaced || (ReadAccessAclAt(AT_FDCWD, Target.constData(), acl) &&
+                                   TakeOwnerAndMode(fd, *Replaced, acl, Replaced->st_mode & 0777));
   if (!WriteAll(fd, Data) || !moded || fsync(fd) != 0) error = errno;
   if (!error && rename(temp.constData(), Target.constData()) != 0) error = errno;
   close(fd);  // after the rename: the lock marks the temporary file as in use until then

@@ -3,7 +3,7 @@
 // their SQL scripts, the settings file, window positions), by what the name holds:
 // - nothing, or a regular file: the data goes to a temporary file beside it (ForvikTempFiles.h),
 //   is flushed and renamed over the name, so the name holds the old file or the whole new one.
-//   A replaced file keeps its permission bits and, where the process may set them, its owner
+//   A replaced file keeps its permission bits and ACL and, where the process may set them, its owner
 //   and group; a new file is made with ModeIfNew, which the umask or the folder's default ACL
 //   narrows;
 // - a symbolic link (also a chain of them, or one to a missing file): the file it leads to is

@@ -186,7 +186,7 @@ QString TForvikForm::ReadStoredProfileName() const {
 }
 
 // A missing settings file is made with the export of the registry key, which on Linux gives the
-// header alone. It is written whole or not at all; a folder that cannot be made leaves the
+// header alone, for its owner alone (it comes to hold the stored locations' passwords). It is written whole or not at all; a folder that cannot be made leaves the
 // defaults, and the settings are then saved where they can be at exit.
 void TForvikForm::SeedSettingsFile() {
   const QString file = SettingsFile();
@@ -199,7 +199,7 @@ void TForvikForm::SeedSettingsFile() {
   ExportRegKey(&stream, HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Zendrel\\Forvik"));
   ForgetStream(&stream);
   try {
-    ReplaceFileWith(file, buffer.data());
+    ReplaceFileWith(file, buffer.data(), 0600);
   } catch (const EInOutError& e) {
     Log(QStringLiteral("The settings file could not be made: ") + e.Message);
   }

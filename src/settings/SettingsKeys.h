@@ -22,7 +22,8 @@ inline const QString FtpServersKey = ForvikKey + QStringLiteral("\\FTP Servers")
 QString ProfileKeyOf(const QString& Name);
 
 // Runs Change on a store over the settings file, then writes the whole file, also when a step of
-// Change failed. The text of the first failure; empty when all went well. A file that exists but
+// Change failed. A file so written that holds a stored password and that others may read is
+// narrowed to 0600, with a log line. The text of the first failure; empty when all went well. A file that exists but
 // cannot be read is never written over: no store can be made of it.
 QString UpdateSettingsFile(const std::function<void(TRegistry&)>& Change);
 

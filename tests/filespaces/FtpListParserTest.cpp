@@ -106,3 +106,20 @@ TEST(FtpListParser, ReadsUnixLinesInEveryCommonLanguageAndMsDosLines) {
 }
 
 }  // namespace
+
+TEST(FtpListParser, ReadsTheModeAnLsLineShows) {
+  const struct {
+    const char* Line;
+    DWORD Mode;
+  } cases[] = {
+      {"-rw------- 1 u g 5 Jan  1 10:00 secret.txt", 0100600},
+      {"-rw-r--r-- 1 u g 5 Jan  1 10:00 plain.txt", 0100644},
+      {"-rwxr-xr-x 1 u g 5 Jan  1 10:00 tool", 0100755},
+      {"-rwsr-S--T 1 u g 5 Jan  1 10:00 special", 0100740},
+      {"drwxr-x--- 2 u g 4096 Jan  1 10:00 folder", 040750},
+      {"lrwxrwxrwx 1 u g 5 Jan  1 10:00 link -> plain.txt", 0},
+      {"01-02-21  10:00AM                 5 dos.txt", 0},
+      {"-rw", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ListedUnixMode(QString::fromLatin1(c.Line)), c.Mode) << c.Line;
+}

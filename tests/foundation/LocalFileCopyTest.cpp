@@ -7,12 +7,14 @@
 #include "foundation/ForvikTempFiles.h"
 #include "foundation/LocalDirReader.h"
 #include "foundation/LocalFileCopy.h"
+#include "foundation/ReplaceFile.h"
 #include "foundation/WrittenFileSystems.h"
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <cstddef>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -495,6 +497,50 @@ TEST_F(LocalFileCopyTest, AReplacedFileKeepsItsModeOwnerAndGroupAndANewFileTakes
       EXPECT_EQ(st.st_uid, geteuid());
     }
     chmod(target.constData(), 0644);
+  }
+}
+
+// A file with an ACL entry of its own (as `setfacl -m u:daemon:r--` gives it) keeps it, with its
+// mode, when a copy or a file of Forvik's own replaces it; a copy kept of it (a backup) has it too.
+TEST_F(LocalFileCopyTest, AReplacedFileKeepsItsOwnAclEntries) {
+  constexpr unsigned kDaemon = 1;
+  ASSERT_TRUE(WriteBytes(Dir / "source", "new contents"));
+  const QByteArray target = Dir / "target";
+  const struct {
+    const char* Why;
+    std::function<bool()> Step;
+    QByteArray Checked;
+    QByteArray Contents;
+  } cases[] = {
+      {"a copy replaces it",
+       [&] {
+         std::int64_t size = 12;
+         return CopyLocalFile(&Space, Dir / "source", target, false, SampleTime(9), size, FILE_ATTRIBUTE_ARCHIVE);
+       },
+       target, "new contents"},
+      {"a file of Forvik's own replaces it",
+       [&] {
+         ReplaceFileWith(QString::fromLocal8Bit(target), "new contents");
+         return true;
+       },
+       target, "new contents"},
+      {"a copy is kept of it", [&] { return KeepLocalCopy(target, Dir / "backup", true); }, Dir / "backup", "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Why);
+    unlink(target.constData());
+    ASSERT_TRUE(WriteBytes(target, "old"));
+    ASSERT_EQ(chmod(target.constData(), 0640), 0);
+    if (!AddUserAclEntry(target, kDaemon, 4)) {
+      ASSERT_EQ(errno, EOPNOTSUPP) << strerror(errno);
+      GTEST_SKIP() << "the test folder's file system has no ACLs";
+    }
+    ASSERT_TRUE(c.Step());
+    EXPECT_EQ(ReadBytes(c.Checked), c.Contents);
+    EXPECT_EQ(UserAclEntry(c.Checked, kDaemon), 4);
+    struct stat st{};
+    ASSERT_EQ(stat(c.Checked.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
   }
 }
 

@@ -1225,6 +1225,70 @@ TEST_F(SyncEndToEndTest, NewFilesTakeTheModeCpGivesInTheirFolder) {
   }
 }
 
+// New folders get what `cp -r` gives in the same folder under the same umask: the source folder's
+// bits narrowed by the umask, or by a default ACL of the folder in its place; the set-group-ID
+// bit as cp leaves it.
+TEST_F(SyncEndToEndTest, NewFoldersTakeTheModeCpGivesInTheirFolder) {
+  const struct {
+    const char* Umask;
+    bool DefaultAcl;
+  } cases[] = {{"022", false}, {"077", false}, {"022", true}, {"077", true}};
+  const struct {
+    const char* Name;
+    mode_t Mode;
+  } sources[] = {{"d700", 0700}, {"d750", 0750}, {"d2775", 02775}};
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("umask ") + c.Umask + (c.DefaultAcl ? " with a default ACL" : ""));
+    const QString pair = QStringLiteral("foldermodes%1").arg(++round);
+    L = Folder(pair + QStringLiteral("/L")).chopped(1);
+    R = Folder(pair + QStringLiteral("/R")).chopped(1);
+    if (c.DefaultAcl && !SetDefaultAcl(QFile::encodeName(R), 7, 5, 0)) {
+      ASSERT_EQ(errno, EOPNOTSUPP) << strerror(errno);
+      GTEST_SKIP() << "the test folder's file system has no ACLs";
+    }
+    for (const auto& s : sources) {
+      const QString folder = L + u'/' + QLatin1String(s.Name);
+      ASSERT_TRUE(QDir().mkpath(folder));
+      WriteFile(folder + QStringLiteral("/f.txt"), s.Name, T0);
+      ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), s.Mode), 0);
+    }
+    const TRun run = Forvik({QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, UnderUmask(c.Umask));
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    for (const auto& s : sources) {
+      SCOPED_TRACE(s.Name);
+      const QString made = R + u'/' + QLatin1String(s.Name);
+      const QString byCp = R + QStringLiteral("/cp-") + QLatin1String(s.Name);
+      const QStringList cp =
+          UnderUmask(c.Umask) + QStringList{QStringLiteral("cp"), QStringLiteral("-r"), L + u'/' + QLatin1String(s.Name), byCp};
+      ASSERT_EQ(QProcess::execute(cp[0], cp.mid(1)), 0);
+      EXPECT_EQ(Read(made + QStringLiteral("/f.txt")), s.Name);
+      EXPECT_EQ(ModeOf(made), ModeOf(byCp)) << "cp -r gives " << std::oct << ModeOf(byCp) << ", the run " << ModeOf(made);
+    }
+  }
+}
+
+// A run with backups over a link in the target to a file outside both trees: the link itself goes
+// into the backup folder as a link, the new file takes its place, and the file it led to stays
+// as it was.
+TEST_F(SyncEndToEndTest, ABackupOverALinkKeepsTheLinkAndWritesNothingThroughIt) {
+  L = Folder(QStringLiteral("backuplink/L")).chopped(1);
+  R = Folder(QStringLiteral("backuplink/R")).chopped(1);
+  const QString outside = Folder(QStringLiteral("backuplink/outside")) + QStringLiteral("v.txt");
+  WriteFile(outside, "outside", T0);
+  WriteFile(L + "/v.txt", "new version", T0 + 100);
+  ASSERT_EQ(symlink(QFile::encodeName(outside).constData(), QFile::encodeName(R + "/v.txt").constData()), 0);
+  const TRun run = Forvik({QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"), QStringLiteral("-BACKUP")});
+  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+  EXPECT_EQ(Read(outside), "outside");
+  EXPECT_EQ(QFileInfo(outside).lastModified().toSecsSinceEpoch(), T0);
+  EXPECT_FALSE(QFileInfo(R + "/v.txt").isSymLink());
+  EXPECT_EQ(Read(R + "/v.txt"), "new version");
+  const QString backup = R + "/Obsolete/" + Day + "/v.txt";
+  EXPECT_TRUE(QFileInfo(backup).isSymLink());
+  EXPECT_EQ(QFileInfo(backup).symLinkTarget(), outside);
+}
+
 // Only the temporary names Forvik makes, held by no running writer, are leftovers: a user's
 // files named like them are compared and copied like any other, a real leftover goes.
 TEST_F(SyncEndToEndTest, AUsersFileNamedLikeATemporaryFileIsAFileOfTheTree) {

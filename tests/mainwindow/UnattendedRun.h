@@ -39,8 +39,9 @@ class TUnattendedRun : public testing::Test {
     ASSERT_TRUE(file.setFileTime(Time, QFileDevice::FileModificationTime));
   }
 
-  // The program's exit status; -1 when it crashed or did not end within a minute.
-  int RunForvik(const QStringList& Args) {
+  // The program's exit status; -1 when it crashed or did not end within a minute. Prefix, when
+  // given, is a command line the program is run by (such as a shell that sets the umask).
+  int RunForvik(const QStringList& Args, const QStringList& Prefix = {}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
@@ -50,7 +51,8 @@ class TUnattendedRun : public testing::Test {
     env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(Dir.path());
-    process.start(Program, Args);
+    if (Prefix.isEmpty()) process.start(Program, Args);
+    else process.start(Prefix.first(), Prefix.mid(1) + QStringList{Program} + Args);
     if (!process.waitForFinished(int(GenerousWait.count()))) {
       process.kill();
       process.waitForFinished();

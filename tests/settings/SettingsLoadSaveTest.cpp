@@ -10,6 +10,7 @@
 #include "settings/SettingsKeys.h"
 
 #include <QDir>
+#include <sys/stat.h>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -303,6 +304,37 @@ TEST_F(SettingsLoadSaveTest, RemoteLocationsAreStoredWithScrambledPasswordsAndSe
   EXPECT_EQ(loaded.Side(true).Root, "ftp://ftp.example.com/pub/a%41");
   EXPECT_EQ(loaded.Side(true).Password, "abc");
   EXPECT_EQ(loaded.Side(true).Port, 2121);
+}
+
+// The settings file holds the stored locations' passwords: a save narrows a file that others may
+// read to its owner alone once it holds one, and leaves the mode of one without any.
+TEST_F(SettingsLoadSaveTest, ASaveMakesAFileWithStoredPasswordsItsOwnersAlone) {
+  const struct {
+    const char* Why;
+    QString Root;
+    const char* Password;
+    mode_t Mode;
+  } cases[] = {
+      {"a stored password", QStringLiteral("ftp://ftp.example.com/pub"), "abc", 0600},
+      {"no password", QStringLiteral("/home/me/pub"), "", 0644},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Why);
+    QFile::remove(folder.IniFile());
+    TSettingsTestEngine e;
+    e.Side(true).Root = e.Side(true).TypedRoot = c.Root;
+    e.Side(true).UserName = QStringLiteral("u");
+    e.Side(true).Password = QLatin1String(c.Password);
+    ASSERT_TRUE(e.Settings.SaveSettings(QString()));
+    struct stat st{};
+    const QByteArray ini = QFile::encodeName(folder.IniFile());
+    ASSERT_EQ(stat(ini.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "a new settings file";
+    ASSERT_EQ(chmod(ini.constData(), 0644), 0);
+    ASSERT_TRUE(e.Settings.SaveSettings(QString()));
+    ASSERT_EQ(stat(ini.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.Mode);
+  }
 }
 
 TEST_F(SettingsLoadSaveTest, ProfileOptionsKeepOnlyWhatDiffersFromTheGlobalOnes) {
