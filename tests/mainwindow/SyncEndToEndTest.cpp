@@ -4,6 +4,7 @@
 // stop such a run.
 
 #include "WindowFixture.h"
+#include "foundation/FailureCause.h"
 #include "foundation/Registry.h"
 #include "settings/SettingsKeys.h"
 #include "support/DefaultAcl.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -1049,6 +1051,13 @@ TEST_F(SyncEndToEndTest, AFolderSwappedForALinkDuringTheRunLeadsNowhereOutside) 
                           });
     EXPECT_EQ(run.Status, workLeft ? 3 : 0) << run.Err.toStdString();
     EXPECT_EQ(Read(R + "/x.txt"), "x");
+    // Each step that failed names the folder by what happened to it, never by the link's error.
+    EXPECT_FALSE(run.Err.contains(QStringLiteral("symbolic link"))) << run.Err.toStdString();
+    EXPECT_FALSE(run.Err.contains(ErrorText(ELOOP))) << run.Err.toStdString();
+    if (!c.Deleting) {
+      EXPECT_TRUE(run.Err.contains(QStringLiteral(": the folder ") + R + QStringLiteral("/sub was replaced by a link\n")))
+          << run.Err.toStdString();
+    }
     const TFiles trashed = NamesAndBytes(trash);
     for (const auto& [file, bytes] : trashed) EXPECT_EQ(bytes, "right only") << file.toStdString();
     if (c.ToTrash) {
@@ -1123,9 +1132,10 @@ TEST_F(SyncEndToEndTest, AFolderMovedDuringTheRunTakesNoFurtherChange) {
     EXPECT_TRUE(run.Err.contains(QStringLiteral("the folder ") + sub + QStringLiteral(" moved during the run")))
         << run.Err.toStdString();
     // Its own removal says so too, naming it once.
-    if (c.Deleting)
+    if (c.Deleting) {
       EXPECT_TRUE(run.Err.contains(QStringLiteral("directory not removed: ") + sub + QStringLiteral(": moved during the run\n")))
           << run.Err.toStdString();
+    }
     EXPECT_FALSE(run.Err.contains(sub + QStringLiteral(": the folder ") + sub + u' ')) << run.Err.toStdString();
   }
 }

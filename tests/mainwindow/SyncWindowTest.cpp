@@ -845,25 +845,30 @@ TEST_F(SyncWindowTest, TheSynchronizationDialogOpensWhereItWasLastLeft) {
   const QString stored = QStringLiteral("%1,%2,400,260,0").arg(area.right() - 100).arg(area.bottom() - 60);
   ASSERT_TRUE(WriteWindowPos(WindowPositionsFile(), WindowPosSection(ProgramFileBaseName()),
                              QStringLiteral("SyncOptionsForm"), ParseWindowPos(stored)));
-  const QPoint userPlace = area.topLeft() + QPoint(150, 120);
-  QPoint shownAt;
+  QRect shownAt, movedTo;
   const auto open = [&](bool Move) {
     OnModal([&, Move](QWidget* Dialog) {
       auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);
       ASSERT_TRUE(form);
       QApplication::processEvents();  // shown and fitted
-      shownAt = form->pos();
-      if (Move) form->move(userPlace);
+      shownAt = form->geometry();
+      if (Move) {
+        form->move(area.topLeft() + QPoint(150, 120));
+        movedTo = form->geometry();
+      }
       form->BitBtn2->click();
     });
     Item("TreeViewAdvancedSynchronizeLeftToRight1")->Action()->trigger();
   };
   open(false);
-  EXPECT_TRUE(area.contains(QRect(shownAt, QSize(370, 234)))) << "fitted into the screen";
+  EXPECT_TRUE(area.contains(shownAt)) << "fitted into the screen";
   EXPECT_EQ(StoredSyncDialogPlace(), stored) << "not moved by the user";
   open(true);
-  EXPECT_TRUE(StoredSyncDialogPlace().startsWith(QStringLiteral("%1,%2,").arg(userPlace.x()).arg(userPlace.y())))
-      << StoredSyncDialogPlace().toStdString();
+  EXPECT_EQ(StoredSyncDialogPlace(), QStringLiteral("%1,%2,%3,%4,0")
+                                         .arg(movedTo.x())
+                                         .arg(movedTo.y())
+                                         .arg(movedTo.width())
+                                         .arg(movedTo.height()));
   open(false);
-  EXPECT_EQ(shownAt, userPlace);
+  EXPECT_EQ(shownAt, movedTo);
 }
