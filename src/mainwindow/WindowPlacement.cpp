@@ -97,12 +97,8 @@ bool SaveWindowPos(QWidget* Form, const QString& FileName) {
   return WriteWindowPos(FileName, WindowPosFileSection(), Form->objectName(), pos);
 }
 
-bool RestoreWindowPos(QWidget* Form, const QString& FileName) {
-  if (!Form) return false;
-  struct TNoteOnReturn {
-    QWidget* Form;
-    ~TNoteOnReturn() { NotePlacement(Form); }
-  } note{Form};
+// RestoreWindowPos without the note of the place.
+static bool ApplyStoredPos(QWidget* Form, const QString& FileName) {
   TWindowPos pos;
   if (!ReadWindowPos(FileName, WindowPosFileSection(), Form->objectName(), pos)) return false;
   const bool sizeable = IsSizeable(Form);
@@ -117,4 +113,11 @@ bool RestoreWindowPos(QWidget* Form, const QString& FileName) {
   Form->setGeometry(KeepOnScreens(stored, WorkAreas(), sizeable));
   Form->setWindowState(StatesOf(pos.State));
   return true;
+}
+
+bool RestoreWindowPos(QWidget* Form, const QString& FileName) {
+  if (!Form) return false;
+  const bool stored = ApplyStoredPos(Form, FileName);
+  NotePlacement(Form);
+  return stored;
 }
