@@ -60,6 +60,7 @@ struct TRenameInfo : TEntryMetadata {
 // failed as the system or the server gave it (empty when nothing told).
 struct TNotCopiedEntry {
   QString Text;
+  // Null for a step the plan left out: shown without a tick, never retried.
   TExtCopyMoveInfo* Info = nullptr;
   bool Checked = true;
   QString Cause;

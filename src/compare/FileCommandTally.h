@@ -18,4 +18,7 @@ struct TFileCommandTally {
   QStringList gSynchronizationProblems;
   // The failure text of the last forced retry ("Still not ..."), also when it was not shown.
   QString gLastForcedFailureText;
+  // Every failure of the last forced retry, one whole "path: cause" line each, under a head line
+  // per kind: "Still not copied:", "Still not moved:", "Still not backed up:", "Still not deleted:".
+  QStringList gLastForcedFailureLines;
 };

@@ -2,6 +2,7 @@
 // children before parents, creating parents before children, and giving created directories the
 // times and attributes of their source directories.
 
+#include "fileops/FailureWording.h"
 #include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/FailureCause.h"
@@ -49,7 +50,9 @@ QString TFileCommands::RemoveDirectories(std::vector<TTreeNode*>& List, const QS
     E.Side(left).Monitor.StopWatching(path);
     const bool kept = RemainingDirs.contains(path.toUpper());
     if (kept || !E.SideFiles().DeleteEmptyDirOnSide(path, left)) {
-      if (!kept) failed += WithFailureCause(ToLocalPath(path)) + QStringLiteral("\r\n");
+      if (!kept)
+        failed += LineWithCause(ToLocalPath(path), WordedRemovalCause(FailureCause(), path, E.Side(left).Root)) +
+                  QStringLiteral("\r\n");
       if (E.gBusyState() == bsInterrupting) break;
       continue;
     }

@@ -41,6 +41,9 @@ class TFileCommands final : public TFileCommandHooks {
                             const QString& CancelCaption);
   // A failed operation, ticked, with the cause of its failure (FailureCause.h).
   void AddNotCopiedEntry(TExtCopyMoveInfo* Info, const QString& Cause);
+  // The cause of Info's failure just now (FailureCause.h), worded for the step's target
+  // (FailureWording.h): the file a backup moves, else the file a copy or deletion changes.
+  QString StepFailureCause(const TExtCopyMoveInfo& Info) const;
   // Retries the ticked entries harder; Silent shows no closing message.
   void DoForcedOperations(bool Silent);
   // True when a file or folder of that name exists on the side (as far as its space can tell).

@@ -1,10 +1,12 @@
 // The failure list of a batch of file operations and its forced retry: the ticked entries are
 // tried again harder (attributes cleared, a remote target deleted first unless its space replaces
 // files only with a whole new one, no fail-if-exists), and what still fails is reported and
-// stays in the list, each line and entry with the cause of its new failure. The silent retry of
+// stays in the list, each line and entry with the cause of its new failure: the box shows the
+// failures cut at 20,000 characters, the tally keeps every one whole. The silent retry of
 // a synchronization replaces nothing that was there (a backup whose name is taken goes under a
 // free one) and acts on no file that changed since the comparison.
 
+#include "fileops/FailureWording.h"
 #include "fileops/FileCommands.h"
 #include "fileops/LocalPaths.h"
 #include "foundation/EntryMetadata.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -35,6 +38,33 @@ QString FreeBackupName(const QString& Path, const std::function<bool(const QStri
   }
   return Path;
 }
+
+// The failures of one retry, each "path: cause", by what failed.
+struct TFailuresByKind {
+  QStringList Copied, Moved, BackedUp, Deleted;
+
+  // The failure box's head: a failed backup counts as a move there.
+  QString BoxHead() const {
+    QString head = QStringLiteral("Still not ");
+    if (!Copied.isEmpty()) head += QStringLiteral("copied/");
+    if (!Moved.isEmpty() || !BackedUp.isEmpty()) head += QStringLiteral("moved/");
+    if (!Deleted.isEmpty()) head += QStringLiteral("deleted/");
+    head[head.size() - 1] = u':';
+    return head;
+  }
+
+  // Every failure whole, under the head of its kind.
+  QStringList Lines() const {
+    QStringList lines;
+    const std::pair<const char*, const QStringList*> kinds[] = {{"Still not copied:", &Copied},
+                                                                 {"Still not moved:", &Moved},
+                                                                 {"Still not backed up:", &BackedUp},
+                                                                 {"Still not deleted:", &Deleted}};
+    for (const auto& [head, failures] : kinds)
+      if (!failures->isEmpty()) lines << QLatin1String(head) << *failures;
+    return lines;
+  }
+};
 
 }  // namespace
 
@@ -57,6 +87,12 @@ void TFileCommands::PrepareNotCopiedForm(const QString& Caption, const QString& 
   E.Dialogs().NotCopiedForm.Entries.clear();
 }
 
+QString TFileCommands::StepFailureCause(const TExtCopyMoveInfo& Info) const {
+  const bool backup = Info.Purpose == apBackup;
+  const bool targetIsLeft = backup ? Info.Position == ptLeft : Info.Position != ptLeft;
+  return WordedFailureCause(FailureCause(), backup ? Info.SourceFile : Info.TargetFile, E.Side(targetIsLeft).Root);
+}
+
 void TFileCommands::AddNotCopiedEntry(TExtCopyMoveInfo* Info, const QString& Cause) {
   E.Dialogs().NotCopiedForm.Entries.push_back(
       {ToLocalPath(Info->SourceFile.isEmpty() ? Info->TargetFile : Info->SourceFile), Info, true, Cause});
@@ -65,17 +101,15 @@ void TFileCommands::AddNotCopiedEntry(TExtCopyMoveInfo* Info, const QString& Cau
 void TFileCommands::DoForcedOperations(bool Silent) {
   E.Tally().giFilesFailed = 0;
   QString failures;
-  bool copyFailed = false;
-  bool moveFailed = false;
-  bool deleteFailed = false;
+  TFailuresByKind byKind;
   std::vector<std::size_t> handled;
   QSet<QString> plainFolders;
   auto rootOf = [this](bool IsLeft) -> const QString& { return E.Side(IsLeft).Root; };
   auto spaceOf = [this](bool IsLeft) { return E.Side(IsLeft).FileSpace[0].get(); };
 
   for (const TNotCopiedEntry& entry : E.Dialogs().NotCopiedForm.Entries) {
+    if (!entry.Info || entry.Info->SourceFile.isEmpty()) continue;
     const TExtCopyMoveInfo& info = *entry.Info;
-    if (info.SourceFile.isEmpty()) continue;
     const bool left = info.Position == ptLeft;
     spaceOf(left)->PrepareCopyOfFile(info.SourceFile, rootOf(left), info);
     if (info.Purpose != apBackup) spaceOf(!left)->PrepareCopyOfFile(info.TargetFile, rootOf(!left), info);
@@ -83,7 +117,7 @@ void TFileCommands::DoForcedOperations(bool Silent) {
 
   for (std::size_t i = 0; i < E.Dialogs().NotCopiedForm.Entries.size(); ++i) {
     TNotCopiedEntry& entry = E.Dialogs().NotCopiedForm.Entries[i];
-    if (!entry.Checked) continue;
+    if (!entry.Checked || !entry.Info) continue;
     TExtCopyMoveInfo& info = *entry.Info;
     // A retry nobody asked for keeps the rows' promise; the user's force overrides it.
     std::optional<TRowPromiseScope> promise;
@@ -113,10 +147,11 @@ void TFileCommands::DoForcedOperations(bool Silent) {
           continue;
         }
       } else if (info.SourceFile.isEmpty()) {
-        entry.Cause = FailureCause();
-        failures += WithFailureCause(ToLocalPath(info.TargetFile)) + QStringLiteral("\r\n");
+        entry.Cause = StepFailureCause(info);
+        const QString line = LineWithCause(ToLocalPath(info.TargetFile), entry.Cause);
+        failures += line + QStringLiteral("\r\n");
+        byKind.Deleted << line;
         ++E.Tally().giFilesFailed;
-        deleteFailed = true;
         continue;
       }
     }
@@ -150,9 +185,10 @@ void TFileCommands::DoForcedOperations(bool Silent) {
       info.bSucceeded = true;
       handled.push_back(i);
     } else {
-      (info.Purpose == apCopy ? copyFailed : moveFailed) = true;
-      entry.Cause = FailureCause();
-      failures += WithFailureCause(ToLocalPath(info.SourceFile)) + QStringLiteral("\r\n");
+      entry.Cause = StepFailureCause(info);
+      const QString line = LineWithCause(ToLocalPath(info.SourceFile), entry.Cause);
+      failures += line + QStringLiteral("\r\n");
+      (info.Purpose == apCopy ? byKind.Copied : backup ? byKind.BackedUp : byKind.Moved) << line;
       ++E.Tally().giFilesFailed;
     }
   }
@@ -161,14 +197,10 @@ void TFileCommands::DoForcedOperations(bool Silent) {
     E.Dialogs().NotCopiedForm.Entries.erase(E.Dialogs().NotCopiedForm.Entries.begin() + std::ptrdiff_t(*it));
 
   E.Tally().gLastForcedFailureText.clear();
+  E.Tally().gLastForcedFailureLines = byKind.Lines();
   if (!failures.isEmpty()) {
-    QString head = QStringLiteral("Still not ");
-    if (copyFailed) head += QStringLiteral("copied/");
-    if (moveFailed) head += QStringLiteral("moved/");
-    if (deleteFailed) head += QStringLiteral("deleted/");
-    head[head.size() - 1] = u':';
-    E.Tally().gLastForcedFailureText =
-        head + QStringLiteral("\r\n") + failures.left(MaxFailureTextLength) + QStringLiteral("...");
+    E.Tally().gLastForcedFailureText = byKind.BoxHead() + QStringLiteral("\r\n") +
+                                       failures.left(MaxFailureTextLength) + QStringLiteral("...");
     if (!Silent)
       E.Window().MessageBox(E.Tally().gLastForcedFailureText, QStringLiteral("Forvik"), MB_OK | MB_ICONINFORMATION);
   }

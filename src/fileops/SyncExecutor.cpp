@@ -58,11 +58,7 @@ void TSynchronization::Execute() {
   const bool localSource = E.Side(FLastPassFromLeft).Rules.LocalCopyRoute;
   C.SetProgressRange(localSource ? FTransfers + FByteTotal + FDeleteCount + dirs
                                  : FDeleteCount + 2 * (FTransfers + FByteTotal) + dirs);
-  C.PrepareNotCopiedForm(
-      QStringLiteral("The following files are not copied/deleted:"),
-      QStringLiteral("&Force copy/removal of checked files"),
-      QStringLiteral("Remove the attributes associated with the target file before deleting or copying and try again"),
-      QStringLiteral("Do &not copy/remove"));
+  PrepareFailureList();
   E.EnterBusyState(bsFileOperation);
   if (FOperations.empty()) RemovePlannedDirectories();
   bool stepsDone = false;
@@ -83,6 +79,17 @@ void TSynchronization::Execute() {
   ListServerFoldersAgain();
   if (!E.SideFiles().FlushWrittenFileSystems()) Report(QStringLiteral("the copied files could not be flushed to disk"));
   ReportDirectoriesNotRemoved();
+}
+
+// The failure list of the run, holding the steps the plan left out.
+void TSynchronization::PrepareFailureList() {
+  C.PrepareNotCopiedForm(
+      QStringLiteral("The following files are not copied/deleted:"),
+      QStringLiteral("&Force copy/removal of checked files"),
+      QStringLiteral("Remove the attributes associated with the target file before deleting or copying and try again"),
+      QStringLiteral("Do &not copy/remove"));
+  for (const TStepLeftOut& step : FStepsLeftOut)
+    E.Dialogs().NotCopiedForm.Entries.push_back({step.Path, nullptr, false, step.Reason});
 }
 
 // Each directory of the plan that is still there and was not to stay, with the cause of its last
@@ -144,7 +151,7 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
   } else {
     ++FFailedCount;
     FFailedBytes += op.Size;
-    C.AddNotCopiedEntry(&op, FailureCause());
+    C.AddNotCopiedEntry(&op, C.StepFailureCause(op));
   }
   E.Window().ShowMainProgress();
 }
@@ -369,7 +376,7 @@ void TSynchronization::RetryFailures() {
   C.DoForcedOperations(!FShowErrors);
   FinishRowsOfRetriedBackups();
   FDirsNotRemoved = C.RemoveDirectories(FDirsToDelete, FRemainingDirs, FDeleteSide);
-  if (!E.Tally().gLastForcedFailureText.isEmpty()) Report(E.Tally().gLastForcedFailureText);
+  for (const QString& line : E.Tally().gLastForcedFailureLines) Report(line);
 }
 
 // A backup the retry made (as a copy) lets its row go on: the copy planned over the file, or

@@ -11,6 +11,7 @@
 #include "foundation/UrlPaths.h"
 
 #include <QDate>
+#include <algorithm>
 
 namespace {
 
@@ -179,24 +180,39 @@ bool OnBothSides(const TTreeNode* Folder) {
 
 // A side's root is never removed or backed up, nor a folder that stands on both sides unless
 // the run removes such folders (the tree's delete directory command), whatever a node's status
-// says; each one refused is logged.
-bool TSynchronization::KeptFromRemoval(const TTreeNode* Folder, bool FoldersOnBothSidesGo) {
-  const bool kept = !Folder->Parent() || (!FoldersOnBothSidesGo && OnBothSides(Folder));
-  if (kept) LogKept(NodePath(Folder, u'/'));
+// says; each one refused is a step left out.
+bool TSynchronization::KeptFromRemoval(const TTreeNode* Folder, bool FoldersOnBothSidesGo, const QString& Root) {
+  const bool root = !Folder->Parent();
+  const bool kept = root || (!FoldersOnBothSidesGo && OnBothSides(Folder));
+  if (kept)
+    LeaveOut(Root + NodePath(Folder, u'/'),
+             root ? QStringLiteral("a side's root is never removed") : QStringLiteral("the folder stands on both sides"));
   return kept;
 }
 
 // A file's step never takes a folder away: a row without a name stands for its folder, and one
 // named like a folder on both sides is no file there.
-bool TSynchronization::RowKeptFromRemoval(const CompareData& Row, const QString& Name) {
-  const bool kept = Name.isEmpty() || OnBothSides(FindChildNodeByText(Row.Node, Name, PairsSanitizedNames(E)));
-  if (kept) LogKept(Row.Name);
-  return kept;
+bool TSynchronization::RowKeptFromRemoval(const CompareData& Row, const QString& Name, const QString& Root) {
+  if (Name.isEmpty()) {
+    LeaveOut(Root + Row.Name, QStringLiteral("a file's step never takes its folder away"));
+    return true;
+  }
+  if (!OnBothSides(FindChildNodeByText(Row.Node, Name, PairsSanitizedNames(E)))) return false;
+  LeaveOut(Root + Row.Name, QStringLiteral("the folder stands on both sides"));
+  return true;
 }
 
-void TSynchronization::LogKept(const QString& TreePath) {
-  E.Window().Log(QStringLiteral("PerformSynchronization: left out (a root or a folder on both sides): ") +
-                 (TreePath.isEmpty() ? QStringLiteral("/") : TreePath));
+// Named once, however many passes refuse it: in the log, among the run's problems and, unticked
+// for no retry can take it, in the failure list.
+void TSynchronization::LeaveOut(const QString& Path, const QString& Reason) {
+  const QString local = ToLocalPath(ExcludeTrailingSlash(Path));
+  if (std::any_of(FStepsLeftOut.begin(), FStepsLeftOut.end(),
+                  [&](const TStepLeftOut& Step) { return Step.Path == local; }))
+    return;
+  FStepsLeftOut.push_back({local, Reason});
+  const QString line = QStringLiteral("not removed: ") + local + QStringLiteral(": ") + Reason;
+  E.Window().Log(QStringLiteral("PerformSynchronization: ") + line);
+  Report(line);
 }
 
 void TSynchronization::PlanDirectories() {
@@ -216,8 +232,9 @@ void TSynchronization::PlanDirectories() {
       if (masks.CollectRemove) {
         CollectDirs(node, masks.RemoveDirs, FDirsToDelete);
         const bool foldersOnBothSidesGo = (masks.RemoveDirs & ~dsOneSided) != 0;
-        std::erase_if(FDirsToDelete, [this, foldersOnBothSidesGo](TTreeNode* Dir) {
-          return KeptFromRemoval(Dir, foldersOnBothSidesGo);
+        const QString& root = E.Side(!fromLeft).Root;
+        std::erase_if(FDirsToDelete, [this, foldersOnBothSidesGo, &root](TTreeNode* Dir) {
+          return KeptFromRemoval(Dir, foldersOnBothSidesGo, root);
         });
         FDeleteSide = PositionOf(!fromLeft);
       }
@@ -265,7 +282,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
     const QString dir = CopyBeforeLast(row.Name, u'/');
     const QString name = ExtractUrlFileName(row.Name);
     const bool takesAway = StatusInMask(status, masks.Backup) || StatusInMask(status, masks.Delete);
-    if (takesAway && RowKeptFromRemoval(row, name)) continue;
+    if (takesAway && RowKeptFromRemoval(row, name, targetRoot)) continue;
     if (StatusInMask(status, masks.Backup)) {
       // The scan's size of the target: a file that vanished since makes the backup fail (and its
       // copy is then skipped), one that appeared makes the fail-if-exists copy fail; both listed.

@@ -75,6 +75,10 @@ bool TSynchronization::Run() {
     if (FShowErrors)
       E.Window().MessageBox(QStringLiteral("Nothing to synchronize!"), QStringLiteral("Forvik"),
                             MB_OK | MB_ICONINFORMATION);
+    if (FShowErrors && !FStepsLeftOut.empty()) {
+      PrepareFailureList();
+      E.Window().ShowNotCopiedForm();
+    }
     NamePairsLeftDifferent();
     Close();
     return false;

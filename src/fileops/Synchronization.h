@@ -7,7 +7,8 @@
 // - The plan is made from the tree as it stands; nothing on disk changes before the confirmation.
 // - A side's root is never deleted or backed up, whatever the rows and the nodes' statuses say,
 //   nor a folder that stands on both sides, unless a run that removes such folders removes it
-//   as a directory: a row or directory that names one takes no part.
+//   as a directory: a row or directory that names one takes no part, and each such step left out
+//   is a failure of the run (named among its problems and, unticked, in the failure list).
 // - A pair that could not be listed, and everything beneath it, takes no part: no record and no
 //   directory step is made from it, and each such top node is logged (and reported unattended).
 // - A backup that fails protects its file: the copy planned for the same row is skipped; when the
@@ -70,9 +71,9 @@ class TSynchronization {
   void CollectRowsBelow(TTreeNode* Node);
   bool LeftOut(TTreeNode* Node);
   void CollectDirs(TTreeNode* Node, DirectoryStatus Mask, std::vector<TTreeNode*>& List);
-  bool KeptFromRemoval(const TTreeNode* Folder, bool FoldersOnBothSidesGo);
-  bool RowKeptFromRemoval(const CompareData& Row, const QString& Name);
-  void LogKept(const QString& TreePath);
+  bool KeptFromRemoval(const TTreeNode* Folder, bool FoldersOnBothSidesGo, const QString& Root);
+  bool RowKeptFromRemoval(const CompareData& Row, const QString& Name, const QString& Root);
+  void LeaveOut(const QString& Path, const QString& Reason);
   void PlanDirectories();
   void PlanFiles(bool FromLeft);
   void PlanRow(const CompareData& Row, const TPassMasks& Masks, bool FromLeft);
@@ -82,6 +83,9 @@ class TSynchronization {
   void NamePairsLeftDifferent();
   // Execution (SyncExecutor.cpp).
   void Execute();
+  // Empties the failure list and sets its texts; the steps left out go in, unticked, as entries
+  // no retry takes.
+  void PrepareFailureList();
   void ExecuteOperation(std::size_t Index, bool& DirectoryStepsDone);
   void EnsureDayFolder(TExtCopyMoveInfo& Op);
   bool Backup(TExtCopyMoveInfo& Op);
@@ -128,6 +132,11 @@ class TSynchronization {
   std::vector<TTreeNode*> FDirsToDelete;
   QSet<QString> FRemainingDirs;
   QStringList FPairsLeftDifferent;  // "/"-paths below the roots
+  struct TStepLeftOut {
+    QString Path;  // local form
+    QString Reason;
+  };
+  std::vector<TStepLeftOut> FStepsLeftOut;  // refused by the guard above
   QString FDirsNotRemoved;  // the last removal's failures, one "path: cause" line each
   QSet<QString> FServerListedFolders;  // folders changed on a side that ListsByServerClock
   QSet<QString> FPlainFolders;  // local folders known to be no links

@@ -6,6 +6,7 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/TempFolder.h"
 #include "mainwindow/MessageBoxView.h"
+#include "mainwindow/ReachableDisplay.h"
 #include "mainwindow/ScreenFit.h"
 #include "settings/SettingsKeys.h"
 
@@ -34,8 +35,10 @@ void ApplyScreenCursor(TCursor Cursor) {
 
 }  // namespace
 
-void ChooseOffscreenPlatformWithoutDisplay() {
-  if (EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("QT_QPA_PLATFORM")) return;
+void ChooseOffscreenPlatformWithoutDisplay(bool Hidden) {
+  if (EnvSet("QT_QPA_PLATFORM")) return;
+  const bool named = EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
+  if (named && (!Hidden || DisplayAnswers())) return;
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // Qt wants a private runtime folder and complains on standard error without one.
   if (EnvSet("XDG_RUNTIME_DIR")) return;

@@ -1,8 +1,9 @@
 #pragma once
 // The application object and the process-wide window services:
 // - Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) and no platform chosen, Forvik
-//   runs on Qt's offscreen platform, so an unattended run (cron) needs no X server. Nobody sees
-//   its windows there: what changes in them is not painted (a widget's grab() still draws it).
+//   runs on Qt's offscreen platform, so an unattended run (cron) needs no X server; a hidden run
+//   ("NOGUI") does so also when the display named does not answer. Nobody sees its windows
+//   there: what changes in them is not painted (a widget's grab() still draws it).
 // - An exception that leaves an event handler is shown through the message layer (an error box;
 //   standard error and the log without a display) and the program goes on.
 // - Application.Terminate ends the event loop once the current call returns, without close
@@ -15,9 +16,10 @@
 
 #include <QApplication>
 
-// Sets QT_QPA_PLATFORM to "offscreen" when neither DISPLAY nor WAYLAND_DISPLAY is set and
-// QT_QPA_PLATFORM is unset or empty. Call before the application is made.
-void ChooseOffscreenPlatformWithoutDisplay();
+// Sets QT_QPA_PLATFORM to "offscreen" when it is unset or empty and neither DISPLAY nor
+// WAYLAND_DISPLAY is set, or, for a Hidden run, when the display they name does not answer
+// (DisplayAnswers). Call before the application is made.
+void ChooseOffscreenPlatformWithoutDisplay(bool Hidden);
 
 class TForvikApplication : public QApplication {
  public:

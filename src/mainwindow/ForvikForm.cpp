@@ -127,6 +127,7 @@ TForvikForm::TForvikForm(const QStringList& Params, bool ShowMainForm) : ShowMai
   } else {
     FitIntoScreen(QSize());
   }
+  NotePlacement(this);
   if (!ShowMainForm) QTimer::singleShot(0, this, [this] { WrappedStartup(); });
   ShowEngineControls();
 }

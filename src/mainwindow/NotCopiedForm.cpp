@@ -73,8 +73,10 @@ void TNotCopiedForm::Load(const TNotCopiedFormState& State) {
   CheckListBox1->clear();
   for (const TNotCopiedEntry& entry : State.Entries) {
     auto* item = new QListWidgetItem(entry.Text, CheckListBox1);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(entry.Checked ? Qt::Checked : Qt::Unchecked);
+    if (entry.Info) {
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(entry.Checked ? Qt::Checked : Qt::Unchecked);
+    }
     item->setData(CauseRole, entry.Cause);
     item->setToolTip(entry.Cause);
   }

@@ -1,5 +1,7 @@
 #include "mainwindow/ScreenFit.h"
 
+#include "mainwindow/WindowPlacement.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -46,6 +48,7 @@ class TScreenFitFilter : public QObject {
       if (fitted.isValid() && fitted.toRect() == margins) return;
       guarded->setProperty(FittedMargins, margins);
       FitWindowIntoWorkArea(guarded);
+      NotePlacement(guarded);
     });
     return false;
   }

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -50,6 +51,16 @@ std::int64_t Distance2(const QRect& A, const QRect& B) {
   return dx * dx + dy * dy;
 }
 
+// The property that holds the place the program last gave a window, as FormatWindowPos writes it.
+constexpr char PlacedAt[] = "forvikPlacedAt";
+
+// Form's normal bounds and window state, as stored.
+TWindowPos PlaceOf(const QWidget* Form) {
+  QRect bounds = Form->normalGeometry();
+  if (!bounds.isValid()) bounds = Form->geometry();
+  return {bounds.left(), bounds.top(), bounds.width(), bounds.height(), StateOrdinal(Form->windowState())};
+}
+
 }  // namespace
 
 QRect KeepOnScreens(const QRect& Bounds, const QList<QRect>& WorkAreas, bool Resizable) {
@@ -75,17 +86,21 @@ QRect FitIntoArea(const QRect& Bounds, const QRect& Area, const QSize& Frame, co
 
 QString WindowPositionsFile() { return GetSettingsDir() + QStringLiteral("Forvik.ini"); }
 
+void NotePlacement(QWidget* Form) {
+  if (Form) Form->setProperty(PlacedAt, FormatWindowPos(PlaceOf(Form)));
+}
+
 bool SaveWindowPos(QWidget* Form, const QString& FileName) {
   if (!Form) return false;
-  QRect bounds = Form->normalGeometry();
-  if (!bounds.isValid()) bounds = Form->geometry();
-  const TWindowPos pos{bounds.left(), bounds.top(), bounds.width(), bounds.height(), StateOrdinal(Form->windowState())};
+  const TWindowPos pos = PlaceOf(Form);
+  if (Form->property(PlacedAt).toString() == FormatWindowPos(pos)) return !Form->objectName().isEmpty();
   return WriteWindowPos(FileName, WindowPosFileSection(), Form->objectName(), pos);
 }
 
-bool RestoreWindowPos(QWidget* Form, const QString& FileName) {
+// RestoreWindowPos without the note of the place.
+static bool ApplyStoredPos(QWidget* Form, const QString& FileName) {
   TWindowPos pos;
-  if (!Form || !ReadWindowPos(FileName, WindowPosFileSection(), Form->objectName(), pos)) return false;
+  if (!ReadWindowPos(FileName, WindowPosFileSection(), Form->objectName(), pos)) return false;
   const bool sizeable = IsSizeable(Form);
   const int width = sizeable ? pos.Width : Form->width();
   const int height = sizeable ? pos.Height : Form->height();
@@ -98,4 +113,11 @@ bool RestoreWindowPos(QWidget* Form, const QString& FileName) {
   Form->setGeometry(KeepOnScreens(stored, WorkAreas(), sizeable));
   Form->setWindowState(StatesOf(pos.State));
   return true;
+}
+
+bool RestoreWindowPos(QWidget* Form, const QString& FileName) {
+  if (!Form) return false;
+  const bool stored = ApplyStoredPos(Form, FileName);
+  NotePlacement(Form);
+  return stored;
 }

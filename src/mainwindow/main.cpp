@@ -10,6 +10,7 @@
 #include "mainwindow/FormShells.h"
 #include "mainwindow/ForvikApplication.h"
 #include "mainwindow/ForvikForm.h"
+#include "mainwindow/MessageBoxView.h"
 #include "mainwindow/SignalStop.h"
 #include "mainwindow/ToolkitMessages.h"
 
@@ -40,22 +41,24 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) params.append(DecodeFileName(QByteArray(argv[i])));
   const QString program = DecodeFileName(QByteArray(argv[0]));
 
+  const bool showMainForm = !FindCmdLineSwitch(params, QStringLiteral("NOGUI"));
   RouteToolkitMessagesToLog();
-  ChooseOffscreenPlatformWithoutDisplay();
+  ChooseOffscreenPlatformWithoutDisplay(!showMainForm);
   QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   TForvikApplication app(qtArgc, qtArgv);
   ApplyStoredWidgetStyle();
 
-  const bool showMainForm = !FindCmdLineSwitch(params, QStringLiteral("NOGUI"));
   TForvikForm form(params, showMainForm);
   form.Settings.CommandLineProgram = program;
   if (RunWithoutDisplay()) InstallSignalStop(form);
   const TEntryForms forms = CreateEntryForms();
   if (showMainForm) form.show();
-  const int status = app.exec();
+  int status = app.exec();
   form.FormDestroy();
+  // Settings that could not be saved at the end have said so in an error box.
+  if (status == 0 && ErrorBoxShown()) status = 1;
   // Settings are saved, temporary files gone and every file written is closed: the process ends
   // without freeing its result tree object by object, which would take longer than the scan.
   std::fflush(nullptr);

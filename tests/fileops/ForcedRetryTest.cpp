@@ -76,13 +76,21 @@ TEST_F(ForcedRetry, ReportsWhatStillFailedUnderItsHead) {
     if (c.Copy) E.FileCommands.AddNotCopiedEntry(Copy("missing-source.txt"), QString());
     if (c.Delete) E.FileCommands.AddNotCopiedEntry(Deletion("missing-target.txt"), QString());
     QString expected = c.Head + QStringLiteral("\r\n");
-    // Each line names its cause as the system gave it.
-    if (c.Copy) expected += L + "/missing-source.txt: No such file or directory\r\n";
-    if (c.Delete) expected += R + "/missing-target.txt: No such file or directory\r\n";
+    QStringList lines;
+    // Each line names its cause as the system gave it; the tally keeps a head per kind.
+    if (c.Copy) {
+      expected += L + "/missing-source.txt: No such file or directory\r\n";
+      lines << QStringLiteral("Still not copied:") << L + "/missing-source.txt: No such file or directory";
+    }
+    if (c.Delete) {
+      expected += R + "/missing-target.txt: No such file or directory\r\n";
+      lines << QStringLiteral("Still not deleted:") << R + "/missing-target.txt: No such file or directory";
+    }
     expected += QStringLiteral("...");
     E.ExpectBox(expected);
     E.FileCommands.DoForcedOperations(false);
     EXPECT_EQ(E.Tally.gLastForcedFailureText, expected);
+    EXPECT_EQ(E.Tally.gLastForcedFailureLines, lines);
     EXPECT_EQ(E.Tally.giFilesFailed, unsigned(c.Copy) + unsigned(c.Delete));
     EXPECT_EQ(E.FileCommandDialogs.NotCopiedForm.Entries.size(),
               std::size_t(c.Copy) + std::size_t(c.Delete));  // they stay, ticked
@@ -91,7 +99,8 @@ TEST_F(ForcedRetry, ReportsWhatStillFailedUnderItsHead) {
   }
 }
 
-TEST_F(ForcedRetry, ALongReportIsCutAtTwentyThousandCharacters) {
+// The box's text is cut; the tally's lines keep every failure whole, without CR and "...".
+TEST_F(ForcedRetry, ALongReportIsCutAtTwentyThousandCharactersInTheBoxAlone) {
   Scan();
   E.FileCommands.PrepareNotCopiedForm("c", "f", "h", "n");
   for (int i = 0; i < 120; ++i) E.FileCommands.AddNotCopiedEntry(Copy(QString(200, u'n') + QString::number(i)), QString());
@@ -101,6 +110,11 @@ TEST_F(ForcedRetry, ALongReportIsCutAtTwentyThousandCharacters) {
   ASSERT_TRUE(E.Tally.gLastForcedFailureText.startsWith(head));
   EXPECT_EQ(E.Tally.gLastForcedFailureText.size(), head.size() + 20000 + 3);
   EXPECT_TRUE(E.Tally.gLastForcedFailureText.endsWith(QStringLiteral("...")));
+  const QStringList& lines = E.Tally.gLastForcedFailureLines;
+  ASSERT_EQ(lines.size(), 121);
+  EXPECT_EQ(lines[0], QStringLiteral("Still not copied:"));
+  for (int i = 0; i < 120; ++i)
+    EXPECT_EQ(lines[i + 1], L + u'/' + QString(200, u'n') + QString::number(i) + ": No such file or directory");
 }
 
 TEST_F(ForcedRetry, UntickedEntriesAreNeitherRetriedNorRemoved) {

@@ -252,6 +252,6 @@ TEST_F(LocalSync, ATargetThatAppearsAfterThePlanIsKeptAndReported) {
     EXPECT_EQ(ReadFileBytes(R + "/other.txt"), "other");
     EXPECT_EQ(E.Tally.giFilesFailed, 1u);
     EXPECT_EQ(E.Tally.gSynchronizationProblems,
-              QStringList{QStringLiteral("Still not copied:\r\n") + L + "/new.txt: File exists\r\n..."});
+              (QStringList{QStringLiteral("Still not copied:"), L + "/new.txt: File exists"}));
   }
 }

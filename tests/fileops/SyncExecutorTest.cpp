@@ -126,7 +126,7 @@ TEST_F(SyncTest, AFailedBackupIsRetriedBesideTheEarlierOneAndItsRowFollows) {
       {"an overwrite, the name taken", 0x4, 0, false, "newest", "/f (2).txt", {}},
       {"a removal, the name taken", 0, 0x10, false, "<none>", "/f (2).txt", {}},
       {"an overwrite, the day folder refusing", 0x4, 0, true, "current", nullptr,
-       {QStringLiteral("Still not moved:\r\n") + ToLocalPath(QStringLiteral("mem://right/f.txt")) + "\r\n..."}},
+       {QStringLiteral("Still not backed up:"), ToLocalPath(QStringLiteral("mem://right/f.txt"))}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -252,7 +252,7 @@ TEST_F(SyncTest, AFolderRemovedByAnotherDuringTheRunIsAListedFailure) {
   EXPECT_FALSE(DirExists(Right, QStringLiteral("zz_gone")));
   EXPECT_EQ(Contents(Right, QStringLiteral("x.txt")), "x");
   const QString problems = E.Tally.gSynchronizationProblems.join(u'\n');
-  EXPECT_TRUE(problems.contains(QStringLiteral("Still not deleted:\r\n") +
+  EXPECT_TRUE(problems.contains(QStringLiteral("Still not deleted:\n") +
                                 ToLocalPath(root + QStringLiteral("/zz_gone/sub/f.txt"))))
       << problems.toStdString();
   EXPECT_TRUE(problems.contains(QStringLiteral("directory not removed: ") + ToLocalPath(root + QStringLiteral("/zz_gone/sub"))))

@@ -149,8 +149,27 @@ TEST_F(SyncTest, APlanNeverTakesAwayARootOrAFolderOnBothSidesWhateverTheRowsSay)
     addRightEntry(QString(), QStringLiteral("sub"), QStringLiteral("sub"));
     for (const QString& folder : {QString(), QStringLiteral("/sub")}) Node(folder)->ImageIndex = csRightOnly;
     Select(QString());
+    E.Tally.gSynchronizationProblems.clear();
+    std::vector<TNotCopiedEntry> listed;
+    E.OnOperation = [&](const QString&, const QString&) {
+      if (listed.empty()) listed = E.FileCommandDialogs.NotCopiedForm.Entries;
+    };
     E.FileCommands.PerformSynchronization(LeftSide, false, false, dsRightOnly, dsLeftOnly, dsRightOnly, dsLeftOnly,
                                           backup);
+    E.OnOperation = nullptr;
+    // Each step left out is named once, as a failure of the run, and listed unticked for no
+    // retry can take it.
+    const QString root = ToLocalPath(QStringLiteral("mem://right"));
+    const QString sub = ToLocalPath(QStringLiteral("mem://right/sub"));
+    for (const QString& line : {QStringLiteral("not removed: ") + root + QStringLiteral(": a side's root is never removed"),
+                                QStringLiteral("not removed: ") + sub + QStringLiteral(": the folder stands on both sides")})
+      EXPECT_EQ(E.Tally.gSynchronizationProblems.count(line), 1) << line.toStdString() << (backup ? " with backup" : "");
+    ASSERT_GE(listed.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(listed[i].Text, i == 0 ? root : sub);
+      EXPECT_EQ(listed[i].Info, nullptr);
+      EXPECT_FALSE(listed[i].Checked);
+    }
     for (const QString& op : *E.Operations) {
       const QString path = op.section(u' ', 1, 1);
       EXPECT_FALSE(kept.contains(path)) << op.toStdString() << (backup ? " with backup" : "");

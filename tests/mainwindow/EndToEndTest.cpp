@@ -7,6 +7,7 @@
 #include "WindowFixture.h"
 
 #include "foundation/SettingsFolder.h"
+#include "foundation/WindowPositions.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/OptionsForm.h"
 #include "mainwindow/SelDirs.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,7 @@ class EndToEndTest : public TWindowTest {
     env.insert(QStringLiteral("HOME"), Folder(QStringLiteral("home")));
     env.insert(QStringLiteral("TMPDIR"), Folder(QStringLiteral("tmp")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), Folder(QStringLiteral("xdg")));
+    for (const auto& [name, value] : ExtraEnvironment) env.insert(name, value);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(Dir.path());
     const QString program = FLauncher.isEmpty() ? Program : FLauncher;
@@ -103,6 +106,21 @@ class EndToEndTest : public TWindowTest {
 
   // Runs the program through Launcher (whose arguments then name the program).
   void UseLauncher(const QString& Launcher) { FLauncher = Launcher; }
+
+  // The stored place of the window Name in the settings file, as stored ("" when none).
+  QString StoredPlace(const QString& Name) const {
+    TWindowPos pos;
+    if (!ReadWindowPos(Dir.path() + QStringLiteral("/bin/Forvik.ini"), WindowPosSection(QStringLiteral("forvik")), Name, pos))
+      return QString();
+    return FormatWindowPos(pos);
+  }
+  void StorePlace(const QString& Name, const QString& Place) const {
+    ASSERT_TRUE(WriteWindowPos(Dir.path() + QStringLiteral("/bin/Forvik.ini"), WindowPosSection(QStringLiteral("forvik")),
+                               Name, ParseWindowPos(Place)));
+  }
+
+  // Variables set for the runs besides the test's own (DISPLAY and the like are removed).
+  std::map<QString, QString> ExtraEnvironment;
 
   QString Program;
   QString FLauncher;
@@ -429,3 +447,57 @@ TEST_F(EndToEndTest, AMirrorThatLeftOutLinksSaysHowManyInOneLineAndEndsWithZero)
 }
 
 }  // namespace
+
+namespace {
+
+// A display that no server answers (the X socket of a display number nobody serves).
+QString DisplayNobodyServes() {
+  for (int n = 99; n < 999; ++n)
+    if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) return QStringLiteral(":%1").arg(n);
+  return QString();
+}
+
+}  // namespace
+
+// A hidden run needs no display: one that DISPLAY names but nobody serves is taken as none, and
+// the run does its work and ends as a run without a display does.
+TEST_F(EndToEndTest, AHiddenRunWhoseDisplayIsGoneRunsWithoutOne) {
+  const QString display = DisplayNobodyServes();
+  ASSERT_FALSE(display.isEmpty());
+  ExtraEnvironment[QStringLiteral("DISPLAY")] = display;
+  const QString out = Folder(QStringLiteral("out")) + QStringLiteral("summary.txt");
+  const TRun run = RunForvik(Unattended(Left, Right, out));
+  EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+  EXPECT_TRUE(Read(out).contains("File summary for ")) << run.Err.toStdString();
+  EXPECT_EQ(run.Err, QString());
+}
+
+// Stored window places change only when the user moves or sizes a window: an unattended run,
+// with no display or with one gone, leaves the main window's place and size and the dialogs'
+// places as they were.
+TEST_F(EndToEndTest, AnUnattendedRunLeavesTheStoredWindowPlacesAsTheyWere) {
+  ASSERT_EQ(RunForvik(Unattended(Left, Right, QStringLiteral("first.txt"))).Status, 0);  // settings made
+  const std::pair<const char*, const char*> places[] = {{"ForvikForm", "1,20,1276,770,0"},
+                                                        {"SyncOptionsForm", "300,200,400,260,0"}};
+  for (const auto& [name, place] : places) StorePlace(QLatin1String(name), QLatin1String(place));
+  for (const bool displayGone : {false, true}) {
+    SCOPED_TRACE(displayGone ? "display gone" : "no display");
+    if (displayGone) ExtraEnvironment[QStringLiteral("DISPLAY")] = DisplayNobodyServes();
+    QStringList args = Unattended(Left, Right, QStringLiteral("out.txt"));
+    args.insert(2, QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"));
+    const TRun run = RunForvik(args);
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    for (const auto& [name, place] : places) EXPECT_EQ(StoredPlace(QLatin1String(name)), QLatin1String(place)) << name;
+  }
+}
+
+// Settings that cannot be saved at the end (here: larger than the run's file-size limit) are an
+// error, and the run's status says so.
+TEST_F(EndToEndTest, SettingsThatCannotBeSavedGiveStatusOne) {
+  ASSERT_EQ(RunForvik(Unattended(Left, Right, QStringLiteral("first.txt"))).Status, 0);  // settings made
+  ASSERT_GT(QFileInfo(Dir.path() + QStringLiteral("/bin/Forvik.ini")).size(), 1024);
+  const TRun run = RunForvik({Left, Right, QStringLiteral("-QUIT_WHEN_CLEAN"), QStringLiteral("-NOGUI")},
+                             QStringLiteral("ulimit -f 1"));
+  EXPECT_EQ(run.Status, 1) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.contains(QStringLiteral("The settings could not be saved"))) << run.Err.toStdString();
+}

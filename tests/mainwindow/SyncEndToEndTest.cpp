@@ -4,6 +4,7 @@
 // stop such a run.
 
 #include "WindowFixture.h"
+#include "foundation/FailureCause.h"
 #include "foundation/Registry.h"
 #include "settings/SettingsKeys.h"
 #include "support/DefaultAcl.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -577,6 +579,56 @@ TEST_F(SyncEndToEndTest, AnOperationThatKeepsFailingGivesTheFailureStatus) {
   EXPECT_EQ(Read(R + "/left-only.txt"), "left only");
 }
 
+// Every failure of a large run is named on standard error, one whole line each ending in LF
+// alone, none cut and no "..." after them: 5,000 copies into a folder whose name a file holds on
+// the target (which fails for root as for anyone).
+TEST_F(SyncEndToEndTest, EveryFailureOfALargeRunIsNamedOnALineOfItsOwn) {
+  constexpr int Failures = 5000;
+  L = Folder(QStringLiteral("large/L")).chopped(1);
+  R = Folder(QStringLiteral("large/R")).chopped(1);
+  Folder(QStringLiteral("large/L/ldir"));
+  QStringList names;
+  for (int i = 0; i < Failures; ++i) {
+    names << L + QStringLiteral("/ldir/f%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+    WriteFile(names.last(), "x", T0);
+  }
+  WriteFile(R + "/ldir", "a file in the way", T0);
+  const TRun run = Forvik({QStringLiteral("-COPY_LEFT_TO_RIGHT")});
+  EXPECT_EQ(run.Status, 3);
+  EXPECT_FALSE(run.Err.contains(u'\r'));
+  EXPECT_TRUE(run.Err.endsWith(u'\n'));
+  const QStringList lines = run.Err.split(u'\n');
+  EXPECT_FALSE(lines.contains(QStringLiteral("..."))) << "nothing was cut";
+  std::set<QString> named;
+  for (const QString& line : LinesStartingWith(run.Err, L + QStringLiteral("/ldir/"))) {
+    const qsizetype colon = line.indexOf(QStringLiteral(": "));
+    ASSERT_GT(colon, 0) << "a cause: " << line.toStdString();
+    named.insert(line.left(colon));
+  }
+  EXPECT_EQ(named.size(), std::size_t(Failures));
+  for (const QString& name : names) EXPECT_TRUE(named.count(name)) << name.toStdString();
+  EXPECT_EQ(Read(R + "/ldir"), "a file in the way");
+}
+
+// Backups that cannot be made (the folder "Obsolete" is a file) are named as backups, and the
+// files they guard stay as they were.
+TEST_F(SyncEndToEndTest, BackupsThatCannotBeMadeAreNamedAsBackups) {
+  L = Folder(QStringLiteral("nobackup/L")).chopped(1);
+  R = Folder(QStringLiteral("nobackup/R")).chopped(1);
+  WriteFile(L + "/f.txt", "newer", T0 + 100);
+  WriteFile(R + "/f.txt", "older", T0);
+  WriteFile(R + "/Obsolete", "a file in the way", T0);
+  const TRun run = Forvik({QStringLiteral("-COPY_LEFT_TO_RIGHT"), QStringLiteral("-BACKUP")});
+  EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
+  const QStringList lines = run.Err.split(u'\n');
+  const qsizetype head = lines.indexOf(QStringLiteral("Still not backed up:"));
+  ASSERT_GE(head, 0) << run.Err.toStdString();
+  ASSERT_LT(head + 1, lines.size());
+  EXPECT_TRUE(lines[head + 1].startsWith(R + "/f.txt")) << run.Err.toStdString();
+  EXPECT_FALSE(run.Err.contains(QStringLiteral("Still not moved"))) << run.Err.toStdString();
+  EXPECT_EQ(Read(R + "/f.txt"), "older");
+}
+
 namespace {
 
 // Waits until Process stands stopped (true) or has ended (false), for at most two minutes.
@@ -1001,6 +1053,13 @@ TEST_F(SyncEndToEndTest, AFolderSwappedForALinkDuringTheRunLeadsNowhereOutside) 
                           });
     EXPECT_EQ(run.Status, workLeft ? 3 : 0) << run.Err.toStdString();
     EXPECT_EQ(Read(R + "/x.txt"), "x");
+    // Each step that failed names the folder by what happened to it, never by the link's error.
+    EXPECT_FALSE(run.Err.contains(QStringLiteral("symbolic link"))) << run.Err.toStdString();
+    EXPECT_FALSE(run.Err.contains(ErrorText(ELOOP))) << run.Err.toStdString();
+    if (!c.Deleting) {
+      EXPECT_TRUE(run.Err.contains(QStringLiteral(": the folder ") + R + QStringLiteral("/sub was replaced by a link\n")))
+          << run.Err.toStdString();
+    }
     const TFiles trashed = NamesAndBytes(trash);
     for (const auto& [file, bytes] : trashed) EXPECT_EQ(bytes, "right only") << file.toStdString();
     if (c.ToTrash) {
@@ -1074,6 +1133,12 @@ TEST_F(SyncEndToEndTest, AFolderMovedDuringTheRunTakesNoFurtherChange) {
     EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(QStringLiteral("the folder ") + sub + QStringLiteral(" moved during the run")))
         << run.Err.toStdString();
+    // Its own removal says so too, naming it once.
+    if (c.Deleting) {
+      EXPECT_TRUE(run.Err.contains(QStringLiteral("directory not removed: ") + sub + QStringLiteral(": moved during the run\n")))
+          << run.Err.toStdString();
+    }
+    EXPECT_FALSE(run.Err.contains(sub + QStringLiteral(": the folder ") + sub + u' ')) << run.Err.toStdString();
   }
 }
 

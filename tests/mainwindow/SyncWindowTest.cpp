@@ -8,12 +8,14 @@
 #include "foundation/NameCompare.h"
 #include "foundation/NameFilters.h"
 #include "foundation/NodePaths.h"
+#include "foundation/WindowPositions.h"
 #include "mainwindow/FileChangeConfirmationForm.h"
 #include "mainwindow/KesSortListView.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/NotCopiedForm.h"
 #include "mainwindow/ResultTreeModel.h"
 #include "mainwindow/SyncOptionsForm.h"
+#include "mainwindow/WindowPlacement.h"
 #include "support/WaitUntil.h"
 
 #include <QAction>
@@ -29,6 +31,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -912,4 +915,52 @@ TEST_F(SyncWindowTest, AFileChangedSinceTheComparisonIsLeftAndListed) {
     EXPECT_EQ(Read(rewritten), "rewritten by another program");
     EXPECT_EQ(Form.gBusyState, bsIdle);
   }
+
+namespace {
+
+QString StoredSyncDialogPlace() {
+  TWindowPos pos;
+  if (!ReadWindowPos(WindowPositionsFile(), WindowPosSection(ProgramFileBaseName()), QStringLiteral("SyncOptionsForm"), pos))
+    return QString();
+  return FormatWindowPos(pos);
+}
+
+}  // namespace
+
+// The synchronization dialog, opened through its menu item, opens where the user last left it:
+// opened and closed where the program put it (fitted into the screen), its stored place stays
+// as it was; moved by the user, it is stored there and opens there again.
+TEST_F(SyncWindowTest, TheSynchronizationDialogOpensWhereItWasLastLeft) {
+  SelectNode(QString());
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  // Reaching out of the screen's work area: the dialog is shown fitted into it.
+  const QString stored = QStringLiteral("%1,%2,400,260,0").arg(area.right() - 100).arg(area.bottom() - 60);
+  ASSERT_TRUE(WriteWindowPos(WindowPositionsFile(), WindowPosSection(ProgramFileBaseName()),
+                             QStringLiteral("SyncOptionsForm"), ParseWindowPos(stored)));
+  QRect shownAt, movedTo;
+  const auto open = [&](bool Move) {
+    OnModal([&, Move](QWidget* Dialog) {
+      auto* form = dynamic_cast<TSyncOptionsForm*>(Dialog);
+      ASSERT_TRUE(form);
+      QApplication::processEvents();  // shown and fitted
+      shownAt = form->geometry();
+      if (Move) {
+        form->move(area.topLeft() + QPoint(150, 120));
+        movedTo = form->geometry();
+      }
+      form->BitBtn2->click();
+    });
+    Item("TreeViewAdvancedSynchronizeLeftToRight1")->Action()->trigger();
+  };
+  open(false);
+  EXPECT_TRUE(area.contains(shownAt)) << "fitted into the screen";
+  EXPECT_EQ(StoredSyncDialogPlace(), stored) << "not moved by the user";
+  open(true);
+  EXPECT_EQ(StoredSyncDialogPlace(), QStringLiteral("%1,%2,%3,%4,0")
+                                         .arg(movedTo.x())
+                                         .arg(movedTo.y())
+                                         .arg(movedTo.width())
+                                         .arg(movedTo.height()));
+  open(false);
+  EXPECT_EQ(shownAt, movedTo);
 }

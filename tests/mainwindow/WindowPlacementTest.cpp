@@ -96,6 +96,28 @@ TEST_F(WindowPlacementTest, MaximizedWindowKeepsStoredBoundsAsNormalBounds) {
   EXPECT_EQ(FormatWindowPos(pos), QStringLiteral("10,20,987,950,2"));
 }
 
+// Where the program put a window (restored, then fitted into the screen) is not stored over the
+// user's place; where the user then moves it is.
+TEST_F(WindowPlacementTest, OnlyAPlaceTheUserGaveIsStored) {
+  Store(QStringLiteral("Dlg"), QStringLiteral("10,20,300,200,0"));
+  QWidget form;
+  form.setObjectName(QStringLiteral("Dlg"));
+  ASSERT_TRUE(RestoreWindowPos(&form, ini));
+  const auto stored = [this] {
+    TWindowPos pos;
+    return ReadWindowPos(ini, section, QStringLiteral("Dlg"), pos) ? FormatWindowPos(pos) : QString();
+  };
+  ASSERT_TRUE(SaveWindowPos(&form, ini));
+  EXPECT_EQ(stored(), QStringLiteral("10,20,300,200,0"));
+  form.setGeometry(0, 20, 280, 200);
+  NotePlacement(&form);
+  ASSERT_TRUE(SaveWindowPos(&form, ini));
+  EXPECT_EQ(stored(), QStringLiteral("10,20,300,200,0"));
+  form.move(50, 60);
+  ASSERT_TRUE(SaveWindowPos(&form, ini));
+  EXPECT_EQ(stored(), QStringLiteral("50,60,280,200,0"));
+}
+
 TEST_F(WindowPlacementTest, FixedSizeDialogOnlyMoves) {
   Store(QStringLiteral("NewDirForm"), QStringLiteral("30,40,999,999,0"));
   QDialog dialog;
