@@ -7,6 +7,7 @@
 namespace {
 
 thread_local TFolderHandles* tHandles = nullptr;
+thread_local int tMountTable = -1;  // this thread's, for tHandles
 
 // A kept handle's identity is compared again at its first use.
 constexpr std::uint64_t NotChecked = std::numeric_limits<std::uint64_t>::max();
@@ -27,16 +28,27 @@ void ForgetRecent() { tRecent = {}; }
 
 }  // namespace
 
-TFolderHandleScope::TFolderHandleScope(std::size_t Capacity) : FOuter(tHandles) {
+TFolderHandleScope::TFolderHandleScope(std::size_t Capacity) : FOuter(tHandles), FOuterMountTable(tMountTable) {
   if (tHandles) return;  // a scope within another keeps using its handles
   FOwn = std::make_unique<TFolderHandles>(Capacity);
-  tHandles = FOwn.get();
+  Enter(*FOwn);
 }
 
-TFolderHandleScope::TFolderHandleScope(TFolderHandles& Shared) : FOuter(tHandles) { tHandles = &Shared; }
+TFolderHandleScope::TFolderHandleScope(TFolderHandles& Shared) : FOuter(tHandles), FOuterMountTable(tMountTable) {
+  Enter(Shared);
+}
+
+void TFolderHandleScope::Enter(TFolderHandles& Handles) {
+  tHandles = &Handles;
+  tMountTable = Handles.OpenMountTable();
+}
 
 TFolderHandleScope::~TFolderHandleScope() {
   ForgetRecent();
+  if (tHandles != FOuter || tMountTable != FOuterMountTable) {
+    if (tMountTable >= 0) close(tMountTable);
+    tMountTable = FOuterMountTable;
+  }
   tHandles = FOuter;
 }
 
@@ -118,7 +130,7 @@ TFolderHandlePtr TFolderHandles::FindSame(TFolderKey Key, const TFolderIdentity&
 }
 
 void TFolderHandles::ReadMoves() {
-  if (!FMoves.EventsWaiting()) return;
+  if (!FMoves.EventsWaiting(tMountTable)) return;
   const std::lock_guard lock(FGuard);
   DropAllIfForgotten();
   // A kept handle may stand for a folder a mount now hides, or one detached.

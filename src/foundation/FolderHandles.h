@@ -43,7 +43,10 @@ class TFolderHandleScope {
   TFolderHandleScope& operator=(const TFolderHandleScope&) = delete;
 
  private:
+  void Enter(TFolderHandles& Handles);
+
   TFolderHandles* FOuter;
+  int FOuterMountTable;
   std::unique_ptr<TFolderHandles> FOwn;
 };
 
@@ -81,6 +84,8 @@ class TFolderHandles {
   // table changed: called before a change finds its handles and asks their watches
   // (TFolderWatch::MovedLevel).
   void ReadMoves();
+  // The mount table a thread that enters a scope of these handles polls (TFolderMoves).
+  int OpenMountTable() { return FMoves.OpenMountTable(); }
   // At most Count more watches are set (TFolderMoves::LimitWatches).
   void LimitWatches(std::size_t Count) { FMoves.LimitWatches(Count); }
   // Counts the times every handle went at once.

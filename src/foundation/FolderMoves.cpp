@@ -19,8 +19,18 @@
 namespace {
 
 constexpr std::uint32_t SelfEvents = IN_MOVE_SELF | IN_DELETE_SELF;
-// Watches no handle holds are kept up to this many, so that a folder met again is not watched anew.
-constexpr std::size_t ManyWatches = 1024;
+// Watches no handle holds are kept up to a quarter of the user's watches, at most this many, so
+// that a folder met again is not watched anew.
+constexpr std::size_t ManyWatches = 16384;
+
+std::size_t UnheldWatchesKept() {
+  std::size_t userWatches = 8192;
+  if (FILE* limit = std::fopen("/proc/sys/fs/inotify/max_user_watches", "re")) {
+    if (std::fscanf(limit, "%zu", &userWatches) != 1) userWatches = 8192;
+    std::fclose(limit);
+  }
+  return std::min(ManyWatches, userWatches / 4);
+}
 
 bool IdentityOf(int Fd, TFolderIdentity& Identity) {
   struct stat st{};
@@ -95,7 +105,8 @@ bool TFolderWatch::FoundInPlace() const {
 TFolderMoves::TFolderMoves()
     : FFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
       FMounts(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)),
-      FLetGoAt(ManyWatches),
+      FUnheldKept(UnheldWatchesKept()),
+      FLetGoAt(FUnheldKept),
       FBudget(std::numeric_limits<std::size_t>::max()) {}
 
 TFolderMoves::~TFolderMoves() {
@@ -173,14 +184,19 @@ TFolderWatchPtr TFolderMoves::AddWatch(int Fd, const TFolderIdentity& Identity, 
   return watch;
 }
 
-bool TFolderMoves::EventsWaiting() {
-  pollfd queues[2] = {{FFd, POLLIN, 0}, {FMounts, POLLPRI, 0}};
-  {
-    // The poll that sees a mount change takes it off the file: it is counted before another looks.
-    const std::lock_guard lock(FPollGuard);
-    poll(queues, 2, 0);
-    if (queues[1].revents & (POLLPRI | POLLERR)) ++FMountChanges;
-  }
+int TFolderMoves::OpenMountTable() {
+  const std::lock_guard lock(FGuard);
+  // A change before the open is told by the table opened with this object, whichever thread asks first.
+  pollfd table{FMounts, POLLPRI, 0};
+  if (poll(&table, 1, 0) > 0 && (table.revents & (POLLPRI | POLLERR))) ++FMountChanges;
+  return open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+}
+
+bool TFolderMoves::EventsWaiting(int MountTable) {
+  pollfd queues[2] = {{FFd, POLLIN, 0}, {MountTable, POLLPRI, 0}};
+  if (MountTable < 0) return true;
+  poll(queues, 2, 0);
+  if (queues[1].revents & (POLLPRI | POLLERR)) ++FMountChanges;
   // A ReadEvents that has read a move counts until it has marked it.
   return queues[0].revents != 0 || FReading > 0 || FMountChanges != FMountChangesRead;
 }
@@ -237,5 +253,5 @@ void TFolderMoves::LetGoOfUnheld() {
     watched = FWatches.erase(watched);
   }
   std::erase_if(FIds, [this](const auto& id) { return !FWatches.contains(id.second); });
-  FLetGoAt = 2 * FWatches.size() + ManyWatches;
+  FLetGoAt = 2 * FWatches.size() + FUnheldKept;
 }

@@ -16,10 +16,10 @@
 //   budget LimitWatches sets), a file system whose changes this kernel does not see
 //   (FileSystemChanges.h, asked of the root and of each folder on another device than its
 //   parent), a root whose folders above cannot be watched.
-// - A change of the mount table (/proc/self/mountinfo, asked in the same poll) is told by
-//   ReadEvents: a kept handle may then stand for a folder hidden or detached.
-// - A watch lives as long as a handle, a watch below or the recent ones hold it; those held by
-//   none are let go once there are many. Forvik's own renames and removals mark their folders
+// - A change of the mount table (/proc/self/mountinfo, each thread's own, asked in the same poll)
+//   is told by ReadEvents: a kept handle may then stand for a folder hidden or detached.
+// - A watch lives as long as a handle or a watch below holds it, and is kept for a folder met
+//   again; those held by none are let go once there are many (a quarter of the user's watches). Forvik's own renames and removals mark their folders
 //   like anyone's; the folders under a name Forvik gave find their place by their path.
 // Any thread.
 
@@ -73,9 +73,12 @@ class TFolderMoves {
   // AboveFd and watched by Above; nullptr where none can be set.
   TFolderWatchPtr WatchBelow(int Fd, const TFolderIdentity& Identity, int AboveFd, const TFolderWatchPtr& Above,
                              const QByteArray& Name);
+  // The mount table for one thread's polls (EventsWaiting): each poll that sees a change takes it
+  // off its own descriptor. Closed by the caller.
+  int OpenMountTable();
   // Whether a move or a mount change may be queued or being marked: false only when every one
-  // until now is read. One system call.
-  bool EventsWaiting();
+  // until now is read. MountTable: this thread's (OpenMountTable). One system call.
+  bool EventsWaiting(int MountTable);
   // Marks the folders moved or removed since the last call; true when the mount table changed.
   bool ReadEvents();
   // At most Count more watches are set from now on.
@@ -92,14 +95,14 @@ class TFolderMoves {
   void LetGoOfUnheld();
 
   const int FFd;
-  const int FMounts;  // /proc/self/mountinfo, POLLPRI once the table changed
-  std::mutex FPollGuard;  // a mount change is told by one poll alone
+  const int FMounts;  // /proc/self/mountinfo as this object began, POLLPRI once the table changed
   std::atomic<std::uint64_t> FMountChanges{0};
   std::atomic<std::uint64_t> FMountChangesRead{0};
   std::atomic<int> FReading{0};  // ReadEvents under way
   std::mutex FGuard;
   std::unordered_map<int, std::vector<TFolderWatchPtr>> FWatches;
   std::unordered_map<std::uint64_t, int> FIds;  // the watch of each folder identity (IdentityKey)
+  const std::size_t FUnheldKept;
   std::size_t FLetGoAt;
   std::size_t FBudget;
 };

@@ -171,8 +171,9 @@ TEST_F(FolderHandlesTest, HandlesAreBoundedAndGoWithTheScope) {
         MakeDirs(Side + folder);
         ASSERT_TRUE(CopyTo(folder + "/copy" + QByteArray::number(round) + ".txt")) << i;
       }
-    // The handles kept, the file system written to, the watch on the folders kept and the mount table.
-    EXPECT_LE(OpenDescriptors(), before + 4 + 1 + 1 + 1);
+    // The handles kept, the file system written to, the watch on the folders kept and the mount
+    // table (the handles' own and the thread's).
+    EXPECT_LE(OpenDescriptors(), before + 4 + 1 + 1 + 2);
   }
   ASSERT_TRUE(SyncWrittenFileSystems(error));
   EXPECT_EQ(OpenDescriptors(), before);
