@@ -5,9 +5,21 @@
 namespace {
 thread_local QString tCause;
 thread_local QString tMovedFolder;
+thread_local TOwnCause tOwnCause = NoOwnCause;
 }  // namespace
 
-void ClearFailureCause() { tCause.clear(); }
+bool FailWith(TOwnCause Cause) {
+  tOwnCause = Cause;
+  errno = OwnCauseErrno;
+  return false;
+}
+
+TOwnCause OwnCauseOf(int Error) { return Error == OwnCauseErrno ? tOwnCause : NoOwnCause; }
+
+void ClearFailureCause() {
+  tCause.clear();
+  tOwnCause = NoOwnCause;
+}
 
 void NoteFailureCause(const QString& Cause) {
   if (!Cause.isEmpty()) tCause = Cause;
@@ -16,8 +28,14 @@ void NoteFailureCause(const QString& Cause) {
 void NoteMovedFolder(const QString& Folder) { tMovedFolder = Folder; }
 
 QString ErrorText(int Error) {
-  if (Error == ChangedSinceComparison) return QStringLiteral("changed since the comparison");
-  if (Error == MovedDuringRun) return QStringLiteral("the folder ") + tMovedFolder + QStringLiteral(" moved during the run");
+  switch (OwnCauseOf(Error)) {
+    case ChangedSinceComparison:
+      return QStringLiteral("changed since the comparison");
+    case MovedDuringRun:
+      return QStringLiteral("the folder ") + tMovedFolder + QStringLiteral(" moved during the run");
+    case NoOwnCause:
+      break;
+  }
   return QString::fromLocal8Bit(strerror(Error));
 }
 

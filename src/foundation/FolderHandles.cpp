@@ -7,6 +7,7 @@
 namespace {
 
 thread_local TFolderHandles* tHandles = nullptr;
+thread_local int tMountTable = -1;  // this thread's, for tHandles
 
 // A kept handle's identity is compared again at its first use.
 constexpr std::uint64_t NotChecked = std::numeric_limits<std::uint64_t>::max();
@@ -17,6 +18,7 @@ struct TRecent {
   const TFolderHandles* Owner = nullptr;
   std::uint64_t Key = 0;
   std::uint64_t Changes = 0;
+  std::uint64_t Generation = 0;
   std::weak_ptr<const TFolderHandle> Handle;
 };
 thread_local std::array<TRecent, 2> tRecent;
@@ -26,16 +28,27 @@ void ForgetRecent() { tRecent = {}; }
 
 }  // namespace
 
-TFolderHandleScope::TFolderHandleScope(std::size_t Capacity) : FOuter(tHandles) {
+TFolderHandleScope::TFolderHandleScope(std::size_t Capacity) : FOuter(tHandles), FOuterMountTable(tMountTable) {
   if (tHandles) return;  // a scope within another keeps using its handles
   FOwn = std::make_unique<TFolderHandles>(Capacity);
-  tHandles = FOwn.get();
+  Enter(*FOwn);
 }
 
-TFolderHandleScope::TFolderHandleScope(TFolderHandles& Shared) : FOuter(tHandles) { tHandles = &Shared; }
+TFolderHandleScope::TFolderHandleScope(TFolderHandles& Shared) : FOuter(tHandles), FOuterMountTable(tMountTable) {
+  Enter(Shared);
+}
+
+void TFolderHandleScope::Enter(TFolderHandles& Handles) {
+  tHandles = &Handles;
+  tMountTable = Handles.OpenMountTable();
+}
 
 TFolderHandleScope::~TFolderHandleScope() {
   ForgetRecent();
+  if (tHandles != FOuter || tMountTable != FOuterMountTable) {
+    if (tMountTable >= 0) close(tMountTable);
+    tMountTable = FOuterMountTable;
+  }
   tHandles = FOuter;
 }
 
@@ -46,11 +59,13 @@ TFolderHandle::~TFolderHandle() { close(Fd); }
 TFolderHandlePtr TFolderHandles::Find(TFolderKey Key) {
   // Forgetting a folder counts as a change too.
   const std::uint64_t changes = ListedFolderChanges();
+  const std::uint64_t generation = FGeneration;
   for (const TRecent& recent : tRecent)
-    if (recent.Owner == this && recent.Key == Key.Value() && recent.Changes == changes)
+    if (recent.Owner == this && recent.Key == Key.Value() && recent.Changes == changes &&
+        recent.Generation == generation)
       if (TFolderHandlePtr open = recent.Handle.lock()) return open;
   TFolderHandlePtr found = FindKept(Key);
-  if (found) tRecent[tRecentNext++ % tRecent.size()] = {this, Key.Value(), changes, found};
+  if (found) tRecent[tRecentNext++ % tRecent.size()] = {this, Key.Value(), changes, generation, found};
   return found;
 }
 
@@ -74,20 +89,29 @@ TFolderHandlePtr TFolderHandles::FindKept(TFolderKey Key) {
 
 TFolderHandlePtr TFolderHandles::Keep(TFolderKey Key, int Fd, const TFolderIdentity& Identity,
                                       const TFolderHandle* Parent, const QByteArray& Name) {
-  const std::lock_guard lock(FGuard);
-  DropAllIfForgotten();
-  const auto kept = std::find_if(FKept.begin(), FKept.end(), [&](const TKept& k) { return k.Key == Key.Value(); });
-  if (kept != FKept.end() && kept->Handle->Identity == Identity) {
-    close(Fd);
-    kept->LastUse = ++FClock;
-    return kept->Handle;
+  std::uint64_t forgotten;
+  {
+    const std::lock_guard lock(FGuard);
+    DropAllIfForgotten();
+    forgotten = FForgotten;
+    if (TFolderHandlePtr kept = FindSame(Key, Identity)) {
+      close(Fd);
+      return kept;
+    }
   }
-  // Nothing is kept that no watch stands for, nor below it: the next change opens it anew.
-  TFolderWatchPtr watch = !Parent ? FMoves.Watch(Fd, Identity, -1, nullptr, Name)
-                          : Parent->Watch ? FMoves.Watch(Fd, Identity, Parent->Fd, Parent->Watch, Name)
+  // Nothing is kept that no watch stands for, nor below it: the next change opens it anew. The
+  // watch is set without the lock the changes take.
+  TFolderWatchPtr watch = !Parent        ? FMoves.WatchRoot(Fd, Identity, Name)
+                          : Parent->Watch ? FMoves.WatchBelow(Fd, Identity, Parent->Fd, Parent->Watch, Name)
                                           : nullptr;
   auto handle = std::make_shared<const TFolderHandle>(Fd, Identity, std::move(watch));
   if (!handle->Watch) return handle;
+  const std::lock_guard lock(FGuard);
+  DropAllIfForgotten();
+  // A folder forgotten meanwhile may be this one.
+  if (FForgotten != forgotten) return handle;
+  if (TFolderHandlePtr kept = FindSame(Key, Identity)) return kept;
+  const auto kept = std::find_if(FKept.begin(), FKept.end(), [&](const TKept& k) { return k.Key == Key.Value(); });
   if (kept != FKept.end()) Drop(std::size_t(kept - FKept.begin()));
   if (FKept.size() >= FCapacity) {
     const auto oldest = std::min_element(FKept.begin(), FKept.end(),
@@ -98,20 +122,33 @@ TFolderHandlePtr TFolderHandles::Keep(TFolderKey Key, int Fd, const TFolderIdent
   return handle;
 }
 
-void TFolderHandles::TakeMoves() {
-  if (!FMoves.EventsWaiting()) return;
+TFolderHandlePtr TFolderHandles::FindSame(TFolderKey Key, const TFolderIdentity& Identity) {
+  const auto kept = std::find_if(FKept.begin(), FKept.end(), [&](const TKept& k) { return k.Key == Key.Value(); });
+  if (kept == FKept.end() || kept->Handle->Identity != Identity) return nullptr;
+  kept->LastUse = ++FClock;
+  return kept->Handle;
+}
+
+void TFolderHandles::ReadMoves() {
+  if (!FMoves.EventsWaiting(tMountTable)) return;
   const std::lock_guard lock(FGuard);
   DropAllIfForgotten();
-  FMoves.TakeEvents();
+  // A kept handle may stand for a folder a mount now hides, or one detached.
+  if (FMoves.ReadEvents()) DropAll();
 }
 
 void TFolderHandles::DropAllIfForgotten() {
   const std::uint64_t forgotten = ListedFoldersForgotten();
   if (forgotten == FForgotten) return;
-  FKept.clear();
-  // The events of Forvik's own renames and removals go with the watches.
-  FMoves.Restart();
+  // The watches stay: the events of Forvik's own renames and removals mark folders no handle
+  // stands for now, and a folder kept again is found at its place.
+  DropAll();
   FForgotten = forgotten;
+}
+
+void TFolderHandles::DropAll() {
+  FKept.clear();
+  ++FGeneration;
 }
 
 void TFolderHandles::Drop(std::size_t Index) {

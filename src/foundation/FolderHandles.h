@@ -14,9 +14,10 @@
 //   threads (each folder then opened once for all of them).
 // - Without a scope on the thread nothing is kept: every change opens its folders anew.
 // - A kept handle stands for its folder at its place (FolderMoves.h): once that folder or one
-//   above it up to the side's root was moved, renamed or removed by someone else, its watch says
-//   so to every change that asks after that (TakeMoves), so only the changes already under way
-//   went through it. A folder that cannot be watched is not kept.
+//   above it up to "/" was moved, renamed or removed by someone else, its watch says so to every
+//   change that asks after that (ReadMoves), so only the changes already under way went through
+//   it. A folder that cannot be watched, or whose folder above has no watch, is not kept; once
+//   the mount table changed, every kept handle goes.
 
 #include "foundation/FolderMoves.h"
 #include "foundation/ListedFolders.h"
@@ -42,7 +43,10 @@ class TFolderHandleScope {
   TFolderHandleScope& operator=(const TFolderHandleScope&) = delete;
 
  private:
+  void Enter(TFolderHandles& Handles);
+
   TFolderHandles* FOuter;
+  int FOuterMountTable;
   std::unique_ptr<TFolderHandles> FOwn;
 };
 
@@ -71,14 +75,21 @@ class TFolderHandles {
   // The kept handle of the folder Key, or none.
   TFolderHandlePtr Find(TFolderKey Key);
   // Keeps Fd (now owned here) as the handle of the folder Key that has Identity, opened as Name in
-  // the folder of Parent (none for a side's root); the handle kept for it (one another thread
-  // kept first for the same folder, Fd then closed). A folder that cannot be watched gets a
-  // handle of its own that is not kept.
+  // the folder of Parent, or for a side's root (no Parent) the root's path Name; the handle kept
+  // for it (one another thread kept first for the same folder, Fd then closed). A folder that
+  // cannot be watched gets a handle of its own that is not kept.
   TFolderHandlePtr Keep(TFolderKey Key, int Fd, const TFolderIdentity& Identity, const TFolderHandle* Parent,
                         const QByteArray& Name);
-  // Marks the watches of the folders moved until now: called before a change finds its handles
-  // and asks their watches (TFolderWatch::MovedLevel).
-  void TakeMoves();
+  // Marks the watches of the folders moved until now, and lets every handle go once the mount
+  // table changed: called before a change finds its handles and asks their watches
+  // (TFolderWatch::MovedLevel).
+  void ReadMoves();
+  // The mount table a thread that enters a scope of these handles polls (TFolderMoves).
+  int OpenMountTable() { return FMoves.OpenMountTable(); }
+  // At most Count more watches are set (TFolderMoves::LimitWatches).
+  void LimitWatches(std::size_t Count) { FMoves.LimitWatches(Count); }
+  // Counts the times every handle went at once.
+  std::uint64_t Generation() const { return FGeneration; }
 
  private:
   struct TKept {
@@ -88,8 +99,11 @@ class TFolderHandles {
     std::uint64_t Checked;  // ListedFolderChanges() when the identity was last compared
   };
   TFolderHandlePtr FindKept(TFolderKey Key);
+  // The kept handle of Key with Identity; with FGuard held.
+  TFolderHandlePtr FindSame(TFolderKey Key, const TFolderIdentity& Identity);
   // Lets every handle go once a folder was forgotten since they were checked; with FGuard held.
   void DropAllIfForgotten();
+  void DropAll();
   void Drop(std::size_t Index);
 
   std::mutex FGuard;
@@ -97,6 +111,7 @@ class TFolderHandles {
   std::vector<TKept> FKept;
   std::uint64_t FClock = 0;
   std::uint64_t FForgotten = 0;  // ListedFoldersForgotten() when the handles were checked
+  std::atomic<std::uint64_t> FGeneration{0};
   TFolderMoves FMoves;
 };
 

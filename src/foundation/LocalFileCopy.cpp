@@ -107,14 +107,14 @@ class TChunkedCopy {
 
   bool Run(const QByteArray& Source, const QByteArray& Target, const TLocalRoots& Roots, std::int64_t& Size) {
     // The moves are read once, as the target opens; the source's folders are asked after it.
-    return (OpenSource(Source, Roots.Source) && OpenTarget(Target, Roots.Target) && FSourceFolder.InPlace() &&
+    return (OpenSource(Source, Roots.Source) && OpenTarget(Target, Roots.Target) && FSourceFolder.NoneMovedOnTheWay() &&
             CreateTemp() && CopyData(Size) && SourceUnchanged(Source) && Finish()) ||
            FTarget.Failed();
   }
 
  private:
   bool OpenSource(const QByteArray& Source, const QByteArray& Root) {
-    if (!FSourceFolder.Open(Root, Source, false)) return false;
+    if (!FSourceFolder.OpenLeavingMovesUnread(Root, Source)) return false;
     // O_NONBLOCK: a FIFO must not hang the open; it is refused below. A link to a file is read
     // as the file it is listed as.
     FSource = openat(FSourceFolder.Dir(), FSourceFolder.Name(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -182,8 +182,7 @@ class TChunkedCopy {
         SameTime(now.st_ctim, FSourceStat.st_ctim))
       return true;
     if (FSpace) FSpace->Log(QStringLiteral("The source changed while it was copied: ") + DecodeFileName(Source));
-    errno = ChangedSinceComparison;
-    return false;
+    return FailWith(ChangedSinceComparison);
   }
 
   static bool SameTime(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }

@@ -20,7 +20,7 @@
 // - A source that changed after it was listed and before the copy opened it is copied as it is
 //   then (the size comes back as the bytes copied). One written to while it is read (its size,
 //   modification or change time differ after the copy from when it was opened) fails the copy
-//   (errno ChangedSinceComparison, FailureCause.h): the target keeps its old contents. The target takes the time it is given (the
+//   (FailWith ChangedSinceComparison, FailureCause.h): the target keeps its old contents. The target takes the time it is given (the
 //   source's listed time), so a copy never looks newer than the source it came from.
 // - Given what the rows showed of the source and the target (RowPromise.h), the copy goes ahead
 //   only while both are so, judged on the source's fstat and the target's stat that the copy
@@ -28,7 +28,7 @@
 //   takes the source's time as read, which the check makes the row's.
 // - Both files are reached from their sides' roots (SideFolderAt.h): nothing is read or written
 //   through a link put in a folder's place, nor in a folder that changed since the scan, nor in
-//   one someone else moved or removed (errno MovedDuringRun).
+//   one someone else moved or removed (FailWith MovedDuringRun).
 // Paths are local bytes of any length (LocalPathAt.h). Runs on the thread that owns Space; without
 // a Space, on any thread.
 

@@ -32,8 +32,7 @@ bool IsListedFolder(int Fd, TFolderKey Key, bool bKnown, TFolderIdentity& Identi
   if (fstat(Fd, &st) != 0) return false;
   Identity = {st.st_dev, st.st_ino};
   if (!listed || Identity == *listed) return true;
-  errno = ChangedSinceComparison;
-  return false;
+  return FailWith(ChangedSinceComparison);
 }
 
 // Path without its last Count names: a folder on its way.
@@ -45,11 +44,10 @@ QByteArray WithoutLastNames(QByteArray Path, std::size_t Count) {
   }
 }
 
-// False with errno MovedDuringRun, the folder noted.
+// False, failed with MovedDuringRun, the folder noted.
 bool Moved(const QByteArray& Folder) {
   NoteMovedFolder(DecodeFileName(Folder));
-  errno = MovedDuringRun;
-  return false;
+  return FailWith(MovedDuringRun);
 }
 
 // The folder Name in the folder open as Dir, never through a link (errno ELOOP).
@@ -84,9 +82,14 @@ TSideFolderAt::~TSideFolderAt() {
   if (FOwned) close(FDir);
 }
 
-bool TSideFolderAt::Open(const QByteArray& Root, const QByteArray& Path, bool bTakeMoves) {
+bool TSideFolderAt::Open(const QByteArray& Root, const QByteArray& Path) { return OpenReadingMoves(Root, Path, true); }
+
+bool TSideFolderAt::OpenLeavingMovesUnread(const QByteArray& Root, const QByteArray& Path) {
+  return OpenReadingMoves(Root, Path, false);
+}
+
+bool TSideFolderAt::OpenReadingMoves(const QByteArray& Root, const QByteArray& Path, bool bReadMoves) {
   FPath = Path;
-  FTakeMoves = bTakeMoves;
   qsizetype rootAt = 0, pathAt = 0;
   bool below = !Root.isEmpty();
   for (QByteArrayView name; below && !(name = NextName(Root, rootAt)).isEmpty();)
@@ -96,10 +99,10 @@ bool TSideFolderAt::Open(const QByteArray& Root, const QByteArray& Path, bool bT
   if (names.empty()) return OpenParentAsNamed(Path);
   FName = names.back().toByteArray();
   names.pop_back();
-  return OpenBelow(Root, names);
+  return OpenBelow(Root, names, bReadMoves);
 }
 
-bool TSideFolderAt::OpenBelow(const QByteArray& Root, const std::vector<QByteArrayView>& Names) {
+bool TSideFolderAt::OpenBelow(const QByteArray& Root, const std::vector<QByteArrayView>& Names, bool bReadMoves) {
   TFolderHandles* kept = ThreadFolderHandles();
   std::vector<TFolderKey> keys(Names.size() + 1, TFolderKey::Of(Root));
   for (std::size_t level = 1; level < keys.size(); ++level) {
@@ -107,15 +110,22 @@ bool TSideFolderAt::OpenBelow(const QByteArray& Root, const std::vector<QByteArr
     keys[level].Append(Names[level - 1]);
   }
   // The folders moved until now are marked before any handle is taken.
-  if (kept && FTakeMoves) kept->TakeMoves();
+  if (kept && bReadMoves) kept->ReadMoves();
+  FWatched = nullptr;
   // The deepest folder kept, then the levels below it; without kept handles, from the root.
   std::size_t done = kept ? keys.size() : 0;
   TFolderHandlePtr held;
   while (done > 0 && !(held = kept->Find(keys[done - 1]))) --done;
+  // The deepest watched folder answers for those above it and for those opened below it by name.
+  const auto watchedAt = [&](std::size_t Level) {
+    FWatched = held->Watch;
+    FLevelsBelowWatched = keys.size() - 1 - Level;
+  };
+  if (held) watchedAt(done - 1);
   int dir = held ? held->Fd : -1;
   TFolderIdentity identity = held ? held->Identity : TFolderIdentity{};
   for (; done < keys.size(); ++done) {
-    const QByteArray name = done == 0 ? QByteArray() : Names[done - 1].toByteArray();
+    const QByteArray name = done == 0 ? Root : Names[done - 1].toByteArray();
     const int next = done == 0 ? OpenLongPath(Root, O_PATH | O_DIRECTORY) : OpenLevel(dir, name);
     if (!kept && dir >= 0) CloseKeepingErrno(dir);
     if (next < 0 && errno == ENOENT) return MissingListedFolder(FPath, keys, done);
@@ -128,14 +138,15 @@ bool TSideFolderAt::OpenBelow(const QByteArray& Root, const std::vector<QByteArr
     if (kept) {
       held = kept->Keep(keys[done], next, identity, held.get(), name);
       dir = held->Fd;
+      if (held->Watch) watchedAt(done);
     }
   }
-  Take(dir, keys.back(), identity, !kept);
+  UseFolder(dir, keys.back(), identity, !kept);
   FHeld = std::move(held);
-  return InPlace();
+  return NoneMovedOnTheWay();
 }
 
-void TSideFolderAt::Take(int Fd, TFolderKey Key, const TFolderIdentity& Identity, bool Owned) {
+void TSideFolderAt::UseFolder(int Fd, TFolderKey Key, const TFolderIdentity& Identity, bool Owned) {
   FDir = Fd;
   FOwned = Owned;
   FFolderKey = Key;
@@ -150,7 +161,7 @@ bool TSideFolderAt::OpenParentAsNamed(const QByteArray& Path) {
   FName = path.mid(slash + 1);
   const int dir = OpenLongPath(folder, O_PATH | O_DIRECTORY);
   if (dir < 0) return false;
-  Take(dir, TFolderKey::Of(folder), {}, true);
+  UseFolder(dir, TFolderKey::Of(folder), {}, true);
   return true;
 }
 
@@ -166,9 +177,9 @@ void TSideFolderAt::NoteFolderMade() const {
     NoteListedFolder(Key(), {st.st_dev, st.st_ino});
 }
 
-bool TSideFolderAt::InPlace() const {
-  const int moved = FHeld && FHeld->Watch ? FHeld->Watch->MovedLevel() : -1;
-  return moved < 0 || Moved(WithoutLastNames(FPath, std::size_t(moved) + 1));
+bool TSideFolderAt::NoneMovedOnTheWay() const {
+  const int moved = FWatched ? FWatched->MovedLevel() : -1;
+  return moved < 0 || Moved(WithoutLastNames(FPath, FLevelsBelowWatched + std::size_t(moved) + 1));
 }
 
 bool TSideFolderAt::Failed() const {
@@ -181,7 +192,7 @@ bool TSideFolderAt::Failed() const {
 }
 
 QString SideFolderRefusal(int Error) {
-  if (Error == ChangedSinceComparison) return QStringLiteral("changed since the comparison");
+  if (OwnCauseOf(Error) == ChangedSinceComparison) return QStringLiteral("changed since the comparison");
   if (Error == ELOOP) return QStringLiteral("runs through a symbolic link");
   return QString();
 }

@@ -2,6 +2,7 @@
 #include "foundation/FailureCause.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/FileSpaceWin.h"
+#include "foundation/FileSystemChanges.h"
 #include "foundation/FolderHandles.h"
 #include "foundation/LocalDirReader.h"
 #include "foundation/LocalFileCopy.h"
@@ -9,7 +10,14 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <linux/magic.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +63,18 @@ class FolderHandlesTest : public testing::Test {
   const QByteArray Outside = Dir / "outside";
 };
 
+// How many folders lie above Path's canonical place, "/" included: the watches its side's root needs above it.
+std::size_t FoldersAbove(const QByteArray& Path) {
+  char canonical[PATH_MAX];
+  if (!realpath(Path.constData(), canonical)) return 0;
+  return std::size_t(QByteArray(canonical).count('/'));
+}
+
+void MoveAwayAndBack(const QByteArray& Folder) {
+  ASSERT_EQ(rename(Folder.constData(), (Folder + ".away").constData()), 0);
+  ASSERT_EQ(rename((Folder + ".away").constData(), Folder.constData()), 0);
+}
+
 }  // namespace
 
 // Once a folder's handle is kept, the folder put aside with a link to a folder outside or
@@ -76,7 +96,7 @@ TEST_F(FolderHandlesTest, AFolderSwappedAfterItsHandleWasKeptCannotRedirectACopy
       MakeDirs(Side + "/sub");
     }
     EXPECT_FALSE(CopyTo("/sub/second.txt"));
-    EXPECT_EQ(errno, MovedDuringRun);
+    EXPECT_EQ(OwnCauseOf(errno), MovedDuringRun);
     EXPECT_EQ(NamesIn(Side + "/sub.moved"), (std::vector<QByteArray>{"first.txt", "kept.txt"}));
     EXPECT_EQ(NamesIn(Outside), std::vector<QByteArray>{"kept.txt"});
     if (!link) {
@@ -151,8 +171,9 @@ TEST_F(FolderHandlesTest, HandlesAreBoundedAndGoWithTheScope) {
         MakeDirs(Side + folder);
         ASSERT_TRUE(CopyTo(folder + "/copy" + QByteArray::number(round) + ".txt")) << i;
       }
-    // The handles kept, the file system written to, and the watch on the folders kept.
-    EXPECT_LE(OpenDescriptors(), before + 4 + 1 + 1);
+    // The handles kept, the file system written to, the watch on the folders kept and the mount
+    // table (the handles' own and the thread's).
+    EXPECT_LE(OpenDescriptors(), before + 4 + 1 + 1 + 2);
   }
   ASSERT_TRUE(SyncWrittenFileSystems(error));
   EXPECT_EQ(OpenDescriptors(), before);
@@ -213,7 +234,7 @@ TEST_F(FolderHandlesTest, AKeptFolderMovedBySomeoneElseTakesNoFurtherCopy) {
 
     ASSERT_EQ(rename((Side + move.Moved).constData(), move.To.constData()), 0);
     EXPECT_FALSE(CopyTo("/deep/er/c.txt"));
-    EXPECT_EQ(errno, MovedDuringRun);
+    EXPECT_EQ(OwnCauseOf(errno), MovedDuringRun);
     NoteSystemFailure(errno);
     EXPECT_EQ(FailureCause(), QStringLiteral("the folder ") + root + DecodeFileName(move.Moved) +
                                   QStringLiteral(" moved during the run"));
@@ -270,4 +291,158 @@ TEST_F(FolderHandlesTest, AHandleInUseForARunOfCopiesIsLetGoOnceTheFolderChanges
     CopyTo("/sub/last.txt");
     EXPECT_FALSE(Exists(Side + "/sub.moved/last.txt"));
   }
+}
+
+// A watch that cannot be set part way (the watches run out): the folder keeps no handle, and once
+// the folder above it moves, no change reaches it through the handle kept above it.
+TEST_F(FolderHandlesTest, AFolderBelowTheLastWatchIsNotReachedAfterAMoveAboveIt) {
+  MakeDirs(Side + "/a/x");
+  for (const char* folder : {"/a", "/a/x"}) ListFolder(folder);
+  TFolderHandles handles(32);
+  // The folders above the side, its root and a: x's watch is one too many.
+  handles.LimitWatches(FoldersAbove(Side) + 2);
+  const TFolderHandleScope scope(handles);
+  ASSERT_TRUE(CopyTo("/a/x/one.txt"));
+  ASSERT_TRUE(CopyTo("/a/x/two.txt"));
+  ASSERT_EQ(rename((Side + "/a").constData(), (Side + "/a.moved").constData()), 0);
+  EXPECT_FALSE(CopyTo("/a/x/three.txt"));
+  EXPECT_EQ(OwnCauseOf(errno), MovedDuringRun);
+  NoteSystemFailure(errno);
+  EXPECT_EQ(FailureCause(), QStringLiteral("the folder ") + DecodeFileName(Side + "/a") + QStringLiteral(" moved during the run"));
+  EXPECT_EQ(NamesIn(Side + "/a.moved/x"), (std::vector<QByteArray>{"one.txt", "two.txt"}));
+}
+
+// The folder above a side's root is renamed and its place taken by a new one with the same names:
+// no copy goes on into the root moved, and the failure names the root.
+TEST_F(FolderHandlesTest, ARenameAboveTheRootTakesNoFurtherCopy) {
+  const QByteArray top = Dir / "top";
+  const QByteArray root = top + "/R";
+  MakeDirs(root + "/new/sub");
+  for (const QByteArray& folder : {root, root + "/new", root + "/new/sub"}) {
+    std::vector<WIN32_FIND_DATAW> entries;
+    ASSERT_TRUE(ReadLocalDirectory(folder, folder == root ? TFolderPlace::Root : TFolderPlace::BelowRoot, entries,
+                                   [](const QString&) {}));
+  }
+  const auto copyTo = [&](const QByteArray& Target) {
+    std::int64_t size = 12;
+    return CopyLocalFile(nullptr, Dir / "source.txt", root + Target, false, SampleTime(1), size, 0x20, nullptr, {{}, root});
+  };
+  const TFolderHandleScope scope;
+  ASSERT_TRUE(copyTo("/new/sub/one.txt"));
+  ASSERT_EQ(rename(top.constData(), (top + ".moved").constData()), 0);
+  MakeDirs(root + "/new/sub");
+  EXPECT_FALSE(copyTo("/new/sub/two.txt"));
+  EXPECT_EQ(OwnCauseOf(errno), MovedDuringRun);
+  NoteSystemFailure(errno);
+  EXPECT_EQ(FailureCause(), QStringLiteral("the folder ") + DecodeFileName(root) + QStringLiteral(" moved during the run"));
+  EXPECT_EQ(NamesIn(top + ".moved/R/new/sub"), std::vector<QByteArray>{"one.txt"});
+  EXPECT_TRUE(NamesIn(root + "/new/sub").empty());
+}
+
+namespace {
+QByteArray gRootToMove;
+void MoveTheRoot() {
+  if (gRootToMove.isEmpty()) return;
+  rename(gRootToMove.constData(), (gRootToMove + ".moved").constData());
+  gRootToMove.clear();
+}
+}  // namespace
+
+// The side's root moved after the change opened it and before its watch was set: the change
+// does not go on in it.
+TEST_F(FolderHandlesTest, ARootMovedBeforeItsWatchTakesNoCopy) {
+  SetBeforeRootWatchForTests(MoveTheRoot);
+  gRootToMove = Side;
+  const TFolderHandleScope scope;
+  EXPECT_FALSE(CopyTo("/sub/one.txt"));
+  SetBeforeRootWatchForTests(nullptr);
+  EXPECT_TRUE(gRootToMove.isEmpty());
+  EXPECT_EQ(OwnCauseOf(errno), MovedDuringRun);
+  EXPECT_EQ(NamesIn(Side + ".moved/sub"), std::vector<QByteArray>{"kept.txt"});
+}
+
+// A kept folder moved away and back, and every kept folder marked by an overflow of the watch's
+// queue: the copies go on; a folder that did move fails naming itself, not the root.
+TEST_F(FolderHandlesTest, AMarkOfAFolderInItsPlaceFailsNothing) {
+  MakeDirs(Side + "/a");
+  MakeDirs(Side + "/b");
+  MakeDirs(Side + "/deep/er");
+  for (const char* folder : {"/a", "/b", "/deep", "/deep/er"}) ListFolder(folder);
+  const TFolderHandleScope scope;
+  for (const char* name : {"/sub/one.txt", "/a/one.txt", "/b/one.txt", "/deep/er/one.txt"}) ASSERT_TRUE(CopyTo(name));
+
+  MoveAwayAndBack(Side + "/sub");
+  EXPECT_TRUE(CopyTo("/sub/two.txt"));
+
+  // The moves of two folders in turn are never merged into one event: more of them than the queue holds.
+  std::ifstream limit("/proc/sys/fs/inotify/max_queued_events");
+  long queued = 0;
+  if (!(limit >> queued) || queued > 1000000) GTEST_SKIP() << "the watch's queue is too long to overflow here";
+  for (long i = 0; i < queued; ++i) {
+    MoveAwayAndBack(Side + "/a");
+    MoveAwayAndBack(Side + "/b");
+  }
+  ASSERT_EQ(rename((Side + "/deep/er").constData(), (Outside + "/er").constData()), 0);
+  EXPECT_TRUE(CopyTo("/sub/three.txt"));
+  EXPECT_TRUE(CopyTo("/a/three.txt"));
+  EXPECT_FALSE(CopyTo("/deep/er/three.txt"));
+  EXPECT_EQ(OwnCauseOf(errno), MovedDuringRun);
+  NoteSystemFailure(errno);
+  EXPECT_EQ(FailureCause(), QStringLiteral("the folder ") + DecodeFileName(Side + "/deep/er") + QStringLiteral(" moved during the run"));
+  EXPECT_EQ(NamesIn(Outside + "/er"), std::vector<QByteArray>{"one.txt"});
+}
+
+// A file system mounted over a kept folder, or one below the root detached (umount -l): no copy
+// goes into the folder hidden or detached. In a private mount namespace of a child process.
+TEST_F(FolderHandlesTest, AMountChangeLetsTheKeptHandlesGo) {
+  const struct {
+    const char* What;
+    bool MountOver;  // else the folder's own mount is detached
+  } cases[] = {{"a file system mounted over it", true}, {"its file system detached", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    RemoveTree(Side + "/m");
+    MakeDirs(Side + "/m");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // 2: no private mount namespace here; 1: the copy reached the old folder; 0: it did not.
+      const uid_t uid = getuid();
+      const gid_t gid = getgid();
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(2);
+      std::ofstream("/proc/self/setgroups") << "deny";
+      std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+      std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+      const QByteArray m = Side + "/m";
+      if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(2);
+      if (!c.MountOver && mount("forvik-test", m.constData(), "tmpfs", 0, nullptr) != 0) _exit(2);
+      ListFolder("/m");
+      const TFolderHandleScope scope;
+      if (!CopyTo("/m/one.txt")) _exit(3);
+      const int old = open(m.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (c.MountOver ? mount("forvik-test", m.constData(), "tmpfs", 0, nullptr) != 0 : umount2(m.constData(), MNT_DETACH) != 0)
+        _exit(2);
+      CopyTo("/m/two.txt");
+      struct stat st{};
+      _exit(fstatat(old, "two.txt", &st, 0) == 0 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no private mount namespace can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
+// The file systems whose changes this kernel sees, and those it does not: network, FUSE and 9p.
+TEST(FileSystemChangesTest, OnlyLocalFileSystemsAreSeenWhole) {
+  const struct {
+    unsigned long Type;
+    bool Seen;
+  } kinds[] = {
+      {EXT4_SUPER_MAGIC, true},  {TMPFS_MAGIC, true},       {BTRFS_SUPER_MAGIC, true}, {XFS_SUPER_MAGIC, true},
+      {OVERLAYFS_SUPER_MAGIC, true}, {NFS_SUPER_MAGIC, false}, {SMB_SUPER_MAGIC, false}, {0xFF534D42, false},
+      {0xFE534D42, false}, {0x65735546, false}, {V9FS_MAGIC, false}, {CEPH_SUPER_MAGIC, false},
+  };
+  for (const auto& kind : kinds) EXPECT_EQ(KernelSeesEveryChange(kind.Type), kind.Seen) << std::hex << kind.Type;
 }
