@@ -272,7 +272,7 @@ bool TFileSpaceWin::DeleteEmptyDir(const QString& lpDirName, const QString& Root
   if (!place || !OpenFolderOf(at, place, lpDirName)) return SystemFailure();
   if (unlinkat(at.Dir(), at.Name(), AT_REMOVEDIR) != 0) {
     // A folder goes once what was listed in it is gone: whatever is left came since.
-    if (errno == ENOTEMPTY || errno == EEXIST) errno = ChangedSinceComparison;
+    if (errno == ENOTEMPTY || errno == EEXIST) FailWith(ChangedSinceComparison);
     return at.Failed() || SystemFailure();
   }
   ForgetListedFolder(at.Key());

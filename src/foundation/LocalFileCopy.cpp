@@ -126,8 +126,7 @@ class TChunkedCopy {
   bool AsListed(const TListedFile& Listed, const struct stat* St, const QByteArray& Path) const {
     if (StillAsListed(Listed, St)) return true;
     if (FSpace) FSpace->Log(QStringLiteral("Changed since the comparison: ") + DecodeFileName(Path));
-    errno = ChangedSinceComparison;
-    return false;
+    return FailWith(ChangedSinceComparison);
   }
 
   bool OpenTarget(const QByteArray& Target, const QByteArray& Root) {

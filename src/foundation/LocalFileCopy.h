@@ -24,7 +24,7 @@
 //   source's listed time), so a copy never looks newer than the source it came from.
 // - Given what the rows showed of the source and the target (RowPromise.h), the copy goes ahead
 //   only while both are so, judged on the source's fstat and the target's stat that the copy
-//   makes anyway (errno ChangedSinceComparison otherwise, nothing written); the target then
+//   makes anyway (failing with ChangedSinceComparison otherwise, nothing written); the target then
 //   takes the source's time as read, which the check makes the row's.
 // - Both files are reached from their sides' roots (SideFolderAt.h): nothing is read or written
 //   through a link put in a folder's place, nor in a folder that changed since the scan, nor in

@@ -26,8 +26,7 @@ bool SameAsListed(const TListedFile& Listed, const struct stat* St) {
 
 bool StillAsListed(const TListedFile& Listed, const struct stat* St) {
   if (SameAsListed(Listed, St)) return true;
-  errno = ChangedSinceComparison;
-  return false;
+  return FailWith(ChangedSinceComparison);
 }
 
 TRowPromiseScope::TRowPromiseScope(const TExtCopyMoveInfo& Op) : FOuter(tStep) { tStep = &Op; }

@@ -2,7 +2,7 @@
 // A row is a promise: a step that copies, replaces, backs up, moves or deletes a local file goes
 // ahead only while the file is as its row showed it (the same kind, size and modification time
 // to the 100 ns a FILETIME keeps, or absent where the row showed nothing), else it fails with
-// errno ChangedSinceComparison and leaves the file alone. Each check judges the stat the step
+// ChangedSinceComparison (FailWith, FailureCause.h) and leaves the file alone. Each check judges the stat the step
 // makes anyway; none costs a call of its own.
 // A planned step names its files and their rows in a record (TExtCopyMoveInfo::Listed); while a
 // TRowPromiseScope stands for it on a thread, the local file space's operations on that thread
@@ -32,8 +32,8 @@ struct TListedPair {
   TListedFile Target;
 };
 
-// Whether St (nullptr: nothing under the name) is the file as Listed shows it; when not, errno
-// is ChangedSinceComparison.
+// Whether St (nullptr: nothing under the name) is the file as Listed shows it; when not, the
+// step fails with ChangedSinceComparison.
 bool StillAsListed(const TListedFile& Listed, const struct stat* St);
 
 // The record Op stands for the step under way on this thread until the scope ends.
