@@ -915,6 +915,7 @@ TEST_F(SyncWindowTest, AFileChangedSinceTheComparisonIsLeftAndListed) {
     EXPECT_EQ(Read(rewritten), "rewritten by another program");
     EXPECT_EQ(Form.gBusyState, bsIdle);
   }
+}
 
 namespace {
 
