@@ -58,14 +58,19 @@ QString TFileCommands::RemoveDirectories(std::vector<TTreeNode*>& List, const QS
     }
     ++E.Tally().giDirsDeleted;
     E.Window().SetMainProgress(E.StatusLine().hhProgressBar1.Position + 1);
-    // A side that could not be listed stays unknown.
-    if (TSideList& files = node->Data->Side(left).Files) files.MakeAbsent();
-    // A node that still has children (a folder removed by someone else, which failed here) stays:
-    // the lists and records that name them must never meet a freed node.
-    if (NodePresenceStatus(node) == dsNotFound && node->Count() == 0) E.ResultTree().RemoveNode(node);
+    ForgetRemovedDirectory(node, left);
     List.erase(List.begin() + std::ptrdiff_t(i));
   }
   return failed;
+}
+
+void TFileCommands::ForgetRemovedDirectory(TTreeNode* Node, bool Left) {
+  if (!Node || !Node->Data) return;
+  // A side that could not be listed stays unknown.
+  if (TSideList& files = Node->Data->Side(Left).Files) files.MakeAbsent();
+  // A node that still has children (a folder removed by someone else, which failed here) stays:
+  // the lists and records that name them must never meet a freed node.
+  if (NodePresenceStatus(Node) == dsNotFound && Node->Count() == 0) E.ResultTree().RemoveNode(Node);
 }
 
 QString TFileCommands::CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>& List, TPositionType Side,

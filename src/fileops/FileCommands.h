@@ -55,6 +55,9 @@ class TFileCommands final : public TFileCommandHooks {
   // Removes the listed directories, children first; the text of those that could not be removed
   // (one local path + ": " + the failure's cause + "\r\n" each). Removed ones leave the list.
   QString RemoveDirectories(std::vector<TTreeNode*>& List, const QSet<QString>& RemainingDirs, TPositionType Side);
+  // The node of a directory just removed from the side Left: that side's list becomes absent, and
+  // the node goes when neither side holds the directory and it has no children.
+  void ForgetRemovedDirectory(TTreeNode* Node, bool Left);
   // Create mode: the text of the directories that could not be created ("/" path + ": " + the
   // cause + "\r\n" each).
   QString CreateDirectoriesOrSetTimes(const std::vector<TTreeNode*>& List, TPositionType Side, bool SetTimes);

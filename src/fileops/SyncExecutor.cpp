@@ -74,6 +74,7 @@ void TSynchronization::Execute() {
   if (FOperations.empty()) CreatePlannedDirectories();
   if (FInterrupted) Report(QStringLiteral("interrupted: the remaining operations were not carried out"));
   RetryFailures();
+  RemoveUnusedBackupFolders();
   C.CreateDirectoriesOrSetTimes(FDirsToCreateRight, ptRight, true);
   C.CreateDirectoriesOrSetTimes(FDirsToCreateLeft, ptLeft, true);
   ListServerFoldersAgain();
@@ -159,10 +160,12 @@ void TSynchronization::ExecuteOperation(std::size_t Index, bool& DirectoryStepsD
 void TSynchronization::EnsureDayFolder(TExtCopyMoveInfo& Op) {
   const auto known = FDayFolders.find(Op.TargetDir);
   if (known != FDayFolders.end()) {
-    Op.TargetNode = known->second;
+    Op.TargetNode = known->second.Node;
     return;
   }
   const bool left = Op.Position == ptLeft;
+  TDayFolder folder;
+  folder.Left = left;
   TFileSpace* space = E.Side(left).FileSpace[0].get();
   const QString& root = E.Side(left).Root;
   const QString dayPath = QStringLiteral("/Obsolete/") + FDay;
@@ -170,21 +173,45 @@ void TSynchronization::EnsureDayFolder(TExtCopyMoveInfo& Op) {
     Op.TargetNode = FindNodeByPath(E.ResultTree().TreeView1().Items, dayPath, false, Op.SourceNode);
   } else if (!TargetRunsThroughLink(Op.TargetFile, left)) {
     const QString obsolete = ExcludeTrailingSlash(ExtractUrlDir(ExcludeTrailingSlash(Op.TargetDir)));
-    TTreeNode* obsoleteNode = nullptr;
     if (space->DirectoryExists(obsolete, root)) {
-      obsoleteNode =
+      folder.ObsoleteNode =
           FindNodeByPath(E.ResultTree().TreeView1().Items, QStringLiteral("/Obsolete"), false, Op.SourceNode);
-    } else {
-      space->CreateEmptyDirectory(obsolete, root);
-      obsoleteNode = C.QueueDirAdded(obsolete, left, Op.SourceNode);
+    } else if (space->CreateEmptyDirectory(obsolete, root)) {
+      // A folder that could not be made gets no node: the window shows only what is there.
+      folder.ObsoleteMade = true;
+      folder.ObsoleteNode = C.QueueDirAdded(obsolete, left, Op.SourceNode);
     }
     if (!TargetRunsThroughLink(Op.TargetFile, left) && space->CreateEmptyDirectory(Op.TargetDir, root)) {
+      folder.DayMade = true;
       Op.TargetNode = FindNodeByPath(E.ResultTree().TreeView1().Items, dayPath, false, Op.SourceNode);
-      if (!Op.TargetNode && obsoleteNode)
-        Op.TargetNode = C.QueueDirAdded(ExcludeTrailingSlash(Op.TargetDir), left, obsoleteNode);
+      if (!Op.TargetNode && folder.ObsoleteNode)
+        Op.TargetNode = C.QueueDirAdded(ExcludeTrailingSlash(Op.TargetDir), left, folder.ObsoleteNode);
     }
   }
-  FDayFolders.emplace(Op.TargetDir, Op.TargetNode);
+  folder.Node = Op.TargetNode;
+  FDayFolders.emplace(Op.TargetDir, folder);
+}
+
+void TSynchronization::RemoveUnusedBackupFolders() {
+  QSet<QString> used;
+  for (std::size_t i = 0; i < std::size_t(FBackupCount); ++i)
+    if (FOperations[i]->bSucceeded) used.insert(FOperations[i]->TargetDir);
+  for (const auto& [dir, folder] : FDayFolders) {
+    if (used.contains(dir)) continue;
+    if (folder.DayMade && !RemoveFolderMade(dir, folder.Left, folder.Node)) continue;
+    if (folder.ObsoleteMade)
+      RemoveFolderMade(ExcludeTrailingSlash(ExtractUrlDir(ExcludeTrailingSlash(dir))), folder.Left, folder.ObsoleteNode);
+  }
+}
+
+bool TSynchronization::RemoveFolderMade(const QString& Path, bool Left, TTreeNode* Node) {
+  if (!E.SideFiles().DeleteEmptyDirOnSide(ExcludeTrailingSlash(Path), Left)) {
+    E.Window().Log(QStringLiteral("Backup folder kept: ") + WithFailureCause(ToLocalPath(Path)));
+    return false;
+  }
+  E.Window().Log(QStringLiteral("Backup folder removed, it took no backup: ") + ToLocalPath(Path));
+  C.ForgetRemovedDirectory(Node, Left);
+  return true;
 }
 
 bool TSynchronization::Backup(TExtCopyMoveInfo& Op) {

@@ -88,6 +88,10 @@ class TSynchronization {
   void PrepareFailureList();
   void ExecuteOperation(std::size_t Index, bool& DirectoryStepsDone);
   void EnsureDayFolder(TExtCopyMoveInfo& Op);
+  // The backup folders this run made that took no backup go again, with their nodes; rmdir only,
+  // so a folder something else put anything into stays.
+  void RemoveUnusedBackupFolders();
+  bool RemoveFolderMade(const QString& Path, bool Left, TTreeNode* Node);
   bool Backup(TExtCopyMoveInfo& Op);
   bool KeepBackup(const TExtCopyMoveInfo& Op);
   bool Delete(TExtCopyMoveInfo& Op, std::size_t Index);
@@ -140,7 +144,16 @@ class TSynchronization {
   QString FDirsNotRemoved;  // the last removal's failures, one "path: cause" line each
   QSet<QString> FServerListedFolders;  // folders changed on a side that ListsByServerClock
   QSet<QString> FPlainFolders;  // local folders known to be no links
-  std::unordered_map<QString, TTreeNode*> FDayFolders;  // day folders made sure of, with their nodes
+  // A day folder made sure of, with its node, and what of it this run made: the folder "Obsolete"
+  // (then with its node) and the day folder itself.
+  struct TDayFolder {
+    TTreeNode* Node = nullptr;
+    bool Left = false;
+    bool DayMade = false;
+    bool ObsoleteMade = false;
+    TTreeNode* ObsoleteNode = nullptr;
+  };
+  std::unordered_map<QString, TDayFolder> FDayFolders;  // by TargetDir
   QString FDay;
   std::int64_t FByteTotal = 0;
   std::int64_t FTransfers = 0;

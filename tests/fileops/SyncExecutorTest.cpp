@@ -170,6 +170,56 @@ TEST_F(SyncTest, AFailedBackupIsRetriedBesideTheEarlierOneAndItsRowFollows) {
   }
 }
 
+// A run whose every backup fails takes the backup folders it made for them away again, with their
+// nodes, by rmdir alone: a folder that was there before stays, and so does one that something
+// else put a file into meanwhile.
+TEST_F(SyncTest, BackupFoldersThatTookNoBackupGoAgain) {
+  const QString obsolete = QStringLiteral("Obsolete");
+  const QString day = obsolete + u'/' + Day;
+  const struct {
+    const char* What;
+    QString SharedBefore;  // an empty folder on both sides, there before the run
+    bool FilledMeanwhile;  // a file put into the day folder as the backup is tried
+    QStringList Removed;
+  } cases[] = {
+      {"nothing there before", QString(), false, {"rmdir mem://right/" + day, "rmdir mem://right/" + obsolete}},
+      {"Obsolete there before", obsolete, false, {"rmdir mem://right/" + day}},
+      {"the day folder there before", day, false, {}},
+      {"the day folder filled meanwhile", QString(), true, {"rmdir mem://right/" + day}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Right = std::make_shared<TMemoryTree>(QStringLiteral("mem://right"));
+    Left = std::make_shared<TMemoryTree>(QStringLiteral("mem://left"));
+    SetUp();
+    File(*Right, QStringLiteral("g.txt"), "right only");
+    for (TMemoryTree* side : {Left.get(), Right.get()})
+      EXPECT_TRUE(c.SharedBefore.isEmpty() || side->AddDirectory(c.SharedBefore));
+    const QString backup = QStringLiteral("mem://right/") + day + "/g.txt";
+    E.Fails->clear();
+    E.Fails->insert(backup);
+    E.Fails->insert(QStringLiteral("mem://right/g.txt -> ") + backup);
+    E.OnOperation = [&](const QString& Op, const QString&) {
+      if (c.FilledMeanwhile && Op == u"move") File(*Right, day + "/other.txt", "other");
+    };
+    Scan();
+    Select(QString());
+    E.FileCommands.PerformSynchronization(LeftSide, false, false, 0x10, 0, 0, 0, true);
+    E.OnOperation = nullptr;
+    QStringList removed = *E.Operations;
+    removed.removeIf([](const QString& Line) { return !Line.startsWith(u"rmdir "); });
+    EXPECT_EQ(removed, c.Removed);
+    EXPECT_EQ(Contents(Right, QStringLiteral("g.txt")), "right only");
+    const bool dayStays = c.SharedBefore == day || c.FilledMeanwhile;
+    EXPECT_EQ(DirExists(Right, day), dayStays);
+    EXPECT_EQ(DirExists(Right, obsolete), dayStays || !c.SharedBefore.isEmpty());
+    EXPECT_EQ(Node(u'/' + day) != nullptr, dayStays);
+    EXPECT_EQ(Node(u'/' + obsolete) != nullptr, dayStays || !c.SharedBefore.isEmpty());
+    EXPECT_EQ(E.Tally.giFilesFailed, 1u);
+    EXPECT_EQ(E.Tally.giDirsDeleted, 0u);
+  }
+}
+
 TEST_F(SyncTest, ASecondBackupShownInTheFailureListIsListedTicked) {
   File(*Left, QStringLiteral("f.txt"), "newest", 120);
   File(*Right, QStringLiteral("f.txt"), "current", 60);

@@ -1472,3 +1472,56 @@ TEST_F(SyncEndToEndTest, FilesChangedSinceTheComparisonAreLeftAsTheOtherProgramL
     EXPECT_EQ(copied.st_mtim.tv_nsec, untouchedTime.tv_nsec);
   }
 }
+
+// A run with backups where every backup is refused (each file changed since the comparison,
+// rewritten while the run stands stopped at its first look into the folder "Obsolete", as it
+// makes the day folder, before any backup) ends with the failure status, names each file, and
+// leaves no backup folder it made itself; an "Obsolete" that was there before stays, also empty.
+// The directory filter keeps the scan out of that folder, so that the run stops only where its
+// backups begin.
+TEST_F(SyncEndToEndTest, BackupFoldersOfARunWhoseBackupsAllFailAreRemovedAgain) {
+  const struct {
+    const char* What;
+    QString Before;  // the backup folder below R before the run ("" for none)
+  } cases[] = {
+      {"nothing there before", QString()},
+      {"Obsolete there before", QStringLiteral("/Obsolete")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    FilterDirectories(c.Before.isEmpty() ? QString() : QStringLiteral("Obsolete"));
+    const QString name = QString::fromLatin1(c.What).replace(u' ', u'-');
+    L = Folder(name + QStringLiteral("/L")).chopped(1);
+    R = Folder(name + QStringLiteral("/R")).chopped(1);
+    WriteFile(R + "/gone.txt", "right only", T0);
+    WriteFile(L + "/replaced.txt", "left newer", T0 + 100);
+    WriteFile(R + "/replaced.txt", "right older", T0);
+    if (!c.Before.isEmpty()) {
+      ASSERT_TRUE(QDir().mkpath(R + c.Before));
+    }
+
+    StopAtOpen = QStringLiteral("Obsolete");
+    StopAtOpenIn = R;
+    QProcess process;
+    Start(process, {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT"), QStringLiteral("-BACKUP")});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(WaitUntilStopped(process)) << "the run ended before its first backup, with " << process.exitCode()
+                                           << ": " << process.readAllStandardError().toStdString();
+    WriteFile(R + "/gone.txt", "gone rewritten by another program", T0 + 200);
+    WriteFile(R + "/replaced.txt", "replaced rewritten by another program", T0 + 200);
+    SignalWhileRunning(process, SIGCONT);
+    const TRun run = Finish(process);
+
+    EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
+    const QStringList lines = run.Err.split(QRegularExpression(QStringLiteral("[\r\n]+")));
+    for (const QString& file : {R + "/gone.txt", R + "/replaced.txt"}) {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& Line) {
+        return Line.startsWith(file) && Line.contains(QStringLiteral("changed since the comparison"));
+      })) << file.toStdString() << " named in: " << run.Err.toStdString();
+    }
+    EXPECT_EQ(Read(R + "/gone.txt"), "gone rewritten by another program");
+    EXPECT_EQ(Read(R + "/replaced.txt"), "replaced rewritten by another program");
+    EXPECT_EQ(QFileInfo(R + "/Obsolete").isDir(), !c.Before.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(R + "/Obsolete/" + Day));
+  }
+}
