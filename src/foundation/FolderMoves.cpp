@@ -1,6 +1,7 @@
 #include "foundation/FolderMoves.h"
 
 #include "foundation/FileSystemChanges.h"
+#include "foundation/InotifyEvents.h"
 #include "foundation/LocalPathAt.h"
 
 #include <QList>
@@ -208,17 +209,12 @@ bool TFolderMoves::ReadEvents() {
     ~Done() { --Reading; }
   } done{FReading};
   const std::lock_guard lock(FGuard);
-  alignas(inotify_event) char events[4096];
-  ssize_t got;
-  while (FFd >= 0 && (got = read(FFd, events, sizeof events)) > 0) {
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-      at += ssize_t(sizeof(inotify_event) + event->len);
-      if (event->mask & IN_Q_OVERFLOW) MarkAllMoved();
-      else if (event->mask & (SelfEvents | IN_UNMOUNT | IN_IGNORED)) MarkMoved(event->wd);
-      if (event->mask & IN_IGNORED) FWatches.erase(event->wd);
-    }
-  }
+  if (FFd >= 0)
+    ReadInotifyEvents(FFd, std::numeric_limits<int>::max(), [this](const TInotifyEvent& event) {
+      if (event.Overflow) MarkAllMoved();
+      else if (event.Mask & (SelfEvents | IN_UNMOUNT | IN_IGNORED)) MarkMoved(event.Wd);
+      if (event.Mask & IN_IGNORED) FWatches.erase(event.Wd);
+    });
   const std::uint64_t mountChanges = FMountChanges;
   return FMountChangesRead.exchange(mountChanges) != mountChanges;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/FileNameCodec.h"
 #include "foundation/ForvikTempFiles.h"
+#include "foundation/InotifyEvents.h"
 
 #include <atomic>
 #include <cerrno>
@@ -21,7 +22,6 @@ std::atomic<int> gWatchLimitForTests{0};
 
 // Enough reads for one batch; a steady flood is delivered in several batches.
 constexpr int MaxReadsPerBatch = 16;
-constexpr std::size_t ReadBufferSize = 64 * 1024;
 // How long a move's second half may lag behind its first half.
 constexpr int MovePartnerWaitMs = 10;
 
@@ -53,7 +53,7 @@ bool IsAtOrBelow(const QString& Path, const QString& Dir) {
 void SetInotifyWatchLimitForTests(int Limit) { gWatchLimitForTests = Limit; }
 
 TInotifyWatcher::TInotifyWatcher(const QString& Directory, DWORD Filter, bool WatchSubTree)
-    : FDirectory(Directory), FFilter(Filter), FWatchSubTree(WatchSubTree), FBuffer(ReadBufferSize) {
+    : FDirectory(Directory), FFilter(Filter), FWatchSubTree(WatchSubTree) {
   // Names are always watched: they keep the watches right even when they are not reported.
   FMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
           IN_EXCL_UNLINK;
@@ -189,49 +189,42 @@ void TInotifyWatcher::RaiseIfBroken() const {
   if (!FFailure.isEmpty()) throw EDirWatchError(FFailure);
 }
 
-// Reads what is queued, after waiting up to TimeoutMs for something to arrive.
-void TInotifyWatcher::ReadEvents(std::vector<TEvent>& Events, int TimeoutMs) {
+// Reads what is queued, after waiting up to TimeoutMs for something to arrive. Returns whether the
+// system dropped changes.
+bool TInotifyWatcher::ReadEvents(std::vector<TEvent>& Events, int TimeoutMs) {
   if (TimeoutMs > 0) {
     pollfd pfd{FHandle, POLLIN, 0};
-    if (poll(&pfd, 1, TimeoutMs) <= 0) return;
+    if (poll(&pfd, 1, TimeoutMs) <= 0) return false;
   }
-  char* buffer = FBuffer.data();  // malloc alignment suits inotify_event
-  for (int reads = 0; reads < MaxReadsPerBatch; ++reads) {
-    const ssize_t length = read(FHandle, buffer, FBuffer.size());
-    if (length < 0 && errno == EINTR) continue;
-    if (length <= 0) {
-      if (length < 0 && errno != EAGAIN) {
-        Fail(ReadFailure);
-        qCWarning(lcDirectoryMonitor) << "Reading the changes of" << FDirectory << "failed:" << strerror(errno);
-      }
-      return;
-    }
-    for (ssize_t offset = 0; offset < length;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-      const QString name = event->len ? DecodeFileName(event->name, qsizetype(strnlen(event->name, event->len)))
-                                      : QString();
-      Events.push_back({event->wd, event->mask, event->cookie, name, false});
-      offset += ssize_t(sizeof(inotify_event) + event->len);
-    }
+  bool dropped = false;
+  const int error = ReadInotifyEvents(FHandle, MaxReadsPerBatch, [&](const TInotifyEvent& event) {
+    if (event.Overflow) dropped = true;
+    else
+      Events.push_back({event.Wd, event.Mask, event.Cookie,
+                        DecodeFileName(event.Name.data(), qsizetype(event.Name.size())), false});
+  });
+  if (error != 0) {
+    Fail(ReadFailure);
+    qCWarning(lcDirectoryMonitor) << "Reading the changes of" << FDirectory << "failed:" << strerror(error);
   }
+  return dropped;
 }
 
 TInotifyWatcher::TReadResult TInotifyWatcher::ReadChanges(TFileNotifyBatch& Batch) {
   FLastAction.clear();
   std::vector<TEvent> events;
-  ReadEvents(events, 0);
+  bool dropped = ReadEvents(events, 0);
   // A rename's two halves may straddle a read: give the second one a moment.
-  if (!events.empty() && (events.back().Mask & IN_MOVED_FROM)) ReadEvents(events, MovePartnerWaitMs);
+  if (!dropped && !events.empty() && (events.back().Mask & IN_MOVED_FROM))
+    dropped = ReadEvents(events, MovePartnerWaitMs);
 
-  for (const TEvent& event : events) {
-    if (event.Mask & IN_Q_OVERFLOW) {
-      // What was lost cannot be told: watching stops, and the tree is listed instead.
-      qCWarning(lcDirectoryMonitor) << "Too many changes at once in" << FDirectory
-                                    << "- the system dropped some; none of this batch is reported";
-      Batch.clear();
-      Fail(ChangesDropped(FDirectory));
-      return TReadResult::Overflow;
-    }
+  if (dropped) {
+    // What was lost cannot be told: watching stops, and the tree is listed instead.
+    qCWarning(lcDirectoryMonitor) << "Too many changes at once in" << FDirectory
+                                  << "- the system dropped some; none of this batch is reported";
+    Batch.clear();
+    Fail(ChangesDropped(FDirectory));
+    return TReadResult::Overflow;
   }
   Translate(events, Batch);
   return TReadResult::Changes;

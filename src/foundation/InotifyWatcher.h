@@ -93,7 +93,7 @@ class TInotifyWatcher {
   void RenameSubtree(const QString& From, const QString& To);
   void UnwatchSubtree(const QString& RelPath);
   void Fail(const QString& Message);
-  void ReadEvents(std::vector<TEvent>& Events, int TimeoutMs);
+  bool ReadEvents(std::vector<TEvent>& Events, int TimeoutMs);
   void Translate(std::vector<TEvent>& Events, TFileNotifyBatch& Batch);
   void TranslateMove(std::vector<TEvent>& Events, std::size_t Index, TFileNotifyBatch& Batch);
   void Emit(TFileNotifyBatch& Batch, DWORD Action, const QString& RelPath, bool IsDir);
@@ -106,7 +106,6 @@ class TInotifyWatcher {
   int FRootWd = -1;
   std::unordered_map<int, QString> FPaths;  // watch descriptor -> directory relative to the root
   QHash<QString, DWORD> FLastAction;        // per batch: the last action recorded for each path
-  std::vector<char> FBuffer;
   QString FFailure;                         // why watching cannot go on; empty while healthy
 };
 
