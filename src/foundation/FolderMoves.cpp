@@ -209,12 +209,13 @@ bool TFolderMoves::ReadEvents() {
     ~Done() { --Reading; }
   } done{FReading};
   const std::lock_guard lock(FGuard);
-  if (FFd >= 0)
-    ReadInotifyEvents(FFd, std::numeric_limits<int>::max(), [this](const TInotifyEvent& event) {
-      if (event.Overflow) MarkAllMoved();
-      else if (event.Mask & (SelfEvents | IN_UNMOUNT | IN_IGNORED)) MarkMoved(event.Wd);
-      if (event.Mask & IN_IGNORED) FWatches.erase(event.Wd);
-    });
+  // A read that fails may have lost moves, as an overflow does: every folder is looked up again.
+  if (FFd >= 0 && ReadInotifyEvents(FFd, std::numeric_limits<int>::max(), [this](const TInotifyEvent& event) {
+        if (event.Overflow) MarkAllMoved();
+        else if (event.Mask & (SelfEvents | IN_UNMOUNT | IN_IGNORED)) MarkMoved(event.Wd);
+        if (event.Mask & IN_IGNORED) FWatches.erase(event.Wd);
+      }) != 0)
+    MarkAllMoved();
   const std::uint64_t mountChanges = FMountChanges;
   return FMountChangesRead.exchange(mountChanges) != mountChanges;
 }
