@@ -1251,9 +1251,10 @@ TEST_F(SyncEndToEndTest, TheBackupOfAReplacedFileKeepsItsContentsModeAndTime) {
   }
 }
 
-// New files get what plain cp gives in the same folder under the same umask: the umask, or a
-// default ACL of the folder in its place.
-TEST_F(SyncEndToEndTest, NewFilesTakeTheModeCpGivesInTheirFolder) {
+// New files and folders get what plain `cp -r` gives in the same folder under the same umask: the
+// source's bits narrowed by the umask, or by a default ACL of the folder in its place; the
+// set-group-ID bit of a folder as cp leaves it.
+TEST_F(SyncEndToEndTest, NewFilesAndFoldersTakeTheModeCpGivesInTheirFolder) {
   const struct {
     const char* Umask;
     bool DefaultAcl;
@@ -1261,7 +1262,9 @@ TEST_F(SyncEndToEndTest, NewFilesTakeTheModeCpGivesInTheirFolder) {
   const struct {
     const char* Name;
     mode_t Mode;
-  } sources[] = {{"m644", 0644}, {"m755", 0755}, {"m600", 0600}};
+    bool Folder;
+  } sources[] = {{"m644", 0644, false}, {"m755", 0755, false}, {"m600", 0600, false},
+                 {"d700", 0700, true},  {"d750", 0750, true},  {"d2775", 02775, true}};
   int round = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("umask ") + c.Umask + (c.DefaultAcl ? " with a default ACL" : ""));
@@ -1273,50 +1276,12 @@ TEST_F(SyncEndToEndTest, NewFilesTakeTheModeCpGivesInTheirFolder) {
       GTEST_SKIP() << "the test folder's file system has no ACLs";
     }
     for (const auto& s : sources) {
-      WriteFile(L + u'/' + QLatin1String(s.Name), s.Name, T0);
-      ASSERT_EQ(chmod(QFile::encodeName(L + u'/' + QLatin1String(s.Name)).constData(), s.Mode), 0);
-    }
-    const TRun run = Forvik({QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, UnderUmask(c.Umask));
-    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
-    for (const auto& s : sources) {
-      SCOPED_TRACE(s.Name);
-      const QString copied = R + u'/' + QLatin1String(s.Name);
-      const QString byCp = R + QStringLiteral("/cp-") + QLatin1String(s.Name);
-      const QStringList cp = UnderUmask(c.Umask) + QStringList{QStringLiteral("cp"), L + u'/' + QLatin1String(s.Name), byCp};
-      ASSERT_EQ(QProcess::execute(cp[0], cp.mid(1)), 0);
-      EXPECT_EQ(Read(copied), s.Name);
-      EXPECT_EQ(ModeOf(copied), ModeOf(byCp)) << "cp gives " << std::oct << ModeOf(byCp);
-    }
-  }
-}
-
-// New folders get what `cp -r` gives in the same folder under the same umask: the source folder's
-// bits narrowed by the umask, or by a default ACL of the folder in its place; the set-group-ID
-// bit as cp leaves it.
-TEST_F(SyncEndToEndTest, NewFoldersTakeTheModeCpGivesInTheirFolder) {
-  const struct {
-    const char* Umask;
-    bool DefaultAcl;
-  } cases[] = {{"022", false}, {"077", false}, {"022", true}, {"077", true}};
-  const struct {
-    const char* Name;
-    mode_t Mode;
-  } sources[] = {{"d700", 0700}, {"d750", 0750}, {"d2775", 02775}};
-  int round = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("umask ") + c.Umask + (c.DefaultAcl ? " with a default ACL" : ""));
-    const QString pair = QStringLiteral("foldermodes%1").arg(++round);
-    L = Folder(pair + QStringLiteral("/L")).chopped(1);
-    R = Folder(pair + QStringLiteral("/R")).chopped(1);
-    if (c.DefaultAcl && !SetDefaultAcl(QFile::encodeName(R), 7, 5, 0)) {
-      ASSERT_EQ(errno, EOPNOTSUPP) << strerror(errno);
-      GTEST_SKIP() << "the test folder's file system has no ACLs";
-    }
-    for (const auto& s : sources) {
-      const QString folder = L + u'/' + QLatin1String(s.Name);
-      ASSERT_TRUE(QDir().mkpath(folder));
-      WriteFile(folder + QStringLiteral("/f.txt"), s.Name, T0);
-      ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), s.Mode), 0);
+      const QString source = L + u'/' + QLatin1String(s.Name);
+      if (s.Folder) {
+        ASSERT_TRUE(QDir().mkpath(source));
+      }
+      WriteFile(s.Folder ? source + QStringLiteral("/f.txt") : source, s.Name, T0);
+      ASSERT_EQ(chmod(QFile::encodeName(source).constData(), s.Mode), 0);
     }
     const TRun run = Forvik({QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")}, UnderUmask(c.Umask));
     EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
@@ -1324,10 +1289,10 @@ TEST_F(SyncEndToEndTest, NewFoldersTakeTheModeCpGivesInTheirFolder) {
       SCOPED_TRACE(s.Name);
       const QString made = R + u'/' + QLatin1String(s.Name);
       const QString byCp = R + QStringLiteral("/cp-") + QLatin1String(s.Name);
-      const QStringList cp =
-          UnderUmask(c.Umask) + QStringList{QStringLiteral("cp"), QStringLiteral("-r"), L + u'/' + QLatin1String(s.Name), byCp};
+      const QStringList cp = UnderUmask(c.Umask) + QStringList{QStringLiteral("cp"), QStringLiteral("-r"),
+                                                               L + u'/' + QLatin1String(s.Name), byCp};
       ASSERT_EQ(QProcess::execute(cp[0], cp.mid(1)), 0);
-      EXPECT_EQ(Read(made + QStringLiteral("/f.txt")), s.Name);
+      EXPECT_EQ(Read(s.Folder ? made + QStringLiteral("/f.txt") : made), s.Name);
       EXPECT_EQ(ModeOf(made), ModeOf(byCp)) << "cp -r gives " << std::oct << ModeOf(byCp) << ", the run " << ModeOf(made);
     }
   }
