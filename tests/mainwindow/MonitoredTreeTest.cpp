@@ -27,9 +27,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
-                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
-
 namespace {
 
 constexpr std::int64_t T0 = 1600000000;         // 2020-09-13
@@ -40,9 +37,6 @@ class MonitoredTreeTest : public TWindowTest {
  protected:
   MonitoredTreeTest() {
     ShowStarted(Form);
-    for (const int key : {Qt::Key_Control, Qt::Key_Shift})
-      qt_handleKeyEvent(Form.windowHandle(), QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::processEvents();
     L = Folder(QStringLiteral("L")).chopped(1);
     R = Folder(QStringLiteral("R")).chopped(1);
     for (const QString& side : {L, R}) {

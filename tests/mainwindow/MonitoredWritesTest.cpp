@@ -24,9 +24,6 @@
 #include <QWindow>
 #include <functional>
 
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
-                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
-
 namespace {
 
 constexpr std::int64_t T0 = 1600000000;
@@ -35,8 +32,6 @@ class MonitoredWritesTest : public TWindowTest {
  protected:
   MonitoredWritesTest() {
     ShowStarted(Form);
-    qt_handleKeyEvent(Form.windowHandle(), QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
-    QApplication::processEvents();
     L = Folder(QStringLiteral("L")).chopped(1);
     R = Folder(QStringLiteral("R")).chopped(1);
     Folder(QStringLiteral("L/sub"));

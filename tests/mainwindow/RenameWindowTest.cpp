@@ -26,9 +26,6 @@
 #include <QTreeView>
 #include <QWindow>
 
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
-                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
-
 namespace {
 
 constexpr std::int64_t T0 = 1600000000;
@@ -37,8 +34,6 @@ class RenameWindowTest : public TWindowTest {
  protected:
   RenameWindowTest() {
     ShowStarted(Form);
-    qt_handleKeyEvent(Form.windowHandle(), QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
-    QApplication::processEvents();
     L = Folder(QStringLiteral("L")).chopped(1);
     R = Folder(QStringLiteral("R")).chopped(1);
     WriteFile(L + "/same.txt", "same", T0);

@@ -52,9 +52,6 @@ class SyncWindowTest : public TWindowTest {
  protected:
   SyncWindowTest() {
     ShowStarted(Form);
-    // No modifier key stays held from an earlier test (it would turn a selection into an addition).
-    qt_handleKeyEvent(Form.windowHandle(), QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
-    QApplication::processEvents();
     L = Folder(QStringLiteral("L")).chopped(1);
     R = Folder(QStringLiteral("R")).chopped(1);
     WriteFile(L + "/same.txt", "same", T0);

@@ -44,10 +44,6 @@ class ViewFollowsChangesTest : public TWindowTest {
  protected:
   ViewFollowsChangesTest() {
     ShowStarted(Form);
-    // No modifier key stays held from an earlier test.
-    for (const int key : {Qt::Key_Control, Qt::Key_Shift})
-      qt_handleKeyEvent(Form.windowHandle(), QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::processEvents();
     L = Folder(QStringLiteral("L")).chopped(1);
     R = Folder(QStringLiteral("R")).chopped(1);
     Form.Options.CurrentOptionsRecord->ShowConfirmationDialog = false;

@@ -5,6 +5,11 @@
 #include "support/WaitUntil.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QWindow>
+
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 QStringList ListedNames(const TForvikForm& Form) {
   QStringList names;
@@ -18,4 +23,8 @@ void ShowStarted(TForvikForm& Form) {
   ShowActive(&Form);
   ServeEventsUntil([&Form] { return Form.StartupFinished(); });
   ASSERT_TRUE(Form.StartupFinished());
+  // No modifier key stays held from an earlier test (it would turn a selection into an addition).
+  for (const int key : {Qt::Key_Control, Qt::Key_Shift})
+    qt_handleKeyEvent(Form.windowHandle(), QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::processEvents();
 }

@@ -36,5 +36,5 @@ class TPromptedForm : public TInteractiveForm {
 
 // The names the file list shows, in row order.
 QStringList ListedNames(const TForvikForm& Form);
-// Shows Form active and lets its start-up run.
+// Shows Form active and lets its start-up run, with no modifier key held.
 void ShowStarted(TForvikForm& Form);
