@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cstdint>
 
-TCopyAhead::TCopyAhead(std::vector<TCopyJob> Jobs, int Threads)
-    : FJobs(std::move(Jobs)), FStates(FJobs.size(), TState::Waiting) {
+TCopyAhead::TCopyAhead(std::vector<TCopyJob> Jobs, int Threads, TFolderHandles& Folders)
+    : FJobs(std::move(Jobs)), FStates(FJobs.size(), TState::Waiting), FFolders(Folders) {
   for (int i = 0; i < Threads && std::size_t(i) < FJobs.size(); ++i) FThreads.emplace_back([this] { Work(); });
 }
 

@@ -15,7 +15,8 @@
 // - While held (a pause), no further job starts; the running ones end their file.
 // - The first copy into a folder removes the leftovers there (LocalFileCopy.h) on its worker,
 //   beside the other workers' copies.
-// - The workers share the handles of the folders they copy in (FolderHandles.h).
+// - The workers share the folder handles given (FolderHandles.h), which outlive the copies: those
+//   of the command, so that a folder it opened or made is opened once for all of them.
 
 #include "foundation/FolderHandles.h"
 #include "foundation/RowPromise.h"
@@ -46,7 +47,7 @@ struct TCopyJob {
 
 class TCopyAhead {
  public:
-  TCopyAhead(std::vector<TCopyJob> Jobs, int Threads);
+  TCopyAhead(std::vector<TCopyJob> Jobs, int Threads, TFolderHandles& Folders);
   ~TCopyAhead();
   TCopyAhead(const TCopyAhead&) = delete;
   TCopyAhead& operator=(const TCopyAhead&) = delete;
@@ -67,8 +68,6 @@ class TCopyAhead {
   // A result that has to be waited for is taken with the next ones of its batch, or after a
   // slice at most: the taker and the workers wake each other once per batch.
   static constexpr std::size_t ResultBatch = 16;
-  // The folder handles the workers keep together: a few folders of each side per worker.
-  static constexpr std::size_t FolderHandles = 64;
 
  private:
   enum class TState : std::uint8_t { Waiting, Running, Copied, Failed };
@@ -89,6 +88,6 @@ class TCopyAhead {
   std::condition_variable FRoom;   // results were taken (a batch), the hold changed, or the stop
   std::size_t FAwaited = SIZE_MAX;  // the job the taker waits on
   int FWorkersWaiting = 0;
-  TFolderHandles FFolders{FolderHandles};
+  TFolderHandles& FFolders;
   std::vector<std::thread> FThreads;
 };

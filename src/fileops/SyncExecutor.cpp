@@ -16,6 +16,8 @@
 #include "foundation/StrUtil.h"
 #include "foundation/UrlPaths.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -23,6 +25,8 @@
 namespace {
 
 constexpr int CopyAheadThreads = 4;
+// The folder handles a run keeps: a few folders of each side for this thread and each copy ahead.
+constexpr std::size_t RunFolderHandles = 64;
 
 bool SideHas(const TFileCommandHost& E, bool Left, bool TFileSpaceAbilities::*Ability) {
   return SpaceHas(E.Side(Left).FileSpace[0].get(), Ability);
@@ -48,7 +52,14 @@ bool TSynchronization::TargetRunsThroughLink(const QString& Path, bool IsLeft) {
 }
 
 void TSynchronization::Execute() {
-  const TFolderHandleScope folders;  // each local folder is opened once for the run's changes
+  // Each local folder is opened once for the run's changes, on this thread and by the copies
+  // ahead; the copies end before the handles they share, and no folder stays open after the run.
+  const auto release = qScopeGuard([this] {
+    FCopyAhead.reset();
+    FFolders.reset();
+  });
+  FFolders = std::make_unique<TFolderHandles>(RunFolderHandles);
+  const TFolderHandleScope folders(*FFolders);
   TFileChangeConfirmationState& form = E.Dialogs().FileChangeConfirmationFormNew;
   form.OwnerDataCount = 0;
   form.OwnerData = false;
@@ -303,6 +314,10 @@ void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
   const QByteArray rightRoot = LocalPathBytes(E.Side(false).Root, E.Side(false).Root).value_or(QByteArray());
   const QByteArray sourceRoots[2] = {rightRoot, leftRoot};  // by "from the left"
   const QByteArray targetRoots[2] = {leftRoot, rightRoot};
+  jobs.reserve(FOperations.size() - FirstCopy);
+  // The copies of one folder come one after another: its way is asked once.
+  QString wayAsked;
+  bool throughLink = false;
   for (std::size_t i = FirstCopy; i < FOperations.size(); ++i) {
     const TExtCopyMoveInfo& op = *FOperations[i];
     if (op.Purpose == apBackup || op.SourceFile.isEmpty() || op.Status == csAttributesOnly || FFailedBackups.contains(op.TargetFile))
@@ -310,7 +325,12 @@ void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
     const bool fromLeft = op.Position == ptLeft;
     const QString& sourceRoot = E.Side(fromLeft).Root;
     const QString& targetRoot = E.Side(!fromLeft).Root;
-    if (LocalPathRunsThroughLink(op.TargetFile, targetRoot, FPlainFolders)) continue;
+    const QStringView folder = QStringView(op.TargetFile).left(op.TargetFile.lastIndexOf(u'/') + 1);
+    if (i == FirstCopy || folder != wayAsked) {
+      throughLink = LocalPathRunsThroughLink(op.TargetFile, targetRoot, FPlainFolders);
+      wayAsked = folder.toString();
+    }
+    if (throughLink) continue;
     const std::optional<QByteArray> source = LocalPathBytes(op.SourceFile, sourceRoot);
     const std::optional<QByteArray> target = LocalPathBytes(op.TargetFile, targetRoot);
     if (!source || !target) continue;
@@ -318,7 +338,7 @@ void TSynchronization::StartCopiesAhead(std::size_t FirstCopy) {
     jobs.push_back({*source, *target, op.bCopyFailIfExists, op.FileTime, op.Size, op.Attr & CopiedAttributeMask,
                     sourceRoots[fromLeft], targetRoots[fromLeft], op.Listed});
   }
-  if (!jobs.empty()) FCopyAhead = std::make_unique<TCopyAhead>(std::move(jobs), CopyAheadThreads);
+  if (!jobs.empty()) FCopyAhead = std::make_unique<TCopyAhead>(std::move(jobs), CopyAheadThreads, *FFolders);
 }
 
 // A copy begun ahead, taken in its turn: its result, and the gauge moved as the copy would have

@@ -276,12 +276,19 @@ void TSynchronization::PlanFiles(bool FromLeft) {
   const QString& targetRoot = E.Side(!FromLeft).Root;
   const TPositionType sourcePos = PositionOf(FromLeft);
   const TPositionType targetPos = PositionOf(!FromLeft);
+  // The rows of a folder come one after another: the target folder's path is made once for them.
+  QString dir;
+  QString targetDir;
   for (const std::unique_ptr<CompareData>& rowPtr : FRows) {
     const CompareData& row = *rowPtr;
     const unsigned status = unsigned(row.ImageIndex);
-    const QString dir = CopyBeforeLast(row.Name, u'/');
-    const QString name = ExtractUrlFileName(row.Name);
+    const QStringView rowDir = QStringView(row.Name).left(std::max<qsizetype>(row.Name.lastIndexOf(u'/'), 0));
+    if (targetDir.isNull() || rowDir != dir) {
+      dir = rowDir.toString();
+      targetDir = targetRoot + dir;
+    }
     const bool takesAway = StatusInMask(status, masks.Backup) || StatusInMask(status, masks.Delete);
+    const QString name = takesAway ? ExtractUrlFileName(row.Name) : QString();
     if (takesAway && RowKeptFromRemoval(row, name, targetRoot)) continue;
     if (StatusInMask(status, masks.Backup)) {
       // The scan's size of the target: a file that vanished since makes the backup fail (and its
@@ -296,7 +303,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
         op->Purpose = apBackup;
         op->Position = targetPos;
         op->SourceFile = path;
-        op->TargetDir = targetRoot + dir + QStringLiteral("/Obsolete/") + FDay;
+        op->TargetDir = targetDir + QStringLiteral("/Obsolete/") + FDay;
         op->TargetFile = op->TargetDir + u'/' + name;
         op->SourceRoot = targetRoot;
         op->TargetRoot = targetRoot;
@@ -320,7 +327,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
       op->Position = sourcePos;
       op->SourceFile = sourceRoot + row.Name;
       op->TargetFile = targetRoot + row.Name;
-      op->TargetDir = targetRoot + dir;
+      op->TargetDir = targetDir;
       op->SourceRoot = sourceRoot;
       op->TargetRoot = targetRoot;
       TakeSourceFromRow(row.Side(FromLeft), *op);
@@ -336,7 +343,7 @@ void TSynchronization::PlanFiles(bool FromLeft) {
       op = deletions.emplace_back(std::make_unique<TExtCopyMoveInfo>()).get();
       op->Position = sourcePos;
       op->TargetFile = targetRoot + row.Name;
-      op->TargetDir = targetRoot + dir;
+      op->TargetDir = targetDir;
       op->TargetRoot = targetRoot;
       op->TargetNode = row.Node;
       op->Listed.Target = ListedFromRow(row.Side(!FromLeft));

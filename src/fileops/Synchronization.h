@@ -169,6 +169,8 @@ class TSynchronization {
   std::int64_t FFailedBytes = 0;
   int FFailedCount = 0;
   bool FInterrupted = false;
+  // The local folders' handles while Execute runs, shared with the copies ahead.
+  std::unique_ptr<TFolderHandles> FFolders;
   // The copies between two local sides run ahead on worker threads; FAheadJob gives each
   // operation's job, or -1.
   std::unique_ptr<TCopyAhead> FCopyAhead;

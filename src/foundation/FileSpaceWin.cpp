@@ -163,7 +163,9 @@ std::optional<unsigned> TFileSpaceWin::FolderPermissionBits(const QString& FullP
   const TLocalPlace place = PlaceOf(FullPathName, RootDir);
   TSideFolderAt at;
   struct stat st{};
-  if (!place || !at.Open(*place.Root, *place.Path) || fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+  // A look that changes nothing leaves the moves to the change that follows it.
+  if (!place || !at.OpenLeavingMovesUnread(*place.Root, *place.Path) ||
+      fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISDIR(st.st_mode))
     return std::nullopt;
   return unsigned(st.st_mode & 07777);

@@ -113,12 +113,8 @@ TFolderHandlePtr TFolderHandles::Keep(TFolderKey Key, int Fd, const TFolderIdent
   if (TFolderHandlePtr kept = FindSame(Key, Identity)) return kept;
   const auto kept = std::find_if(FKept.begin(), FKept.end(), [&](const TKept& k) { return k.Key == Key.Value(); });
   if (kept != FKept.end()) Drop(std::size_t(kept - FKept.begin()));
-  if (FKept.size() >= FCapacity) {
-    const auto oldest = std::min_element(FKept.begin(), FKept.end(),
-                                         [](const TKept& a, const TKept& b) { return a.LastUse < b.LastUse; });
-    Drop(std::size_t(oldest - FKept.begin()));
-  }
-  FKept.push_back({Key.Value(), handle, ++FClock, NotChecked});
+  if (FKept.size() >= FCapacity) DropLeastRecentlyUsed();
+  FKept.push_back({Key.Value(), handle, ++FClock, NotChecked, Parent == nullptr});
   return handle;
 }
 
@@ -149,6 +145,11 @@ void TFolderHandles::DropAllIfForgotten() {
 void TFolderHandles::DropAll() {
   FKept.clear();
   ++FGeneration;
+}
+
+void TFolderHandles::DropLeastRecentlyUsed() {
+  const auto older = [](const TKept& a, const TKept& b) { return std::pair(a.Root, a.LastUse) < std::pair(b.Root, b.LastUse); };
+  Drop(std::size_t(std::min_element(FKept.begin(), FKept.end(), older) - FKept.begin()));
 }
 
 void TFolderHandles::Drop(std::size_t Index) {

@@ -8,8 +8,9 @@
 // - A kept handle whose folder has been listed, made or renamed since with another identity is
 //   let go and its folder opened anew; once Forvik removed or renamed any folder, every kept
 //   handle goes (a handle of a folder gone is never used for one of the same name).
-// - At most Capacity handles are kept, the least recently used let go first. A handle let go stays
-//   open while a change still uses it.
+// - At most Capacity handles are kept, the least recently used let go first; a side's root goes
+//   last, since every walk from the root begins there. A handle let go stays open while a change
+//   still uses it.
 // - The handles of a scope are its thread's, or those of one TFolderHandles shared by several
 //   threads (each folder then opened once for all of them).
 // - Without a scope on the thread nothing is kept: every change opens its folders anew.
@@ -97,6 +98,7 @@ class TFolderHandles {
     TFolderHandlePtr Handle;
     std::uint64_t LastUse;
     std::uint64_t Checked;  // ListedFolderChanges() when the identity was last compared
+    bool Root;  // a side's root
   };
   TFolderHandlePtr FindKept(TFolderKey Key);
   // The kept handle of Key with Identity; with FGuard held.
@@ -105,6 +107,8 @@ class TFolderHandles {
   void DropAllIfForgotten();
   void DropAll();
   void Drop(std::size_t Index);
+  // Lets the least recently used handle go, a root's only where nothing else is kept.
+  void DropLeastRecentlyUsed();
 
   std::mutex FGuard;
   std::size_t FCapacity;

@@ -1,8 +1,7 @@
 #include "foundation/FolderModes.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +9,7 @@
 bool MakeFolderLike(int Dir, const char* Name, mode_t Mode) {
   const mode_t held = Mode & (S_IWGRP | S_IWOTH);
   if (mkdirat(Dir, Name, Mode & 07777 & ~held) != 0) return false;
-  const mode_t allowed = held & ~ProcessUmask();
+  const mode_t allowed = held ? held & ~ProcessUmask() : 0;
   if (allowed == 0) return true;
   // The folder stands; bits that cannot come back leave it narrower, never wider.
   const int fd = openat(Dir, Name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -22,14 +21,13 @@ bool MakeFolderLike(int Dir, const char* Name, mode_t Mode) {
 }
 
 mode_t ProcessUmask() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (status.open(QIODevice::ReadOnly)) {
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-      if (!line.startsWith("Umask:")) continue;
-      bool ok = false;
-      const unsigned mask = line.mid(6).trimmed().toUInt(&ok, 8);
-      if (ok) return mode_t(mask & 0777);
-    }
-  }
-  return 022;
+  char status[4096];
+  const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  const ssize_t got = fd < 0 ? -1 : read(fd, status, sizeof status - 1);
+  if (fd >= 0) close(fd);
+  if (got <= 0) return 022;
+  status[got] = '\0';
+  const char* line = std::strstr(status, "\nUmask:");
+  unsigned mask = 0;
+  return line && std::sscanf(line + 7, "%o", &mask) == 1 ? mode_t(mask & 0777) : mode_t(022);
 }

@@ -133,7 +133,10 @@ TFolderWatchPtr TFolderMoves::WatchBelow(int Fd, const TFolderIdentity& Identity
   if (Identity.Device != Above->Identity.Device && !KernelSeesEveryChangeOf(Fd)) return nullptr;
   QByteArray path = Above->Path;
   if (!path.endsWith('/')) path += '/';
-  TFolderWatchPtr watch = AddWatch(Fd, Identity, path + Name, false, Above);
+  path += Name;
+  // A watch set before this open has seen every move since.
+  if (TFolderWatchPtr watched = WatchedAlready(Identity, path, Above)) return watched;
+  TFolderWatchPtr watch = AddWatch(Fd, Identity, path, false, Above);
   if (watch && !StillNamed(AboveFd, Name.constData(), Identity)) watch->Mark();
   return watch;
 }
@@ -161,15 +164,27 @@ TFolderWatchPtr TFolderMoves::WatchFoldersAbove(const QByteArray& Canonical) {
   return above;
 }
 
+TFolderWatchPtr TFolderMoves::WatchedAlready(const TFolderIdentity& Identity, const QByteArray& Path,
+                                             const TFolderWatchPtr& Above) {
+  const std::lock_guard lock(FGuard);
+  return FindWatch(Identity, Path, Above);
+}
+
+TFolderWatchPtr TFolderMoves::FindWatch(const TFolderIdentity& Identity, const QByteArray& Path,
+                                        const TFolderWatchPtr& Above) const {
+  if (const auto id = FIds.find(IdentityKey(Identity)); id != FIds.end())
+    if (const auto watched = FWatches.find(id->second); watched != FWatches.end())
+      for (const TFolderWatchPtr& watch : watched->second)
+        if (watch->Identity == Identity && watch->Above == Above && watch->Path == Path) return watch;
+  return nullptr;
+}
+
 TFolderWatchPtr TFolderMoves::AddWatch(int Fd, const TFolderIdentity& Identity, const QByteArray& Path,
                                        bool bAboveRoot, const TFolderWatchPtr& Above) {
   {
     const std::lock_guard lock(FGuard);
     // A folder watched at its place already: its watch has seen every move since it was set.
-    if (const auto id = FIds.find(IdentityKey(Identity)); id != FIds.end())
-      if (const auto watched = FWatches.find(id->second); watched != FWatches.end())
-        for (const TFolderWatchPtr& watch : watched->second)
-          if (watch->Identity == Identity && watch->Above == Above && watch->Path == Path) return watch;
+    if (TFolderWatchPtr watch = FindWatch(Identity, Path, Above)) return watch;
     if (FBudget == 0) return nullptr;
     --FBudget;
   }

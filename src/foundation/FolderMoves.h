@@ -85,7 +85,11 @@ class TFolderMoves {
   void LimitWatches(std::size_t Count);
 
  private:
-  // The watch of the folder open as Fd, or of the one already watched at Path; with FGuard.
+  // The watch set already on the folder with Identity at Path below Above, or none.
+  TFolderWatchPtr WatchedAlready(const TFolderIdentity& Identity, const QByteArray& Path, const TFolderWatchPtr& Above);
+  // WatchedAlready with FGuard held.
+  TFolderWatchPtr FindWatch(const TFolderIdentity& Identity, const QByteArray& Path, const TFolderWatchPtr& Above) const;
+  // The watch of the folder open as Fd, or of the one already watched at Path.
   TFolderWatchPtr AddWatch(int Fd, const TFolderIdentity& Identity, const QByteArray& Path, bool bAboveRoot,
                            const TFolderWatchPtr& Above);
   // The watches of the folders above the root whose path is Canonical, up to "/".

@@ -204,10 +204,12 @@ class TChunkedCopy {
 
   // The rounds of reading and writing; Size: the listed size in, the bytes copied out.
   bool CopyData(std::int64_t& Size) {
-    std::int64_t size = std::max<std::int64_t>(Size, 0);
+    // In the kernel the copy ends at the source's size as opened, and SourceUnchanged then tells
+    // that the file kept it. An empty one may be a file whose size its file system does not tell
+    // (as in /proc): it is read through the buffer until a short read, as the test seam's reads are.
+    FInKernel = !gReadFunc && FSourceStat.st_size > 0;
+    std::int64_t size = FInKernel ? std::int64_t(FSourceStat.st_size) : std::max<std::int64_t>(Size, 0);
     const std::int64_t chunk = size >= kMaxChunk ? kMaxChunk : size + 1;
-    // Large files go through the kernel; the test seam's reads need the buffer.
-    FInKernel = !gReadFunc && size >= kMaxChunk;
     std::vector<char> buffer(FInKernel ? 0 : size_t(chunk), 0);
     TPanel* panel = FSpace ? FSpace->StatusPanel() : nullptr;
     const QString baseText = panel ? panel->Caption() : QString();
@@ -217,11 +219,11 @@ class TChunkedCopy {
     int failedReads = 0;
     int round = 0;
     do {
-      // One byte more than what is left, so that a short read tells the end. In the kernel a
-      // short count tells nothing: only 0 bytes mark the end.
+      // One byte more than what is left, so that a short read tells the end; in the kernel, what
+      // is left of the size as opened.
       const bool inKernel = FInKernel;
       const std::int64_t remaining = size - copied;
-      const std::int64_t wanted = inKernel ? kMaxChunk : remaining < chunk ? remaining + 1 : kMaxChunk;
+      const std::int64_t wanted = inKernel ? std::min(remaining, kMaxChunk) : remaining < chunk ? remaining + 1 : kMaxChunk;
       bool writeFailed = false;
       ssize_t n = Transfer(buffer, wanted, copied, writeFailed);
       if (writeFailed) return false;
@@ -229,8 +231,7 @@ class TChunkedCopy {
         failedReads = 0;
         copied += n;
         if (inKernel && FInKernel) {
-          if (n == 0) size = copied;
-          else if (copied >= size) size = std::numeric_limits<std::int64_t>::max();
+          if (n == 0) size = copied;  // shorter than as opened: SourceUnchanged fails it
         } else if (n < wanted) {
           size = copied;
         } else if (copied > size || size % chunk == 0) {

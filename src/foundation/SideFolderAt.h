@@ -35,7 +35,8 @@ class TSideFolderAt {
   // False with errno set when the folder cannot be opened or is not the one listed.
   bool Open(const QByteArray& Root, const QByteArray& Path);
   // Open, with the moves left unread for the next Open on the thread (a copy's target, after its
-  // source): NoneMovedOnTheWay() then tells whether this folder's way is still in place.
+  // source; the change after a look that changes nothing): NoneMovedOnTheWay() then tells
+  // whether this folder's way is still in place.
   bool OpenLeavingMovesUnread(const QByteArray& Root, const QByteArray& Path);
   // False (FailWith MovedDuringRun, the folder noted) once a kept folder on the way was found moved.
   bool NoneMovedOnTheWay() const;

@@ -35,6 +35,7 @@ class CopyAheadTest : public testing::Test {
   }
 
   QTemporaryDir Dir;
+  TFolderHandles Folders{8};
 };
 
 }  // namespace
@@ -62,7 +63,7 @@ TEST_F(CopyAheadTest, ResultsInOrderAsACopyOnTheCallingThreadGivesThem) {
   };
   std::vector<TCopyJob> jobs;
   for (const auto& c : cases) jobs.push_back(c.Job);
-  TCopyAhead ahead(std::move(jobs), 3);
+  TCopyAhead ahead(std::move(jobs), 3, Folders);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
     SCOPED_TRACE(c.Target.toStdString());
@@ -90,7 +91,7 @@ TEST_F(CopyAheadTest, AStopLeavesTheFirstJobsBegunAndNothingOfTheOthersNorOfTheR
     jobs.push_back(Job(QStringLiteral("L/%1").arg(i), QStringLiteral("R%1/%2").arg(i % 7).arg(i)));
     ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("R%1").arg(i % 7))));
   }
-  TCopyAhead ahead(std::move(jobs), 2);
+  TCopyAhead ahead(std::move(jobs), 2, Folders);
   std::int64_t size = 0;
   ASSERT_TRUE(ahead.Result(0, size, [] {}));
   ahead.Stop();
@@ -164,7 +165,7 @@ TEST_F(CopyAheadTest, AStopSignalEndsTheCopiesWithoutTheCallingThread) {
   const TSeamsBack seamsBack;
   ForgetStopSignalForTests();
   SetCopyReadFuncForTests(&THeldReads::Read);
-  TCopyAhead ahead(std::move(jobs), Threads);
+  TCopyAhead ahead(std::move(jobs), Threads, Folders);
   ASSERT_TRUE(WaitUntil([] { return THeldReads::WaitingNow() == Threads; })) << "the workers never read";
   NoteStopSignal();
   THeldReads::Release();

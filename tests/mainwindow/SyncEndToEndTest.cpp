@@ -978,6 +978,7 @@ constexpr uid_t Nobody = 65534;
 // outside is deleted, written, replaced or put into the trash, whether the run is root's or an
 // unprivileged user's whose trees they are; what the moved folder still held fails and gives the
 // failure status, and a file trashed is one of the moved folder's.
+// (The folder moved in the middle of a run: AFolderMovedDuringTheRunTakesNoFurtherChange below.)
 TEST_F(SyncEndToEndTest, AFolderSwappedForALinkDuringTheRunLeadsNowhereOutside) {
   constexpr int Files = 3000;
   const struct {
@@ -1079,7 +1080,9 @@ TEST_F(SyncEndToEndTest, AFolderMovedDuringTheRunTakesNoFurtherChange) {
   constexpr int Files = 3000;
   constexpr int CopyWorkers = 4;
   constexpr int DeleteWorkers = 1;
-  enum class TMove { Outside, Within, Removed };
+  // AboveRoot: the folder holding the target's root is renamed and a new one with an empty root
+  // made in its place.
+  enum class TMove { Outside, Within, Removed, AboveRoot };
   const struct {
     const char* What;
     bool Deleting;
@@ -1091,6 +1094,8 @@ TEST_F(SyncEndToEndTest, AFolderMovedDuringTheRunTakesNoFurtherChange) {
       {"emptied, moved out of the trees", true, TMove::Outside},
       {"emptied, moved within the target", true, TMove::Within},
       {"emptied, removed", true, TMove::Removed},
+      {"filled, the folder above the root moved", false, TMove::AboveRoot},
+      {"emptied, the folder above the root moved", true, TMove::AboveRoot},
   };
   TRegistry settings(Folder(QStringLiteral("bin")) + QStringLiteral("Forvik.ini"));
   settings.OpenKey(ForvikKey, true);
@@ -1099,26 +1104,36 @@ TEST_F(SyncEndToEndTest, AFolderMovedDuringTheRunTakesNoFurtherChange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     const QString name = QString::fromLatin1(c.What).replace(u' ', u'-').remove(u',');
+    const bool aboveRoot = c.Move == TMove::AboveRoot;
+    const QString right = name + (aboveRoot ? QStringLiteral("/top/R") : QStringLiteral("/R"));
     L = Folder(name + QStringLiteral("/L")).chopped(1);
-    R = Folder(name + QStringLiteral("/R")).chopped(1);
+    R = Folder(right).chopped(1);
     WriteFile(L + "/x.txt", "x", T0);
     const QString sub = R + (c.Deleting ? "/old/sub" : "/new/sub");
-    Folder(name + QStringLiteral("/R") + sub.mid(R.size()));
+    Folder(right + sub.mid(R.size()));
     for (int i = 0; i < Files; ++i) {
       const QString file = QStringLiteral("/f%1.dat").arg(i, 4, 10, QLatin1Char('0'));
       if (c.Deleting) WriteFile(sub + file, "right only", T0);
       else Put(L + "/new/sub" + file, "left " + file.toUtf8(), T0);
     }
-    const QString moved = c.Move == TMove::Within ? R + QStringLiteral("/kept")
-                                                  : Folder(name + QStringLiteral("/OUTSIDE")) + QStringLiteral("sub");
+    const QString top = Folder(name + QStringLiteral("/top")).chopped(1);
+    const QString moved = c.Move == TMove::Within  ? R + QStringLiteral("/kept")
+                          : aboveRoot ? top + QStringLiteral(".moved") + sub.mid(top.size())
+                                      : Folder(name + QStringLiteral("/OUTSIDE")) + QStringLiteral("sub");
 
     TEventStopper stopper(sub, c.Deleting ? IN_DELETE : IN_CREATE);
     QProcess process;
     Start(process, {QStringLiteral("-SYNCHRONIZE_LEFT_TO_RIGHT")});
     ASSERT_TRUE(process.waitForStarted());
     ASSERT_TRUE(stopper.StopAtFirstEvent(process)) << Finish(process).Err.toStdString();
-    if (c.Move == TMove::Removed) ASSERT_TRUE(QDir(sub).removeRecursively());
-    else ASSERT_EQ(rename(QFile::encodeName(sub).constData(), QFile::encodeName(moved).constData()), 0);
+    if (c.Move == TMove::Removed) {
+      ASSERT_TRUE(QDir(sub).removeRecursively());
+    } else if (aboveRoot) {
+      ASSERT_EQ(rename(QFile::encodeName(top).constData(), QFile::encodeName(top + ".moved").constData()), 0);
+      ASSERT_TRUE(QDir().mkpath(R));
+    } else {
+      ASSERT_EQ(rename(QFile::encodeName(sub).constData(), QFile::encodeName(moved).constData()), 0);
+    }
     const TFiles atTheMove = NamesAndBytes(moved);
     SignalWhileRunning(process, SIGCONT);
     const TRun run = Finish(process, 300000);
@@ -1129,8 +1144,16 @@ TEST_F(SyncEndToEndTest, AFolderMovedDuringTheRunTakesNoFurtherChange) {
     for (const auto& [file, bytes] : atTheMove) changed += !after.count(file);
     EXPECT_LE(changed, c.Deleting ? DeleteWorkers : CopyWorkers) << TreeDifference(after, atTheMove);
     EXPECT_FALSE(QFileInfo::exists(sub)) << "the moved folder is not made again";
-    EXPECT_EQ(Read(R + "/x.txt"), "x");
     EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
+    if (aboveRoot) {
+      // The new root is not the one compared: nothing is made or removed in it.
+      EXPECT_EQ(QDir(R).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+      EXPECT_TRUE(run.Err.contains(QStringLiteral("moved during the run")) ||
+                  run.Err.contains(QStringLiteral("changed since the comparison")))
+          << run.Err.toStdString();
+      continue;
+    }
+    EXPECT_EQ(Read(R + "/x.txt"), "x");
     EXPECT_TRUE(run.Err.contains(QStringLiteral("the folder ") + sub + QStringLiteral(" moved during the run")))
         << run.Err.toStdString();
     // Its own removal says so too, naming it once.
