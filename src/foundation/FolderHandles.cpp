@@ -90,14 +90,16 @@ TFolderHandlePtr TFolderHandles::FindKept(TFolderKey Key) {
 TFolderHandlePtr TFolderHandles::Keep(TFolderKey Key, int Fd, const TFolderIdentity& Identity,
                                       const TFolderHandle* Parent, const QByteArray& Name) {
   std::uint64_t forgotten;
+  TFolderHandlePtr kept;
   {
     const std::lock_guard lock(FGuard);
     DropAllIfForgotten();
     forgotten = FForgotten;
-    if (TFolderHandlePtr kept = FindSame(Key, Identity)) {
-      close(Fd);
-      return kept;
-    }
+    kept = FindSame(Key, Identity);
+  }
+  if (kept) {
+    close(Fd);
+    return kept;
   }
   // Nothing is kept that no watch stands for, nor below it: the next change opens it anew. The
   // watch is set without the lock the changes take.
@@ -106,14 +108,16 @@ TFolderHandlePtr TFolderHandles::Keep(TFolderKey Key, int Fd, const TFolderIdent
                                           : nullptr;
   auto handle = std::make_shared<const TFolderHandle>(Fd, Identity, std::move(watch));
   if (!handle->Watch) return handle;
+  // The handles let go here are closed after the lock.
+  TFolderHandlePtr replaced, oldest;
   const std::lock_guard lock(FGuard);
   DropAllIfForgotten();
   // A folder forgotten meanwhile may be this one.
   if (FForgotten != forgotten) return handle;
-  if (TFolderHandlePtr kept = FindSame(Key, Identity)) return kept;
-  const auto kept = std::find_if(FKept.begin(), FKept.end(), [&](const TKept& k) { return k.Key == Key.Value(); });
-  if (kept != FKept.end()) Drop(std::size_t(kept - FKept.begin()));
-  if (FKept.size() >= FCapacity) DropLeastRecentlyUsed();
+  if ((kept = FindSame(Key, Identity))) return kept;
+  const auto same = std::find_if(FKept.begin(), FKept.end(), [&](const TKept& k) { return k.Key == Key.Value(); });
+  if (same != FKept.end()) replaced = Drop(std::size_t(same - FKept.begin()));
+  if (FKept.size() >= FCapacity) oldest = DropLeastRecentlyUsed();
   FKept.push_back({Key.Value(), handle, ++FClock, NotChecked, Parent == nullptr});
   return handle;
 }
@@ -147,12 +151,14 @@ void TFolderHandles::DropAll() {
   ++FGeneration;
 }
 
-void TFolderHandles::DropLeastRecentlyUsed() {
+TFolderHandlePtr TFolderHandles::DropLeastRecentlyUsed() {
   const auto older = [](const TKept& a, const TKept& b) { return std::pair(a.Root, a.LastUse) < std::pair(b.Root, b.LastUse); };
-  Drop(std::size_t(std::min_element(FKept.begin(), FKept.end(), older) - FKept.begin()));
+  return Drop(std::size_t(std::min_element(FKept.begin(), FKept.end(), older) - FKept.begin()));
 }
 
-void TFolderHandles::Drop(std::size_t Index) {
+TFolderHandlePtr TFolderHandles::Drop(std::size_t Index) {
+  TFolderHandlePtr dropped = std::move(FKept[Index].Handle);
   FKept[Index] = std::move(FKept.back());
   FKept.pop_back();
+  return dropped;
 }

@@ -106,9 +106,10 @@ class TFolderHandles {
   // Lets every handle go once a folder was forgotten since they were checked; with FGuard held.
   void DropAllIfForgotten();
   void DropAll();
-  void Drop(std::size_t Index);
-  // Lets the least recently used handle go, a root's only where nothing else is kept.
-  void DropLeastRecentlyUsed();
+  // Lets the handle at Index go, handing it to the caller to close after the lock.
+  TFolderHandlePtr Drop(std::size_t Index);
+  // Lets the least recently used handle go (as Drop), a root's only where nothing else is kept.
+  TFolderHandlePtr DropLeastRecentlyUsed();
 
   std::mutex FGuard;
   std::size_t FCapacity;
