@@ -581,12 +581,14 @@ TEST_F(LocalFileCopyTest, NewFilesTakeWhatTheirFolderGives) {
   }
 }
 
-TEST_F(LocalFileCopyTest, LargeFilesCopiedInTheKernelArriveWhole) {
+TEST_F(LocalFileCopyTest, FilesCopiedInTheKernelArriveWhole) {
   SetCopyReadFuncForTests(nullptr);  // the kernel's copy needs the real reads
   const struct {
     const char* Why;
     std::int64_t Size, Listed;
   } cases[] = {
+      {"one byte", 1, 1},
+      {"less than a chunk", 1000, 1000},
       {"exactly one chunk", 262144, 262144},
       {"chunks and a rest", 4 * 262144 + 17, 4 * 262144 + 17},
       {"grown since the listing", 3 << 20, 1 << 20},
@@ -603,6 +605,17 @@ TEST_F(LocalFileCopyTest, LargeFilesCopiedInTheKernelArriveWhole) {
     EXPECT_EQ(ReadBytes(Dir / "copy"), contents);
   }
   ExpectOnly({"copy", "source"});
+}
+
+// A file whose size its file system does not tell (0, as in /proc) is read until its end.
+TEST_F(LocalFileCopyTest, AFileThatTellsNoSizeIsReadUntilItsEnd) {
+  SetCopyReadFuncForTests(nullptr);
+  ASSERT_EQ(symlink("/proc/self/status", (Dir / "source").constData()), 0);
+  std::int64_t size = 0;
+  ASSERT_TRUE(Copy("source", "copy", false, size));
+  const QByteArray copied = ReadBytes(Dir / "copy");
+  EXPECT_TRUE(copied.startsWith("Name:")) << copied.left(40).toStdString();
+  EXPECT_EQ(size, copied.size());
 }
 
 TEST_F(LocalFileCopyTest, ShowsTheTransferSpeedAndKeepsTheLastFigure) {
