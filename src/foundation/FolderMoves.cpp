@@ -134,10 +134,13 @@ TFolderWatchPtr TFolderMoves::WatchBelow(int Fd, const TFolderIdentity& Identity
   QByteArray path = Above->Path;
   if (!path.endsWith('/')) path += '/';
   path += Name;
-  // A watch set before this open has seen every move since.
+  // A watch looked up after it was set answers for this open too, whenever it was made; any
+  // other watch, new or not, for a move between this open and its setting.
   if (TFolderWatchPtr watched = WatchedAlready(Identity, path, Above)) return watched;
   TFolderWatchPtr watch = AddWatch(Fd, Identity, path, false, Above);
-  if (watch && !StillNamed(AboveFd, Name.constData(), Identity)) watch->Mark();
+  if (!watch) return nullptr;
+  if (!StillNamed(AboveFd, Name.constData(), Identity)) watch->Mark();
+  watch->NoteLookedUp();
   return watch;
 }
 
@@ -167,7 +170,8 @@ TFolderWatchPtr TFolderMoves::WatchFoldersAbove(const QByteArray& Canonical) {
 TFolderWatchPtr TFolderMoves::WatchedAlready(const TFolderIdentity& Identity, const QByteArray& Path,
                                              const TFolderWatchPtr& Above) {
   const std::lock_guard lock(FGuard);
-  return FindWatch(Identity, Path, Above);
+  TFolderWatchPtr watch = FindWatch(Identity, Path, Above);
+  return watch && watch->WasLookedUp() ? watch : nullptr;
 }
 
 TFolderWatchPtr TFolderMoves::FindWatch(const TFolderIdentity& Identity, const QByteArray& Path,

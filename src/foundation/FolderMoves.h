@@ -42,6 +42,10 @@ struct TFolderWatch {
   // folder is looked up by its path first.
   int MovedLevel() const;
   void Mark() const { ++Marks; }
+  // The folder was looked up by its name once the watch was set (marked if it was not there):
+  // from then on the watch answers for every open of it, also one made before it was set.
+  void NoteLookedUp() const { LookedUp = true; }
+  bool WasLookedUp() const { return LookedUp; }
 
   const int Id;
   const TFolderIdentity Identity;
@@ -54,6 +58,7 @@ struct TFolderWatch {
   bool FoundInPlace() const;
   mutable std::atomic<std::uint32_t> Marks{0};
   mutable std::atomic<std::uint32_t> Cleared{0};  // Marks when last found in place
+  mutable std::atomic<bool> LookedUp{false};
 };
 using TFolderWatchPtr = std::shared_ptr<const TFolderWatch>;
 
@@ -85,7 +90,7 @@ class TFolderMoves {
   void LimitWatches(std::size_t Count);
 
  private:
-  // The watch set already on the folder with Identity at Path below Above, or none.
+  // The watch set already on the folder with Identity at Path below Above and looked up since, or none.
   TFolderWatchPtr WatchedAlready(const TFolderIdentity& Identity, const QByteArray& Path, const TFolderWatchPtr& Above);
   // WatchedAlready with FGuard held.
   TFolderWatchPtr FindWatch(const TFolderIdentity& Identity, const QByteArray& Path, const TFolderWatchPtr& Above) const;
