@@ -11,5 +11,8 @@ build_dir=${FORVIK_TSAN_BUILD_DIR:-build-tsan}
 FORVIK_BUILD_DIR=$build_dir FORVIK_CMAKE_ARGS="-DFORVIK_SANITIZE=thread ${FORVIK_CMAKE_ARGS:-}" \
   FORVIK_WERROR=${FORVIK_WERROR:-ON} scripts/build.sh --target forvik_foundation_tests forvik_compare_tests
 cd "$build_dir"
+# With TZ unset, glibc's tzset frees and copies its zone name again on every local time Qt makes,
+# under a lock of glibc's own that ThreadSanitizer cannot see; the same zone named in TZ is read once.
+export TZ=${TZ:-:/etc/localtime}
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
 ctest --output-on-failure -j "$(nproc)" --timeout 600 -L '^(foundation|compare)$' -E '^(GeneratedPair\.|DigestPool\.(ResultsTakenInOrder|AStopLeavesNoThread)|ContentOnDisk\.(AStopWhileThePoolReads|FilesOfLaterFoldersAreReadAhead))' "$@"

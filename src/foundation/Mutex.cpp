@@ -1,6 +1,7 @@
 #include "foundation/Mutex.h"
 
 #include <QHash>
+#include <QDateTime>
 #include <QTime>
 #include <algorithm>
 #include <chrono>
@@ -115,8 +116,10 @@ bool TMutex::Release() {
   return true;
 }
 
+// The stamp is the time of day in UTC: a local time would have every fetch thread call tzset, whose
+// glibc lock ThreadSanitizer cannot see.
 QString TimeStampedName(const QString& Prefix) {
-  return Prefix + QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+  return Prefix + QDateTime::currentDateTimeUtc().time().toString(QStringLiteral("hh:mm:ss.zzz"));
 }
 
 TMutex& gForvikMutex() {

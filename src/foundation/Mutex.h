@@ -5,7 +5,7 @@
 // Release), and only the owner can release it. A thread that ends while it holds one leaves it
 // abandoned: the next Get that acquires it reports WAIT_ABANDONED and releases it at once, so
 // nobody owns it afterwards and the following Get takes it normally.
-// Names carry the time of day of their creation (TimeStampedName), so two runs never share one.
+// Names carry the time of day (UTC) of their creation (TimeStampedName), so two runs never share one.
 
 #include "foundation/HandledObject.h"
 #include "foundation/WinTypes.h"
