@@ -4,6 +4,7 @@
 #include "foundation/ForvikTempFiles.h"
 #include "foundation/InotifyEvents.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -170,6 +171,13 @@ void TInotifyWatcher::RenameSubtree(const QString& From, const QString& To) {
     if (IsAtOrBelow(path, From)) path = To + path.mid(From.size());
 }
 
+// A folder renamed or moved onto an empty folder replaces it with no event of the replaced one's
+// own but its watch's end: a watched folder at the new name is reported gone before the new one comes.
+void TInotifyWatcher::ReportReplacedFolder(const QString& RelPath, TFileNotifyBatch& Batch) {
+  if (std::ranges::any_of(FPaths, [&](const auto& Watched) { return Watched.second == RelPath; }))
+    Emit(Batch, FILE_ACTION_REMOVED, RelPath, true);
+}
+
 void TInotifyWatcher::UnwatchSubtree(const QString& RelPath) {
   for (auto it = FPaths.begin(); it != FPaths.end();) {
     if (IsAtOrBelow(it->second, RelPath)) {
@@ -257,6 +265,7 @@ void TInotifyWatcher::Translate(std::vector<TEvent>& Events, TFileNotifyBatch& B
     } else if (event.Mask & IN_MOVED_TO) {
       // Moved in from outside. Its contents are reported too: entries made in it before its
       // watch exists could not be told from those it brought along.
+      if (isDir) ReportReplacedFolder(path, Batch);
       Emit(Batch, FILE_ACTION_ADDED, path, isDir);
       if (isDir && FWatchSubTree) WatchTree(path, &Batch);
     } else if (event.Mask & (IN_MODIFY | IN_ATTRIB)) {
@@ -280,6 +289,7 @@ void TInotifyWatcher::TranslateMove(std::vector<TEvent>& Events, std::size_t Ind
     // name comes: only a rename within one folder, between two names that are reported, may be
     // sent as a rename.
     const bool asRename = to.Wd == from.Wd && !IsForvikTempName(from.Name) && !IsForvikTempName(to.Name);
+    if (isDir) ReportReplacedFolder(toPath, Batch);
     Emit(Batch, asRename ? FILE_ACTION_RENAMED_OLD_NAME : FILE_ACTION_REMOVED, fromPath, isDir);
     Emit(Batch, asRename ? FILE_ACTION_RENAMED_NEW_NAME : FILE_ACTION_ADDED, toPath, isDir);
     if (isDir && FWatchSubTree) RenameSubtree(fromPath, toPath);

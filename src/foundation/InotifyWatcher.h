@@ -92,6 +92,7 @@ class TInotifyWatcher {
   void ListInto(const QString& RelPath, TFileNotifyBatch* BackFill, std::vector<QString>& SubDirs);
   void RenameSubtree(const QString& From, const QString& To);
   void UnwatchSubtree(const QString& RelPath);
+  void ReportReplacedFolder(const QString& RelPath, TFileNotifyBatch& Batch);
   void Fail(const QString& Message);
   bool ReadEvents(std::vector<TEvent>& Events, int TimeoutMs);
   void Translate(std::vector<TEvent>& Events, TFileNotifyBatch& Batch);

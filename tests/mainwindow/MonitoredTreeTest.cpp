@@ -191,6 +191,35 @@ TEST_F(MonitoredTreeTest, AFolderRenamedOrMovedShowsAllItsFilesAndItsOldNameGoes
   EXPECT_EQ(Panel(1), QStringLiteral("Left Only: 5, Left Newer: 0"));
 }
 
+// A rename onto an empty folder replaces it without a removal of its own: the folder that comes
+// brings its files all the same, whether renamed within its folder, moved from another, or moved in.
+TEST_F(MonitoredTreeTest, AFolderRenamedOrMovedOntoAnEmptyFolderShowsAllItsFiles) {
+  Folder(QStringLiteral("R/empty"));
+  Folder(QStringLiteral("L/other/empty"));
+  Folder(QStringLiteral("R/other/empty"));
+  Folder(QStringLiteral("outside/dir3/deep"));
+  WriteFile(Dir.path() + "/outside/dir3/h.txt", "h", T0);
+  WriteFile(Dir.path() + "/outside/dir3/deep/i.txt", "i", T0);
+  CompareMonitored();
+  ASSERT_EQ(Files(QStringLiteral("/empty"), false), QStringList());
+  ASSERT_EQ(Files(QStringLiteral("/other/empty"), true), QStringList());
+
+  Move(R + "/dir1", R + "/empty");
+  Move(L + "/dir1", L + "/other/empty");
+  Move(Dir.path() + "/outside/dir3", R + "/other/empty");
+  ASSERT_TRUE(ServeEventsUntil([&] {
+    return Files(QStringLiteral("/empty"), false) == DirFiles &&
+           Files(QStringLiteral("/other/empty"), true) == DirFiles &&
+           Files(QStringLiteral("/other/empty"), false) == QStringList{"h.txt"};
+  })) << "the replaced folders kept their empty lists";
+  EXPECT_EQ(Files(QStringLiteral("/empty/sub"), false), QStringList{"g.txt"});
+  EXPECT_EQ(Files(QStringLiteral("/other/empty/sub"), true), QStringList{"g.txt"});
+  EXPECT_EQ(Files(QStringLiteral("/other/empty/deep"), false), QStringList{"i.txt"});
+
+  ClickNode(QStringLiteral("/other/empty"));
+  EXPECT_EQ(ShownNames(), QStringList({"f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt", "h.txt"}));
+}
+
 TEST_F(MonitoredTreeTest, TwoChangesWithinASecondShowTheSecond) {
   CompareMonitored();
   ClickNode(QString());
