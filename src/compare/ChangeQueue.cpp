@@ -44,12 +44,14 @@ void TChangeQueue::CreateDirectoryMonitors() {
 
 QString TChangeQueue::WatcherStoppedText() const {
   for (const TSide& side : FSides) {
-    if (!side.Monitor.WatcherStopped()) continue;
-    QString reason = side.Monitor.ErrorMsg();
+    const bool stopped = side.Monitor.WatcherStopped();
+    if (!stopped && side.MonitorStartError.isEmpty()) continue;
+    QString reason = stopped ? side.Monitor.ErrorMsg() : side.MonitorStartError;
     reason.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     if (!reason.endsWith(u'.')) reason += u'.';
-    return QStringLiteral("Watching the %1 tree stopped: %2 F5 lists its folders until the next scan.")
-        .arg(side.IsLeft ? QStringLiteral("left") : QStringLiteral("right"), reason);
+    return QStringLiteral("Watching the %1 tree %2: %3 F5 lists its folders until the next scan.")
+        .arg(side.IsLeft ? QStringLiteral("left") : QStringLiteral("right"),
+             stopped ? QStringLiteral("stopped") : QStringLiteral("could not start"), reason);
   }
   return {};
 }

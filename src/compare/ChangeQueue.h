@@ -59,7 +59,8 @@ class TChangeQueue {
   void CreateDirectoryMonitors();
   void DirectoryMonitorScanProgress(const QString& RootNode, int ScanCount);
   void OptionsMonitoringThread1Click();
-  // What the status line says while a side's watcher has stopped; empty while none has.
+  // What the status line says while a side's watcher has stopped or could not start; empty while
+  // both watch.
   QString WatcherStoppedText() const;
   // Applies and empties both queues; the first touched directory's node when it is still in the
   // tree, else null.

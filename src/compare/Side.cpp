@@ -54,12 +54,13 @@ QString TSide::StartMonitor(const QString& DirMasks) {
   Monitor.SetDirMasks(DirMasks);
   // A watcher that stopped is started again: the scan lists everything it missed.
   if (Monitor.WatcherStopped()) Monitor.SetEnabled(false);
+  MonitorStartError.clear();
   try {
     Monitor.SetEnabled(true);
   } catch (const EDirWatchError& e) {
-    return e.Message;
+    MonitorStartError = e.Message;
   }
-  return {};
+  return MonitorStartError;
 }
 
 void TSide::QueueChanges(const TSortStringList& Batch) {

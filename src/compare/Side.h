@@ -52,6 +52,8 @@ class TSide {
   TSortStringList Modifications;
   // The side's rules for the comparison, worked out when a scan starts (WorkOutRules).
   TSideRules Rules;
+  // Why the last scan could not start the side's watcher; empty when it started.
+  QString MonitorStartError;
   // Declared last: it stops its watcher before the rest of the side goes.
   TDirectoryMonitor Monitor;
 
@@ -74,7 +76,8 @@ class TSide {
   bool HasDirectory(const QString& TreePath) const;
 
   // Starts watching Root, leaving out changes below directories that match DirMasks (again, when
-  // the watcher had stopped); the watcher's error when Root cannot be watched, else empty.
+  // the watcher had stopped); MonitorStartError := the watcher's error when Root cannot be watched,
+  // else empty. Returns it.
   QString StartMonitor(const QString& DirMasks);
   // Queues a copy of every record of a monitor batch, in order.
   void QueueChanges(const TSortStringList& Batch);

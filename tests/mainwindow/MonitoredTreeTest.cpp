@@ -1,11 +1,13 @@
 // With "Monitoring Thread" on, the rows follow what the watchers see on disk, or the window says
-// that a watcher stopped and F5 lists instead: folders renamed or moved bring their contents, a
-// second change soon after the first is not lost, a folder renamed to a masked name goes.
+// that a watcher stopped or could not start and F5 lists instead: folders renamed or moved (onto
+// an empty folder too) bring their contents, a second change soon after the first is not lost, a
+// folder renamed to a masked name goes.
 
 #include "WindowFixture.h"
 #include "compare/OptionsRecord.h"
 #include "foundation/EntryList.h"
 #include "foundation/FileNameCodec.h"
+#include "foundation/InotifyWatcher.h"
 #include "foundation/NodePaths.h"
 #include "mainwindow/MenuItem.h"
 #include "mainwindow/ResultTreeModel.h"
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
 #include <QWindow>
@@ -270,6 +273,38 @@ TEST_F(MonitoredTreeTest, ARootRemovedAndMadeAgainStopsItsWatcherVisiblyAndF5Lis
   // The next scan watches the right root again: its changes show without F5.
   Compare();
   EXPECT_FALSE(Form.Side(false).Monitor.WatcherStopped());
+  ClickNode(QString());
+  WriteFile(R + "/later.txt", "later", T0);
+  EXPECT_TRUE(ServeEventsUntil([&] { return RowImage(QStringLiteral("later.txt")) == csRightOnly; }));
+  EXPECT_EQ(StatusLine().trimmed(), QStringLiteral("Ready"));
+}
+
+TEST_F(MonitoredTreeTest, AWatcherThatCannotStartIsShownAndF5ListsItsSideUntilTheNextScan) {
+  Folder(QStringLiteral("R/extra"));  // one folder more than the left tree: one watch too many
+  SetInotifyWatchLimitForTests(5);
+  const auto noLimit = qScopeGuard([] { SetInotifyWatchLimitForTests(0); });
+  TMenuItem* item = Form.findChild<TMenuItem*>(QStringLiteral("OptionsMonitoringThread1"));
+  item->Action()->trigger();
+  Compare();
+  ASSERT_TRUE(Form.Side(true).Monitor.Enabled());
+  ASSERT_FALSE(Form.Side(false).Monitor.Enabled());
+  ClickNode(QString());
+  const auto saysNotStarted = [&] {
+    const QString line = StatusLine().trimmed();
+    return line.startsWith(QStringLiteral("Watching the right tree could not start: Could not open directory \"") + R +
+                           u'/') &&
+           line.endsWith(QStringLiteral("\" Error code: 28. F5 lists its folders until the next scan."));
+  };
+  ASSERT_TRUE(ServeEventsUntil(saysNotStarted)) << StatusLine().toStdString();
+
+  WriteFile(R + "/after.txt", "after", T0);
+  PressF5();
+  EXPECT_EQ(RowImage(QStringLiteral("after.txt")), csRightOnly);
+  EXPECT_TRUE(saysNotStarted()) << StatusLine().toStdString();
+
+  SetInotifyWatchLimitForTests(0);
+  Compare();
+  ASSERT_TRUE(Form.Side(false).Monitor.Enabled());
   ClickNode(QString());
   WriteFile(R + "/later.txt", "later", T0);
   EXPECT_TRUE(ServeEventsUntil([&] { return RowImage(QStringLiteral("later.txt")) == csRightOnly; }));
