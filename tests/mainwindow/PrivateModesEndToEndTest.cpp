@@ -1,10 +1,11 @@
 // What the built program makes stays as private as its source: files that a run brings from a
-// ZIP archive, a RAR archive and a real FTP server into a local folder take the mode the member
-// or the listing shows, narrowed as plain cp narrows a file of that mode in the same folder (by
+// ZIP archive, a RAR archive and real FTP and SFTP servers into a local folder take the mode the
+// member or the listing shows, narrowed as plain cp narrows a file of that mode in the same folder (by
 // the umask, or by the folder's default ACL in its place); the settings file, which comes to
 // hold passwords, is its owner's alone from the first run.
 
 #include "filespaces/RarFixture.h"
+#include "filespaces/SshdServer.h"
 #include "filespacesuite/FtpTestServer.h"
 #include "foundation/FileNameCodec.h"
 #include "foundation/Scramble.h"
@@ -38,7 +39,7 @@ struct TMember {
 };
 constexpr TMember kMembers[] = {{"m600.txt", 0600}, {"m644.txt", 0644}, {"m755.txt", 0755}};
 
-enum class TSourceKind { Zip, Rar, Ftp };
+enum class TSourceKind { Zip, Rar, Ftp, Sftp };
 
 class PrivateModes : public TUnattendedRun {
  protected:
@@ -72,11 +73,21 @@ class PrivateModes : public TUnattendedRun {
         return QStringLiteral("ftp://u:") + QString::fromLatin1(QUrl::toPercentEncoding(ScramblePassword(QStringLiteral("p")))) +
                QStringLiteral("@127.0.0.1:%1/").arg(Server->Port());
       }
+      case TSourceKind::Sftp: {
+        for (const TMember& m : kMembers) {
+          Sshd->PutFile(QLatin1String(m.Name), m.Name, QDateTime::currentSecsSinceEpoch());
+          EXPECT_EQ(chmod(QFile::encodeName(Sshd->Home() + u'/' + QLatin1String(m.Name)).constData(), m.Mode), 0);
+        }
+        return QStringLiteral("sftp://%1:%2@127.0.0.1:%3")
+            .arg(QLatin1String(TSshdServer::User), ScramblePassword(QLatin1String(TSshdServer::Password)))
+            .arg(Sshd->Port());
+      }
     }
     return {};
   }
 
   std::unique_ptr<TFtpTestServer> Server;
+  std::unique_ptr<TSshdServer> Sshd;
 };
 
 TEST_F(PrivateModes, FilesFromArchivesAndServersTakeTheModeCpGivesInTheirFolder) {
@@ -87,13 +98,20 @@ TEST_F(PrivateModes, FilesFromArchivesAndServersTakeTheModeCpGivesInTheirFolder)
   const struct {
     const char* Label;
     TSourceKind Kind;
-  } kinds[] = {{"ZIP", TSourceKind::Zip}, {"RAR", TSourceKind::Rar}, {"FTP", TSourceKind::Ftp}};
+  } kinds[] = {{"ZIP", TSourceKind::Zip},
+               {"RAR", TSourceKind::Rar},
+               {"FTP", TSourceKind::Ftp},
+               {"SFTP", TSourceKind::Sftp}};
   QString why;
   const bool ftp = TFtpTestServer::Available(&why);
   int round = 0;
   for (const auto& k : kinds) {
     if (k.Kind == TSourceKind::Ftp && !ftp) {
       ADD_FAILURE() << "no FTP test server: " << why.toStdString();
+      continue;
+    }
+    if (k.Kind == TSourceKind::Sftp && !(Sshd = std::make_unique<TSshdServer>())->Running()) {
+      ADD_FAILURE() << "no SFTP test server: " << Sshd->Error().toStdString();
       continue;
     }
     for (const auto& c : cases) {

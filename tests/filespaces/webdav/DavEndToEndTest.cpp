@@ -5,6 +5,7 @@
 #include "DavTestServers.h"
 #include "foundation/Scramble.h"
 #include "foundation/UrlParts.h"
+#include "support/DefaultAcl.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
@@ -12,8 +13,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <optional>
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -69,6 +73,7 @@ class DavEndToEnd : public testing::Test {
     if (TrustServer) env.insert(QStringLiteral("SSL_CERT_FILE"), TDavTestCertificates::Get().Cert());
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(Dir.path());
+    if (ChildUmask) process.setChildProcessModifier([mask = *ChildUmask] { umask(mask); });
     // The stored form of a password: scrambled, then escaped as a location part.
     const QString location =
         BuildUrl(QStringLiteral("dav"), QStringLiteral("127.0.0.1"), QStringLiteral("tree"), QStringLiteral("u"),
@@ -98,7 +103,13 @@ class DavEndToEnd : public testing::Test {
   QTemporaryDir Dir;
   QString Program;
   std::unique_ptr<TDavTestServer> Server;
+  std::optional<mode_t> ChildUmask;  // the program's umask when set
 };
+
+mode_t ModeOf(const QString& Path) {
+  struct stat st{};
+  return stat(QFile::encodeName(Path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
 
 TEST_F(DavEndToEnd, ComparesALocalFolderWithAWebDavFolder) {
   const TRun run = Run(QStringLiteral("s3cret"), true);
@@ -155,6 +166,41 @@ TEST_F(DavEndToEnd, OneFailedFileIsOneFailureAndTheRunGoesOn) {
   for (int i : {1, 2, 3, 4}) EXPECT_FALSE(QFile::exists(Path(QStringLiteral("served/tree/f%1.txt").arg(i)))) << i;
   EXPECT_EQ(Read(QStringLiteral("served/tree/left.txt")), QStringLiteral("left only"));
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("served/tree/right.txt")))) << "the planned deletion was made";
+}
+
+// A WebDAV listing tells no mode: a file the run brings to a local folder is made as cp makes a
+// file of mode 0666 there, narrowed by the umask or by the folder's default ACL, never widened.
+TEST_F(DavEndToEnd, AFileBroughtFromTheServerIsMadeAsCpMakesANewFile) {
+  const struct {
+    mode_t Umask;
+    bool DefaultAcl;
+  } cases[] = {{022, false}, {002, false}, {077, false}, {022, true}};
+  const QString plain = Path(QStringLiteral("plain.txt"));
+  Write(QStringLiteral("plain.txt"), "plain", T0);
+  ASSERT_EQ(chmod(QFile::encodeName(plain).constData(), 0666), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("umask %1%2").arg(c.Umask, 3, 8, QLatin1Char('0'))
+                     .arg(c.DefaultAcl ? QStringLiteral(" with a default ACL") : QString())
+                     .toStdString());
+    QFile::remove(Path(QStringLiteral("L/right.txt")));
+    QFile::remove(Path(QStringLiteral("L/cp.txt")));
+    if (c.DefaultAcl && !SetDefaultAcl(QFile::encodeName(Path(QStringLiteral("L"))), 7, 5, 0)) {
+      ASSERT_EQ(errno, EOPNOTSUPP) << strerror(errno);
+      GTEST_SKIP() << "the test folder's file system has no ACLs";
+    }
+    ChildUmask = c.Umask;
+    const TRun run = Run(QStringLiteral("s3cret"), true,
+                         {QStringLiteral("-SYNCHRONIZE_RIGHT_TO_LEFT"), QStringLiteral("-QUIT_WHEN_CLEAN")});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    ASSERT_EQ(Read(QStringLiteral("L/right.txt")), QStringLiteral("right only"));
+    QProcess cp;
+    cp.setChildProcessModifier([mask = c.Umask] { umask(mask); });
+    cp.start(QStringLiteral("cp"), {plain, Path(QStringLiteral("L/cp.txt"))});
+    ASSERT_TRUE(cp.waitForFinished() && cp.exitCode() == 0);
+    EXPECT_EQ(ModeOf(Path(QStringLiteral("L/right.txt"))), ModeOf(Path(QStringLiteral("L/cp.txt"))))
+        << "cp gives " << std::oct << ModeOf(Path(QStringLiteral("L/cp.txt"))) << ", the run "
+        << ModeOf(Path(QStringLiteral("L/right.txt")));
+  }
 }
 
 }  // namespace
