@@ -92,6 +92,17 @@ class MonitoredTreeTest : public TWindowTest {
     QApplication::processEvents();
     SettleTimer();
   }
+  // The next scan watches the right root again: its changes show without F5, and the status line
+  // says nothing of watching.
+  void ExpectTheNextScanWatchesTheRightTree() {
+    Compare();
+    ASSERT_TRUE(Form.Side(false).Monitor.Enabled());
+    EXPECT_FALSE(Form.Side(false).Monitor.WatcherStopped());
+    ClickNode(QString());
+    WriteFile(R + "/later.txt", "later", T0);
+    EXPECT_TRUE(ServeEventsUntil([&] { return RowImage(QStringLiteral("later.txt")) == csRightOnly; }));
+    EXPECT_EQ(StatusLine().trimmed(), QStringLiteral("Ready"));
+  }
   // The names in a side's entry list of the folder at Path; "<none>" without a node or a list.
   QStringList Files(const QString& Path, bool Left) {
     const TTreeNode* node = Node(Path);
@@ -270,13 +281,7 @@ TEST_F(MonitoredTreeTest, ARootRemovedAndMadeAgainStopsItsWatcherVisiblyAndF5Lis
   EXPECT_EQ(Files(QStringLiteral("/dir1"), false), QStringList{"<none>"});
   EXPECT_EQ(StatusLine().trimmed(), stopped);
 
-  // The next scan watches the right root again: its changes show without F5.
-  Compare();
-  EXPECT_FALSE(Form.Side(false).Monitor.WatcherStopped());
-  ClickNode(QString());
-  WriteFile(R + "/later.txt", "later", T0);
-  EXPECT_TRUE(ServeEventsUntil([&] { return RowImage(QStringLiteral("later.txt")) == csRightOnly; }));
-  EXPECT_EQ(StatusLine().trimmed(), QStringLiteral("Ready"));
+  ExpectTheNextScanWatchesTheRightTree();
 }
 
 TEST_F(MonitoredTreeTest, AWatcherThatCannotStartIsShownAndF5ListsItsSideUntilTheNextScan) {
@@ -303,12 +308,7 @@ TEST_F(MonitoredTreeTest, AWatcherThatCannotStartIsShownAndF5ListsItsSideUntilTh
   EXPECT_TRUE(saysNotStarted()) << StatusLine().toStdString();
 
   SetInotifyWatchLimitForTests(0);
-  Compare();
-  ASSERT_TRUE(Form.Side(false).Monitor.Enabled());
-  ClickNode(QString());
-  WriteFile(R + "/later.txt", "later", T0);
-  EXPECT_TRUE(ServeEventsUntil([&] { return RowImage(QStringLiteral("later.txt")) == csRightOnly; }));
-  EXPECT_EQ(StatusLine().trimmed(), QStringLiteral("Ready"));
+  ExpectTheNextScanWatchesTheRightTree();
 }
 
 TEST_F(MonitoredTreeTest, AFolderRenamedToAMaskedNameLosesItsRow) {
