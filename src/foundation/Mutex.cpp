@@ -1,7 +1,7 @@
 #include "foundation/Mutex.h"
 
-#include <QHash>
 #include <QDateTime>
+#include <QHash>
 #include <QTime>
 #include <algorithm>
 #include <chrono>
